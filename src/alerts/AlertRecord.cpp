@@ -1,0 +1,88 @@
+#include "alerts/AlertRecord.h"
+
+#include "storage/Sql.h"
+
+namespace quorvel {
+
+const QStringList& SearchTypeTexts()
+{
+    static const QStringList texts{QStringLiteral("All Auctions"), QStringLiteral("Buy It Now")};
+    return texts;
+}
+
+const QStringList& TimeWindowTexts()
+{
+    static const QStringList texts{QStringLiteral("5 minutes"), QStringLiteral("10 minutes"),
+                                   QStringLiteral("30 minutes"), QStringLiteral("1 hour"),
+                                   QStringLiteral("12 hours"), QStringLiteral("1 day"),
+                                   QStringLiteral("Anytime")};
+    return texts;
+}
+
+const QStringList& IntervalTexts()
+{
+    static const QStringList texts{QStringLiteral("5 Minutes"), QStringLiteral("15 Minutes"),
+                                   QStringLiteral("30 Minutes"), QStringLiteral("45 Minutes"),
+                                   QStringLiteral("1 Hour")};
+    return texts;
+}
+
+const QStringList& SiteNames()
+{
+    static const QStringList names{
+        QStringLiteral("Australia"), QStringLiteral("Belgium"),   QStringLiteral("Canada"),
+        QStringLiteral("eBay Motors"), QStringLiteral("France"),  QStringLiteral("Hong Kong"),
+        QStringLiteral("India"),     QStringLiteral("Italy"),     QStringLiteral("Singapore"),
+        QStringLiteral("Spain"),     QStringLiteral("United Kingdom"), QStringLiteral("United States")};
+    return names;
+}
+
+qint64 IntervalOf(bool eautomatic, qint32 automaticCode)
+{
+    static constexpr qint64 kIntervals[] = {300000, 900000, 1800000, 2700000, 3600000};
+    if (!eautomatic || automaticCode < 0 || automaticCode >= qint32(std::size(kIntervals)))
+        return 0;
+    return kIntervals[automaticCode];
+}
+
+QString SiteEntryFor(const QString& storedCountry)
+{
+    for (const QString& site : SiteNames()) {
+        if (site.compare(storedCountry, Qt::CaseInsensitive) == 0)
+            return site;
+    }
+    return kDefaultSite;
+}
+
+AlertRecord AlertFromRow(const SqlQuery& query)
+{
+    AlertRecord alert;
+    alert.id = query.integer(QStringLiteral("id"));
+    alert.name = query.text(QStringLiteral("name"));
+    alert.keywords = query.text(QStringLiteral("keywords"));
+    alert.searchtype = query.integer(QStringLiteral("searchtype"));
+    alert.startedwithin = query.integer(QStringLiteral("startedwithin"));
+    alert.category = query.text(QStringLiteral("category"));
+    alert.usecategory = query.yesNo(QStringLiteral("usecategory"));
+    alert.Eautomatic = query.yesNo(QStringLiteral("Eautomatic"));
+    alert.automatic = query.integer(QStringLiteral("automatic"));
+    alert.searchdesc = query.yesNo(QStringLiteral("searchdesc"));
+    alert.misspellings = query.yesNo(QStringLiteral("misspellings"));
+    alert.listedpaypal = query.yesNo(QStringLiteral("listedpaypal"));
+    alert.minPrice = query.text(QStringLiteral("minPrice"));
+    alert.maxPrice = query.text(QStringLiteral("maxPrice"));
+    alert.country = query.text(QStringLiteral("country"));
+    alert.audio = query.yesNo(QStringLiteral("audio"));
+    return alert;
+}
+
+std::optional<AlertRecord> LoadAlert(qint32 id)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
+    if (query.eof())
+        return std::nullopt;
+    return AlertFromRow(query);
+}
+
+} // namespace quorvel

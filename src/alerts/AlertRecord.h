@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quorvel {
+
+class SqlQuery;
+
+// Listing type codes (searchtype).
+enum SearchType : qint32 { kAllAuctions = 0, kBuyItNow = 1 };
+
+// One row of the table "alerts": a named, saved search.
+struct AlertRecord
+{
+    qint32 id = 0;
+    QString name;
+    QString keywords;
+    qint32 searchtype = kAllAuctions;
+    qint32 startedwithin = 0;  // index into TimeWindowTexts()
+    QString category;          // marketplace category id; empty = none
+    bool usecategory = false;
+    bool Eautomatic = false;
+    qint32 automatic = 0;      // index into IntervalTexts()
+    bool searchdesc = false;
+    bool misspellings = false;
+    bool listedpaypal = false;
+    QString minPrice;
+    QString maxPrice;
+    QString country;           // one of SiteNames(); empty until first save
+    bool audio = false;
+};
+
+// The texts the editor lists for each code, in code order.
+const QStringList& SearchTypeTexts();   // "All Auctions", "Buy It Now"
+const QStringList& TimeWindowTexts();   // "5 minutes" .. "Anytime"
+const QStringList& IntervalTexts();     // "5 Minutes" .. "1 Hour"
+const QStringList& SiteNames();         // "Australia" .. "United States"
+inline const QString kDefaultSite = QStringLiteral("United States");
+
+// Milliseconds between automatic checks: 0 when automatic mode is off or the
+// code is outside the interval list.
+qint64 IntervalOf(bool eautomatic, qint32 automaticCode);
+
+// The site entry that equals the stored text without regard to case, or the
+// default site when none does.
+QString SiteEntryFor(const QString& storedCountry);
+
+// Reads the alert with this id ("SELECT * FROM alerts WHERE id=:S0").
+std::optional<AlertRecord> LoadAlert(qint32 id);
+// The record of the row the query stands on.
+AlertRecord AlertFromRow(const SqlQuery& query);
+
+} // namespace quorvel

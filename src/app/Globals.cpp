@@ -1,0 +1,11 @@
+#include "app/Globals.h"
+
+namespace quorvel {
+
+QString gbSavePath;
+QString gbDomain;
+QString gbTemplateFile = QStringLiteral("_mytmpf.dat");
+QString gbAppTitle = QStringLiteral("Tallyhawk");
+std::atomic<bool> gbLogStatements{false};
+
+} // namespace quorvel

@@ -1,0 +1,47 @@
+#include "app/Logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "quorvel.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStorage, "quorvel.storage", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcAlerts, "quorvel.alerts", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcChecking, "quorvel.checking", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcResults, "quorvel.results", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcCategories, "quorvel.categories", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNet, "quorvel.net", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcUpdates, "quorvel.updates", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSounds, "quorvel.sounds", QtWarningMsg)
+
+namespace quorvel {
+
+LogScope::LogScope(const QLoggingCategory& category, const char* name)
+    : m_category(category), m_name(name)
+{
+    qCDebug(m_category).noquote() << "Enter" << m_name;
+}
+
+LogScope::~LogScope()
+{
+    qCDebug(m_category).noquote() << "Leave" << m_name;
+}
+
+void LogMessage(const QLoggingCategory& category, const QString& text)
+{
+    qCInfo(category).noquote() << text;
+}
+
+void LogValue(const QLoggingCategory& category, const QString& name, const QVariant& value)
+{
+    qCInfo(category).noquote() << name << "=" << value.toString();
+}
+
+void LogError(const QLoggingCategory& category, const QString& text)
+{
+    qCCritical(category).noquote() << text;
+}
+
+void SetLoggingEnabled(bool enabled)
+{
+    QLoggingCategory::setFilterRules(enabled ? QStringLiteral("quorvel.*=true")
+                                             : QStringLiteral("quorvel.*=false"));
+}
+
+} // namespace quorvel

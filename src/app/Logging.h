@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QVariant>
+
+// The program's structured log: method scopes, messages, named values and
+// errors, one category per subsystem. Everything is off unless start-up
+// switches logging on (file or TCP sink, see LogSinks).
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcStorage)
+Q_DECLARE_LOGGING_CATEGORY(lcAlerts)
+Q_DECLARE_LOGGING_CATEGORY(lcChecking)
+Q_DECLARE_LOGGING_CATEGORY(lcResults)
+Q_DECLARE_LOGGING_CATEGORY(lcCategories)
+Q_DECLARE_LOGGING_CATEGORY(lcNet)
+Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
+Q_DECLARE_LOGGING_CATEGORY(lcSounds)
+
+namespace quorvel {
+
+// Logs "Enter <name>" now and "Leave <name>" when the scope ends.
+class LogScope
+{
+public:
+    LogScope(const QLoggingCategory& category, const char* name);
+    ~LogScope();
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+
+private:
+    const QLoggingCategory& m_category;
+    const char* m_name;
+};
+
+void LogMessage(const QLoggingCategory& category, const QString& text);
+void LogValue(const QLoggingCategory& category, const QString& name, const QVariant& value);
+void LogError(const QLoggingCategory& category, const QString& text);
+
+// Turns every category of the program on or off (off at start).
+void SetLoggingEnabled(bool enabled);
+
+} // namespace quorvel
+
+#define QUORVEL_LOG_SCOPE(category) ::quorvel::LogScope quorvelLogScope_(category(), Q_FUNC_INFO)

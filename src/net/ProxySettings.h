@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The process-wide proxy values. Written on the UI thread by the proxy
+// dialog, read by every request; always read and written as one snapshot.
+struct ProxyValues
+{
+    bool gbUseProxy = false;
+    QString gbProxyServer;
+    QString gbProxyPort;  // as typed; read as a decimal integer per request
+};
+
+ProxyValues CurrentProxy();
+void SetCurrentProxy(const ProxyValues& values);
+
+} // namespace quorvel

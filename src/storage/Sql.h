@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <variant>
+#include <vector>
+
+namespace quorvel {
+
+// A statement parameter: text, 32-bit integer or yes/no. A null QString binds
+// as NULL, which is how an empty field of a new alert is stored.
+using SqlValue = std::variant<QString, qint32, bool>;
+using SqlValues = std::vector<SqlValue>;
+
+// The statement with ":S<i>" replaced by value i as text, for the log. Runs
+// from the highest index down so ":S1" never matches the start of ":S15".
+QString SqlDisplayText(const QString& statement, const SqlValues& values);
+
+// The one database file. Every thread that runs statements gets a connection
+// of its own to it, opened on first use and closed when the thread ends.
+namespace Database {
+
+// Sets the database file and opens the calling thread's connection.
+// Returns false with a message when it cannot be opened.
+bool Open(const QString& path, QString* error = nullptr);
+// Forgets the file; connections of all threads reopen on their next use.
+void Close();
+QString Path();
+bool IsOpen();
+
+} // namespace Database
+
+// The caller's query object. Holds the rows of the last SqlSelect, read by
+// column name; NULL reads as empty text, 0 or no.
+class SqlQuery
+{
+public:
+    SqlQuery() = default;
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    bool eof() const { return m_position >= m_rows.size(); }
+    void next() { if (!eof()) ++m_position; }
+
+    QString text(const QString& column) const;
+    qint32 integer(const QString& column) const;
+    bool yesNo(const QString& column) const;
+
+    void clear();
+
+private:
+    friend void SqlSelect(SqlQuery&, const QString&, const SqlValues&);
+    QVariant value(const QString& column) const;
+
+    std::vector<QSqlRecord> m_rows;
+    size_t m_position = 0;
+};
+
+// Runs a statement that returns rows; on failure logs it and leaves no rows.
+void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+// Runs a statement that changes data; on failure logs it and changes nothing.
+void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+
+// A write transaction on the calling thread's connection, begun with
+// BEGIN IMMEDIATE so it never fails half-way for a lock a busy wait would
+// have avoided. Rolled back when destroyed uncommitted.
+class SqlTransaction
+{
+public:
+    SqlTransaction();
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+
+    bool active() const { return m_active; }
+    bool commit();
+
+private:
+    bool m_active = false;
+};
+
+} // namespace quorvel

@@ -12,30 +12,30 @@ Q_LOGGING_CATEGORY(lcSounds, "quorvel.sounds", QtWarningMsg)
 
 namespace quorvel {
 
-LogScope::LogScope(const QLoggingCategory& category, const char* name)
+LogScope::LogScope(LogCategory category, const char* name)
     : m_category(category), m_name(name)
 {
-    qCDebug(m_category).noquote() << "Enter" << m_name;
+    qCDebug(m_category()).noquote() << "Enter" << m_name;
 }
 
 LogScope::~LogScope()
 {
-    qCDebug(m_category).noquote() << "Leave" << m_name;
+    qCDebug(m_category()).noquote() << "Leave" << m_name;
 }
 
-void LogMessage(const QLoggingCategory& category, const QString& text)
+void LogMessage(LogCategory category, const QString& text)
 {
-    qCInfo(category).noquote() << text;
+    qCInfo(category()).noquote() << text;
 }
 
-void LogValue(const QLoggingCategory& category, const QString& name, const QVariant& value)
+void LogValue(LogCategory category, const QString& name, const QVariant& value)
 {
-    qCInfo(category).noquote() << name << "=" << value.toString();
+    qCInfo(category()).noquote() << name << "=" << value.toString();
 }
 
-void LogError(const QLoggingCategory& category, const QString& text)
+void LogError(LogCategory category, const QString& text)
 {
-    qCCritical(category).noquote() << text;
+    qCCritical(category()).noquote() << text;
 }
 
 void SetLoggingEnabled(bool enabled)

@@ -19,27 +19,30 @@ Q_DECLARE_LOGGING_CATEGORY(lcSounds)
 
 namespace quorvel {
 
+// A category as declared above: lcApp, lcStorage, ...
+using LogCategory = const QLoggingCategory& (*)();
+
 // Logs "Enter <name>" now and "Leave <name>" when the scope ends.
 class LogScope
 {
 public:
-    LogScope(const QLoggingCategory& category, const char* name);
+    LogScope(LogCategory category, const char* name);
     ~LogScope();
     LogScope(const LogScope&) = delete;
     LogScope& operator=(const LogScope&) = delete;
 
 private:
-    const QLoggingCategory& m_category;
+    LogCategory m_category;
     const char* m_name;
 };
 
-void LogMessage(const QLoggingCategory& category, const QString& text);
-void LogValue(const QLoggingCategory& category, const QString& name, const QVariant& value);
-void LogError(const QLoggingCategory& category, const QString& text);
+void LogMessage(LogCategory category, const QString& text);
+void LogValue(LogCategory category, const QString& name, const QVariant& value);
+void LogError(LogCategory category, const QString& text);
 
 // Turns every category of the program on or off (off at start).
 void SetLoggingEnabled(bool enabled);
 
 } // namespace quorvel
 
-#define QUORVEL_LOG_SCOPE(category) ::quorvel::LogScope quorvelLogScope_(category(), Q_FUNC_INFO)
+#define QUORVEL_LOG_SCOPE(category) ::quorvel::LogScope quorvelLogScope_(category, Q_FUNC_INFO)

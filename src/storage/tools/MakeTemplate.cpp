@@ -23,21 +23,26 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString text = QString::fromUtf8(schema.readAll());
-    QFile::remove(args[2]);
+    // Built under a name of its own and renamed at the end, so two build steps
+    // that ask for the template at once never see a half-written file.
+    const QString target = args[2];
+    const QString work = target + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(work);
     int failures = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("template"));
-        db.setDatabaseName(args[2]);
+        db.setDatabaseName(work);
         if (!db.open()) {
             err << db.lastError().text() << "\n";
             return 1;
         }
         QSqlQuery query(db);
-        for (QString statement : text.split(QLatin1Char(';'))) {
-            // Drop comment lines, then skip what is left empty.
-            QStringList lines = statement.split(QLatin1Char('\n'));
-            lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("--")); });
-            statement = lines.join(QLatin1Char('\n')).trimmed();
+        // Comment lines go first: they may hold semicolons.
+        QStringList lines = text.split(QLatin1Char('\n'));
+        lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("--")); });
+        const QStringList statements = lines.join(QLatin1Char('\n')).split(QLatin1Char(';'));
+        for (const QString& raw : statements) {
+            const QString statement = raw.trimmed();
             if (statement.isEmpty())
                 continue;
             if (!query.exec(statement)) {
@@ -49,5 +54,15 @@ int main(int argc, char** argv)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("template"));
-    return failures == 0 ? 0 : 1;
+    if (failures != 0) {
+        QFile::remove(work);
+        return 1;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(work, target) && !QFile::exists(target)) {
+        err << "cannot write " << target << "\n";
+        return 1;
+    }
+    QFile::remove(work);
+    return 0;
 }

@@ -1,0 +1,7 @@
+#include "app/untQuorvelAlert.h"
+
+namespace quorvel {
+
+void SkinMainWindow(QMainWindow*) {}
+
+} // namespace quorvel

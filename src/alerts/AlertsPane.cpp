@@ -1,0 +1,10 @@
+#include "alerts/AlertsPane.h"
+
+namespace quorvel {
+
+AlertsPane::AlertsPane(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+} // namespace quorvel

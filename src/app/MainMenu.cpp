@@ -1,0 +1,67 @@
+#include "app/MainMenu.h"
+
+#include <QMenuBar>
+
+namespace quorvel {
+
+namespace {
+
+QAction* named(QAction* action, const QString& objectName)
+{
+    action->setObjectName(objectName);
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const QString& objectName, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(objectName);
+    menu->menuAction()->setObjectName(objectName + QStringLiteral("Action"));
+    return menu;
+}
+
+} // namespace
+
+MainMenu BuildMainMenu(QMenuBar* bar)
+{
+    MainMenu menu;
+
+    menu.program = addMenu(bar, QStringLiteral("mnuProgram"), QStringLiteral("Program"));
+    menu.fetchCategories = named(menu.program->addAction(QStringLiteral("Fetch Categories")),
+                                 QStringLiteral("actFetchCategories"));
+    menu.configureProxy = named(menu.program->addAction(QStringLiteral("Configure Proxy")),
+                                QStringLiteral("actConfigureProxy"));
+    menu.startWithWindows = named(menu.program->addAction(QStringLiteral("Start with Windows")),
+                                  QStringLiteral("actStartWithWindows"));
+    menu.startWithWindows->setCheckable(true);
+    named(menu.program->addSeparator(), QStringLiteral("sepProgram"));
+    menu.quit = named(menu.program->addAction(QStringLiteral("Quit")), QStringLiteral("actQuit"));
+
+    menu.searchAlerts = addMenu(bar, QStringLiteral("mnuSearchAlerts"), QStringLiteral("Search Alerts"));
+    menu.addNewAlert = named(menu.searchAlerts->addAction(QStringLiteral("Add new alert")),
+                             QStringLiteral("actAddNewAlert"));
+    named(menu.searchAlerts->addSeparator(), QStringLiteral("sepSearchAlerts"));
+    menu.checkSelectedAlert = named(menu.searchAlerts->addAction(QStringLiteral("Check selected alert")),
+                                    QStringLiteral("actCheckSelectedAlert"));
+
+    menu.help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("Help"));
+    menu.checkForUpdates = named(menu.help->addAction(QStringLiteral("Check for Updates")),
+                                 QStringLiteral("actCheckForUpdates"));
+    menu.reportBug = named(menu.help->addAction(QStringLiteral("Report a bug")),
+                           QStringLiteral("actReportBug"));
+    named(menu.help->addSeparator(), QStringLiteral("sepHelp"));
+    menu.videoTutorial = named(menu.help->addAction(QStringLiteral("Video Tutorial")),
+                               QStringLiteral("actVideoTutorial"));
+    menu.aboutTallyhawk = named(menu.help->addAction(QStringLiteral("About Tallyhawk")),
+                                QStringLiteral("actAboutTallyhawk"));
+
+    // Commands straight on the menu bar.
+    menu.shareTallyhawk = named(bar->addAction(QStringLiteral("Share Tallyhawk")),
+                                QStringLiteral("actShareTallyhawk"));
+    menu.donate = named(bar->addAction(QStringLiteral("Donate")), QStringLiteral("actDonate"));
+    menu.recommendedLinks = named(bar->addAction(QStringLiteral("Recommended Links")),
+                                  QStringLiteral("actRecommendedLinks"));
+    return menu;
+}
+
+} // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace quorvel {
+
+// The main window's menu bar. Every entry carries an object name so the
+// edition skin and the commands' owners find it; entries whose commands live
+// elsewhere are connected by the main window.
+struct MainMenu
+{
+    QMenu* program = nullptr;
+    QAction* fetchCategories = nullptr;
+    QAction* configureProxy = nullptr;
+    QAction* startWithWindows = nullptr;  // check item
+    QAction* quit = nullptr;
+
+    QMenu* searchAlerts = nullptr;
+    QAction* addNewAlert = nullptr;
+    QAction* checkSelectedAlert = nullptr;
+
+    QMenu* help = nullptr;
+    QAction* checkForUpdates = nullptr;
+    QAction* reportBug = nullptr;
+    QAction* videoTutorial = nullptr;
+    QAction* aboutTallyhawk = nullptr;
+
+    QAction* shareTallyhawk = nullptr;
+    QAction* donate = nullptr;
+    QAction* recommendedLinks = nullptr;
+};
+
+MainMenu BuildMainMenu(QMenuBar* bar);
+
+} // namespace quorvel

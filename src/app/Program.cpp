@@ -1,0 +1,36 @@
+#include "app/Program.h"
+
+#include "app/AppIcon.h"
+#include "app/LogSinks.h"
+#include "app/Logging.h"
+#include "app/frmMain.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace quorvel {
+
+int RunProgram(int argc, char** argv)
+{
+    // Silent until the command line asks for a log.
+    SetLoggingEnabled(false);
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
+    QApplication::setWindowIcon(AppIcon());
+    // The main window decides when the program ends: closing a secondary
+    // window while the main one sits in the tray must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    int exitCode = 0;
+    {
+        TForm1 mainWindow(QCoreApplication::arguments().mid(1), QSystemTrayIcon::isSystemTrayAvailable());
+        QObject::connect(&mainWindow, &TForm1::programEnding, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        mainWindow.ShowAtStart();
+        exitCode = QApplication::exec();
+    }
+    StopLog();
+    return exitCode;
+}
+
+} // namespace quorvel

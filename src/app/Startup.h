@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+// What the command line asks of this run. Only the first argument counts,
+// compared exactly and with letter case.
+struct StartOptions
+{
+    enum class Log { Off, Tcp, File };
+
+    Log log = Log::Off;
+    // "-minimize": start hidden in the tray.
+    bool startMinimized = false;
+    // "/x": forget the date of the last category download.
+    bool resetSettings = false;
+};
+
+// arguments: the command line without the program's own name.
+StartOptions StartOptionsFor(const QStringList& arguments);
+
+// The log file inside the data folder.
+QString LogFilePathIn(const QString& dataFolder);
+
+// Switches logging on as the options ask: the TCP log viewer or the log file
+// in the data folder. A log file that cannot be opened leaves logging off.
+void StartLogging(const StartOptions& options, const QString& dataFolder);
+
+// Creates the data folder with its missing parents; a failure shows later,
+// when the database cannot be written.
+bool CreateDataFolder(const QString& dataFolder);
+
+// Marker file written just before a downloaded installer starts.
+inline const QString kUpdateMarkerName = QStringLiteral("update");
+
+enum class MarkerOutcome { MarkerRemoved, SettingsReset, Nothing };
+
+// Right after an update the marker is removed and nothing is reset (failing to
+// remove it is not reported: it is found again at the next start). Otherwise a
+// reset deletes the "dlcats" value, without creating the key.
+MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested);
+
+// The database file in the data folder.
+QString DatabasePathIn(const QString& dataFolder);
+
+// Writes the template when the database file is missing, then opens the
+// connection. False with *error set when either fails.
+bool PrepareDatabase(const QString& dataFolder, QString* error);
+
+} // namespace quorvel

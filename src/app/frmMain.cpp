@@ -1,0 +1,196 @@
+#include "app/frmMain.h"
+
+#include "alerts/AlertsPane.h"
+#include "app/AppIcon.h"
+#include "app/Globals.h"
+#include "app/Logging.h"
+#include "app/Startup.h"
+#include "app/TrayIcon.h"
+#include "app/untQuorvelAlert.h"
+#include "net/Endpoints.h"
+#include "platform/Autostart.h"
+#include "platform/Folders.h"
+#include "results/ResultsPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kClientWidth = 827;
+constexpr int kClientHeight = 727;
+constexpr int kTopAreaHeight = 313;
+constexpr int kSplitterWidth = 3;
+
+const QString kBaseCaption = QStringLiteral("Tallyhawk v") + kProgramVersion;
+
+// A named panel holding one widget edge to edge.
+QWidget* panelAround(QWidget* content, const QString& objectName)
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return panel;
+}
+
+} // namespace
+
+TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowIcon(AppIcon());
+    m_tray = new TrayIcon(trayAvailable, this);
+    BuildFrame();
+    RunStartupSequence(arguments);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildFrame()
+{
+    m_menu = BuildMainMenu(menuBar());
+    connect(m_menu.startWithWindows, &QAction::triggered, this, &TForm1::StartWithWindowsClick);
+    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::showRequested, this, &TForm1::ShowMainWindow);
+
+    m_alertsPane = new AlertsPane;
+    m_resultsPanel = new ResultsPanel;
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("splMain"));
+    splitter->setHandleWidth(kSplitterWidth);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(panelAround(m_alertsPane, QStringLiteral("pnlTop")));
+    splitter->addWidget(panelAround(m_resultsPanel, QStringLiteral("pnlResults")));
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+
+    // Never shown: the edition skin takes the button look from it.
+    auto* templateButton = new QPushButton(QStringLiteral("QuorvelColors"), this);
+    templateButton->setObjectName(QStringLiteral("QuorvelColors"));
+    templateButton->hide();
+
+    // The client area is what lies below the menu bar; the status bar is part of it.
+    const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
+    splitter->setSizes({kTopAreaHeight, lowerHeight});
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+    else
+        resize(size);
+}
+
+void TForm1::RunStartupSequence(const QStringList& arguments)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    gbLogStatements = false;
+
+    gbSavePath = DefaultDataFolder();
+    CreateDataFolder(gbSavePath);
+
+    const StartOptions options = StartOptionsFor(arguments);
+    StartLogging(options, gbSavePath);
+    m_startMinimized = options.startMinimized;
+    LogValue(lcApp, QStringLiteral("gbSavePath"), gbSavePath);
+    LogValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
+
+    gbDomain = Endpoints::EditionHost();
+    gbTemplateFile = QStringLiteral("_mytmpf.dat");
+    setWindowTitle(kBaseCaption);
+    SkinMainWindow(this);
+
+    QString error;
+    if (!PrepareDatabase(gbSavePath, &error)) {
+        LogError(lcApp, error);
+        ShowStartupFailure(error);
+        return;
+    }
+
+    ClearUpdateMarkerOrReset(gbSavePath, options.resetSettings);
+
+    m_resultsPanel->ResetResults();
+    m_resultsPanel->showPageTab();
+
+    QGuiApplication::setApplicationDisplayName(windowTitle());
+    m_tray->setToolTip(windowTitle());
+
+    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+    m_startupCompleted = true;
+}
+
+void TForm1::ShowStartupFailure(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::ShowAtStart()
+{
+    if (!m_startMinimized)
+        show();
+    else if (!m_tray->available())
+        showMinimized();
+    // With a tray the window starts hidden; the tray icon brings it back.
+}
+
+void TForm1::ShowMainWindow()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::StartWithWindowsClick(bool checked)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    if (checked)
+        Autostart::Enable(ProgramFilePath());
+    else
+        Autostart::Disable();
+    // The mark shows what is really there, also when writing the entry failed.
+    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_tray->available() || !isMinimized())
+        return;
+    // Hidden once the state change has settled; only the tray icon remains.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            hide();
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // No confirmation and no waiting: the program ends at once.
+    event->accept();
+    m_tray->hide();
+    emit programEnding();
+}
+
+} // namespace quorvel

@@ -1,0 +1,152 @@
+#include "TempHome.h"
+#include "app/LogSinks.h"
+#include "app/Logging.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Outside the unnamed namespace so its scope name reads plainly in the log.
+static void logSomethingOfEveryKind()
+{
+    QUORVEL_LOG_SCOPE(lcChecking);
+    LogMessage(lcChecking, QStringLiteral("fetching page"));
+    LogValue(lcNet, QStringLiteral("proxyport"), 8080);
+    LogError(lcStorage, QStringLiteral("no such table: auctions"));
+}
+
+class TestLogSinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { StopLog(); }
+
+    void offUnlessStarted()
+    {
+        QVERIFY(!LogActive());
+        QVERIFY(!lcApp().isInfoEnabled());
+        QVERIFY(!lcChecking().isDebugEnabled());
+    }
+
+    void fileHoldsScopesMessagesValuesAndErrors()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/_logs/log.sil");
+        QVERIFY(StartFileLog(path));
+        logSomethingOfEveryKind();
+        StopLog();
+        LogMessage(lcApp, QStringLiteral("after the end"));
+
+        const QByteArray log = readAll(path);
+        QVERIFY(log.contains("Enter void logSomethingOfEveryKind()"));
+        QVERIFY(log.contains("Leave void logSomethingOfEveryKind()"));
+        QVERIFY(log.contains("[quorvel.checking] fetching page"));
+        QVERIFY(log.contains("[quorvel.net] proxyport = 8080"));
+        QVERIFY(log.contains("error [quorvel.storage] no such table: auctions"));
+        QVERIFY(!log.contains("after the end"));
+        QVERIFY(!lcApp().isInfoEnabled());
+    }
+
+    void fileNeverPassesItsCap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/log.sil");
+        QVERIFY(StartFileLog(path));
+        const QString filler(200, QLatin1Char('x'));
+        qint64 written = 0;
+        int line = 0;
+        while (written < kLogFileMaxBytes + kLogFileMaxBytes / 2) {
+            LogMessage(lcApp, QStringLiteral("line %1 %2").arg(++line).arg(filler));
+            written += filler.size() + 40;
+        }
+        LogMessage(lcApp, QStringLiteral("the last line"));
+        StopLog();
+
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY2(size <= kLogFileMaxBytes, qPrintable(QString::number(size)));
+        QVERIFY(size > 0);
+        QVERIFY(readAll(path).contains("the last line"));
+        const QString previous = path + QStringLiteral(".1");
+        QVERIFY(QFileInfo(previous).size() <= kLogFileMaxBytes);
+        QVERIFY(QFileInfo(previous).size() > kLogFileMaxBytes - 1024);
+    }
+
+    void restartAppendsUnderTheCap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/log.sil");
+        QVERIFY(StartFileLog(path, 300));
+        LogMessage(lcApp, QStringLiteral("first run"));
+        StopLog();
+        QVERIFY(StartFileLog(path, 300));
+        LogMessage(lcApp, QStringLiteral("second run"));
+        StopLog();
+        const QByteArray log = readAll(path);
+        QVERIFY(log.contains("first run"));
+        QVERIFY(log.contains("second run"));
+    }
+
+    void unopenableFileLeavesLoggingOff()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.path() + QStringLiteral("/_logs"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!StartFileLog(dir.path() + QStringLiteral("/_logs/log.sil")));
+        QVERIFY(!LogActive());
+        QVERIFY(!lcApp().isInfoEnabled());
+    }
+
+    void tcpViewerReceivesLines()
+    {
+        QTcpServer viewer;
+        QVERIFY(viewer.listen(QHostAddress::LocalHost));
+        StartTcpLog(QStringLiteral("127.0.0.1"), viewer.serverPort());
+        logSomethingOfEveryKind();
+
+        QTRY_VERIFY(viewer.hasPendingConnections());
+        QTcpSocket* connection = viewer.nextPendingConnection();
+        QByteArray received;
+        QTRY_VERIFY((received += connection->readAll()).contains("no such table"));
+        QVERIFY(received.contains("Enter void logSomethingOfEveryKind()"));
+        QVERIFY(received.contains("proxyport = 8080"));
+        QVERIFY(received.endsWith('\n'));
+
+        LogMessage(lcApp, QStringLiteral("once connected"));
+        QTRY_VERIFY((received += connection->readAll()).contains("once connected"));
+    }
+
+    void tcpWithoutViewerNeitherBlocksNorFails()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        StartTcpLog(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(LogActive());
+        for (int i = 0; i < 20000; ++i)
+            LogMessage(lcApp, QStringLiteral("nobody listens %1").arg(i));
+        StopLog();
+        QVERIFY(!LogActive());
+    }
+};
+
+QUORVEL_TEST_MAIN(TestLogSinks)
+#include "tst_log_sinks.moc"

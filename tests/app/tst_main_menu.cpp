@@ -1,0 +1,109 @@
+#include "TempHome.h"
+#include "app/MainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+// Captions in order; "-" for a separator.
+QStringList captionsOf(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+} // namespace
+
+class TestMainMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_menu = BuildMainMenu(&m_bar); }
+
+    void barInOrder()
+    {
+        QCOMPARE(captionsOf(m_bar.actions()),
+                 (QStringList{QStringLiteral("Program"), QStringLiteral("Search Alerts"), QStringLiteral("Help"),
+                              QStringLiteral("Share Tallyhawk"), QStringLiteral("Donate"),
+                              QStringLiteral("Recommended Links")}));
+    }
+
+    void menusInOrder_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("Program") << QStringLiteral("mnuProgram")
+                                 << QStringList{QStringLiteral("Fetch Categories"), QStringLiteral("Configure Proxy"),
+                                                QStringLiteral("Start with Windows"), QStringLiteral("-"),
+                                                QStringLiteral("Quit")};
+        QTest::newRow("Search Alerts") << QStringLiteral("mnuSearchAlerts")
+                                       << QStringList{QStringLiteral("Add new alert"), QStringLiteral("-"),
+                                                      QStringLiteral("Check selected alert")};
+        QTest::newRow("Help") << QStringLiteral("mnuHelp")
+                              << QStringList{QStringLiteral("Check for Updates"), QStringLiteral("Report a bug"),
+                                             QStringLiteral("-"), QStringLiteral("Video Tutorial"),
+                                             QStringLiteral("About Tallyhawk")};
+    }
+
+    void menusInOrder()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, captions);
+        const auto* found = m_bar.findChild<QMenu*>(menu);
+        QVERIFY(found);
+        QCOMPARE(captionsOf(found->actions()), captions);
+    }
+
+    // The names the skin and the commands' owners look entries up by.
+    void entriesByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QAction*>("member");
+        const auto row = [](const char* name, const char* caption, QAction* member) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption) << member;
+        };
+        row("actFetchCategories", "Fetch Categories", m_menu.fetchCategories);
+        row("actConfigureProxy", "Configure Proxy", m_menu.configureProxy);
+        row("actStartWithWindows", "Start with Windows", m_menu.startWithWindows);
+        row("actQuit", "Quit", m_menu.quit);
+        row("actAddNewAlert", "Add new alert", m_menu.addNewAlert);
+        row("actCheckSelectedAlert", "Check selected alert", m_menu.checkSelectedAlert);
+        row("actCheckForUpdates", "Check for Updates", m_menu.checkForUpdates);
+        row("actReportBug", "Report a bug", m_menu.reportBug);
+        row("actVideoTutorial", "Video Tutorial", m_menu.videoTutorial);
+        row("actAboutTallyhawk", "About Tallyhawk", m_menu.aboutTallyhawk);
+        row("actShareTallyhawk", "Share Tallyhawk", m_menu.shareTallyhawk);
+        row("actDonate", "Donate", m_menu.donate);
+        row("actRecommendedLinks", "Recommended Links", m_menu.recommendedLinks);
+    }
+
+    void entriesByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QAction*, member);
+        const QList<QAction*> found = m_bar.findChildren<QAction*>(name);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first(), member);
+        QCOMPARE(member->text(), caption);
+        QVERIFY(member->isVisible());
+        QCOMPARE(member->isCheckable(), name == QLatin1String("actStartWithWindows"));
+    }
+
+private:
+    QMenuBar m_bar;
+    MainMenu m_menu;
+};
+
+QUORVEL_TEST_GUI_MAIN(TestMainMenu)
+#include "tst_main_menu.moc"

@@ -1,0 +1,169 @@
+#include "TempHome.h"
+#include "app/Startup.h"
+#include "platform/SettingsStore.h"
+#include "storage/Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+
+Q_DECLARE_METATYPE(quorvel::StartOptions)
+Q_DECLARE_METATYPE(quorvel::MarkerOutcome)
+
+namespace {
+
+StartOptions options(StartOptions::Log log, bool minimized = false, bool reset = false)
+{
+    StartOptions result;
+    result.log = log;
+    result.startMinimized = minimized;
+    result.resetSettings = reset;
+    return result;
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstArgumentDecides_data()
+    {
+        using Log = StartOptions::Log;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<StartOptions>("expected");
+        QTest::newRow("none") << QStringList{} << options(Log::Off);
+        QTest::newRow("-dev") << QStringList{QStringLiteral("-dev")} << options(Log::Tcp);
+        QTest::newRow("-minimize") << QStringList{QStringLiteral("-minimize")} << options(Log::Off, true);
+        QTest::newRow("/x resets and logs to file")
+            << QStringList{QStringLiteral("/x")} << options(Log::File, false, true);
+        QTest::newRow("capitals are another word")
+            << QStringList{QStringLiteral("-MINIMIZE")} << options(Log::File);
+        QTest::newRow("anything else logs to file") << QStringList{QStringLiteral("hello")} << options(Log::File);
+        QTest::newRow("empty first argument") << QStringList{QString()} << options(Log::File);
+        QTest::newRow("/X is not /x") << QStringList{QStringLiteral("/X")} << options(Log::File);
+        QTest::newRow("second argument ignored")
+            << QStringList{QStringLiteral("-dev"), QStringLiteral("-minimize")} << options(Log::Tcp);
+        QTest::newRow("-minimize second has no effect")
+            << QStringList{QStringLiteral("/x"), QStringLiteral("-minimize")} << options(Log::File, false, true);
+        QTest::newRow("blanks around the word")
+            << QStringList{QStringLiteral(" -minimize")} << options(Log::File);
+    }
+
+    void firstArgumentDecides()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(StartOptions, expected);
+        const StartOptions actual = StartOptionsFor(arguments);
+        QCOMPARE(int(actual.log), int(expected.log));
+        QCOMPARE(actual.startMinimized, expected.startMinimized);
+        QCOMPARE(actual.resetSettings, expected.resetSettings);
+    }
+
+    void markerAndReset_data()
+    {
+        QTest::addColumn<bool>("markerPresent");
+        QTest::addColumn<bool>("resetRequested");
+        QTest::addColumn<MarkerOutcome>("outcome");
+        QTest::addColumn<bool>("dlcatsKept");
+        QTest::newRow("/x resets") << false << true << MarkerOutcome::SettingsReset << false;
+        QTest::newRow("/x right after an update") << true << true << MarkerOutcome::MarkerRemoved << true;
+        QTest::newRow("marker without /x") << true << false << MarkerOutcome::MarkerRemoved << true;
+        QTest::newRow("plain start") << false << false << MarkerOutcome::Nothing << true;
+    }
+
+    void markerAndReset()
+    {
+        QFETCH(bool, markerPresent);
+        QFETCH(bool, resetRequested);
+        QFETCH(MarkerOutcome, outcome);
+        QFETCH(bool, dlcatsKept);
+
+        QTemporaryDir data;
+        const QString folder = data.path() + QLatin1Char('/');
+        const QString marker = folder + kUpdateMarkerName;
+        if (markerPresent)
+            touch(marker);
+        SettingsStore store;
+        store.writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("01/02/2026"));
+        store.writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("Alert2"));
+
+        QCOMPARE(ClearUpdateMarkerOrReset(folder, resetRequested), outcome);
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(store.valueExists(keys::kTallyhawk, QStringLiteral("dlcats")), dlcatsKept);
+        // The reset forgets only the download date; the sound choice stays.
+        QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("alerts")), QStringLiteral("Alert2"));
+    }
+
+    void resetWithoutKeyCreatesNothing()
+    {
+        QTemporaryDir settings;
+        SettingsStore::setLocation(settings.path());
+        QTemporaryDir data;
+        QCOMPARE(ClearUpdateMarkerOrReset(data.path() + QLatin1Char('/'), true), MarkerOutcome::SettingsReset);
+        QVERIFY(!SettingsStore().keyExists(keys::kTallyhawk));
+        SettingsStore::setLocation(QString());
+    }
+
+    void firstStartWritesTheTemplateAndOpens()
+    {
+        QTemporaryDir data;
+        const QString folder = data.path() + QStringLiteral("/Quorvel/QuorvelAlert/");
+        QVERIFY(CreateDataFolder(folder));
+        QString error;
+        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
+        QVERIFY(QFile::exists(folder + QStringLiteral("DB.mdb")));
+        QVERIFY(Database::IsOpen());
+        SqlQuery query;
+        SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"),
+                  {QStringLiteral("alerts")});
+        QCOMPARE(query.rowCount(), 1);
+        SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+        QCOMPARE(query.rowCount(), 0);
+        Database::Close();
+    }
+
+    void existingDatabaseIsKept()
+    {
+        QTemporaryDir data;
+        const QString folder = data.path() + QLatin1Char('/');
+        QString error;
+        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
+        SqlQuery query;
+        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("lamps")});
+        Database::Close();
+
+        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
+        SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(query.text(QStringLiteral("name")), QStringLiteral("lamps"));
+        Database::Close();
+    }
+
+    void unwritableFolderFailsWithAMessage()
+    {
+        QTemporaryDir data;
+        // A file where the data folder should be: no folder can be made there.
+        const QString blocked = data.path() + QStringLiteral("/Quorvel");
+        touch(blocked);
+        const QString folder = blocked + QStringLiteral("/QuorvelAlert/");
+        QVERIFY(!CreateDataFolder(folder));
+        QString error;
+        QVERIFY(!PrepareDatabase(folder, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!Database::IsOpen());
+    }
+};
+
+QUORVEL_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

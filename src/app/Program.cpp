@@ -4,6 +4,7 @@
 #include "app/LogSinks.h"
 #include "app/Logging.h"
 #include "app/frmMain.h"
+#include "storage/Sql.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -29,6 +30,7 @@ int RunProgram(int argc, char** argv)
         mainWindow.ShowAtStart();
         exitCode = QApplication::exec();
     }
+    Database::Close();
     StopLog();
     return exitCode;
 }

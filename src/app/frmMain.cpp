@@ -33,7 +33,10 @@ constexpr int kClientHeight = 727;
 constexpr int kTopAreaHeight = 313;
 constexpr int kSplitterWidth = 3;
 
-const QString kBaseCaption = QStringLiteral("Tallyhawk v") + kProgramVersion;
+QString baseCaption()
+{
+    return QStringLiteral("Tallyhawk v") + kProgramVersion;
+}
 
 // A named panel holding one widget edge to edge.
 QWidget* panelAround(QWidget* content, const QString& objectName)
@@ -116,7 +119,7 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
 
     gbDomain = Endpoints::EditionHost();
     gbTemplateFile = QStringLiteral("_mytmpf.dat");
-    setWindowTitle(kBaseCaption);
+    setWindowTitle(baseCaption());
     SkinMainWindow(this);
 
     QString error;

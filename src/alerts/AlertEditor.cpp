@@ -85,6 +85,7 @@ AlertEditor::AlertEditor(QWidget* parent)
     keywordsCaption->setBuddy(m_edKeywords);
 
     m_tabs = Named<QTabWidget>("pcAlertSettings", this);
+    m_tabs->setUsesScrollButtons(false);  // every tab in sight; the editor widens for them
     m_tabs->addTab(BuildGeneralTab(), QStringLiteral(" General Settings"));
     m_categoriesTab = BuildCategoriesTab();
     m_tabs->addTab(m_categoriesTab, QStringLiteral(" Categories "));

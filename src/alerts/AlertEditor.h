@@ -20,6 +20,15 @@ class LinkLabel;
 // record of unsaved changes: enabled exactly while the controls differ from
 // the database. The hidden labels lbAlertID and lbAlertname name the open
 // alert; lbCid holds its category id.
+//
+// Object names: banners imgBanner (shown) and imgEditionBanner (hidden);
+// edName, edKeywords, the link lbSearchHelp; the tabs pcAlertSettings with
+// the pages tsGeneral (cbSearchType, lbStartedWithin, cbStartedWithin,
+// cbCountry), tsCategories (rbNoCategory, rbUseCategory, the link Label6
+// "[ Select ]", lbCategory, lbCid, the red note lbCategoryNote), tsAutoMode
+// (cbAutoMode, cbTimer) and tsMisc (cbSearchDesc, cbPayPal, cbMisspellings,
+// cbAudio, the link lbConfig, edMinPrice, edMaxPrice); the buttons
+// agbDeleteAlert and agbSaveC; the hidden labels lbAlertID and lbAlertname.
 class AlertEditor : public QWidget
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,7 @@ private slots:
     void addRefusesOrTakes();
     void addOpensTheNewAlert();
     void addWhileUnsavedWarns();
+    void newAlertDialogStartsEmptyEachTime();
     void misspellingsWhileTypingAndOnSave();
     void saveRenameMovesRow();
     void saveRefusesWhatTheDatabaseWouldRefuse();
@@ -198,6 +200,22 @@ void TestAlertEditor::addWhileUnsavedWarns()
     QCOMPARE(watcher.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(watcher.unansweredNames(), 1);
     QCOMPARE(List()->topLevelItemCount(), 1);
+}
+
+void TestAlertEditor::newAlertDialogStartsEmptyEachTime()
+{
+    ModalWatcher watcher;
+    watcher.answerNameDialog(QStringLiteral("First"));
+    watcher.answerNameDialog(QStringLiteral("Second"));
+    auto* add = Child<QPushButton>("agbAddAlert");
+    add->click();
+    add->click();
+
+    QCOMPARE(watcher.unansweredNames(), 0);
+    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
+    auto* dialog = Pane().findChild<QDialog*>(QStringLiteral("TForm6"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("New alert name"));
 }
 
 void TestAlertEditor::misspellingsWhileTypingAndOnSave()

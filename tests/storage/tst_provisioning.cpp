@@ -70,6 +70,7 @@ private slots:
     void crashAtEachStepLeavesWholeDatabase();
     void logOfCrashedCopyIsKept();
     void logWithoutItsDatabaseIsDropped();
+    void deletedAlertKeepsItsItemsAndItsIdAcrossCompaction();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -376,6 +377,25 @@ void TestProvisioning::logWithoutItsDatabaseIsDropped()
     QCOMPARE(result.compaction, CompactionOutcome::Compacted);
     QCOMPARE(sideFiles(), QStringList());
     verifyWholeWithAlerts(0);
+}
+
+void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
+{
+    seed(3);
+    QVERIFY(Database::Open(database()));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid) VALUES (:S0, :S1)"), {3, QStringLiteral("9")});
+    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {3});
+    Database::Close();
+
+    QCOMPARE(provision().compaction, CompactionOutcome::Compacted);
+    QVERIFY(Database::Open(database()));
+    SqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {3});
+    QCOMPARE(query.rowCount(), 1);
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("newer")});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("NEWER")});
+    QCOMPARE(query.rowCount(), 1);
+    QCOMPARE(query.integer(QStringLiteral("id")), 4);
 }
 
 QUORVEL_TEST_MAIN(TestProvisioning)

@@ -39,7 +39,8 @@ public:
     bool isHeld() const;
     // No other copy is in its start-up; true until endStartUp().
     bool startUpExclusive() const;
-    // Lets other copies start. Call once the database connection is open.
+    // Lets other copies start. Call once the database connection is open, or
+    // once the start-up has given up opening it.
     void endStartUp();
 
 private:

@@ -35,17 +35,19 @@ struct ProvisionResult
 // 3. compacts "DB.mdb" into "DB_TMP.mdb", flushed to the disk;
 // 4. puts the copy in the database's place in one atomic rename;
 // 5. when anything in 3 or 4 fails, leaves "DB.mdb" as it was.
-// A crash at any moment leaves the old or the new database whole. Compaction
-// is skipped while another copy of the program runs (see InstanceLock) or
-// anything else holds the database open; a file that is not a database is
+// A crash at any moment leaves the old or the new database whole. Steps 2 to
+// 4 are skipped while another copy of the program starts or runs (see
+// InstanceLock), and 3 and 4 while anything else holds the database open; a file that is not a database is
 // never deleted or overwritten (the connection then fails to open).
 //
 // Typical start-up:
 //     InstanceLock lock(dataFolder);            // lives as long as the program
 //     const ProvisionResult r = ProvisionDatabase(dataFolder, lock);
-//     if (!r.ok) { show r.error; stop; }
-//     if (!Database::Open(r.databasePath, &error)) { show error; stop; }
-//     lock.endStartUp();
+//     if (!r.ok) { lock.endStartUp(); show r.error; stop; }
+//     const bool opened = Database::Open(r.databasePath, &error);
+//     lock.endStartUp();                        // before any message box
+//     if (!opened) { show error; stop; }
+// The data folder must exist before the lock is made.
 //
 // `hook` sees each step as it is passed (used to test crashes between steps).
 ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock,

@@ -109,6 +109,8 @@ int lock(const QString& folder, bool staysStarting)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The program names itself unlike its file; locks must not mind.
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel Alert"));
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;

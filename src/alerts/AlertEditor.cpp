@@ -269,6 +269,7 @@ void AlertEditor::ShowAlert(const AlertRecord& alert, const QString& idText)
     m_lbAlertname->setText(alert.name);
     m_edMinPrice->setText(alert.minPrice);
     m_edMaxPrice->setText(alert.maxPrice);
+    ShowOptionStates();
     m_loading = false;
 }
 
@@ -290,7 +291,17 @@ void AlertEditor::Reset()
     m_cbCountry->setCurrentText(kDefaultSite);
     m_edMinPrice->clear();
     m_edMaxPrice->clear();
+    ShowOptionStates();
     MarkSaved();
+}
+
+// The interval list and the window label follow their options, also when an
+// alert is loaded: a checked automatic mode with a greyed interval list would
+// leave the user no way to change it.
+void AlertEditor::ShowOptionStates()
+{
+    m_cbTimer->setEnabled(m_cbAutoMode->isChecked());
+    m_lbStartedWithin->setText(m_cbSearchType->currentIndex() == kBuyItNow ? kStartedWithin : kEndingWithin);
 }
 
 AlertRecord AlertEditor::EditedAlert() const
@@ -342,7 +353,7 @@ void AlertEditor::EditorChange()
     if (m_loading || OpenAlertId().isEmpty())
         return;
     ApplySiteRule();
-    m_lbStartedWithin->setText(m_cbSearchType->currentIndex() == kBuyItNow ? kStartedWithin : kEndingWithin);
+    ShowOptionStates();
     if (m_cbMisspellings->isChecked() && KeywordCount(m_edKeywords->text()) > 1) {
         ShowAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("You can only have one keyword using using mispelling option"));
@@ -353,7 +364,7 @@ void AlertEditor::EditorChange()
 
 void AlertEditor::cbAutoModeClick()
 {
-    m_cbTimer->setEnabled(m_cbAutoMode->isChecked());
+    ShowOptionStates();
     EditorChange();
 }
 

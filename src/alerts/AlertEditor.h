@@ -79,6 +79,7 @@ private:
     QWidget* BuildAutomaticTab();
     QWidget* BuildMiscTab();
     void ApplyCategoryOption();
+    void ShowOptionStates();
     void ApplySiteRule();
 
     bool m_loading = false;  // set while ShowAlert fills the controls

@@ -397,8 +397,10 @@ void TestAlertEditor::loadShowsStoredValues()
     QVERIFY(Child<QLabel>("lbCategory")->isEnabled());
     QVERIFY(!Child<QLabel>("lbConfig")->isHidden());
     QCOMPARE(Child<QLineEdit>("edMaxPrice")->text(), QStringLiteral("abc"));
-    // Loading does not run the change rules.
-    QCOMPARE(Child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Ending Within"));
+    // Loading shows the option states that go with the stored values, but
+    // leaves nothing to save.
+    QCOMPARE(Child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Started Within"));
+    QVERIFY(Child<QComboBox>("cbTimer")->isEnabled());
     QVERIFY(!SaveEnabled());
 
     Child<QCheckBox>("cbAudio")->click();

@@ -1,10 +1,393 @@
 #include "alerts/AlertsPane.h"
 
+#include "alerts/AlertEditor.h"
+#include "alerts/AlertList.h"
+#include "alerts/AlertMessages.h"
+#include "alerts/AlertRecord.h"
+#include "alerts/AlertRules.h"
+#include "alerts/Scheduler.h"
+#include "alerts/dlgNewAlert.h"
+#include "app/Globals.h"
+#include "app/Logging.h"
+#include "platform/TickCount.h"
+#include "storage/Sql.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace quorvel {
+
+namespace {
+
+constexpr int kFirstPassDelayMs = 800;
+constexpr int kPassIntervalMs = 5000;
+constexpr int kButtonStripHeight = 31;
+
+const QString kIdle = QStringLiteral("Idle");
+const QString kSaveFirst = QStringLiteral("Warning!\nFirst, save the open alert.. click 'Save Changes'");
+const QString kSelectId = QStringLiteral("SELECT id FROM alerts WHERE name=:S0");
+
+// Holds back the list's repainting while a row changes, in every case.
+class RepaintPause
+{
+public:
+    explicit RepaintPause(QWidget* widget)
+        : m_widget(widget)
+    {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~RepaintPause() { m_widget->setUpdatesEnabled(true); }
+    RepaintPause(const RepaintPause&) = delete;
+    RepaintPause& operator=(const RepaintPause&) = delete;
+
+private:
+    QWidget* m_widget;
+};
+
+QString NewAlertNameMessage(NewAlertNameIssue issue)
+{
+    switch (issue) {
+    case NewAlertNameIssue::Wholesale:
+        return QStringLiteral("The word wholesale isn't required when creating an alert\n"
+                              "Please remove it and try again");
+    case NewAlertNameIssue::ListTerm:
+        return QStringLiteral("The term -list isn't required when creating an alert\n"
+                              "Please remove it and try again");
+    case NewAlertNameIssue::TooLong:
+        return QStringLiteral("The alert name is too long\nPlease use at most %1 characters and try again")
+            .arg(kMaxNameLength);
+    case NewAlertNameIssue::None:
+    case NewAlertNameIssue::Blank:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 AlertsPane::AlertsPane(QWidget* parent)
     : QWidget(parent)
+    , m_clock(&TickCount)
 {
+    setObjectName(QStringLiteral("pnlTop"));
+    m_editor = new AlertEditor(this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(BuildListArea(), 1);
+    layout->addWidget(m_editor);
+
+    connect(m_editor, &AlertEditor::saveClicked, this, &AlertsPane::agbSaveCClick);
+    connect(m_editor, &AlertEditor::deleteClicked, this, &AlertsPane::agbDeleteAlertClick);
+    connect(m_editor, &AlertEditor::searchHelpClicked, this, &AlertsPane::searchHelpRequested);
+    connect(m_editor, &AlertEditor::soundConfigClicked, this, &AlertsPane::soundConfigRequested);
+    connect(m_editor, &AlertEditor::selectCategoryClicked, this, &AlertsPane::selectCategoryRequested);
+    connect(m_list, &QTreeWidget::itemClicked, this, &AlertsPane::lvAlertsClick);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(kFirstPassDelayMs);
+    connect(m_timer1, &QTimer::timeout, this, &AlertsPane::Timer1Timer);
+    m_timer1->start();
+}
+
+QWidget* AlertsPane::BuildListArea()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("pnlAlertList"));
+    area->setAutoFillBackground(true);
+    m_list = new AlertList(area);
+
+    auto* strip = new QWidget(area);
+    strip->setObjectName(QStringLiteral("pnlButtons"));
+    strip->setAutoFillBackground(true);
+    strip->setFixedHeight(kButtonStripHeight);
+    auto* add = new QPushButton(QStringLiteral("Add new alert"), strip);
+    add->setObjectName(QStringLiteral("agbAddAlert"));
+    auto* check = new QPushButton(QStringLiteral("Check selected"), strip);
+    check->setObjectName(QStringLiteral("agbCheckSelected"));
+    connect(add, &QPushButton::clicked, this, &AlertsPane::AddNewAlertClick);
+    connect(check, &QPushButton::clicked, this, &AlertsPane::Checkalertnow1Click);
+
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(2, 2, 2, 2);
+    stripLayout->addWidget(add);
+    stripLayout->addWidget(check);
+    stripLayout->addStretch();
+
+    // The edition skin moves the strip above the list: index 0 of this layout.
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(strip);
+    return area;
+}
+
+void AlertsPane::setCheckStarter(CheckStarter starter) { m_checkStarter = std::move(starter); }
+void AlertsPane::setClock(Clock clock) { m_clock = std::move(clock); }
+void AlertsPane::setNewAlertDialog(TForm6* dialog) { m_newAlertDialog = dialog; }
+
+TForm6* AlertsPane::NewAlertDialog()
+{
+    if (!m_newAlertDialog)
+        m_newAlertDialog = new TForm6(this);
+    return m_newAlertDialog;
+}
+
+QString AlertsPane::OpenAlertId() const { return m_editor->OpenAlertId(); }
+QString AlertsPane::OpenAlertName() const { return m_editor->OpenAlertName(); }
+int AlertsPane::SearchTypeIndex() const { return m_editor->SearchTypeIndex(); }
+int AlertsPane::TimeWindowIndex() const { return m_editor->TimeWindowIndex(); }
+QString AlertsPane::CategoryId() const { return m_editor->CategoryId(); }
+
+void AlertsPane::SetCategory(const QString& categoryId, const QString& categoryName)
+{
+    m_editor->SetCategory(categoryId, categoryName);
+}
+
+void AlertsPane::LoadAlertList()
+{
+    QUORVEL_LOG_SCOPE(lcAlerts);
+    m_timer1->stop();
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+    const QString loadedAt = QString::number(m_clock());
+    QList<QStringList> rows;
+    for (; !query.eof(); query.next()) {
+        const AlertRecord alert = AlertFromRow(query);
+        rows.append({alert.name, alert.keywords, kIdle, QString::number(alert.id), loadedAt,
+                     QString::number(IntervalOf(alert.Eautomatic, alert.automatic))});
+    }
+    m_list->ReplaceRows(rows);
+    m_timer1->start();
+}
+
+void AlertsPane::lvAlertsClick()
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (m_editor->HasUnsavedChanges()) {
+        ShowAlertMessage(this, QMessageBox::Warning, kSaveFirst);
+        return;
+    }
+    LoadAlertIntoEditor(selected.first()->text(kIdColumn));
+}
+
+void AlertsPane::OpenAlert(const QString& alertId)
+{
+    LoadAlertIntoEditor(alertId);
+}
+
+void AlertsPane::LoadAlertIntoEditor(const QString& alertId)
+{
+    const std::optional<AlertRecord> alert = LoadAlert(alertId.toInt());
+    if (!alert) {
+        ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to locate that alert, try again"));
+    } else {
+        emit resultsReset();
+        m_editor->ShowAlert(*alert, alertId);
+        RequestResults(alertId);
+    }
+    m_editor->MarkSaved();
+}
+
+void AlertsPane::RequestResults(const QString& alertId)
+{
+    emit resultsRequested(alertId, m_editor->SearchTypeIndex(), m_editor->TimeWindowIndex());
+}
+
+void AlertsPane::AddNewAlertClick()
+{
+    QUORVEL_LOG_SCOPE(lcAlerts);
+    if (m_editor->HasUnsavedChanges()) {
+        ShowAlertMessage(this, QMessageBox::Warning, kSaveFirst);
+        return;
+    }
+    const QString typed = NewAlertDialog()->AskName();
+    const NewAlertNameIssue issue = CheckNewAlertName(typed);
+    if (issue == NewAlertNameIssue::Blank)
+        return;
+    if (issue != NewAlertNameIssue::None) {
+        ShowAlertMessage(this, QMessageBox::Warning, NewAlertNameMessage(issue));
+        return;
+    }
+
+    const QString name = typed.trimmed();
+    SqlQuery query;
+    SqlSelect(query, kSelectId, {name});
+    if (!query.eof()) {
+        ShowAlertMessage(this, QMessageBox::Critical,
+                         QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
+        return;
+    }
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
+    SqlSelect(query, kSelectId, {name});
+    if (query.eof()) {
+        // The insert was refused: no row without an id.
+        ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to add that alert, try again"));
+        return;
+    }
+    const QString id = QString::number(query.integer(QStringLiteral("id")));
+    m_list->AddRow(name, {QString(), QString(), id, QStringLiteral("0"), QString()});
+    LoadAlertIntoEditor(id);
+}
+
+void AlertsPane::agbSaveCClick()
+{
+    QUORVEL_LOG_SCOPE(lcAlerts);
+    const QString id = m_editor->OpenAlertId();
+    if (id.isEmpty()) {
+        m_editor->MarkSaved();
+        return;
+    }
+    const AlertRecord alert = m_editor->EditedAlert();
+    const QString refusal = SaveRefusal(alert);
+    if (!refusal.isEmpty()) {
+        ShowAlertMessage(this, QMessageBox::Critical, refusal);
+        return;
+    }
+
+    gbLogStatements = true;
+    SqlQuery query;
+    SqlExec(query,
+            QStringLiteral("UPDATE alerts SET name=:S0, keywords=:S1, searchtype=:S2, startedwithin=:S3, "
+                           "category=:S4, usecategory=:S5, Eautomatic=:S6, automatic=:S7, searchdesc=:S8, "
+                           "misspellings=:S9, listedpaypal=:S10, minPrice=:S11, maxPrice=:S12, country=:S13, "
+                           "audio=:S14 WHERE id=:S15"),
+            {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
+             alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
+             alert.minPrice, alert.maxPrice, alert.country, alert.audio, alert.id});
+    gbLogStatements = false;
+    m_editor->MarkSaved();
+
+    // A pass walks the same rows; reschedule this one only after it.
+    while (m_passInProgress)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The open alert's own row, by id: names need not be unique.
+    QTreeWidgetItem* row = m_list->RowById(id);
+    if (!row)
+        return;
+    row->setText(kKeywordsColumn, alert.keywords);
+    row->setText(kIntervalColumn, QString::number(IntervalOf(alert.Eautomatic, alert.automatic)));
+    UpdateSchedule(row);
+    m_list->SetRowName(row, alert.name);
+    m_editor->SetOpenAlertName(alert.name);
+    RequestResults(id);
+}
+
+void AlertsPane::agbDeleteAlertClick()
+{
+    QUORVEL_LOG_SCOPE(lcAlerts);
+    const QString id = m_editor->OpenAlertId();
+    if (id.isEmpty())
+        return;
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
+    SqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
+    emit resultsReset();
+
+    // The deleted alert's own row, by id: names need not be unique.
+    QTreeWidgetItem* row = m_list->RowById(id);
+    if (!row)
+        return;
+    delete row;
+    m_editor->ClearOpenAlert();
+    if (m_list->RowCount() == 0)
+        m_editor->Reset();
+    else
+        LoadAlertIntoEditor(m_list->Row(0)->text(kIdColumn));
+}
+
+void AlertsPane::Checkalertnow1Click()
+{
+    const QString id = m_editor->OpenAlertId();
+    if (id.isEmpty())
+        return;
+    const QTreeWidgetItem* row = m_list->RowById(id);
+    if (!row)
+        return;
+    StartCheck(row->text(kNameColumn), id.toInt(), row->text(kKeywordsColumn));
+}
+
+void AlertsPane::Timer1Timer()
+{
+    m_timer1->stop();
+    m_timer1->setInterval(kPassIntervalMs);
+    m_passInProgress = true;
+    for (int i = 0; i < m_list->RowCount(); ++i) {
+        if (!UpdateSchedule(m_list->Row(i)))
+            break;  // the rows after it wait for the next pass
+    }
+    m_passInProgress = false;
+    m_timer1->start();
+}
+
+bool AlertsPane::UpdateSchedule(QTreeWidgetItem* row)
+{
+    RepaintPause pause(m_list);
+    const ScheduleStep step = quorvel::UpdateSchedule(
+        {row->text(kStatusColumn), row->text(kLastCheckColumn), row->text(kIntervalColumn)}, m_clock());
+    switch (step.kind) {
+    case ScheduleStep::LeaveAlone:
+        break;
+    case ScheduleStep::SetStatus:
+        row->setText(kStatusColumn, step.status);
+        break;
+    case ScheduleStep::StartCheck:
+        StartCheck(row->text(kNameColumn), row->text(kIdColumn).toInt(),
+                   KeywordsForAutomaticCheck(row->text(kKeywordsColumn)));
+        break;
+    case ScheduleStep::Fail:
+        LogError(lcAlerts, QStringLiteral("Unreadable schedule cells for alert ") + row->text(kNameColumn));
+        return false;
+    }
+    return true;
+}
+
+void AlertsPane::StartCheck(const QString& name, qint32 id, const QString& keywords)
+{
+    if (m_checkStarter)
+        m_checkStarter(name, id, keywords);
+    else
+        LogError(lcAlerts, QStringLiteral("No check starter for alert ") + name);
+}
+
+QTreeWidgetItem* AlertsPane::ReportedRow(const QString& alertName, qint32 alertId) const
+{
+    // By name as always, checked against the id; an alert renamed while its
+    // check ran is still found by its id.
+    const QString id = QString::number(alertId);
+    QTreeWidgetItem* row = m_list->RowByName(alertName);
+    if (row && row->text(kIdColumn) == id)
+        return row;
+    return m_list->RowById(id);
+}
+
+void AlertsPane::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
+{
+    if (QTreeWidgetItem* row = ReportedRow(alertName, alertId))
+        row->setText(kStatusColumn, text);
+}
+
+void AlertsPane::FinishCheck(const QString& alertName, qint32 alertId)
+{
+    QTreeWidgetItem* row = ReportedRow(alertName, alertId);
+    if (!row)
+        return;
+    row->setText(kLastCheckColumn, QString::number(m_clock()));
+    row->setText(kStatusColumn, kIdle);
+    UpdateSchedule(row);
+    const QString openId = m_editor->OpenAlertId();
+    if (!openId.isEmpty() && openId == QString::number(alertId)) {
+        emit resultsReset();
+        RequestResults(openId);
+    }
 }
 
 } // namespace quorvel

@@ -1,16 +1,116 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QTimer;
+class QTreeWidgetItem;
 
 namespace quorvel {
 
-// The upper half of the main window: the alert list (lvAlerts) with
-// "Add new alert" and "Check selected" under it, and the alert editor.
+class AlertEditor;
+class AlertList;
+class TForm6;
+
+// The upper half of the main window (pnlTop): on the left the alert list
+// (pnlAlertList: lvAlerts, then the button strip pnlButtons with
+// "Add new alert" agbAddAlert and "Check selected" agbCheckSelected), on the
+// right the alert editor (pnlEditor). It also runs the automatic-mode
+// scheduler, Timer1 (first pass 800 ms after it is created, then every 5 s).
+//
+// The main window
+// - calls LoadAlertList() once during start-up;
+// - connects its "Add new alert" menu item to AddNewAlertClick() and its
+//   "Check selected alert" item to Checkalertnow1Click();
+// - passes the check worker's reports on to ShowStatus() and FinishCheck();
+// - calls OpenAlert() for a click on a notice's link;
+// - hands in the check starter (setCheckStarter) and, when it creates the
+//   new-alert-name dialog itself, that dialog (setNewAlertDialog);
+// - connects resultsReset()/resultsRequested() to the results panel, and
+//   searchHelpRequested(), soundConfigRequested(), selectCategoryRequested()
+//   to the search help window, the sound picker and the category picker.
+//
+// Rows of the alert list are always found by content (name or id): their
+// order changes whenever a name is set.
 class AlertsPane : public QWidget
 {
     Q_OBJECT
 public:
+    // Starts a check of one alert: its name, id and keywords text.
+    using CheckStarter = std::function<void(QString name, qint32 id, QString keywords)>;
+    // The millisecond tick count; the monotonic TickCount() unless replaced.
+    using Clock = std::function<qint64()>;
+
     explicit AlertsPane(QWidget* parent = nullptr);
+
+    void setCheckStarter(CheckStarter starter);
+    void setClock(Clock clock);
+    // The dialog "Add new alert" asks for the name with. Without one the pane
+    // makes its own when it first needs it.
+    void setNewAlertDialog(TForm6* dialog);
+
+    // Fills the list from the database: every row "Idle", the current tick
+    // count as its last check. Timer1 is stopped meanwhile.
+    void LoadAlertList();
+    // Opens the alert with this id (decimal text) in the editor and asks for
+    // its results; unsaved changes are replaced. Used by notice links.
+    void OpenAlert(const QString& alertId);
+
+    // A running check's progress text for its alert's row.
+    void ShowStatus(const QString& alertName, qint32 alertId, const QString& text);
+    // The end of a check: its row gets the tick count as last check, "Idle",
+    // and a fresh schedule; when the alert is open its results are reloaded.
+    void FinishCheck(const QString& alertName, qint32 alertId);
+
+    // The open alert (empty id: none), as the results header needs it.
+    QString OpenAlertId() const;
+    QString OpenAlertName() const;
+    int SearchTypeIndex() const;
+    int TimeWindowIndex() const;
+    // The open alert's category id; the category picker writes a chosen one
+    // back with SetCategory (that does not count as an unsaved change).
+    QString CategoryId() const;
+    void SetCategory(const QString& categoryId, const QString& categoryName);
+
+    // True while a scheduler pass walks the rows.
+    bool passInProgress() const { return m_passInProgress; }
+
+public slots:
+    void AddNewAlertClick();
+    void Checkalertnow1Click();
+    void agbSaveCClick();
+    void agbDeleteAlertClick();
+    void lvAlertsClick();
+    void Timer1Timer();
+
+signals:
+    // The results panel empties itself (ResetResults).
+    void resultsReset();
+    // The results panel shows this alert's results (LoadResults).
+    void resultsRequested(const QString& alertId, int searchType, int timeWindow);
+    void searchHelpRequested();
+    void soundConfigRequested();
+    void selectCategoryRequested();
+
+private:
+    QWidget* BuildListArea();
+    TForm6* NewAlertDialog();
+    void LoadAlertIntoEditor(const QString& alertId);
+    void RequestResults(const QString& alertId);
+    // One scheduler step for one row; false when its cells cannot be read.
+    bool UpdateSchedule(QTreeWidgetItem* row);
+    void StartCheck(const QString& name, qint32 id, const QString& keywords);
+    QTreeWidgetItem* ReportedRow(const QString& alertName, qint32 alertId) const;
+
+    AlertList* m_list = nullptr;
+    AlertEditor* m_editor = nullptr;
+    QTimer* m_timer1 = nullptr;
+    QPointer<TForm6> m_newAlertDialog;
+    CheckStarter m_checkStarter;
+    Clock m_clock;
+    bool m_passInProgress = false;
 };
 
 } // namespace quorvel

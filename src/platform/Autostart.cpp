@@ -19,6 +19,25 @@ QString CommandLineFor(const QString& programPath)
     return QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QStringLiteral("\"  -minimize");
 }
 
+QString DesktopExecFor(const QString& programPath)
+{
+    // Inside a quoted argument, backslash, quote, backquote and dollar are
+    // escaped with a backslash, and that backslash is itself escaped by the
+    // string rule of desktop entries; a percent sign is doubled.
+    QString escaped;
+    for (const QChar c : programPath) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\\\\\");
+        else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            escaped += QStringLiteral("\\\\") + c;
+        else if (c == QLatin1Char('%'))
+            escaped += QStringLiteral("%%");
+        else
+            escaped += c;
+    }
+    return QLatin1Char('"') + escaped + QStringLiteral("\"  -minimize");
+}
+
 #ifdef Q_OS_WIN
 
 QString EntryPath()
@@ -66,7 +85,7 @@ bool Enable(const QString& programPath)
                                          "Name=Quorvel Alert\n"
                                          "Exec=%1\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(CommandLineFor(programPath));
+                              .arg(DesktopExecFor(programPath));
     file.write(entry.toUtf8());
     return file.commit();
 }

@@ -12,6 +12,11 @@ namespace Autostart {
 // blanks and "-minimize".
 QString CommandLineFor(const QString& programPath);
 
+// The Exec value of the autostart entry: the same command line, with the
+// program path escaped as desktop entries require (a dollar sign becomes "\\$",
+// a percent sign "%%", a backslash four of them).
+QString DesktopExecFor(const QString& programPath);
+
 bool IsEnabled();
 // Returns whether the entry now exists.
 bool Enable(const QString& programPath);

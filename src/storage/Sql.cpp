@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <optional>
+
 namespace quorvel {
 
 namespace {
@@ -54,23 +56,37 @@ public:
         if (m_name.isEmpty()) {
             m_name = QStringLiteral("quorvel-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             m_generation = generation;
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-            if (!db.open()) {
+            QString reason;
+            if (!open(path, &reason)) {
                 if (error)
-                    *error = db.lastError().text();
-                LogError(lcStorage, QStringLiteral("Cannot open database: ") + db.lastError().text());
+                    *error = reason;
+                LogError(lcStorage, QStringLiteral("Cannot open database: ") + reason);
                 drop();
                 return {};
             }
-            QSqlQuery pragma(db);
-            for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-                if (!pragma.exec(QString::fromLatin1(statement)))
-                    LogError(lcStorage, pragma.lastError().text());
-            }
         }
         return QSqlDatabase::database(m_name, false);
+    }
+
+    // Opens the connection named m_name on `path` and sets it up.
+    bool open(const QString& path, QString* error) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        // The first statement reads the file: a file that is not a database fails here.
+        QSqlQuery pragma(db);
+        for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+            if (!pragma.exec(QString::fromLatin1(statement))) {
+                *error = pragma.lastError().text();
+                return false;
+            }
+        }
+        return true;
     }
 
     void drop()
@@ -122,34 +138,35 @@ QString valueText(const SqlValue& value)
 
 void logFailure(const QString& displayText, const QString& error)
 {
-    LogError(lcStorage, QStringLiteral("SQL Query ERROR: ") + displayText);
+    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), displayText);
     LogError(lcStorage, QStringLiteral("SQL ERROR: ") + error);
 }
 
-// Prepares, binds and runs a statement on this thread's connection.
-bool run(QSqlQuery& query, const QString& statement, const SqlValues& values, QString* error)
+// Prepares, binds and runs a statement on this thread's connection. The
+// query is positioned before its first row.
+std::optional<QSqlQuery> run(const QString& statement, const SqlValues& values, QString* error)
 {
     const QSqlDatabase db = threadConnection(error);
     if (!db.isOpen())
-        return false;
-    query = QSqlQuery(db);
+        return std::nullopt;
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement)) {
         *error = query.lastError().text();
-        return false;
+        return std::nullopt;
     }
     bindValues(query, values);
     if (!query.exec()) {
         *error = query.lastError().text();
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return query;
 }
 
 void logStatement(const QString& displayText)
 {
     if (gbLogStatements.load())
-        LogMessage(lcStorage, QStringLiteral("SQL Query: ") + displayText);
+        LogValue(lcStorage, QStringLiteral("SQL Query"), displayText);
 }
 
 } // namespace
@@ -164,23 +181,28 @@ QString SqlDisplayText(const QString& statement, const SqlValues& values)
 
 namespace Database {
 
+namespace {
+void setPath(const QString& path)
+{
+    QMutexLocker lock(&state().mutex);
+    state().path = path;
+    ++state().generation;
+}
+} // namespace
+
 bool Open(const QString& path, QString* error)
 {
-    {
-        QMutexLocker lock(&state().mutex);
-        state().path = path;
-        ++state().generation;
-    }
-    return threadConnection(error).isOpen();
+    setPath(path);
+    if (threadConnection(error).isOpen())
+        return true;
+    // Statements of any thread now fail as on a connection never opened.
+    setPath(QString());
+    return false;
 }
 
 void Close()
 {
-    {
-        QMutexLocker lock(&state().mutex);
-        state().path.clear();
-        ++state().generation;
-    }
+    setPath(QString());
     t_connection.drop();
 }
 
@@ -231,17 +253,17 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     const QString displayText = SqlDisplayText(statement, values);
     logStatement(displayText);
     query.clear();
-    QSqlQuery sql;
     QString error;
-    if (!run(sql, statement, values, &error)) {
+    std::optional<QSqlQuery> sql = run(statement, values, &error);
+    if (!sql) {
         logFailure(displayText, error);
         return;
     }
-    while (sql.next())
-        query.m_rows.push_back(sql.record());
-    if (sql.lastError().isValid()) {
+    while (sql->next())
+        query.m_rows.push_back(sql->record());
+    if (sql->lastError().isValid()) {
         query.clear();
-        logFailure(displayText, sql.lastError().text());
+        logFailure(displayText, sql->lastError().text());
     }
 }
 
@@ -250,9 +272,8 @@ void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
     const QString displayText = SqlDisplayText(statement, values);
     logStatement(displayText);
     query.clear();
-    QSqlQuery sql;
     QString error;
-    if (!run(sql, statement, values, &error))
+    if (!run(statement, values, &error))
         logFailure(displayText, error);
 }
 

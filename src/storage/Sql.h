@@ -21,8 +21,10 @@ QString SqlDisplayText(const QString& statement, const SqlValues& values);
 // of its own to it, opened on first use and closed when the thread ends.
 namespace Database {
 
-// Sets the database file and opens the calling thread's connection.
-// Returns false with a message when it cannot be opened.
+// Sets the database file and opens the calling thread's connection (WAL
+// journal, synchronous=NORMAL, a busy timeout). Returns false with a message
+// when it cannot be opened or the file is not a database; the database then
+// stays closed and every statement fails as without a connection.
 bool Open(const QString& path, QString* error = nullptr);
 // Forgets the file; connections of all threads reopen on their next use.
 void Close();

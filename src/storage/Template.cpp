@@ -1,5 +1,6 @@
 #include "storage/Template.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -17,7 +18,8 @@ bool WriteResourceToFile(const QString& path, const QString& resource, QString* 
     if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) != source.size()
         || !target.commit()) {
         if (error)
-            *error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, target.errorString());
+            *error = QStringLiteral("Cannot create file \"%1\". %2")
+                         .arg(QDir::toNativeSeparators(path), target.errorString());
     }
     return QFile::exists(path);
 }

@@ -1,7 +1,11 @@
 -- The program's database. The template carried inside the program is built
 -- from this file; the tables are STRICT so a value of the wrong kind is
 -- refused, and widths and empty-text refusals are checked constraints.
--- Text compares without regard to case (COLLATE NOCASE), as names must.
+-- Text compares and sorts without regard to case (COLLATE NOCASE), as names
+-- must; NOCASE folds the letters A-Z only, so "É" and "é" still differ.
+-- Index names carry their table's name: SQLite's index names are
+-- database-wide. AUTOINCREMENT keeps the id of a deleted row from ever being
+-- given again, so rows left behind never attach to a newer alert.
 
 CREATE TABLE alerts (
   id            INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -1,0 +1,394 @@
+#include "alerts/AlertEditor.h"
+
+#include "alerts/AlertMessages.h"
+#include "alerts/AlertRecord.h"
+#include "alerts/AlertRules.h"
+#include "alerts/CategoryName.h"
+#include "alerts/LinkLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace quorvel {
+
+namespace {
+
+template <typename Widget, typename... Args>
+Widget* Named(const char* objectName, Args&&... args)
+{
+    auto* widget = new Widget(std::forward<Args>(args)...);
+    widget->setObjectName(QLatin1String(objectName));
+    return widget;
+}
+
+QComboBox* ListOf(const char* objectName, const QStringList& entries, QWidget* parent)
+{
+    auto* list = Named<QComboBox>(objectName, parent);
+    list->addItems(entries);
+    return list;
+}
+
+// The banner at the top of the editor: a gradient strip with the title.
+QLabel* Banner(const char* objectName, QSize size, QColor from, QColor to, const QString& title, QWidget* parent)
+{
+    QPixmap picture(size);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, size.width(), 0);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(picture.rect(), gradient);
+    QFont titleFont = painter.font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(size.height() / 2);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.end();
+
+    auto* banner = Named<QLabel>(objectName, parent);
+    banner->setPixmap(picture);
+    banner->setFixedSize(size);
+    return banner;
+}
+
+const QString kEndingWithin = QStringLiteral("Ending Within");
+const QString kStartedWithin = QStringLiteral("Started Within");
+
+} // namespace
+
+AlertEditor::AlertEditor(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlEditor"));
+    setAutoFillBackground(true);
+
+    auto* baseBanner = Banner("imgBanner", {284, 49}, QColor(0x42, 0x7B, 0xBB), QColor(0xB8, 0xD8, 0xEF),
+                              QStringLiteral("Tallyhawk"), this);
+    auto* editionBanner = Banner("imgEditionBanner", {281, 49}, QColor(0x80, 0x80, 0x80), QColor(0xD3, 0xD3, 0xD3),
+                                 QStringLiteral("Quorvel Alert"), this);
+    editionBanner->hide();
+
+    m_edName = Named<QLineEdit>("edName", this);
+    m_edKeywords = Named<QLineEdit>("edKeywords", this);
+    auto* nameCaption = Named<QLabel>("lbNameCaption", QStringLiteral("Alert Name"), this);
+    auto* keywordsCaption = Named<QLabel>("lbKeywordsCaption", QStringLiteral("Keyword(s)"), this);
+    auto* searchHelp = Named<LinkLabel>("lbSearchHelp", QStringLiteral("Search help"), this);
+    nameCaption->setBuddy(m_edName);
+    keywordsCaption->setBuddy(m_edKeywords);
+
+    m_tabs = Named<QTabWidget>("pcAlertSettings", this);
+    m_tabs->setUsesScrollButtons(false);  // every tab in sight; the editor widens for them
+    m_tabs->addTab(BuildGeneralTab(), QStringLiteral(" General Settings"));
+    m_categoriesTab = BuildCategoriesTab();
+    m_tabs->addTab(m_categoriesTab, QStringLiteral(" Categories "));
+    m_tabs->addTab(BuildAutomaticTab(), QStringLiteral(" Automatic Mode "));
+    m_tabs->addTab(BuildMiscTab(), QStringLiteral(" Misc Options"));
+
+    auto* deleteButton = Named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
+    m_agbSave = Named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
+    m_agbSave->setEnabled(false);
+
+    m_lbAlertID = Named<QLabel>("lbAlertID", this);
+    m_lbAlertname = Named<QLabel>("lbAlertname", this);
+    m_lbAlertID->hide();
+    m_lbAlertname->hide();
+
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->addWidget(baseBanner);
+    bannerRow->addWidget(editionBanner);
+    bannerRow->addStretch();
+    auto* keywordsRow = new QHBoxLayout;
+    keywordsRow->addWidget(keywordsCaption);
+    keywordsRow->addWidget(searchHelp);
+    keywordsRow->addStretch();
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(deleteButton);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_agbSave);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    layout->addLayout(bannerRow);
+    layout->addWidget(nameCaption);
+    layout->addWidget(m_edName);
+    layout->addLayout(keywordsRow);
+    layout->addWidget(m_edKeywords);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttonRow);
+
+    connect(m_edName, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
+    connect(m_edKeywords, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
+    connect(m_edMinPrice, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
+    connect(m_edMaxPrice, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
+    for (QComboBox* list : {m_cbSearchType, m_cbStartedWithin, m_cbCountry, m_cbTimer})
+        connect(list, &QComboBox::activated, this, &AlertEditor::EditorChange);
+    for (QCheckBox* box : {m_cbSearchDesc, m_cbPayPal, m_cbMisspellings, m_cbAudio})
+        connect(box, &QCheckBox::clicked, this, &AlertEditor::EditorChange);
+    connect(m_cbAutoMode, &QCheckBox::clicked, this, &AlertEditor::cbAutoModeClick);
+    connect(m_rbNoCategory, &QRadioButton::clicked, this, &AlertEditor::CategoryOptionClick);
+    connect(m_rbUseCategory, &QRadioButton::clicked, this, &AlertEditor::CategoryOptionClick);
+    // The sound's "Config" link is there exactly while the box is checked.
+    connect(m_cbAudio, &QCheckBox::toggled, m_lbConfig, &QWidget::setVisible);
+
+    connect(m_agbSave, &QPushButton::clicked, this, &AlertEditor::saveClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &AlertEditor::deleteClicked);
+    connect(searchHelp, &LinkLabel::clicked, this, &AlertEditor::searchHelpClicked);
+    connect(m_lbConfig, &LinkLabel::clicked, this, &AlertEditor::soundConfigClicked);
+    connect(m_lbSelect, &LinkLabel::clicked, this, &AlertEditor::selectCategoryClicked);
+}
+
+QWidget* AlertEditor::BuildGeneralTab()
+{
+    auto* page = Named<QWidget>("tsGeneral");
+    m_cbSearchType = ListOf("cbSearchType", SearchTypeTexts(), page);
+    m_cbStartedWithin = ListOf("cbStartedWithin", TimeWindowTexts(), page);
+    m_cbCountry = ListOf("cbCountry", SiteNames(), page);
+    m_cbCountry->setCurrentText(kDefaultSite);
+    m_lbStartedWithin = Named<QLabel>("lbStartedWithin", kEndingWithin, page);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(Named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page), 0, 0);
+    grid->addWidget(m_cbSearchType, 0, 1);
+    grid->addWidget(m_lbStartedWithin, 1, 0);
+    grid->addWidget(m_cbStartedWithin, 1, 1);
+    grid->addWidget(Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page), 2, 0);
+    grid->addWidget(m_cbCountry, 2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+QWidget* AlertEditor::BuildCategoriesTab()
+{
+    auto* page = Named<QWidget>("tsCategories");
+    auto* heading = Named<QLabel>("lbCategoryHeading", QStringLiteral("Category"), page);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_rbNoCategory = Named<QRadioButton>("rbNoCategory", QStringLiteral("Don't search by category"), page);
+    m_rbUseCategory = Named<QRadioButton>("rbUseCategory", QStringLiteral("Search selected category"), page);
+    m_rbNoCategory->setChecked(true);
+    m_lbSelect = Named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
+    m_lbCategory = Named<QLabel>("lbCategory", page);
+    m_lbCid = Named<QLabel>("lbCid", page);
+    m_lbCid->hide();
+    m_lbCategoryNote = Named<QLabel>("lbCategoryNote", QStringLiteral("Categories work for United States ONLY."), page);
+    QPalette red = m_lbCategoryNote->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_lbCategoryNote->setPalette(red);
+    m_lbCategoryNote->hide();
+
+    auto* selectRow = new QHBoxLayout;
+    selectRow->addWidget(m_lbSelect);
+    selectRow->addWidget(m_lbCategory, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(2);
+    layout->addWidget(heading);
+    layout->addWidget(m_rbNoCategory);
+    layout->addWidget(m_rbUseCategory);
+    layout->addLayout(selectRow);
+    layout->addWidget(m_lbCategoryNote);
+    layout->addStretch();
+    ApplyCategoryOption();
+    return page;
+}
+
+QWidget* AlertEditor::BuildAutomaticTab()
+{
+    auto* page = Named<QWidget>("tsAutoMode");
+    m_cbAutoMode = Named<QCheckBox>("cbAutoMode", QStringLiteral("Enable automatic mode"), page);
+    m_cbTimer = ListOf("cbTimer", IntervalTexts(), page);
+    m_cbTimer->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_cbAutoMode);
+    layout->addWidget(m_cbTimer, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* AlertEditor::BuildMiscTab()
+{
+    auto* page = Named<QWidget>("tsMisc");
+    m_cbSearchDesc = Named<QCheckBox>("cbSearchDesc", QStringLiteral("Search in Description"), page);
+    m_cbPayPal = Named<QCheckBox>("cbPayPal", QStringLiteral("Listed with PayPal"), page);
+    m_cbMisspellings = Named<QCheckBox>("cbMisspellings", QStringLiteral("Misspellings"), page);
+    m_cbAudio = Named<QCheckBox>("cbAudio", QStringLiteral("Play audio alert"), page);
+    m_lbConfig = Named<LinkLabel>("lbConfig", QStringLiteral("[ Config ]"), page);
+    m_lbConfig->hide();
+    m_edMinPrice = Named<QLineEdit>("edMinPrice", page);
+    m_edMaxPrice = Named<QLineEdit>("edMaxPrice", page);
+
+    auto* audioRow = new QHBoxLayout;
+    audioRow->addWidget(m_cbAudio);
+    audioRow->addWidget(m_lbConfig);
+    audioRow->addStretch();
+    auto* grid = new QGridLayout(page);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(m_cbSearchDesc, 0, 0);
+    grid->addWidget(m_cbPayPal, 1, 0);
+    grid->addWidget(m_cbMisspellings, 2, 0);
+    grid->addLayout(audioRow, 3, 0);
+    grid->addWidget(Named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page), 0, 1);
+    grid->addWidget(m_edMinPrice, 1, 1);
+    grid->addWidget(Named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page), 2, 1);
+    grid->addWidget(m_edMaxPrice, 3, 1);
+    grid->setRowStretch(4, 1);
+    return page;
+}
+
+void AlertEditor::ShowAlert(const AlertRecord& alert, const QString& idText)
+{
+    m_loading = true;
+    m_edName->setText(alert.name);
+    m_edKeywords->setText(alert.keywords);
+    m_cbSearchType->setCurrentIndex(alert.searchtype);
+    m_cbStartedWithin->setCurrentIndex(alert.startedwithin);
+    m_rbNoCategory->setChecked(!alert.usecategory);
+    m_rbUseCategory->setChecked(alert.usecategory);
+    m_lbCid->setText(alert.category);
+    m_lbCategory->setText(CategoryNameOf(alert.category));
+    ApplyCategoryOption();
+    m_cbAutoMode->setChecked(alert.Eautomatic);
+    m_cbTimer->setCurrentIndex(alert.automatic);
+    m_cbSearchDesc->setChecked(alert.searchdesc);
+    m_cbMisspellings->setChecked(alert.misspellings);
+    m_cbAudio->setChecked(alert.audio);
+    m_cbPayPal->setChecked(alert.listedpaypal);
+    m_cbCountry->setCurrentText(SiteEntryFor(alert.country));
+    m_lbAlertID->setText(idText);
+    m_lbAlertname->setText(alert.name);
+    m_edMinPrice->setText(alert.minPrice);
+    m_edMaxPrice->setText(alert.maxPrice);
+    ShowOptionStates();
+    m_loading = false;
+}
+
+void AlertEditor::Reset()
+{
+    ClearOpenAlert();
+    m_edName->clear();
+    m_edKeywords->clear();
+    m_cbSearchType->setCurrentIndex(kAllAuctions);
+    m_cbStartedWithin->setCurrentIndex(0);
+    m_rbNoCategory->setChecked(true);
+    m_lbCid->clear();
+    m_lbCategory->clear();
+    ApplyCategoryOption();
+    m_cbAutoMode->setChecked(false);
+    m_cbTimer->setCurrentIndex(0);
+    for (QCheckBox* box : {m_cbSearchDesc, m_cbMisspellings, m_cbAudio, m_cbPayPal})
+        box->setChecked(false);
+    m_cbCountry->setCurrentText(kDefaultSite);
+    m_edMinPrice->clear();
+    m_edMaxPrice->clear();
+    ShowOptionStates();
+    MarkSaved();
+}
+
+// The interval list and the window label follow their options, also when an
+// alert is loaded: a checked automatic mode with a greyed interval list would
+// leave the user no way to change it.
+void AlertEditor::ShowOptionStates()
+{
+    m_cbTimer->setEnabled(m_cbAutoMode->isChecked());
+    m_lbStartedWithin->setText(m_cbSearchType->currentIndex() == kBuyItNow ? kStartedWithin : kEndingWithin);
+}
+
+AlertRecord AlertEditor::EditedAlert() const
+{
+    AlertRecord alert;
+    alert.id = m_lbAlertID->text().toInt();
+    alert.name = m_edName->text();
+    alert.keywords = m_edKeywords->text();
+    alert.searchtype = m_cbSearchType->currentIndex();
+    alert.startedwithin = m_cbStartedWithin->currentIndex();
+    alert.category = m_lbCid->text();
+    alert.usecategory = m_rbUseCategory->isChecked();
+    alert.Eautomatic = m_cbAutoMode->isChecked();
+    alert.automatic = m_cbTimer->currentIndex();
+    alert.searchdesc = m_cbSearchDesc->isChecked();
+    alert.misspellings = m_cbMisspellings->isChecked();
+    alert.listedpaypal = m_cbPayPal->isChecked();
+    alert.minPrice = m_edMinPrice->text();
+    alert.maxPrice = m_edMaxPrice->text();
+    alert.country = m_cbCountry->currentText();
+    alert.audio = m_cbAudio->isChecked();
+    return alert;
+}
+
+QString AlertEditor::OpenAlertId() const { return m_lbAlertID->text(); }
+QString AlertEditor::OpenAlertName() const { return m_lbAlertname->text(); }
+void AlertEditor::SetOpenAlertName(const QString& name) { m_lbAlertname->setText(name); }
+QString AlertEditor::NameFieldText() const { return m_edName->text(); }
+int AlertEditor::SearchTypeIndex() const { return m_cbSearchType->currentIndex(); }
+int AlertEditor::TimeWindowIndex() const { return m_cbStartedWithin->currentIndex(); }
+QString AlertEditor::CategoryId() const { return m_lbCid->text(); }
+bool AlertEditor::HasUnsavedChanges() const { return m_agbSave->isEnabled(); }
+void AlertEditor::MarkSaved() { m_agbSave->setEnabled(false); }
+
+void AlertEditor::ClearOpenAlert()
+{
+    m_lbAlertname->clear();
+    m_lbAlertID->clear();
+}
+
+void AlertEditor::SetCategory(const QString& categoryId, const QString& categoryName)
+{
+    m_lbCid->setText(categoryId);
+    m_lbCategory->setText(categoryName);
+}
+
+void AlertEditor::EditorChange()
+{
+    if (m_loading || OpenAlertId().isEmpty())
+        return;
+    ApplySiteRule();
+    ShowOptionStates();
+    if (m_cbMisspellings->isChecked() && KeywordCount(m_edKeywords->text()) > 1) {
+        ShowAlertMessage(this, QMessageBox::Critical,
+                         QStringLiteral("You can only have one keyword using using mispelling option"));
+        return;
+    }
+    m_agbSave->setEnabled(true);
+}
+
+void AlertEditor::cbAutoModeClick()
+{
+    ShowOptionStates();
+    EditorChange();
+}
+
+void AlertEditor::CategoryOptionClick()
+{
+    ApplyCategoryOption();
+    // With no alert open there is nothing to save.
+    if (!OpenAlertId().isEmpty())
+        m_agbSave->setEnabled(true);
+}
+
+void AlertEditor::ApplyCategoryOption()
+{
+    const bool useCategory = m_rbUseCategory->isChecked();
+    m_lbSelect->setEnabled(useCategory);
+    m_lbCategory->setEnabled(useCategory);
+}
+
+void AlertEditor::ApplySiteRule()
+{
+    const bool categoriesWork = m_cbCountry->currentText() == kDefaultSite;
+    m_lbCategoryNote->setVisible(!categoriesWork);
+    m_tabs->setTabEnabled(m_tabs->indexOf(m_categoriesTab), categoriesWork);
+    m_lbSelect->setEnabled(categoriesWork);
+}
+
+} // namespace quorvel

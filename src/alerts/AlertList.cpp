@@ -1,0 +1,108 @@
+#include "alerts/AlertList.h"
+
+#include <QHeaderView>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kNameWidth = 115;
+constexpr int kStatusWidth = 145;
+
+// A row that sorts by name with the list's collator.
+class AlertRow : public QTreeWidgetItem
+{
+public:
+    explicit AlertRow(const QStringList& texts)
+        : QTreeWidgetItem(texts)
+    {
+    }
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto* list = static_cast<const AlertList*>(treeWidget());
+        return list->NameCollator().compare(text(kNameColumn), other.text(kNameColumn)) < 0;
+    }
+};
+
+} // namespace
+
+AlertList::AlertList(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("lvAlerts"));
+    setColumnCount(kAlertColumnCount);
+    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Keyword(s)"), QStringLiteral("Alert status"),
+                     QStringLiteral("id"), QStringLiteral("last check"), QStringLiteral("interval")});
+    for (int column = kIdColumn; column < kAlertColumnCount; ++column)
+        setColumnHidden(column, true);
+
+    QHeaderView* head = header();
+    head->setStretchLastSection(false);
+    head->setSectionsMovable(false);
+    head->setSectionResizeMode(kNameColumn, QHeaderView::Interactive);
+    head->setSectionResizeMode(kKeywordsColumn, QHeaderView::Stretch);
+    head->setSectionResizeMode(kStatusColumn, QHeaderView::Interactive);
+    head->resizeSection(kNameColumn, kNameWidth);
+    head->resizeSection(kStatusColumn, kStatusWidth);
+
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void AlertList::ReplaceRows(const QList<QStringList>& rows)
+{
+    clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const QStringList& texts : rows)
+        items.append(new AlertRow(texts));
+    addTopLevelItems(items);
+    SortByName();
+}
+
+QTreeWidgetItem* AlertList::AddRow(const QString& name, const QStringList& cells)
+{
+    auto* row = new AlertRow(QStringList{name} + cells);
+    addTopLevelItem(row);
+    SortByName();
+    return row;
+}
+
+void AlertList::SetRowName(QTreeWidgetItem* row, const QString& name)
+{
+    row->setText(kNameColumn, name);
+    SortByName();
+}
+
+void AlertList::SortByName()
+{
+    sortItems(kNameColumn, Qt::AscendingOrder);
+}
+
+QTreeWidgetItem* AlertList::RowByName(const QString& name) const
+{
+    return FirstRowWhere(kNameColumn, name);
+}
+
+QTreeWidgetItem* AlertList::RowById(const QString& id) const
+{
+    return FirstRowWhere(kIdColumn, id);
+}
+
+QTreeWidgetItem* AlertList::FirstRowWhere(int column, const QString& text) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (row->text(column) == text)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace quorvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCollator>
+#include <QTreeWidget>
+
+namespace quorvel {
+
+// Columns of an alert row: the caption (the alert's name) and its five
+// cells. The last three cells are hidden columns, read with text(column).
+enum AlertColumn : int {
+    kNameColumn = 0,
+    kKeywordsColumn,   // the alert's keywords
+    kStatusColumn,     // "Idle", a countdown, a check's progress text, or empty
+    kIdColumn,         // the alert's id in decimal
+    kLastCheckColumn,  // tick count of the last check (or of the list load)
+    kIntervalColumn,   // automatic interval in milliseconds; "0" = none
+    kAlertColumnCount
+};
+
+// The alert list (lvAlerts): "Name", "Keyword(s)" and "Alert status", whole
+// rows selected, nothing edited in place. Rows are kept sorted by name in the
+// user's locale order, so they are always found by content, never by place.
+class AlertList : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit AlertList(QWidget* parent = nullptr);
+
+    // Replaces all rows; each list is a name followed by the five cells.
+    void ReplaceRows(const QList<QStringList>& rows);
+    // Adds a row; all rows are sorted again.
+    QTreeWidgetItem* AddRow(const QString& name, const QStringList& cells);
+    // Sets a row's name; all rows are sorted again.
+    void SetRowName(QTreeWidgetItem* row, const QString& name);
+    // Sorts all rows by name in the user's locale order.
+    void SortByName();
+
+    // The first row whose name equals name exactly, letter case included.
+    QTreeWidgetItem* RowByName(const QString& name) const;
+    // The first row whose id cell equals id.
+    QTreeWidgetItem* RowById(const QString& id) const;
+
+    int RowCount() const { return topLevelItemCount(); }
+    QTreeWidgetItem* Row(int index) const { return topLevelItem(index); }
+
+    const QCollator& NameCollator() const { return m_collator; }
+
+private:
+    QTreeWidgetItem* FirstRowWhere(int column, const QString& text) const;
+
+    QCollator m_collator;
+};
+
+} // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+struct AlertRecord;
+
+// Number of words in a keywords text. Words are separated by runs of
+// characters with codes 1 to 32; a word that starts with a double quote runs
+// to the next lone double quote ("" inside it is a quote, not the end) or to
+// the end of the text, so a quoted phrase is one word.
+int KeywordCount(const QString& keywords);
+
+// Length as the database counts it: characters, not UTF-16 units.
+int CharacterCount(const QString& text);
+
+// Why a name typed for a new alert is not taken.
+enum class NewAlertNameIssue {
+    None,
+    Blank,      // nothing but blanks (or the dialog was cancelled)
+    Wholesale,  // every search adds wholesale lots itself
+    ListTerm,   // every search excludes "list" itself
+    TooLong     // more than the 100 characters a name may have
+};
+NewAlertNameIssue CheckNewAlertName(const QString& typed);
+
+inline constexpr int kMaxNameLength = 100;
+inline constexpr int kMaxKeywordsLength = 255;
+inline constexpr int kMaxPriceLength = 10;
+
+// The message that refuses saving this alert, or an empty text when it can
+// be saved. Values the database would refuse are caught here, so a refused
+// save never looks like a saved one.
+QString SaveRefusal(const AlertRecord& alert);
+
+} // namespace quorvel

@@ -1,0 +1,16 @@
+#include "alerts/CategoryName.h"
+
+#include "storage/Sql.h"
+
+namespace quorvel {
+
+QString CategoryNameOf(const QString& categoryId)
+{
+    if (categoryId.isEmpty())
+        return {};
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT cName FROM categories WHERE cEBID=:S0"), {categoryId});
+    return query.eof() ? QString() : query.text(QStringLiteral("cName"));
+}
+
+} // namespace quorvel

@@ -1,0 +1,51 @@
+#include "alerts/Scheduler.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString kIdle = QStringLiteral("Idle");
+const QString kCountdownMark = QStringLiteral("min(s)");
+
+bool TakesPart(const QString& status)
+{
+    return status == kIdle || status.contains(kCountdownMark);
+}
+
+} // namespace
+
+QString CountdownText(qint64 remainingMs)
+{
+    const qint64 minutes = (remainingMs / 59940) % 60;
+    const qint64 seconds = (remainingMs / 999) % 60;
+    return QString::number(minutes) + QStringLiteral(" min(s) and ") + QString::number(seconds)
+        + QStringLiteral(" seconds");
+}
+
+ScheduleStep UpdateSchedule(const ScheduleCells& cells, qint64 now)
+{
+    if (!TakesPart(cells.status))
+        return {};
+    if (cells.interval == QLatin1String("0") || cells.interval.isEmpty())
+        return {ScheduleStep::SetStatus, kIdle};
+
+    bool lastCheckOk = false;
+    bool intervalOk = false;
+    const qint64 lastCheck = cells.lastCheck.toLongLong(&lastCheckOk);
+    const qint64 interval = cells.interval.toLongLong(&intervalOk);
+    if (!lastCheckOk || !intervalOk)
+        return {ScheduleStep::Fail, {}};
+
+    const qint64 elapsed = now - lastCheck;
+    if (elapsed < interval)
+        return {ScheduleStep::SetStatus, CountdownText(interval - elapsed)};
+    return {ScheduleStep::StartCheck, {}};
+}
+
+QString KeywordsForAutomaticCheck(const QString& keywords)
+{
+    QString encoded = keywords;
+    return encoded.replace(QLatin1Char(' '), QStringLiteral("%20"));
+}
+
+} // namespace quorvel

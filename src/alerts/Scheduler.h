@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The three run-time cells of an alert row that the scheduler reads.
+struct ScheduleCells
+{
+    QString status;     // "Idle", a countdown, a check's progress text, or empty
+    QString lastCheck;  // tick count of the last check (or of the list load)
+    QString interval;   // automatic interval in milliseconds; "0" = none
+};
+
+// What one scheduler step does to a row.
+struct ScheduleStep
+{
+    enum Kind {
+        LeaveAlone,  // a check runs, or the row has not been checked yet
+        SetStatus,   // write status into the status cell
+        StartCheck,  // the interval has passed: start a check
+        Fail         // a cell cannot be read as a number
+    };
+    Kind kind = LeaveAlone;
+    QString status;
+};
+
+// The scheduler step for one row at tick count now. Only rows showing "Idle"
+// or a countdown take part. An empty interval cell (an alert added in this
+// run and not saved yet) counts as "0": the row is idle until it is saved.
+ScheduleStep UpdateSchedule(const ScheduleCells& cells, qint64 now);
+
+// "<m> min(s) and <s> seconds" for the time left. The divisors 59940 and 999
+// are the ones users have always seen, so an hour reads "0 min(s) and 3 seconds".
+QString CountdownText(qint64 remainingMs);
+
+// The keywords as an automatic check hands them on: every space as "%20".
+QString KeywordsForAutomaticCheck(const QString& keywords);
+
+} // namespace quorvel

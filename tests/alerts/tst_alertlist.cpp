@@ -1,0 +1,315 @@
+#include "alerts/AlertList.h"
+#include "alerts/AlertsPane.h"
+#include "storage/Sql.h"
+
+#include "PaneFixture.h"
+#include "TempHome.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace quorvel;
+
+namespace {
+
+struct StartedCheck
+{
+    QString name;
+    qint32 id;
+    QString keywords;
+};
+
+} // namespace
+
+// The alert list, the scheduler and the row-side operations of a check.
+class TestAlertList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadFillsRowsSortedByLocale();
+    void countdownAfterLoad_data();
+    void countdownAfterLoad();
+    void dueAlertsStartChecksWithEncodedKeywords();
+    void unreadableRowEndsThePass();
+    void checkSelectedStartsTheOpenAlert();
+    void checkReportsFindTheRowByName();
+    void finishReloadsResultsOfTheOpenAlertOnly();
+    void renamedWhileCheckingStillFound();
+    void newAlertCheckedBeforeItsFirstSave();
+
+private:
+    AlertsPane& Pane();
+    QTreeWidget* List() { return Pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
+    QTimer* Timer1() { return Pane().findChild<QTimer*>(QStringLiteral("Timer1")); }
+    QTreeWidgetItem* Row(const QString& name) { return test::RowNamed(List(), name); }
+    QString Status(const QString& name) { return Row(name)->text(kStatusColumn); }
+
+    std::unique_ptr<test::FreshDatabase> m_database;
+    std::unique_ptr<AlertsPane> m_pane;
+    qint64 m_now = 0;
+    QList<StartedCheck> m_started;
+};
+
+void TestAlertList::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestAlertList::init()
+{
+    m_database = std::make_unique<test::FreshDatabase>();
+    QVERIFY(m_database->isOpen());
+    m_now = 1000;
+    m_started.clear();
+}
+
+void TestAlertList::cleanup()
+{
+    m_pane.reset();
+    m_database.reset();
+}
+
+AlertsPane& TestAlertList::Pane()
+{
+    if (!m_pane) {
+        m_pane = std::make_unique<AlertsPane>();
+        m_pane->setClock([this] { return m_now; });
+        m_pane->setCheckStarter([this](QString name, qint32 id, QString keywords) {
+            m_started.append({name, id, keywords});
+        });
+        m_pane->LoadAlertList();
+        // Passes run when a test says so, not by the clock on the wall.
+        m_pane->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+        m_pane->resize(827, 313);
+        m_pane->show();
+    }
+    return *m_pane;
+}
+
+void TestAlertList::loadFillsRowsSortedByLocale()
+{
+    const qint32 banana = test::InsertAlert(QStringLiteral("Banana"), QStringLiteral("ripe banana"), true, 4);
+    test::InsertAlert(QStringLiteral("cherry"), QStringLiteral("cherry"), false, 4);
+    test::InsertAlert(QStringLiteral("apple"), QStringLiteral("apple"), true, 7);
+    m_now = 4242;
+    QTimer* timer = Timer1();
+    QVERIFY(timer);
+
+    timer->start();
+    Pane().LoadAlertList();
+
+    QVERIFY(timer->isActive());
+    QCOMPARE(test::RowNames(List()),
+             QStringList({QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("cherry")}));
+    const QTreeWidgetItem* row = Row(QStringLiteral("Banana"));
+    QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("ripe banana"));
+    QCOMPARE(row->text(kStatusColumn), QStringLiteral("Idle"));
+    QCOMPARE(row->text(kIdColumn), QString::number(banana));
+    QCOMPARE(row->text(kLastCheckColumn), QStringLiteral("4242"));
+    QCOMPARE(row->text(kIntervalColumn), QStringLiteral("3600000"));
+    QCOMPARE(Row(QStringLiteral("cherry"))->text(kIntervalColumn), QStringLiteral("0"));
+    QCOMPARE(Row(QStringLiteral("apple"))->text(kIntervalColumn), QStringLiteral("0"));
+
+    QTreeWidget* list = List();
+    QCOMPARE(list->header()->sectionSize(kNameColumn), 115);
+    QCOMPARE(list->header()->sectionSize(kStatusColumn), 145);
+    for (int column = kIdColumn; column < kAlertColumnCount; ++column)
+        QVERIFY(list->isColumnHidden(column));
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestAlertList::countdownAfterLoad_data()
+{
+    QTest::addColumn<qint32>("automatic");
+    QTest::addColumn<qint64>("sinceLoad");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("5 minutes, first pass") << 0 << qint64(800) << "4 min(s) and 59 seconds";
+    QTest::newRow("5 minutes, at once") << 0 << qint64(0) << "5 min(s) and 0 seconds";
+    QTest::newRow("1 hour, at once") << 4 << qint64(0) << "0 min(s) and 3 seconds";
+    QTest::newRow("1 hour, below 60 x 59940 left") << 4 << qint64(3600000 - 60 * 59940 + 1)
+                                                   << "59 min(s) and 59 seconds";
+}
+
+void TestAlertList::countdownAfterLoad()
+{
+    QFETCH(qint32, automatic);
+    QFETCH(qint64, sinceLoad);
+    QFETCH(QString, status);
+    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"), true, automatic);
+    test::InsertAlert(QStringLiteral("Manual"), QStringLiteral("manual"), false, automatic);
+    Pane();
+    m_now += sinceLoad;
+
+    Pane().Timer1Timer();
+
+    QCOMPARE(Status(QStringLiteral("Lamps")), status);
+    QCOMPARE(Status(QStringLiteral("Manual")), QStringLiteral("Idle"));
+    QVERIFY(m_started.isEmpty());
+    QCOMPARE(Timer1()->interval(), 5000);
+    QVERIFY(Timer1()->isActive());
+    QVERIFY(!Pane().passInProgress());
+}
+
+void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
+{
+    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("brass desk lamp"), true, 0);
+    const qint32 clocks = test::InsertAlert(QStringLiteral("Clocks"), QStringLiteral("wall clock"), true, 0);
+    test::InsertAlert(QStringLiteral("Hourly"), QStringLiteral("hourly"), true, 4);
+    Pane();
+    m_now += 299999;
+    Pane().Timer1Timer();
+    QVERIFY(m_started.isEmpty());
+
+    m_now += 1;
+    Pane().Timer1Timer();
+
+    QCOMPARE(m_started.size(), 2);
+    QCOMPARE(m_started[0].name, QStringLiteral("Clocks"));
+    QCOMPARE(m_started[0].id, clocks);
+    QCOMPARE(m_started[0].keywords, QStringLiteral("wall%20clock"));
+    QCOMPARE(m_started[1].name, QStringLiteral("Lamps"));
+    QCOMPARE(m_started[1].id, lamps);
+    QCOMPARE(m_started[1].keywords, QStringLiteral("brass%20desk%20lamp"));
+    // The status stays until the check's first report replaces it.
+    QCOMPARE(Status(QStringLiteral("Lamps")), QStringLiteral("0 min(s) and 0 seconds"));
+    QCOMPARE(Status(QStringLiteral("Hourly")), QStringLiteral("55 min(s) and 3 seconds"));
+
+    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    Pane().Timer1Timer();
+    QCOMPARE(m_started.size(), 3);  // Clocks again, not the running Lamps
+    QCOMPARE(m_started[2].name, QStringLiteral("Clocks"));
+}
+
+void TestAlertList::unreadableRowEndsThePass()
+{
+    test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"), true, 0);
+    test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"), true, 0);
+    Pane();
+    Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("soon"));
+    m_now += 800;
+
+    Pane().Timer1Timer();
+
+    QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("Idle"));
+    QVERIFY(Timer1()->isActive());
+    QVERIFY(List()->updatesEnabled());
+
+    Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("300000"));
+    Pane().Timer1Timer();
+    QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("4 min(s) and 59 seconds"));
+}
+
+void TestAlertList::checkSelectedStartsTheOpenAlert()
+{
+    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("brass lamp"));
+    auto* check = Pane().findChild<QPushButton*>(QStringLiteral("agbCheckSelected"));
+    check->click();
+    QVERIFY(m_started.isEmpty());  // nothing open yet
+
+    test::ClickRow(List(), Row(QStringLiteral("Lamps")));
+    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    check->click();
+    Pane().Checkalertnow1Click();
+
+    QCOMPARE(m_started.size(), 2);
+    QCOMPARE(m_started[0].name, QStringLiteral("Lamps"));
+    QCOMPARE(m_started[0].id, lamps);
+    QCOMPARE(m_started[0].keywords, QStringLiteral("brass lamp"));
+}
+
+void TestAlertList::checkReportsFindTheRowByName()
+{
+    const qint32 alpha = test::InsertAlert(QStringLiteral("Alpha"), QStringLiteral("a"), true, 0);
+    const qint32 beta = test::InsertAlert(QStringLiteral("Beta"), QStringLiteral("b"), true, 0);
+    Pane();
+
+    Pane().ShowStatus(QStringLiteral("Beta"), beta, QStringLiteral("Fetching data"));
+    QCOMPARE(Status(QStringLiteral("Beta")), QStringLiteral("Fetching data"));
+    QCOMPARE(Status(QStringLiteral("Alpha")), QStringLiteral("Idle"));
+
+    m_now = 50000;
+    Pane().FinishCheck(QStringLiteral("Beta"), beta);
+    QCOMPARE(Row(QStringLiteral("Beta"))->text(kLastCheckColumn), QStringLiteral("50000"));
+    QCOMPARE(Status(QStringLiteral("Beta")), QStringLiteral("5 min(s) and 0 seconds"));
+    QCOMPARE(Row(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+
+    // A report for an alert that has no row changes nothing.
+    Pane().ShowStatus(QStringLiteral("Gone"), alpha + beta, QStringLiteral("Fetching data"));
+    Pane().FinishCheck(QStringLiteral("Gone"), alpha + beta);
+    QCOMPARE(Status(QStringLiteral("Alpha")), QStringLiteral("Idle"));
+    QCOMPARE(Row(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+}
+
+void TestAlertList::finishReloadsResultsOfTheOpenAlertOnly()
+{
+    const qint32 alpha = test::InsertAlert(QStringLiteral("Alpha"), QStringLiteral("a"));
+    const qint32 beta = test::InsertAlert(QStringLiteral("Beta"), QStringLiteral("b"));
+    test::ClickRow(List(), Row(QStringLiteral("Alpha")));
+    QSignalSpy reset(&Pane(), &AlertsPane::resultsReset);
+    QSignalSpy requested(&Pane(), &AlertsPane::resultsRequested);
+
+    Pane().FinishCheck(QStringLiteral("Beta"), beta);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(requested.size(), 0);
+
+    Pane().FinishCheck(QStringLiteral("Alpha"), alpha);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested[0][0].toString(), QString::number(alpha));
+    QCOMPARE(requested[0][1].toInt(), 0);
+    QCOMPARE(requested[0][2].toInt(), 0);
+}
+
+void TestAlertList::renamedWhileCheckingStillFound()
+{
+    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    test::ClickRow(List(), Row(QStringLiteral("Lamps")));
+    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    test::TypeOver(Pane().findChild<QLineEdit*>(QStringLiteral("edName")), QStringLiteral("Brass Lamps"));
+    Pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
+    QVERIFY(Row(QStringLiteral("Brass Lamps")));
+
+    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Processing data..."));
+    QCOMPARE(Status(QStringLiteral("Brass Lamps")), QStringLiteral("Processing data..."));
+    Pane().FinishCheck(QStringLiteral("Lamps"), lamps);
+    QCOMPARE(Status(QStringLiteral("Brass Lamps")), QStringLiteral("Idle"));
+}
+
+void TestAlertList::newAlertCheckedBeforeItsFirstSave()
+{
+    test::ModalWatcher watcher;
+    watcher.answerNameDialog(QStringLiteral("Fresh"));
+    Pane().findChild<QPushButton*>(QStringLiteral("agbAddAlert"))->click();
+    const qint32 fresh = Row(QStringLiteral("Fresh"))->text(kIdColumn).toInt();
+    QCOMPARE(Status(QStringLiteral("Fresh")), QString());
+    Pane().Timer1Timer();
+    QCOMPARE(Status(QStringLiteral("Fresh")), QString());  // takes no part yet
+
+    m_now = 20000;
+    Pane().FinishCheck(QStringLiteral("Fresh"), fresh);
+    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
+    Pane().Timer1Timer();
+    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
+
+    QTest::keyClicks(Pane().findChild<QLineEdit*>(QStringLiteral("edKeywords")), QStringLiteral("fresh lamp"));
+    Pane().findChild<QCheckBox*>(QStringLiteral("cbAutoMode"))->click();
+    Pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
+    QVERIFY(watcher.messages.isEmpty());
+    QCOMPARE(Row(QStringLiteral("Fresh"))->text(kIntervalColumn), QStringLiteral("300000"));
+    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("5 min(s) and 0 seconds"));
+}
+
+QUORVEL_TEST_GUI_MAIN(TestAlertList)
+#include "tst_alertlist.moc"

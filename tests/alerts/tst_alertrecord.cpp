@@ -1,0 +1,155 @@
+#include "TempHome.h"
+
+#include "alerts/AlertRecord.h"
+#include "storage/Sql.h"
+#include "storage/Template.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+
+class TestAlertRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void intervalRule_data();
+    void intervalRule();
+    void siteEntryFor_data();
+    void siteEntryFor();
+    void codeTexts();
+    void newAlertReadsBackDefaults();
+    void savedAlertReadsBack();
+    void missingAlertIsNone();
+
+private:
+    bool openTemplate(const QTemporaryDir& dir) const;
+};
+
+bool TestAlertRecord::openTemplate(const QTemporaryDir& dir) const
+{
+    const QString path = dir.filePath(QStringLiteral("DB.mdb"));
+    return WriteResourceToFile(path, kTemplateResource) && Database::Open(path);
+}
+
+void TestAlertRecord::intervalRule_data()
+{
+    QTest::addColumn<bool>("eautomatic");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint64>("interval");
+    QTest::newRow("yes, 0") << true << 0 << qint64(300000);
+    QTest::newRow("yes, 1") << true << 1 << qint64(900000);
+    QTest::newRow("yes, 2") << true << 2 << qint64(1800000);
+    QTest::newRow("yes, 3") << true << 3 << qint64(2700000);
+    QTest::newRow("yes, 4") << true << 4 << qint64(3600000);
+    QTest::newRow("no, 4") << false << 4 << qint64(0);
+    QTest::newRow("no, 0") << false << 0 << qint64(0);
+    QTest::newRow("yes, 5") << true << 5 << qint64(0);
+    QTest::newRow("yes, 7") << true << 7 << qint64(0);
+    QTest::newRow("yes, -1") << true << -1 << qint64(0);
+}
+
+void TestAlertRecord::intervalRule()
+{
+    QFETCH(bool, eautomatic);
+    QFETCH(int, code);
+    QFETCH(qint64, interval);
+    QCOMPARE(IntervalOf(eautomatic, code), interval);
+}
+
+void TestAlertRecord::siteEntryFor_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("exact") << "Canada" << "Canada";
+    QTest::newRow("other case") << "united kingdom" << "United Kingdom";
+    QTest::newRow("capitals") << "EBAY MOTORS" << "eBay Motors";
+    QTest::newRow("empty") << "" << "United States";
+    QTest::newRow("unknown") << "Germany" << "United States";
+    QTest::newRow("trailing blank") << "Canada " << "United States";
+}
+
+void TestAlertRecord::siteEntryFor()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(SiteEntryFor(stored), shown);
+}
+
+void TestAlertRecord::codeTexts()
+{
+    QCOMPARE(SearchTypeTexts(), QStringList({QStringLiteral("All Auctions"), QStringLiteral("Buy It Now")}));
+    QCOMPARE(TimeWindowTexts().size(), 7);
+    QCOMPARE(TimeWindowTexts().first(), QStringLiteral("5 minutes"));
+    QCOMPARE(TimeWindowTexts().last(), QStringLiteral("Anytime"));
+    QCOMPARE(IntervalTexts().size(), 5);
+    QCOMPARE(IntervalTexts().last(), QStringLiteral("1 Hour"));
+    QCOMPARE(SiteNames().size(), 12);
+    QCOMPARE(SiteNames().indexOf(kDefaultSite), 11);
+}
+
+void TestAlertRecord::newAlertReadsBackDefaults()
+{
+    QTemporaryDir dir;
+    QVERIFY(openTemplate(dir));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Lamps")});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("Lamps")});
+    const auto alert = LoadAlert(query.integer(QStringLiteral("id")));
+    Database::Close();
+
+    QVERIFY(alert.has_value());
+    QVERIFY(alert->id > 0);
+    QCOMPARE(alert->name, QStringLiteral("Lamps"));
+    QVERIFY(alert->keywords.isEmpty());
+    QCOMPARE(alert->searchtype, qint32(kAllAuctions));
+    QCOMPARE(alert->startedwithin, 0);
+    QVERIFY(alert->category.isEmpty());
+    QVERIFY(!alert->usecategory);
+    QVERIFY(!alert->Eautomatic);
+    QCOMPARE(alert->automatic, 0);
+    QVERIFY(!alert->searchdesc && !alert->misspellings && !alert->listedpaypal && !alert->audio);
+    QVERIFY(alert->minPrice.isEmpty() && alert->maxPrice.isEmpty());
+    QVERIFY(alert->country.isEmpty());
+    QCOMPARE(SiteEntryFor(alert->country), QStringLiteral("United States"));
+}
+
+void TestAlertRecord::savedAlertReadsBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(openTemplate(dir));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Clocks")});
+    SqlExec(query,
+            QStringLiteral("UPDATE alerts SET keywords=:S0, searchtype=:S1, startedwithin=:S2, category=:S3, "
+                           "usecategory=:S4, Eautomatic=:S5, automatic=:S6, misspellings=:S7, minPrice=:S8, "
+                           "country=:S9, audio=:S10 WHERE name=:S11"),
+            {QStringLiteral("brass clock"), 1, 6, QStringLiteral("1234"), true, true, 4, true,
+             QStringLiteral("1,50 abc"), QStringLiteral("france"), true, QStringLiteral("clocks")});
+    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    const AlertRecord alert = AlertFromRow(query);
+    Database::Close();
+
+    QCOMPARE(alert.keywords, QStringLiteral("brass clock"));
+    QCOMPARE(alert.searchtype, qint32(kBuyItNow));
+    QCOMPARE(alert.startedwithin, 6);
+    QCOMPARE(alert.category, QStringLiteral("1234"));
+    QVERIFY(alert.usecategory && alert.Eautomatic && alert.misspellings && alert.audio);
+    QVERIFY(!alert.searchdesc && !alert.listedpaypal);
+    QCOMPARE(IntervalOf(alert.Eautomatic, alert.automatic), qint64(3600000));
+    QCOMPARE(alert.minPrice, QStringLiteral("1,50 abc"));
+    QCOMPARE(SiteEntryFor(alert.country), QStringLiteral("France"));
+}
+
+void TestAlertRecord::missingAlertIsNone()
+{
+    QTemporaryDir dir;
+    QVERIFY(openTemplate(dir));
+    QVERIFY(!LoadAlert(42).has_value());
+    Database::Close();
+    QVERIFY(!LoadAlert(1).has_value());
+}
+
+QUORVEL_TEST_MAIN(TestAlertRecord)
+#include "tst_alertrecord.moc"

@@ -1,0 +1,64 @@
+#include "StorageFixture.h"
+
+#include "storage/Sql.h"
+#include "storage/Template.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace quorvel::test {
+
+namespace {
+
+// Runs a one-value statement on a connection of its own; invalid on failure.
+QVariant probe(const QString& path, const QString& statement)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QString name = QStringLiteral("probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(statement) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+} // namespace
+
+TemplateDatabase::TemplateDatabase()
+{
+    if (WriteResourceToFile(path(), kTemplateResource))
+        m_open = Database::Open(path());
+}
+
+TemplateDatabase::~TemplateDatabase()
+{
+    Database::Close();
+}
+
+QString TemplateDatabase::path() const
+{
+    return m_dir.filePath(QStringLiteral("DB.mdb"));
+}
+
+int CountRows(const QString& path, const QString& table)
+{
+    const QVariant count = probe(path, QStringLiteral("SELECT count(*) FROM ") + table);
+    return count.isValid() ? count.toInt() : -1;
+}
+
+QString IntegrityOf(const QString& path)
+{
+    return probe(path, QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,402 @@
+#include "ChildCopy.h"
+#include "StorageFixture.h"
+#include "TempHome.h"
+
+#include "storage/InstanceLock.h"
+#include "storage/Provisioning.h"
+#include "storage/Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace quorvel;
+using test::ChildCopy;
+using test::CountRows;
+using test::IntegrityOf;
+
+Q_DECLARE_METATYPE(quorvel::ProvisionStep)
+
+namespace {
+
+constexpr std::chrono::milliseconds kShortWait{200};
+const QStringList kSideSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void addAlerts(int count, const QString& keywords = {})
+{
+    SqlQuery query;
+    SqlTransaction transaction;
+    for (int i = 0; i < count; ++i)
+        SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+                {QStringLiteral("alert %1").arg(i), keywords});
+    transaction.commit();
+}
+
+} // namespace
+
+class TestProvisioning : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartOnEmptyFolder();
+    void leftoverCopyIsReplaced();
+    void compactionShrinksAndKeepsRows();
+    void notADatabaseIsKept();
+    void unwritableFolderGivesErrorText_data();
+    void unwritableFolderGivesErrorText();
+    void databaseOpenHereIsNotReplaced();
+    void databaseOpenInAnotherProcessLosesNothing();
+    void otherRunningCopySkipsCompaction();
+    void copyInItsStartUpIsWaitedFor();
+    void crashedCopysLocksAreTakenOver();
+    void crashAtEachStepLeavesWholeDatabase_data();
+    void crashAtEachStepLeavesWholeDatabase();
+    void logOfCrashedCopyIsKept();
+    void logWithoutItsDatabaseIsDropped();
+    void deletedAlertKeepsItsItemsAndItsIdAcrossCompaction();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString database() const { return path(kDatabaseFileName); }
+    QString copy() const { return path(kCompactionFileName); }
+    // Provisions as a lone copy would, opens, adds `count` alerts, closes.
+    void seed(int count, const QString& keywords = {});
+    ProvisionResult provision() const;
+    QStringList sideFiles() const;
+    void verifyWholeWithAlerts(int count) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestProvisioning::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestProvisioning::cleanup()
+{
+    Database::Close();
+    m_dir.reset();
+}
+
+void TestProvisioning::seed(int count, const QString& keywords)
+{
+    QVERIFY(provision().ok);
+    QVERIFY(Database::Open(database()));
+    addAlerts(count, keywords);
+    Database::Close();
+    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), count);
+}
+
+ProvisionResult TestProvisioning::provision() const
+{
+    const InstanceLock lock(m_dir->path());
+    return ProvisionDatabase(m_dir->path(), lock);
+}
+
+QStringList TestProvisioning::sideFiles() const
+{
+    QStringList present;
+    for (const QString& suffix : kSideSuffixes) {
+        if (QFileInfo::exists(database() + suffix))
+            present << kDatabaseFileName + suffix;
+    }
+    return present;
+}
+
+void TestProvisioning::verifyWholeWithAlerts(int count) const
+{
+    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), count);
+}
+
+void TestProvisioning::firstStartOnEmptyFolder()
+{
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(result.error.isEmpty());
+    QVERIFY(result.createdFromTemplate);
+    QCOMPARE(result.compaction, CompactionOutcome::Compacted);
+    QCOMPARE(QFileInfo(result.databasePath).absoluteFilePath(), QFileInfo(database()).absoluteFilePath());
+    QVERIFY(!QFileInfo::exists(copy()));
+    QCOMPARE(sideFiles(), QStringList());
+
+    QString error;
+    QVERIFY2(Database::Open(result.databasePath, &error), qPrintable(error));
+    for (const char* table : {"alerts", "auctions", "categories"}) {
+        SqlQuery query;
+        SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM ") + QLatin1String(table));
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(query.integer(QStringLiteral("n")), 0);
+    }
+}
+
+void TestProvisioning::leftoverCopyIsReplaced()
+{
+    seed(3);
+    const QByteArray partial = QByteArray("SQLite format 3").append(5000, '\x5a');
+    QVERIFY(writeFile(copy(), partial));
+    QVERIFY(writeFile(copy() + QStringLiteral("-journal"), "stale"));
+
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(!result.createdFromTemplate);
+    // The copy is only written into an absent file: the leftover went first.
+    QCOMPARE(result.compaction, CompactionOutcome::Compacted);
+    QVERIFY(!QFileInfo::exists(copy()));
+    QVERIFY(!QFileInfo::exists(copy() + QStringLiteral("-journal")));
+    verifyWholeWithAlerts(3);
+}
+
+void TestProvisioning::compactionShrinksAndKeepsRows()
+{
+    seed(400, QString(250, QLatin1Char('k')));
+    QVERIFY(Database::Open(database()));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id>:S0"), {10});
+    Database::Close();
+    const qint64 before = QFileInfo(database()).size();
+
+    QCOMPARE(provision().compaction, CompactionOutcome::Compacted);
+    QVERIFY2(QFileInfo(database()).size() < before / 4,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(QFileInfo(database()).size())));
+    verifyWholeWithAlerts(10);
+    QCOMPARE(sideFiles(), QStringList());
+}
+
+void TestProvisioning::notADatabaseIsKept()
+{
+    const QByteArray notes = QByteArray("Shopping list, not a database.\n").repeated(300);
+    QVERIFY(writeFile(database(), notes));
+
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(!result.createdFromTemplate);
+    QCOMPARE(result.compaction, CompactionOutcome::Failed);
+    QVERIFY(!result.compactionError.isEmpty());
+    QCOMPARE(contentsOf(database()), notes);
+
+    QString error;
+    QVERIFY(!Database::Open(result.databasePath, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(contentsOf(database()), notes);
+    QCOMPARE(sideFiles(), QStringList());
+}
+
+void TestProvisioning::unwritableFolderGivesErrorText_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("folder below a file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestProvisioning::unwritableFolderGivesErrorText()
+{
+    QFETCH(bool, readOnlyFolder);
+    QString folder;
+    if (readOnlyFolder) {
+        folder = path(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(folder).isWritable() || writeFile(folder + QStringLiteral("/probe"), "x"))
+            QSKIP("This user may write into read-only folders");
+    } else {
+        QVERIFY(writeFile(path(QStringLiteral("plain-file")), "x"));
+        folder = path(QStringLiteral("plain-file/data"));
+    }
+
+    const InstanceLock lock(folder);
+    const ProvisionResult result = ProvisionDatabase(folder, lock);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("DB.mdb")), qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(kDatabaseFileName)));
+}
+
+void TestProvisioning::databaseOpenHereIsNotReplaced()
+{
+    seed(2);
+    QVERIFY(Database::Open(database()));
+
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QCOMPARE(result.compaction, CompactionOutcome::InUse);
+    QVERIFY(!QFileInfo::exists(copy()));
+
+    // The open connection still writes into the file under the name.
+    addAlerts(1);
+    Database::Close();
+    verifyWholeWithAlerts(3);
+}
+
+void TestProvisioning::databaseOpenInAnotherProcessLosesNothing()
+{
+    seed(2);
+    ChildCopy holder({QStringLiteral("hold"), m_dir->path()});
+    QCOMPARE(holder.readLine(), QStringLiteral("ready"));
+    QCOMPARE(holder.ask(QStringLiteral("insert before")), QStringLiteral("inserted"));
+
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QCOMPARE(result.compaction, CompactionOutcome::InUse);
+
+    QCOMPARE(holder.ask(QStringLiteral("insert after")), QStringLiteral("inserted"));
+    QVERIFY(holder.finish(QStringLiteral("quit")));
+    verifyWholeWithAlerts(4);
+}
+
+void TestProvisioning::otherRunningCopySkipsCompaction()
+{
+    seed(1);
+    QVERIFY(writeFile(copy(), "theirs"));
+    ChildCopy other({QStringLiteral("lock"), m_dir->path()});
+    QCOMPARE(other.readLine(), QStringLiteral("held"));
+
+    InstanceLock lock(m_dir->path());
+    QVERIFY(!lock.isHeld());
+    QVERIFY(lock.startUpExclusive());
+    const ProvisionResult result = ProvisionDatabase(m_dir->path(), lock);
+    QVERIFY(result.ok);
+    QCOMPARE(result.compaction, CompactionOutcome::OtherCopyRunning);
+    QCOMPARE(contentsOf(copy()), QByteArray("theirs"));
+    QVERIFY(other.finish(QStringLiteral("quit")));
+
+    // Once the other copy has ended, the lock is free again.
+    lock.endStartUp();
+    const InstanceLock later(m_dir->path());
+    QVERIFY(later.isHeld());
+}
+
+void TestProvisioning::copyInItsStartUpIsWaitedFor()
+{
+    seed(1);
+    ChildCopy other({QStringLiteral("lock"), m_dir->path(), QStringLiteral("starting")});
+    QCOMPARE(other.readLine(), QStringLiteral("held"));
+    {
+        const InstanceLock lock(m_dir->path(), kShortWait);
+        QVERIFY(!lock.startUpExclusive());
+        QVERIFY(!lock.isHeld());
+        QCOMPARE(ProvisionDatabase(m_dir->path(), lock).compaction, CompactionOutcome::OtherCopyRunning);
+    }
+    QCOMPARE(other.ask(QStringLiteral("end-start-up")), QStringLiteral("started"));
+    const InstanceLock lock(m_dir->path(), kShortWait);
+    QVERIFY(lock.startUpExclusive());
+    QVERIFY(!lock.isHeld());
+    QVERIFY(other.finish(QStringLiteral("quit")));
+}
+
+void TestProvisioning::crashedCopysLocksAreTakenOver()
+{
+    ChildCopy other({QStringLiteral("lock"), m_dir->path(), QStringLiteral("starting")});
+    QCOMPARE(other.readLine(), QStringLiteral("held"));
+    QVERIFY(other.finish(QStringLiteral("crash")));
+    QCOMPARE(other.exitCode(), ChildCopy::kCrashExitCode);
+
+    const InstanceLock lock(m_dir->path(), kShortWait);
+    QVERIFY(lock.startUpExclusive());
+    QVERIFY(lock.isHeld());
+}
+
+void TestProvisioning::crashAtEachStepLeavesWholeDatabase_data()
+{
+    QTest::addColumn<ProvisionStep>("step");
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("template written") << ProvisionStep::TemplateWritten << 0;
+    QTest::newRow("leftover removed") << ProvisionStep::LeftoverRemoved << 5;
+    QTest::newRow("source detached") << ProvisionStep::SourceDetached << 5;
+    QTest::newRow("copy written") << ProvisionStep::CopyWritten << 5;
+    QTest::newRow("copy synced") << ProvisionStep::CopySynced << 5;
+    QTest::newRow("replaced") << ProvisionStep::Replaced << 5;
+}
+
+void TestProvisioning::crashAtEachStepLeavesWholeDatabase()
+{
+    QFETCH(ProvisionStep, step);
+    QFETCH(int, alerts);
+    if (alerts > 0) {
+        seed(alerts);
+        QVERIFY(writeFile(copy(), "left by an earlier crash"));
+    }
+
+    ChildCopy crashing({QStringLiteral("provision"), m_dir->path()}, ProvisionStepName(step));
+    QVERIFY(crashing.finish());
+    QCOMPARE(crashing.exitCode(), ChildCopy::kCrashExitCode);
+    verifyWholeWithAlerts(alerts);
+
+    const ProvisionResult next = provision();
+    QVERIFY(next.ok);
+    QCOMPARE(next.compaction, CompactionOutcome::Compacted);
+    QVERIFY(!QFileInfo::exists(copy()));
+    QCOMPARE(sideFiles(), QStringList());
+    verifyWholeWithAlerts(alerts);
+}
+
+void TestProvisioning::logOfCrashedCopyIsKept()
+{
+    seed(2);
+    ChildCopy writer({QStringLiteral("write"), m_dir->path(), QStringLiteral("3")});
+    QVERIFY(writer.finish());
+    QCOMPARE(writer.exitCode(), ChildCopy::kCrashExitCode);
+    QVERIFY(QFileInfo::exists(database() + QStringLiteral("-wal")));
+
+    const ProvisionResult result = provision();
+    QCOMPARE(result.compaction, CompactionOutcome::Compacted);
+    QCOMPARE(sideFiles(), QStringList());
+    verifyWholeWithAlerts(5);
+}
+
+void TestProvisioning::logWithoutItsDatabaseIsDropped()
+{
+    seed(0);
+    ChildCopy writer({QStringLiteral("write"), m_dir->path(), QStringLiteral("4")});
+    QVERIFY(writer.finish());
+    QVERIFY(QFileInfo::exists(database() + QStringLiteral("-wal")));
+    QVERIFY(QFile::remove(database()));
+
+    const ProvisionResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(result.createdFromTemplate);
+    QCOMPARE(result.compaction, CompactionOutcome::Compacted);
+    QCOMPARE(sideFiles(), QStringList());
+    verifyWholeWithAlerts(0);
+}
+
+void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
+{
+    seed(3);
+    QVERIFY(Database::Open(database()));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid) VALUES (:S0, :S1)"), {3, QStringLiteral("9")});
+    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {3});
+    Database::Close();
+
+    QCOMPARE(provision().compaction, CompactionOutcome::Compacted);
+    QVERIFY(Database::Open(database()));
+    SqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {3});
+    QCOMPARE(query.rowCount(), 1);
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("newer")});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("NEWER")});
+    QCOMPARE(query.rowCount(), 1);
+    QCOMPARE(query.integer(QStringLiteral("id")), 4);
+}
+
+QUORVEL_TEST_MAIN(TestProvisioning)
+#include "tst_provisioning.moc"

@@ -29,8 +29,9 @@ int RunProgram(int argc, char** argv)
                          Qt::QueuedConnection);
         mainWindow.ShowAtStart();
         exitCode = QApplication::exec();
+        // Before the window lets go of the data folder's lock.
+        Database::Close();
     }
-    Database::Close();
     StopLog();
     return exitCode;
 }

@@ -3,8 +3,9 @@
 #include "app/LogSinks.h"
 #include "app/Logging.h"
 #include "platform/SettingsStore.h"
+#include "storage/InstanceLock.h"
+#include "storage/Provisioning.h"
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,18 +69,22 @@ MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequ
     return MarkerOutcome::SettingsReset;
 }
 
-QString DatabasePathIn(const QString& dataFolder)
-{
-    return dataFolder + QStringLiteral("DB.mdb");
-}
-
-bool PrepareDatabase(const QString& dataFolder, QString* error)
+bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error)
 {
     QUORVEL_LOG_SCOPE(lcApp);
-    const QString path = DatabasePathIn(dataFolder);
-    if (!QFile::exists(path) && !WriteResourceToFile(path, kTemplateResource, error))
-        return false;
-    return Database::Open(path, error);
+    const ProvisionResult provision = ProvisionDatabase(dataFolder, lock);
+    if (!provision.compactionError.isEmpty())
+        LogValue(lcApp, QStringLiteral("not compacted"), provision.compactionError);
+    bool opened = false;
+    if (!provision.ok) {
+        if (error)
+            *error = provision.error;
+    } else {
+        opened = Database::Open(provision.databasePath, error);
+    }
+    // Before any message box: another copy must not wait on this one's answer.
+    lock.endStartUp();
+    return opened;
 }
 
 } // namespace quorvel

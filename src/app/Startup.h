@@ -42,11 +42,12 @@ enum class MarkerOutcome { MarkerRemoved, SettingsReset, Nothing };
 // reset deletes the "dlcats" value, without creating the key.
 MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested);
 
-// The database file in the data folder.
-QString DatabasePathIn(const QString& dataFolder);
+class InstanceLock;
 
-// Writes the template when the database file is missing, then opens the
-// connection. False with *error set when either fails.
-bool PrepareDatabase(const QString& dataFolder, QString* error);
+// Provisions the database (template when missing, compaction) and opens the
+// connection, then lets other copies of the program start, also on failure.
+// False with *error set when the template cannot be written or the connection
+// cannot be opened.
+bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error);
 
 } // namespace quorvel

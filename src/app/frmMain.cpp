@@ -7,10 +7,13 @@
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "app/untQuorvelAlert.h"
+#include "checking/NoticeWindow.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
+#include "sounds/dlgAudioTrack.h"
+#include "storage/InstanceLock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +25,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace quorvel {
 
@@ -38,18 +40,6 @@ QString baseCaption()
     return QStringLiteral("Tallyhawk v") + kProgramVersion;
 }
 
-// A named panel holding one widget edge to edge.
-QWidget* panelAround(QWidget* content, const QString& objectName)
-{
-    auto* panel = new QWidget;
-    panel->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(content);
-    return panel;
-}
-
 } // namespace
 
 TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent)
@@ -60,6 +50,9 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     m_tray = new TrayIcon(trayAvailable, this);
     BuildFrame();
     RunStartupSequence(arguments);
+    // Created after the main window, as the program creates its windows.
+    m_soundPicker = new TForm9(this);
+    ConnectParts();
 }
 
 TForm1::~TForm1() = default;
@@ -67,20 +60,19 @@ TForm1::~TForm1() = default;
 void TForm1::BuildFrame()
 {
     m_menu = BuildMainMenu(menuBar());
-    connect(m_menu.startWithWindows, &QAction::triggered, this, &TForm1::StartWithWindowsClick);
-    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
-    connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
-    connect(m_tray, &TrayIcon::showRequested, this, &TForm1::ShowMainWindow);
 
+    // The alerts pane names itself pnlTop and its inner panels.
     m_alertsPane = new AlertsPane;
     m_resultsPanel = new ResultsPanel;
+    m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
+    m_notice = new NoticeWindow(this);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splMain"));
     splitter->setHandleWidth(kSplitterWidth);
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(panelAround(m_alertsPane, QStringLiteral("pnlTop")));
-    splitter->addWidget(panelAround(m_resultsPanel, QStringLiteral("pnlResults")));
+    splitter->addWidget(m_alertsPane);
+    splitter->addWidget(m_resultsPanel);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
@@ -103,6 +95,21 @@ void TForm1::BuildFrame()
         resize(size);
 }
 
+void TForm1::ConnectParts()
+{
+    connect(m_menu.startWithWindows, &QAction::triggered, this, &TForm1::StartWithWindowsClick);
+    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::showRequested, this, &TForm1::ShowMainWindow);
+
+    connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::AddNewAlertClick);
+    connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::Checkalertnow1Click);
+    connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
+    connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel, &ResultsPanel::LoadResults);
+    connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
+    connect(m_notice, &NoticeWindow::anchorClicked, this, &TForm1::AdvAlertWindow1AnchorClick);
+}
+
 void TForm1::RunStartupSequence(const QStringList& arguments)
 {
     QUORVEL_LOG_SCOPE(lcApp);
@@ -123,7 +130,8 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
     SkinMainWindow(this);
 
     QString error;
-    if (!PrepareDatabase(gbSavePath, &error)) {
+    m_instanceLock = std::make_unique<InstanceLock>(gbSavePath);
+    if (!OpenDatabaseAtStart(gbSavePath, *m_instanceLock, &error)) {
         LogError(lcApp, error);
         ShowStartupFailure(error);
         return;
@@ -131,6 +139,7 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
 
     ClearUpdateMarkerOrReset(gbSavePath, options.resetSettings);
 
+    m_alertsPane->LoadAlertList();
     m_resultsPanel->ResetResults();
     m_resultsPanel->showPageTab();
 
@@ -163,6 +172,33 @@ void TForm1::ShowMainWindow()
     show();
     raise();
     activateWindow();
+}
+
+void TForm1::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
+{
+    m_alertsPane->ShowStatus(alertName, alertId, text);
+}
+
+void TForm1::ShowNotice(const QString& noticeText)
+{
+    m_notice->AddNotice(noticeText);
+}
+
+void TForm1::PlayAlertSound()
+{
+    m_soundPicker->Preview();
+}
+
+void TForm1::FinishCheck(const QString& alertName, qint32 alertId)
+{
+    m_alertsPane->FinishCheck(alertName, alertId);
+}
+
+void TForm1::AdvAlertWindow1AnchorClick(const QString& target)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    ShowMainWindow();
+    m_alertsPane->OpenAlert(target);
 }
 
 void TForm1::StartWithWindowsClick(bool checked)

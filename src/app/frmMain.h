@@ -1,21 +1,27 @@
 #pragma once
 
 #include "app/MainMenu.h"
+#include "checking/CheckReporter.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 namespace quorvel {
 
 class AlertsPane;
+class InstanceLock;
+class NoticeWindow;
 class ResultsPanel;
+class TForm9;
 class TrayIcon;
 
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
-// results, application title and "Start with Windows". A step that fails shows
-// its message and the later steps do not run; the window still comes up.
-class TForm1 : public QMainWindow
+// alert list, results, application title and "Start with Windows". A step
+// that fails shows its message and the later steps do not run; the window
+// still comes up. It receives the check workers' reports.
+class TForm1 : public QMainWindow, public CheckReporter
 {
     Q_OBJECT
 public:
@@ -37,7 +43,19 @@ public:
 
     AlertsPane* alertsPane() const { return m_alertsPane; }
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
+    NoticeWindow* noticeWindow() const { return m_notice; }
+    TForm9* soundPicker() const { return m_soundPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
+
+    // CheckReporter
+    void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) override;
+    void ShowNotice(const QString& noticeText) override;
+    void PlayAlertSound() override;
+    void FinishCheck(const QString& alertName, qint32 alertId) override;
+
+public slots:
+    // A link of a notice: back from the tray, then that alert in the editor.
+    void AdvAlertWindow1AnchorClick(const QString& target);
 
 signals:
     // The window was closed: the program ends now.
@@ -49,6 +67,7 @@ protected:
 
 private:
     void BuildFrame();
+    void ConnectParts();
     void RunStartupSequence(const QStringList& arguments);
     void ShowStartupFailure(const QString& message);
     void StartWithWindowsClick(bool checked);
@@ -56,7 +75,11 @@ private:
     MainMenu m_menu;
     AlertsPane* m_alertsPane = nullptr;
     ResultsPanel* m_resultsPanel = nullptr;
+    NoticeWindow* m_notice = nullptr;
+    TForm9* m_soundPicker = nullptr;
     TrayIcon* m_tray = nullptr;
+    // Held for the whole run: keeps other copies from compacting under us.
+    std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
 };

@@ -1,7 +1,10 @@
 #include "TempHome.h"
 #include "app/LogSinks.h"
+#include "alerts/AlertList.h"
+#include "alerts/AlertsPane.h"
 #include "app/Startup.h"
 #include "app/frmMain.h"
+#include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
@@ -80,6 +83,24 @@ protected:
 QAction* action(const QWidget& window, const char* name)
 {
     return window.findChild<QAction*>(QLatin1String(name));
+}
+
+// Stores an alert and shows it in the window's list; returns its id.
+qint32 addAlert(TForm1& form, const QString& name)
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+            {name, QStringLiteral("brass lamp")});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    form.alertsPane()->LoadAlertList();
+    return query.integer(QStringLiteral("id"));
+}
+
+QString statusOf(const TForm1& form, const QString& name)
+{
+    const auto* list = form.findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    const QTreeWidgetItem* row = list ? list->RowByName(name) : nullptr;
+    return row ? row->text(kStatusColumn) : QStringLiteral("<no row>");
 }
 
 void writeForeignAutostartEntry()
@@ -319,6 +340,43 @@ private slots:
         action(form, quitAction.constData())->trigger();
         QCOMPARE(ending.count(), 1);
         QVERIFY(!form.isVisible());
+    }
+
+    void checkReportsReachTheAlertRow()
+    {
+        TForm1 form({}, false);
+        const qint32 id = addAlert(form, QStringLiteral("lamps"));
+        CheckReporter& reporter = form;
+        reporter.ShowStatus(QStringLiteral("lamps"), id, QStringLiteral("Fetching data"));
+        QCOMPARE(statusOf(form, QStringLiteral("lamps")), QStringLiteral("Fetching data"));
+        reporter.FinishCheck(QStringLiteral("lamps"), id);
+        QCOMPARE(statusOf(form, QStringLiteral("lamps")), QStringLiteral("Idle"));
+    }
+
+    void alertListLoadedAtStart()
+    {
+        {
+            TForm1 first({}, false);
+            addAlert(first, QStringLiteral("clocks"));
+        }
+        Database::Close();
+        TForm1 form({}, false);
+        QCOMPARE(statusOf(form, QStringLiteral("clocks")), QStringLiteral("Idle"));
+    }
+
+    void noticeLinkBringsTheWindowBackWithTheAlert()
+    {
+        TForm1 form({QStringLiteral("-minimize")}, true);
+        const qint32 id = addAlert(form, QStringLiteral("lamps"));
+        form.ShowAtStart();
+        QVERIFY(!form.isVisible());
+        auto* notice = form.findChild<NoticeWindow*>(QStringLiteral("AdvAlertWindow1"));
+        QVERIFY(notice);
+        emit notice->anchorClicked(QString::number(id));
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.isMinimized());
+        QCOMPARE(form.alertsPane()->OpenAlertId(), QString::number(id));
+        QCOMPARE(form.alertsPane()->OpenAlertName(), QStringLiteral("lamps"));
     }
 
     void trayQuitWhileHiddenNeverShowsTheWindow()

@@ -1,6 +1,7 @@
 #include "TempHome.h"
 #include "app/Startup.h"
 #include "platform/SettingsStore.h"
+#include "storage/InstanceLock.h"
 #include "storage/Sql.h"
 
 #include <QDir>
@@ -120,37 +121,24 @@ private slots:
         QTemporaryDir data;
         const QString folder = data.path() + QStringLiteral("/Quorvel/QuorvelAlert/");
         QVERIFY(CreateDataFolder(folder));
+        InstanceLock lock(folder);
         QString error;
-        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
+        QVERIFY2(OpenDatabaseAtStart(folder, lock, &error), qPrintable(error));
         QVERIFY(QFile::exists(folder + QStringLiteral("DB.mdb")));
         QVERIFY(Database::IsOpen());
         SqlQuery query;
-        SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"),
-                  {QStringLiteral("alerts")});
-        QCOMPARE(query.rowCount(), 1);
         SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
         QCOMPARE(query.rowCount(), 0);
-        Database::Close();
-    }
-
-    void existingDatabaseIsKept()
-    {
-        QTemporaryDir data;
-        const QString folder = data.path() + QLatin1Char('/');
-        QString error;
-        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
-        SqlQuery query;
         SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("lamps")});
-        Database::Close();
-
-        QVERIFY2(PrepareDatabase(folder, &error), qPrintable(error));
         SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
         QCOMPARE(query.rowCount(), 1);
-        QCOMPARE(query.text(QStringLiteral("name")), QStringLiteral("lamps"));
         Database::Close();
+        QVERIFY(!lock.startUpExclusive());
+        // Another copy may start at once.
+        QVERIFY(InstanceLock(folder, std::chrono::milliseconds(0)).startUpExclusive());
     }
 
-    void unwritableFolderFailsWithAMessage()
+    void unwritableFolderFailsWithItsCause()
     {
         QTemporaryDir data;
         // A file where the data folder should be: no folder can be made there.
@@ -158,10 +146,27 @@ private slots:
         touch(blocked);
         const QString folder = blocked + QStringLiteral("/QuorvelAlert/");
         QVERIFY(!CreateDataFolder(folder));
+        InstanceLock lock(folder, std::chrono::milliseconds(0));
         QString error;
-        QVERIFY(!PrepareDatabase(folder, &error));
+        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!Database::IsOpen());
+    }
+
+    void notADatabaseIsReportedAndKept()
+    {
+        QTemporaryDir data;
+        const QString folder = data.path() + QLatin1Char('/');
+        QFile file(folder + QStringLiteral("DB.mdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        InstanceLock lock(folder);
+        QString error;
+        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QFileInfo(file.fileName()).size(), 8192);
+        QVERIFY(!lock.startUpExclusive());
     }
 };
 

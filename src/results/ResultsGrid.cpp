@@ -16,17 +16,24 @@ namespace {
 constexpr int kRowHeight = 21;
 constexpr int kSortDelayMs = 150;
 
-struct ColumnSpec
+struct ColumnLayout
 {
     const char* header;
     int width;
     bool numeric;
+    Qt::Alignment alignment;
 };
 
-constexpr ColumnSpec kColumns[ResultsGrid::kColumnCount] = {
-    {" Item ID ", 100, true},       {" Auction Title ", 375, false}, {" Bid Count ", 76, true},
-    {" Current Price ", 90, true},  {" Buy Now ", 73, true},         {" Started ", 73, false},
-    {" ", 100, true},
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+
+// Amounts and times line up on the right, where their digits compare.
+constexpr ColumnLayout kColumns[ResultsGrid::kColumnCount] = {
+    {" Item ID ", 100, true, kLeft},      {" Auction Title ", 375, false, kLeft},
+    {" Bid Count ", 76, true, kCentre},   {" Current Price ", 90, true, kRight},
+    {" Buy Now ", 73, true, kRight},      {" Started ", 73, false, kRight},
+    {" ", 100, true, kRight},
 };
 
 // A cell that sorts as its column does: numbers by NumericCellLess, text
@@ -169,6 +176,7 @@ void ResultsGrid::writeRow(int gridRow, const ResultRow& row)
     };
     for (int column = 0; column < kColumnCount; ++column) {
         auto* cell = new ResultCell(cells[column], kColumns[column].numeric);
+        cell->setTextAlignment(kColumns[column].alignment);
         // A row overwritten by the next one shows that one's state.
         if (row.isNew())
             cell->setBackground(kNewRowColour);

@@ -29,7 +29,8 @@ QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::RichText);
-    label->setAlignment(alignment | Qt::AlignVCenter);
+    // The left text ends in a line break; top alignment keeps both on one line.
+    label->setAlignment(alignment | Qt::AlignTop);
     return label;
 }
 
@@ -44,7 +45,7 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_nameLabel = headerLabel("HTMLabel1", Qt::AlignLeft, this);
     m_countLabel = headerLabel("HTMLabel2", Qt::AlignRight, this);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(4, 2, 4, 2);
+    header->setContentsMargins(6, 4, 6, 0);
     header->addWidget(m_nameLabel, 1);
     header->addWidget(m_countLabel, 1);
 

@@ -19,7 +19,9 @@ ResultsWebPage::ResultsWebPage(QWebEngineProfile* profile, QObject* parent)
     page->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    page->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The page is a local file showing pictures from the web; the content
+    // policy it carries limits what it may fetch to those pictures.
+    page->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     page->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     page->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     page->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);

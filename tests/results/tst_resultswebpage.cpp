@@ -1,6 +1,10 @@
 #include "WebEngineTestMain.h"
 
+#include "results/ResultsPage.h"
 #include "results/ResultsWebPage.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -17,6 +21,31 @@ bool showAndWait(ResultsWebPage& page, const QUrl& address)
     return finished.wait(20000) && finished.first().first().toBool();
 }
 
+// A server on 127.0.0.1 that notes the path of every request and answers
+// each with an empty picture.
+class RecordingServer : public QTcpServer
+{
+public:
+    RecordingServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QList<QByteArray> words = socket->readAll().split(' ');
+                if (words.size() > 1)
+                    paths.append(QString::fromLatin1(words.at(1)));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n"
+                              "Content-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    QStringList paths;
+};
+
 } // namespace
 
 class TestResultsWebPage : public QObject
@@ -31,6 +60,7 @@ private slots:
     void laterNavigationsGoToTheBrowser();
     void clickedLinkOpensOutside();
     void scriptsDoNotRun();
+    void policyLetsOnlyPicturesIn();
 
 private:
     QString writePage(const QString& name, const QString& html);
@@ -149,6 +179,24 @@ void TestResultsWebPage::scriptsDoNotRun()
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("s.html"), html))));
     QTest::qWait(200);
     QCOMPARE(m_page->title(), QStringLiteral("quiet"));
+}
+
+void TestResultsWebPage::policyLetsOnlyPicturesIn()
+{
+    RecordingServer server;
+    QVERIFY(server.isListening());
+    const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
+    const QString html = WithContentPolicy(
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"") + origin
+        + QStringLiteral("/sheet.css\"></head><body><iframe src=\"") + origin
+        + QStringLiteral("/frame.html\"></iframe><img src=\"") + origin
+        + QStringLiteral("/pic.gif\"></body></html>"));
+    QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("p.html"), html))));
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains(QStringLiteral("/pic.gif")), 10000);
+    QTest::qWait(300);
+    QCOMPARE(server.paths, QStringList{QStringLiteral("/pic.gif")});
+    QVERIFY(m_opened.isEmpty());
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsWebPage)

@@ -1,16 +1,163 @@
 #include "results/ResultsPanel.h"
 
+#include "alerts/AlertRecord.h"
+#include "app/Globals.h"
+#include "app/Logging.h"
+#include "platform/Folders.h"
+#include "results/ResultsGrid.h"
+#include "results/ResultsPage.h"
+#include "results/ResultsText.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
 namespace quorvel {
 
-ResultsPanel::ResultsPanel(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+const QString kPageFileName = QStringLiteral("data.html");
+
+QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::RichText);
+    // The left text ends in a line break; top alignment keeps both on one line.
+    label->setAlignment(alignment | Qt::AlignTop);
+    return label;
 }
 
-void ResultsPanel::ResetResults() {}
+} // namespace
 
-void ResultsPanel::LoadResults(const QString&, int, int) {}
+ResultsPanel::ResultsPanel(QWidget* parent)
+    : QWidget(parent),
+      m_opener(SystemUrlOpener()),
+      m_templateFolder(ProgramFolder()),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{
+    m_nameLabel = headerLabel("HTMLabel1", Qt::AlignLeft, this);
+    m_countLabel = headerLabel("HTMLabel2", Qt::AlignRight, this);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(6, 4, 6, 0);
+    header->addWidget(m_nameLabel, 1);
+    header->addWidget(m_countLabel, 1);
 
-void ResultsPanel::showPageTab() {}
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("pcResults"));
+    m_grid = new ResultsGrid(m_tabs);
+    m_tabs->addTab(m_grid, QStringLiteral(" Table View "));
+
+    // An off-the-record profile: the view keeps no cookies or cache on disk.
+    m_profile = new QWebEngineProfile(this);
+    m_browser = new QWebEngineView(m_tabs);
+    m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new ResultsWebPage(m_profile, m_browser);
+    m_browser->setPage(m_page);
+    m_tabs->addTab(m_browser, QStringLiteral(" Text + Image View "));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(header);
+    layout->addWidget(m_tabs, 1);
+
+    connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);
+    ResetResults();
+}
+
+ResultsPanel::~ResultsPanel()
+{
+    // The page must go before the profile it was made with.
+    delete m_browser;
+}
+
+void ResultsPanel::setUrlOpener(UrlOpener opener)
+{
+    m_opener = opener;
+    m_page->setUrlOpener(std::move(opener));
+}
+
+void ResultsPanel::ResetResults()
+{
+    m_grid->clearResults();
+    m_grid->setElapsedHeader(QStringLiteral(" Started "));
+    m_nameLabel->setText(QStringLiteral(
+        "<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>"));
+    m_countLabel->setText(QStringLiteral(
+        "<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> 0</FONT></P>"));
+}
+
+void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeWindow)
+{
+    const QObject* nameLabel = window()->findChild<QObject*>(QStringLiteral("lbAlertname"));
+    LoadResults(alertId, searchType, timeWindow,
+                nameLabel ? nameLabel->property("text").toString() : QString());
+}
+
+void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeWindow,
+                               const QString& alertName)
+{
+    QUORVEL_LOG_SCOPE(lcResults);
+    ResetResults();
+
+    const QString templatePath = m_templateFolder + gbTemplateFile;
+    const std::optional<QString> templateText =
+        QFileInfo::exists(templatePath) ? ReadTemplateFile(templatePath) : std::nullopt;
+    if (!templateText) {
+        LogError(lcResults, QStringLiteral("No results template at ") + templatePath);
+        QMessageBox::critical(this, gbAppTitle,
+                              QStringLiteral("Unable to locate template file, reinstall!"));
+        return;
+    }
+
+    const bool buyItNow = searchType == kBuyItNow;
+    m_grid->setElapsedHeader(buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
+    const std::vector<ResultRow> rows =
+        LoadKeptResults(alertId.toInt(), buyItNow, TimeWindowSeconds(timeWindow), m_clock());
+    m_grid->showRows(rows);
+    showPage(BuildResultsPage(*templateText, rows));
+    setLabels(alertName, int(rows.size()));
+}
+
+void ResultsPanel::showPage(const QString& page)
+{
+    const QString path = gbSavePath + kPageFileName;
+    QString error;
+    if (!WriteResultsPage(path, page, &error)) {
+        // The view keeps the page it shows; the grid has the results.
+        LogError(lcResults, QStringLiteral("Cannot write the results page: ") + error);
+        return;
+    }
+    m_page->showResultsPage(QUrl::fromLocalFile(path));
+}
+
+void ResultsPanel::setLabels(const QString& alertName, int count)
+{
+    m_nameLabel->setText(QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> ")
+                         + alertName.toHtmlEscaped() + QStringLiteral("</FONT><br>"));
+    m_countLabel->setText(
+        QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> ")
+        + QString::number(count) + QStringLiteral("</FONT></P>"));
+}
+
+void ResultsPanel::openItemLink(const QString& itemId)
+{
+    const QUrl address(ItemLink(itemId));
+    if (!IsWebAddress(address) || !m_opener(address))
+        LogError(lcResults, QStringLiteral("Cannot open ") + address.toString());
+}
+
+void ResultsPanel::showPageTab()
+{
+    m_tabs->setCurrentWidget(m_browser);
+}
 
 } // namespace quorvel

@@ -1,8 +1,19 @@
 #pragma once
 
+#include "results/ResultsWebPage.h"
+
+#include <QDateTime>
 #include <QWidget>
+#include <functional>
+
+class QLabel;
+class QTabWidget;
+class QWebEngineProfile;
+class QWebEngineView;
 
 namespace quorvel {
+
+class ResultsGrid;
 
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
@@ -12,14 +23,42 @@ class ResultsPanel : public QWidget
     Q_OBJECT
 public:
     explicit ResultsPanel(QWidget* parent = nullptr);
+    ~ResultsPanel() override;
 
     // Empties the grid and its header.
     void ResetResults();
     // Shows the results of alert alertId. searchType and timeWindow are the
-    // editor's current list positions (cbSearchType, cbStartedWithin).
+    // editor's current list positions (cbSearchType, cbStartedWithin); the
+    // alert name is read from the window's label lbAlertname.
     void LoadResults(const QString& alertId, int searchType, int timeWindow);
+    // The same with the alert name given.
+    void LoadResults(const QString& alertId, int searchType, int timeWindow,
+                     const QString& alertName);
     // Brings " Text + Image View " to the front.
     void showPageTab();
+
+    // Where links go: the user's browser unless a test puts something else.
+    void setUrlOpener(UrlOpener opener);
+    // The folder holding the results template; the program folder by default.
+    void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
+    // The clock the time windows are measured with.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+private:
+    void setLabels(const QString& alertName, int count);
+    void openItemLink(const QString& itemId);
+    void showPage(const QString& page);
+
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    ResultsGrid* m_grid = nullptr;
+    QWebEngineView* m_browser = nullptr;
+    QWebEngineProfile* m_profile = nullptr;
+    ResultsWebPage* m_page = nullptr;
+    UrlOpener m_opener;
+    QString m_templateFolder;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace quorvel

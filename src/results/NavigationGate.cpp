@@ -1,0 +1,16 @@
+#include "results/NavigationGate.h"
+
+#include "results/ResultsText.h"
+
+namespace quorvel {
+
+NavigationGate::Decision NavigationGate::decide(const QUrl& target)
+{
+    if (m_armed) {
+        m_armed = false;
+        return Decision::Show;
+    }
+    return IsWebAddress(target) ? Decision::OpenOutside : Decision::Drop;
+}
+
+} // namespace quorvel

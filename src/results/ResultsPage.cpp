@@ -1,0 +1,133 @@
+#include "results/ResultsPage.h"
+
+#include "results/ResultsText.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace quorvel {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kHtmlTarget = QStringLiteral("html");
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString pictureCell(const QString& pic)
+{
+    if (pic.isEmpty())
+        return QStringLiteral(" <td class=\"image\"><br>None<br></td>");
+    QString address = pic;
+    address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+    return QStringLiteral(" <td class=\"image\"><img src=\"") + escaped(QStringLiteral("http://") + address)
+           + QStringLiteral("\"></td>");
+}
+
+QString amountText(const QString& sign, const QString& amount, const QString& currency)
+{
+    return sign + escaped(amount) + QLatin1Char(' ') + escaped(currency);
+}
+
+} // namespace
+
+QStringList ResultRowLines(const ResultRow& row)
+{
+    const QString sign = CurrencySign(row.sCurren, kHtmlTarget);
+    const QString buyNowCell =
+        row.buynow.isEmpty()
+            ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
+            : QStringLiteral(" <td class=\"buynow\">") + amountText(sign, row.buynow, row.sCurren)
+                  + QStringLiteral("</td>");
+    return {
+        QStringLiteral("<tr class=\"itemrow\">"),
+        pictureCell(row.pic),
+        QStringLiteral(" <td class=\"item\"><a href=\"") + escaped(ItemLink(row.ebayid))
+            + QStringLiteral("\">") + escaped(row.auctiontitle) + QStringLiteral("</a></td>"),
+        QStringLiteral(" <td class=\"bids\">") + escaped(row.bidcount) + QStringLiteral("</td>"),
+        QStringLiteral(" <td class=\"price\">") + amountText(sign, row.price, row.sCurren)
+            + QStringLiteral("</td>"),
+        buyNowCell,
+        QStringLiteral(" <td class=\"endtime\">") + FormatElapsed(qint32(row.distance))
+            + QStringLiteral("</td>"),
+        QStringLiteral("</tr>"),
+    };
+}
+
+QString LinesText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + kLineBreak;
+    return text;
+}
+
+QString TemplateText(const QString& fileText)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = fileText.split(lineBreak);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return LinesText(lines);
+}
+
+QString ReplaceWebDataMarker(const QString& templateText, const QString& rowsText)
+{
+    QString page = templateText;
+    return page.replace(kWebDataMarker, rowsText, Qt::CaseInsensitive);
+}
+
+QString WithContentPolicy(const QString& page)
+{
+    // The policy belongs in the head; without a head tag it goes after the
+    // html tag or the doctype, so the page never falls into quirks mode.
+    static const QRegularExpression anchors[] = {
+        QRegularExpression(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("<html(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("<!doctype[^>]*>"), QRegularExpression::CaseInsensitiveOption),
+    };
+    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"")
+                         + kResultsPagePolicy + QStringLiteral("\">");
+    QString withPolicy = page;
+    for (const QRegularExpression& anchor : anchors) {
+        const QRegularExpressionMatch match = anchor.match(page);
+        if (match.hasMatch())
+            return withPolicy.insert(match.capturedEnd(), kLineBreak + meta);
+    }
+    return withPolicy.prepend(meta + kLineBreak);
+}
+
+QString BuildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows)
+{
+    QStringList rowLines;
+    for (const ResultRow& row : rows)
+        rowLines += ResultRowLines(row);
+    // The policy goes in before the rows so nothing in them can come first.
+    return ReplaceWebDataMarker(WithContentPolicy(TemplateText(templateFileText)),
+                                LinesText(rowLines));
+}
+
+std::optional<QString> ReadTemplateFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+bool WriteResultsPage(const QString& path, const QString& page, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "results/ResultsQuery.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// The place of the result rows in a results template (any letter case).
+inline const QString kWebDataMarker = QStringLiteral("*webdata*");
+
+// What the results page may load: pictures from the web and its own inline
+// styles; no scripts, frames, forms or other sources.
+inline const QString kResultsPagePolicy = QStringLiteral(
+    "default-src 'none'; img-src http: https:; style-src 'unsafe-inline'; "
+    "base-uri 'none'; form-action 'none'");
+
+// The eight page lines of one kept row. Every stored text is HTML-escaped;
+// the picture address is "http://" + pic without any "http://" in it.
+QStringList ResultRowLines(const ResultRow& row);
+
+// Text lines joined, each followed by CR LF.
+QString LinesText(const QStringList& lines);
+
+// A template file's text as lines, each followed by CR LF.
+QString TemplateText(const QString& fileText);
+
+// Every marker in the template text replaced by the rows text.
+QString ReplaceWebDataMarker(const QString& templateText, const QString& rowsText);
+
+// The page with the content policy as the first element of its head.
+QString WithContentPolicy(const QString& page);
+
+// The whole results page: template file text, rows in the order given.
+QString BuildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows);
+
+// Reads a template file as UTF-8; nothing when it cannot be read.
+std::optional<QString> ReadTemplateFile(const QString& path);
+
+// Replaces the file at path with the page, whole or not at all.
+bool WriteResultsPage(const QString& path, const QString& page, QString* error);
+
+} // namespace quorvel

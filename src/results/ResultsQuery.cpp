@@ -1,0 +1,105 @@
+#include "results/ResultsQuery.h"
+
+#include "app/Logging.h"
+#include "storage/Sql.h"
+
+#include <QLocale>
+#include <array>
+
+namespace quorvel {
+
+qint64 TimeWindowSeconds(int index)
+{
+    static constexpr std::array<qint64, 6> kWindows{300, 600, 1800, 3600, 43200, 86400};
+    constexpr qint64 kAnytime = 25056000;  // 290 days
+    if (index < 0 || index >= int(kWindows.size()))
+        return kAnytime;
+    return kWindows[size_t(index)];
+}
+
+bool IsInsideWindow(qint64 distance, qint64 window)
+{
+    return distance < window;
+}
+
+std::optional<QDateTime> ParseLocalTimeText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QString datePart = trimmed.section(QLatin1Char(' '), 0, 0);
+    const QString timePart = trimmed.section(QLatin1Char(' '), 1).trimmed();
+    const QDate date = QDate::fromString(datePart, QStringLiteral("dd/MM/yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    if (timePart.isEmpty())
+        return QDateTime(date, QTime(0, 0));
+
+    static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                        QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
+                                        QStringLiteral("H:mm:ss.zzz")};
+    const QLocale c = QLocale::c();
+    for (const QString& form : kTimeForms) {
+        const QTime time = c.toTime(timePart, form);
+        if (time.isValid())
+            return QDateTime(date, time);
+    }
+    return std::nullopt;
+}
+
+qint64 TimeDistance(const QDateTime& then, const QDateTime& now)
+{
+    return qAbs(then.msecsTo(now)) / 1000;
+}
+
+QString ResultsStatement(bool buyItNow)
+{
+    QString statement = QStringLiteral("SELECT * FROM auctions WHERE parent=:S0");
+    if (buyItNow)
+        statement += QStringLiteral(" AND buynow<>''");
+    return statement;
+}
+
+std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
+                                       const QDateTime& now)
+{
+    const QString timeColumn = buyItNow ? QStringLiteral("localST") : QStringLiteral("localET");
+    SqlQuery query;
+    SqlSelect(query, ResultsStatement(buyItNow), {alertId});
+
+    std::vector<ResultRow> rows;
+    for (; !query.eof(); query.next()) {
+        const QString timeText = query.text(timeColumn);
+        const std::optional<QDateTime> time = ParseLocalTimeText(timeText);
+        if (!time) {
+            LogError(lcResults, QStringLiteral("Unreadable time \"%1\" of item %2; row left out")
+                                    .arg(timeText, query.text(QStringLiteral("ebayid"))));
+            continue;
+        }
+        const qint64 distance = TimeDistance(*time, now);
+        if (!IsInsideWindow(distance, window))
+            continue;
+        rows.push_back(ResultRow{
+            query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("itemurl")),
+            query.text(QStringLiteral("auctiontitle")), query.text(QStringLiteral("bidcount")),
+            query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
+            query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
+            query.text(QStringLiteral("pic")), distance});
+    }
+    return rows;
+}
+
+std::vector<int> AssignGridRows(const std::vector<ResultRow>& rows)
+{
+    std::vector<int> placement;
+    placement.reserve(rows.size());
+    int last = 0;
+    bool lastHasId = false;
+    for (const ResultRow& row : rows) {
+        if (lastHasId)
+            ++last;
+        placement.push_back(last);
+        lastHasId = !row.ebayid.isEmpty();
+    }
+    return placement;
+}
+
+} // namespace quorvel

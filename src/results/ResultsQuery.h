@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// One stored result of an alert that lies inside the alert's time window.
+struct ResultRow
+{
+    QString ebayid;
+    QString itemurl;
+    QString auctiontitle;
+    QString bidcount;
+    QString price;
+    QString buynow;
+    QString sCurren;
+    QString status;
+    QString pic;
+    qint64 distance = 0;  // seconds between now and the row's time, no sign
+
+    bool isNew() const { return status == QLatin1String("new"); }
+};
+
+// Seconds of the time window at this index of the editor's list; any index
+// outside it (no selection included) means "Anytime".
+qint64 TimeWindowSeconds(int index);
+
+// A row is shown only when its distance is strictly inside the window.
+bool IsInsideWindow(qint64 distance, qint64 window);
+
+// Reads a stored local time text: "dd/MM/yyyy", optionally followed by a
+// space and the time of day (24-hour or with AM/PM, seconds optional).
+std::optional<QDateTime> ParseLocalTimeText(const QString& text);
+
+// Whole seconds between the two moments, without sign, fractions dropped.
+qint64 TimeDistance(const QDateTime& then, const QDateTime& now);
+
+// The statement that reads an alert's rows; the Buy It Now variant keeps only
+// rows with a buy-now price.
+QString ResultsStatement(bool buyItNow);
+
+// The alert's stored rows inside the time window, in the order the database
+// returns them. The time is the start time for Buy It Now, else the end time.
+// A row whose time text cannot be read is left out.
+std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
+                                       const QDateTime& now);
+
+// The grid row each kept row is written into: the next row is appended only
+// when the last written row has an item id, so a row without one is
+// overwritten by the row after it. The grid has max + 1 rows (at least one).
+std::vector<int> AssignGridRows(const std::vector<ResultRow>& rows);
+
+} // namespace quorvel

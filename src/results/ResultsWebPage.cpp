@@ -1,0 +1,53 @@
+#include "results/ResultsWebPage.h"
+
+#include "app/Logging.h"
+
+#include <QDesktopServices>
+#include <QWebEngineSettings>
+
+namespace quorvel {
+
+UrlOpener SystemUrlOpener()
+{
+    return [](const QUrl& address) { return QDesktopServices::openUrl(address); };
+}
+
+ResultsWebPage::ResultsWebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent), m_opener(SystemUrlOpener())
+{
+    QWebEngineSettings* page = settings();
+    page->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The page is a local file showing pictures from the web; the content
+    // policy it carries limits what it may fetch to those pictures.
+    page->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    page->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    page->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    page->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    page->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+}
+
+void ResultsWebPage::showResultsPage(const QUrl& address)
+{
+    m_gate.arm();
+    load(address);
+}
+
+bool ResultsWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
+{
+    switch (m_gate.decide(url)) {
+    case NavigationGate::Decision::Show:
+        return true;
+    case NavigationGate::Decision::OpenOutside:
+        if (!m_opener(url))
+            LogError(lcResults, QStringLiteral("Cannot open ") + url.toString());
+        return false;
+    case NavigationGate::Decision::Drop:
+        LogMessage(lcResults, QStringLiteral("Navigation refused: ") + url.toString());
+        return false;
+    }
+    return false;
+}
+
+} // namespace quorvel

@@ -1,0 +1,63 @@
+#include "ResultsFixture.h"
+
+#include "storage/Sql.h"
+#include "storage/Template.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace quorvel::test {
+
+ResultsDatabase::ResultsDatabase()
+{
+    const QString path = m_dir.path() + QStringLiteral("/DB.mdb");
+    m_open = WriteResourceToFile(path, kTemplateResource) && Database::Open(path);
+}
+
+ResultsDatabase::~ResultsDatabase()
+{
+    Database::Close();
+}
+
+bool ResultsDatabase::insert(const StoredResult& result)
+{
+    // Written with its own connection so a NULL can be stored where the
+    // check leaves a field out.
+    const QString name = QStringLiteral("fixture");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Database::Path());
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral(
+                "INSERT INTO auctions (parent,ebayid,localST,localET,auctiontitle,itemurl,price,"
+                "buynow,sCurren,bidcount,status,pic,token) "
+                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'TOKEN0000000')"));
+            for (const QVariant& value :
+                 {QVariant(result.parent), result.ebayid, result.localST, result.localET,
+                  result.title, result.itemurl, result.price, result.buynow, result.currency,
+                  result.bidcount, result.status, result.pic})
+                query.addBindValue(value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
+            ok = query.exec();
+            if (!ok)
+                qWarning("%s", qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void ResultsDatabase::clear()
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("DELETE FROM auctions"));
+}
+
+QString LocalTimeText(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+} // namespace quorvel::test

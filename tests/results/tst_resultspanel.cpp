@@ -1,0 +1,487 @@
+#include "ResultsFixture.h"
+#include "WebEngineTestMain.h"
+
+#include "alerts/AlertRecord.h"
+#include "app/Globals.h"
+#include "results/ResultsGrid.h"
+#include "results/ResultsPanel.h"
+#include "results/ResultsText.h"
+#include "results/TitleLinkDelegate.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWebEngineView>
+
+using namespace quorvel;
+using quorvel::test::LocalTimeText;
+using quorvel::test::StoredResult;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 0, 0));
+const QString kResetName =
+    QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>");
+
+QString countLabel(int count)
+{
+    return QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> ")
+           + QString::number(count) + QStringLiteral("</FONT></P>");
+}
+
+// The build puts the templates beside the program.
+QString templateFolder()
+{
+    return qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") + QLatin1Char('/');
+}
+
+StoredResult result(const QString& id, int endOffset, const QString& price = QStringLiteral("10.00"))
+{
+    StoredResult stored;
+    stored.ebayid = id;
+    stored.localST = LocalTimeText(kNow.addSecs(-7200));
+    stored.localET = LocalTimeText(kNow.addSecs(endOffset));
+    stored.price = price;
+    stored.itemurl = QStringLiteral("http://127.0.0.1/itm/") + id;
+    stored.title = QStringLiteral("Title ") + id;
+    return stored;
+}
+
+} // namespace
+
+class TestResultsPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void restingState();
+    void loadShowsRowsInsideTheWindow();
+    void buyItNowVariant();
+    void nothingInsideTheWindow();
+    void emptyItemIdRowIsOverwritten();
+    void highlightFollowsItsRow_data();
+    void highlightFollowsItsRow();
+    void headerClickSortsNumbersAsNumbers();
+    void endingColumnSortsThroughTimer4();
+    void missingTemplate();
+    void pageIsWrittenAndShown();
+    void titleLinkOpensItemLinkOnce();
+    void alertNameComesFromTheEditor();
+
+private:
+    QTableWidget* grid() const { return m_panel->findChild<QTableWidget*>(QStringLiteral("sgResults")); }
+    QString cell(int row, int column) const;
+    QStringList column(int column) const;
+    void clickHeader(int section);
+    void clickTitle(int row, Qt::MouseButton button = Qt::LeftButton, bool twice = false);
+    bool insert(std::initializer_list<StoredResult> rows);
+
+    std::unique_ptr<test::ResultsDatabase> m_db;
+    QTemporaryDir m_dataFolder;
+    std::unique_ptr<QWidget> m_window;
+    ResultsPanel* m_panel = nullptr;
+    QList<QUrl> m_opened;
+};
+
+void TestResultsPanel::initTestCase()
+{
+    qputenv("QUORVEL_AFFILIATE_HOST", "127.0.0.1:9");
+    qputenv("QUORVEL_CAMPAIGN_ID", "777");
+    m_db = std::make_unique<test::ResultsDatabase>();
+    QVERIFY(m_db->isOpen());
+    gbSavePath = m_dataFolder.path() + QLatin1Char('/');
+    gbTemplateFile = QStringLiteral("_mytmpf.dat");
+    // Without it every load would stop at the error box.
+    QVERIFY2(QFile::exists(templateFolder() + gbTemplateFile), "run through ctest");
+}
+
+void TestResultsPanel::init()
+{
+    m_db->clear();
+    m_opened.clear();
+    QFile::remove(gbSavePath + QStringLiteral("data.html"));
+    m_window = std::make_unique<QWidget>();
+    m_panel = new ResultsPanel(m_window.get());
+    m_panel->setTemplateFolder(templateFolder());
+    m_panel->setClock([] { return kNow; });
+    m_panel->setUrlOpener([this](const QUrl& address) {
+        m_opened.append(address);
+        return true;
+    });
+    m_window->resize(1000, 400);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestResultsPanel::cleanup()
+{
+    m_window.reset();
+}
+
+QString TestResultsPanel::cell(int row, int column) const
+{
+    const QTableWidgetItem* item = grid()->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QStringList TestResultsPanel::column(int column) const
+{
+    QStringList texts;
+    for (int row = 0; row < grid()->rowCount(); ++row)
+        texts << cell(row, column);
+    return texts;
+}
+
+void TestResultsPanel::clickHeader(int section)
+{
+    QHeaderView* header = grid()->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void TestResultsPanel::clickTitle(int row, Qt::MouseButton button, bool twice)
+{
+    const QRect cellRect = grid()->visualRect(grid()->model()->index(row, ResultsGrid::kTitle));
+    const QPoint onText(cellRect.left() + 12, cellRect.center().y());
+    QTest::mouseClick(grid()->viewport(), button, {}, onText);
+    if (twice) {
+        // A real double click: the second press arrives as a double click,
+        // followed by its release.
+        QTest::mouseDClick(grid()->viewport(), button, {}, onText);
+        QTest::mouseRelease(grid()->viewport(), button, {}, onText);
+    }
+}
+
+bool TestResultsPanel::insert(std::initializer_list<StoredResult> rows)
+{
+    for (const StoredResult& row : rows) {
+        if (!m_db->insert(row))
+            return false;
+    }
+    return true;
+}
+
+void TestResultsPanel::restingState()
+{
+    QTableWidget* sg = grid();
+    QVERIFY(sg);
+    QCOMPARE(sg->columnCount(), 7);
+    QCOMPARE(sg->rowCount(), 1);
+    const QStringList headers{" Item ID ", " Auction Title ", " Bid Count ", " Current Price ",
+                              " Buy Now ", " Started ", " "};
+    const QList<int> widths{100, 375, 76, 90, 73, 73, 100};
+    for (int c = 0; c < 7; ++c) {
+        QCOMPARE(sg->horizontalHeaderItem(c)->text(), headers.at(c));
+        QCOMPARE(cell(0, c), QString());
+        if (c != ResultsGrid::kTitle && c != ResultsGrid::kDistance)
+            QCOMPARE(sg->columnWidth(c), widths.at(c));
+    }
+    QVERIFY(sg->isColumnHidden(ResultsGrid::kDistance));
+    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsGrid::kTitle), QHeaderView::Stretch);
+    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsGrid::kPrice), QHeaderView::Interactive);
+    QCOMPARE(sg->verticalHeader()->defaultSectionSize(), 21);
+    QCOMPARE(sg->font().pixelSize(), 11);
+    QVERIFY(sg->horizontalHeader()->font().bold());
+    QCOMPARE(sg->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(sg->palette().color(QPalette::Highlight), QColor(255, 250, 215));
+
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(), kResetName);
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
+    const auto* tabs = m_panel->findChild<QTabWidget*>();
+    QCOMPARE(tabs->tabText(0), QStringLiteral(" Table View "));
+    QCOMPARE(tabs->tabText(1), QStringLiteral(" Text + Image View "));
+    QVERIFY(m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1")));
+    m_panel->showPageTab();
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("WebBrowser1"));
+}
+
+void TestResultsPanel::loadShowsRowsInsideTheWindow()
+{
+    StoredResult gbp = result(QStringLiteral("104"), 120, QStringLiteral("3.20"));
+    gbp.currency = QStringLiteral("GBP");
+    gbp.buynow = QStringLiteral("5.00");
+    gbp.bidcount = QStringLiteral("11");
+    QVERIFY(insert({result(QStringLiteral("101"), 299), result(QStringLiteral("102"), 300),
+                    result(QStringLiteral("103"), -30), gbp}));
+
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 0, QStringLiteral("Pens"));
+
+    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Ending "));
+    // Sorted by distance, nearest first; 102 lies on the window's edge.
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"103", "104", "101"}));
+    QCOMPARE(column(ResultsGrid::kElapsed), (QStringList{"30s", "2m 0s", "4m 59s"}));
+    QCOMPARE(column(ResultsGrid::kDistance), (QStringList{"30", "120", "299"}));
+    QCOMPARE(cell(1, ResultsGrid::kPrice), QStringLiteral("\u00A33.20 GBP"));
+    QCOMPARE(cell(1, ResultsGrid::kBuyNow), QStringLiteral("\u00A35.00 GBP"));
+    QCOMPARE(cell(1, ResultsGrid::kBids), QStringLiteral("11"));
+    QCOMPARE(cell(0, ResultsGrid::kPrice), QStringLiteral("$10.00 USD"));
+    QCOMPARE(cell(0, ResultsGrid::kBuyNow), QString());
+    QCOMPARE(cell(0, ResultsGrid::kTitle), QStringLiteral("Title 103"));
+    QVERIFY(grid()->isColumnHidden(ResultsGrid::kDistance));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(),
+             QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> Pens</FONT><br>"));
+
+    // A reset forgets the rows and the labels.
+    m_panel->ResetResults();
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
+    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Started "));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
+}
+
+void TestResultsPanel::buyItNowVariant()
+{
+    StoredResult listed = result(QStringLiteral("201"), 999999);
+    listed.localST = LocalTimeText(kNow.addSecs(-500));
+    listed.buynow = QStringLiteral("30.00");
+    StoredResult auctionOnly = result(QStringLiteral("202"), 60);
+    auctionOnly.localST = LocalTimeText(kNow.addSecs(-100));
+    StoredResult tooOld = listed;
+    tooOld.ebayid = QStringLiteral("203");
+    tooOld.localST = LocalTimeText(kNow.addSecs(-600));
+    QVERIFY(insert({listed, auctionOnly, tooOld}));
+
+    m_panel->LoadResults(QStringLiteral("1"), kBuyItNow, 1, QStringLiteral("Lots"));
+
+    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Started "));
+    QCOMPARE(column(ResultsGrid::kItemId), QStringList{"201"});
+    QCOMPARE(cell(0, ResultsGrid::kElapsed), QStringLiteral("8m 20s"));
+    QCOMPARE(cell(0, ResultsGrid::kBuyNow), QStringLiteral("$30.00 USD"));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(1));
+}
+
+void TestResultsPanel::nothingInsideTheWindow()
+{
+    QVERIFY(insert({result(QStringLiteral("301"), 4000), result(QStringLiteral("302"), -4000)}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 3, QStringLiteral("Empty"));
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
+    // Stored for the alert but outside the window: the count is of shown rows.
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Empty"));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(2));
+}
+
+void TestResultsPanel::emptyItemIdRowIsOverwritten()
+{
+    StoredResult noId = result(QString(), 10);
+    noId.status = QStringLiteral("new");
+    QVERIFY(insert({result(QStringLiteral("401"), 20), noId, result(QStringLiteral("403"), 30)}));
+
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Ids"));
+
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"401", "403"}));
+    // The row shows 403 and 403's state: not new.
+    for (int c = 0; c < ResultsGrid::kColumnCount; ++c)
+        QCOMPARE(grid()->item(1, c)->background().style(), Qt::NoBrush);
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
+    QFile page(gbSavePath + QStringLiteral("data.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll().count("<tr class=\"itemrow\">"), 3);
+}
+
+void TestResultsPanel::highlightFollowsItsRow_data()
+{
+    QTest::addColumn<int>("sortSection");
+    QTest::newRow("item id") << int(ResultsGrid::kItemId);
+    QTest::newRow("title") << int(ResultsGrid::kTitle);
+    QTest::newRow("price") << int(ResultsGrid::kPrice);
+}
+
+void TestResultsPanel::highlightFollowsItsRow()
+{
+    QFETCH(int, sortSection);
+    StoredResult fresh = result(QStringLiteral("502"), 50, QStringLiteral("1.00"));
+    fresh.status = QStringLiteral("new");
+    StoredResult upperCase = result(QStringLiteral("503"), 10, QStringLiteral("9.00"));
+    upperCase.status = QStringLiteral("NEW");
+    QVERIFY(insert({result(QStringLiteral("501"), 40, QStringLiteral("5.00")), fresh, upperCase}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("New"));
+
+    for (const bool again : {false, true}) {
+        clickHeader(sortSection);
+        const QStringList before = column(sortSection);
+        QVERIFY2(before != QStringList(), again ? "second click" : "first click");
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            const bool isNew = cell(row, ResultsGrid::kItemId) == QLatin1String("502");
+            for (int c = 0; c < ResultsGrid::kColumnCount; ++c) {
+                const QBrush brush = grid()->item(row, c)->background();
+                QCOMPARE(brush.style() != Qt::NoBrush, isNew);
+                if (isNew)
+                    QCOMPARE(brush.color(), ResultsGrid::kNewRowColour);
+            }
+        }
+    }
+}
+
+void TestResultsPanel::headerClickSortsNumbersAsNumbers()
+{
+    StoredResult pounds = result(QStringLiteral("9"), 10, QStringLiteral("100.00"));
+    pounds.currency = QStringLiteral("GBP");
+    pounds.buynow = QStringLiteral("120.00");
+    StoredResult withBuyNow = result(QStringLiteral("10"), 20, QStringLiteral("2.00"));
+    withBuyNow.buynow = QStringLiteral("9.99");
+    QVERIFY(insert({result(QStringLiteral("1000"), 30, QStringLiteral("9.50")), pounds, withBuyNow,
+                    result(QStringLiteral("200"), 40, QStringLiteral("10.00"))}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Numbers"));
+    auto* sg = qobject_cast<ResultsGrid*>(grid());
+
+    clickHeader(ResultsGrid::kPrice);
+    QCOMPARE(column(ResultsGrid::kPrice),
+             (QStringList{"$2.00 USD", "$9.50 USD", "$10.00 USD", "\u00A3100.00 GBP"}));
+    QCOMPARE(sg->horizontalHeader()->sortIndicatorSection(), int(ResultsGrid::kPrice));
+    QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    clickHeader(ResultsGrid::kPrice);
+    QCOMPARE(column(ResultsGrid::kPrice),
+             (QStringList{"\u00A3100.00 GBP", "$10.00 USD", "$9.50 USD", "$2.00 USD"}));
+    QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(ResultsGrid::kItemId);
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"9", "10", "200", "1000"}));
+
+    clickHeader(ResultsGrid::kBuyNow);
+    QCOMPARE(column(ResultsGrid::kBuyNow), (QStringList{"", "", "$9.99 USD", "\u00A3120.00 GBP"}));
+}
+
+void TestResultsPanel::endingColumnSortsThroughTimer4()
+{
+    QVERIFY(insert({result(QStringLiteral("601"), 7200, QStringLiteral("3")),
+                    result(QStringLiteral("602"), 59, QStringLiteral("1")),
+                    result(QStringLiteral("603"), 600, QStringLiteral("2"))}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Times"));
+    auto* timer = m_panel->findChild<QTimer*>(QStringLiteral("Timer4"));
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 150);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
+
+    clickHeader(ResultsGrid::kPrice);
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
+    clickHeader(ResultsGrid::kPrice);  // the same header again: descending
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+
+    clickHeader(ResultsGrid::kElapsed);
+    // Never by the text ("1h 0m 0s" < "59s" < "10m 0s" as text), only later.
+    QVERIFY(timer->isActive());
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+    QTRY_VERIFY(!timer->isActive());
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
+    QVERIFY(grid()->isColumnHidden(ResultsGrid::kDistance));
+    QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), int(ResultsGrid::kElapsed));
+
+    clickHeader(ResultsGrid::kElapsed);
+    QTRY_VERIFY(!timer->isActive());
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+
+    // A load keeps the direction the user chose.
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Times"));
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+}
+
+void TestResultsPanel::missingTemplate()
+{
+    QVERIFY(insert({result(QStringLiteral("701"), 10)}));
+    QTemporaryDir empty;
+    m_panel->setTemplateFolder(empty.path() + QLatin1Char('/'));
+
+    QString shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Broken"));
+
+    QCOMPARE(shown, QStringLiteral("Unable to locate template file, reinstall!"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(), kResetName);
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
+    QVERIFY(!QFile::exists(gbSavePath + QStringLiteral("data.html")));
+}
+
+void TestResultsPanel::pageIsWrittenAndShown()
+{
+    StoredResult markup = result(QStringLiteral("801"), 10);
+    markup.title = QStringLiteral("<b>Bold</b> lot");
+    QVERIFY(insert({result(QStringLiteral("802"), 90), markup}));
+    auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Page"));
+
+    QFile file(gbSavePath + QStringLiteral("data.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    // Rows in stored order, not the grid's.
+    QVERIFY(page.indexOf(QStringLiteral("ext=802")) < page.indexOf(QStringLiteral("ext=801")));
+    QVERIFY(page.contains(QStringLiteral("&lt;b&gt;Bold&lt;/b&gt; lot")));
+    QVERIFY(page.contains(QStringLiteral("Content-Security-Policy")));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(view->url(), QUrl::fromLocalFile(file.fileName()));
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestResultsPanel::titleLinkOpensItemLinkOnce()
+{
+    StoredResult scripted = result(QStringLiteral("902"), 20);
+    scripted.itemurl = QStringLiteral("javascript:alert(1)");
+    QVERIFY(insert({result(QStringLiteral("901"), 10), scripted}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Links"));
+    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"901", "902"}));
+    QCOMPARE(grid()->item(0, ResultsGrid::kTitle)->data(TitleLinkDelegate::kLinkRole).toString(),
+             QStringLiteral("http://127.0.0.1/itm/901"));
+
+    clickTitle(0);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(ItemLink(QStringLiteral("901")))});
+
+    // A double click opens it once more, not twice, and the next click opens
+    // it again; other buttons do nothing.
+    m_opened.clear();
+    clickTitle(0, Qt::LeftButton, true);
+    QCOMPARE(m_opened.size(), 1);
+    clickTitle(0);
+    QCOMPARE(m_opened.size(), 2);
+    clickTitle(0, Qt::RightButton);
+    QCOMPARE(m_opened.size(), 2);
+
+    // Beyond the end of the title the cell is no link.
+    m_opened.clear();
+    const QRect titleCell = grid()->visualRect(grid()->model()->index(0, ResultsGrid::kTitle));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(titleCell.right() - 3, titleCell.center().y()));
+    QVERIFY(m_opened.isEmpty());
+
+    // An item address that is no web address is no link.
+    QVERIFY(grid()->item(1, ResultsGrid::kTitle)->data(TitleLinkDelegate::kLinkRole).isNull());
+    clickTitle(1);
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestResultsPanel::alertNameComesFromTheEditor()
+{
+    auto* name = new QLabel(QStringLiteral("Tools & <parts>"), m_window.get());
+    name->setObjectName(QStringLiteral("lbAlertname"));
+    name->hide();
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6);
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(),
+             QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> "
+                            "Tools &amp; &lt;parts&gt;</FONT><br>"));
+}
+
+QUORVEL_TEST_WEBENGINE_MAIN(TestResultsPanel)
+#include "tst_resultspanel.moc"

@@ -21,20 +21,44 @@ std::optional<int> digitsAt(const QString& text, qsizetype position, qsizetype c
 
 QString FormatLocalTime(const QDateTime& local)
 {
-    const QString date = local.date().toString(kLocalDateFormat);
-    if (local.time().msecsSinceStartOfDay() == 0)
-        return date;
-    return date + QLatin1Char(' ') + local.time().toString(kLocalTimeFormat);
+    // Written by hand: the format-string routines cost more than the rest of
+    // an item's processing.
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (time.msecsSinceStartOfDay() == 0)
+        return QString::asprintf("%02d/%02d/%04d", date.day(), date.month(), date.year());
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", date.day(), date.month(), date.year(), time.hour(),
+                             time.minute(), time.second());
 }
 
 std::optional<QDateTime> ParseLocalTime(const QString& text)
 {
-    QDateTime value = QDateTime::fromString(text, kLocalDateFormat + QLatin1Char(' ') + kLocalTimeFormat);
-    if (!value.isValid())
-        value = QDateTime(QDate::fromString(text, kLocalDateFormat), QTime(0, 0));
-    if (!value.isValid())
+    // "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss"
+    if (text.size() != 10 && text.size() != 19)
         return std::nullopt;
-    return value;
+    const auto separatorAt = [&](qsizetype i, char c) { return text.at(i) == QLatin1Char(c); };
+    if (!separatorAt(2, '/') || !separatorAt(5, '/'))
+        return std::nullopt;
+    const auto day = digitsAt(text, 0, 2);
+    const auto month = digitsAt(text, 3, 2);
+    const auto year = digitsAt(text, 6, 4);
+    std::optional<int> hour = 0;
+    std::optional<int> minute = 0;
+    std::optional<int> second = 0;
+    if (text.size() == 19) {
+        if (!separatorAt(10, ' ') || !separatorAt(13, ':') || !separatorAt(16, ':'))
+            return std::nullopt;
+        hour = digitsAt(text, 11, 2);
+        minute = digitsAt(text, 14, 2);
+        second = digitsAt(text, 17, 2);
+    }
+    if (!day || !month || !year || !hour || !minute || !second)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
+    const QTime time(*hour, *minute, *second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
 }
 
 std::optional<QDateTime> ParseServiceTime(const QString& text)

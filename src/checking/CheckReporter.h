@@ -6,15 +6,21 @@ namespace quorvel {
 
 // What a check worker tells the main window. The worker marshals every call
 // to the UI thread and waits for it to run; implementations run on that
-// thread only and may touch widgets.
+// thread only and may touch widgets. Within one check the calls come in
+// this order: ShowStatus texts in step order; for new items PlayAlertSound
+// (only when the alert's sound flag is set) before the new-items ShowNotice;
+// a totals warning after them; FinishCheck last, exactly once. Once
+// CheckWorkers::StopAll has begun, no call reaches the window any more.
 class CheckReporter
 {
 public:
     virtual ~CheckReporter() = default;
 
-    // Writes text into the status cell of the alert's row (found by name).
+    // Writes text into the status cell of the alert's row. The id is given
+    // too, so the row can be found even after a rename.
     virtual void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) = 0;
-    // Adds a notice (notice markup) to the notice window and shows it.
+    // Adds a notice (notice markup) to the notice window and shows it. Text
+    // that came from the service is already escaped; the alert name is not.
     virtual void ShowNotice(const QString& noticeText) = 0;
     // Plays the chosen alert sound (the sound picker's Preview).
     virtual void PlayAlertSound() = 0;

@@ -1,0 +1,94 @@
+#include "checking/CheckWorkers.h"
+
+#include "app/Logging.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+constexpr int kWaitSliceMs = 20;
+} // namespace
+
+CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent)
+    : QObject(parent)
+    , m_reporter(reporter)
+{
+}
+
+CheckWorkers::~CheckWorkers()
+{
+    StopAll();
+}
+
+void CheckWorkers::Start(const QString& alertName, qint32 alertId, const QString& keywords)
+{
+    if (m_closing)
+        return;
+    auto* worker = new TFetchThread(alertName, alertId, keywords, m_reporter, this, this);
+    worker->setTiming(m_timing);
+    connect(worker, &QThread::finished, this, [this, worker] { forget(worker); });
+    m_workers.push_back(worker);
+    worker->start();
+}
+
+void CheckWorkers::forget(TFetchThread* worker)
+{
+    const auto found = std::find(m_workers.begin(), m_workers.end(), worker);
+    if (found == m_workers.end())
+        return;
+    m_workers.erase(found);
+    const qint32 alertId = worker->alertId();
+    worker->wait();
+    worker->deleteLater();
+    emit checkEnded(alertId);
+}
+
+void CheckWorkers::deliverReports()
+{
+    // The reports run on this object; with the stop requested they do nothing
+    // and their worker goes on.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+bool CheckWorkers::StopAll(std::chrono::milliseconds bound)
+{
+    m_closing = true;
+    for (TFetchThread* worker : m_workers)
+        worker->RequestStop();
+
+    const QDeadlineTimer deadline(bound);
+    bool allEnded = false;
+    while (!allEnded && !deadline.hasExpired()) {
+        deliverReports();
+        const std::vector<TFetchThread*> workers = m_workers;
+        allEnded = std::all_of(workers.begin(), workers.end(),
+                               [](TFetchThread* w) { return w->wait(QDeadlineTimer(kWaitSliceMs)); });
+    }
+
+    // No report can begin now; one already on its way is delivered before
+    // this object may go away.
+    const std::vector<TFetchThread*> workers = m_workers;
+    for (TFetchThread* worker : workers) {
+        while (worker->callsInFlight() > 0) {
+            deliverReports();
+            QThread::yieldCurrentThread();
+        }
+    }
+    deliverReports();  // the ends that arrived meanwhile
+
+    for (TFetchThread* worker : std::vector<TFetchThread*>(m_workers)) {
+        if (worker->isFinished()) {
+            forget(worker);
+            continue;
+        }
+        LogError(lcChecking, QStringLiteral("Check of \"%1\" did not end in time").arg(worker->alertName()));
+        worker->setParent(nullptr);
+        m_workers.erase(std::find(m_workers.begin(), m_workers.end(), worker));
+    }
+    return allEnded;
+}
+
+} // namespace quorvel

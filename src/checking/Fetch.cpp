@@ -1,0 +1,186 @@
+#include "checking/Fetch.h"
+
+#include "app/Logging.h"
+#include "checking/Blanks.h"
+#include "net/ProxySettings.h"
+
+#include <QEventLoop>
+#include <QFileDevice>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
+constexpr int kMaxRedirects = 10;
+constexpr int kCancelPollMs = 50;
+
+bool cancelled(const FetchOptions& options)
+{
+    return options.cancel && options.cancel->load();
+}
+
+// Copies the proxy values of one snapshot into the client when the proxy is
+// on. A port that is no port number fails the request rather than letting it
+// go out without the proxy the user asked for.
+bool applyProxy(QNetworkAccessManager& client)
+{
+    const ProxyValues proxy = CurrentProxy();
+    if (!proxy.gbUseProxy)
+        return true;
+    bool ok = false;
+    const uint port = proxy.gbProxyPort.toUInt(&ok, 10);
+    if (!ok || port == 0 || port > 65535) {
+        LogError(lcNet, QStringLiteral("Proxy port is not a port number: ") + proxy.gbProxyPort);
+        return false;
+    }
+    client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.gbProxyServer, quint16(port)));
+    return true;
+}
+
+bool prepare(QNetworkAccessManager& client, const FetchOptions& options)
+{
+    Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch",
+               "the client must belong to the calling thread");
+    if (cancelled(options) || !applyProxy(client))
+        return false;
+    client.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return true;
+}
+
+bool isSuccessStatus(const QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
+// Takes each chunk of a successful answer's body; false stops the attempt.
+using BodySink = std::function<bool(const QByteArray& chunk)>;
+
+// One GET, blocking in a local event loop until the reply has finished.
+// True when the answer arrived whole with a success status.
+bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
+                qint64 cap, const BodySink& sink)
+{
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(int(options.transferTimeout.count()));
+
+    const std::unique_ptr<QNetworkReply> reply(client.get(request));
+    bool broken = false;
+    qint64 received = 0;
+    const auto breakOff = [&](const QString& why) {
+        if (broken)
+            return;
+        broken = true;
+        LogError(lcNet, why + QStringLiteral(": ") + address);
+        reply->abort();
+    };
+    const auto take = [&] {
+        if (broken || !reply->isOpen())
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (!isSuccessStatus(*reply))
+            return;  // the body of a failed answer is never handed on
+        received += chunk.size();
+        if (received > cap)
+            breakOff(QStringLiteral("Answer larger than %1 bytes").arg(cap));
+        else if (!chunk.isEmpty() && !sink(chunk))
+            breakOff(QStringLiteral("Answer could not be stored"));
+    };
+
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64 total) {
+        if (total > cap)
+            breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer cancelPoll;
+    if (options.cancel) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+            if (cancelled(options))
+                breakOff(QStringLiteral("Request cancelled"));
+        });
+        cancelPoll.start(kCancelPollMs);
+    }
+    if (!reply->isFinished())
+        loop.exec();
+    take();
+
+    if (broken)
+        return false;
+    if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
+        LogError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString NormaliseFetchedText(const QString& body)
+{
+    QString text = body;
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return TrimmedBlanks(text);
+}
+
+QString FetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options)
+{
+    if (!prepare(client, options))
+        return kFetchError;
+    const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
+    for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
+        QByteArray body;
+        const bool ok = runAttempt(address, client, options, cap, [&](const QByteArray& chunk) {
+            body += chunk;
+            return true;
+        });
+        if (ok) {
+            const QString text = NormaliseFetchedText(QString::fromUtf8(body));
+            return text.isEmpty() ? kFetchError : text;
+        }
+    }
+    return kFetchError;
+}
+
+bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
+                 const FetchOptions& options)
+{
+    if (!prepare(client, options))
+        return false;
+    const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultFileBodyCap;
+    const qint64 start = file.pos();
+    for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
+        if (attempt > 0 && (!file.seek(start) || !file.resize(start)))
+            return false;
+        qint64 written = 0;
+        const bool ok = runAttempt(address, client, options, cap, [&](const QByteArray& chunk) {
+            if (file.write(chunk) != chunk.size())
+                return false;
+            written += chunk.size();
+            return true;
+        });
+        if (ok)
+            return written > 0;
+    }
+    return false;
+}
+
+} // namespace quorvel

@@ -1,0 +1,44 @@
+#include "checking/InstallationId.h"
+
+#include "app/GenerationToken.h"
+#include "net/Endpoints.h"
+#include "platform/SettingsStore.h"
+
+#include <QMutex>
+#include <QUrl>
+
+namespace quorvel {
+
+namespace {
+const QString kInstallIdValue = QStringLiteral("installid");
+constexpr qsizetype kTokenLength = 12;
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+} // namespace
+
+QString InstallationId()
+{
+    // Two checks failing at once must not make two identifiers.
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    SettingsStore store;
+    const auto kept = store.readString(keys::kTallyhawk, kInstallIdValue);
+    if (kept && kept->size() == kTokenLength)
+        return *kept;
+    const QString made = GenerationToken();
+    store.writeString(keys::kTallyhawk, kInstallIdValue, made);
+    return made;
+}
+
+QString ErrorReportAddress(const QString& errorCode)
+{
+    const QString identifier = QString::fromLatin1(InstallationId().toLatin1().toBase64());
+    return Endpoints::HttpAddress(Endpoints::ServiceHost(), Endpoints::kErrorReportPath + QStringLiteral("?t=")
+                                                                + encoded(identifier) + QStringLiteral("&c=")
+                                                                + encoded(errorCode));
+}
+
+} // namespace quorvel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The identifier of this installation sent with error reports: a
+// 12-character generation token made on first use and kept in the settings
+// store ("Software\Quorvel\Tallyhawk", value "installid"). Any thread.
+QString InstallationId();
+
+// The error report address for a service error code; both values are
+// percent-encoded.
+QString ErrorReportAddress(const QString& errorCode);
+
+} // namespace quorvel

@@ -1,0 +1,47 @@
+#include "checking/Notices.h"
+
+namespace quorvel {
+
+namespace {
+QString escaped(const QString& serviceText)
+{
+    return serviceText.toHtmlEscaped();
+}
+} // namespace
+
+QString RefusalNotice(const QString& alertName)
+{
+    return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName
+           + QStringLiteral("</font></b><br>You failed to specify keyword(s) or category for this search. "
+                            "Edit your alert and try again.");
+}
+
+QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount)
+{
+    return QStringLiteral("<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT "
+                          "color=\"clRed\" size=\"3\" face=\"ARIAL\"><I>Alert</I></FONT></B><br><b><FONT "
+                          "color=\"clBlack\">New Items: ")
+           + alertName + QStringLiteral("</font></b><br>") + QString::number(newCount)
+           + QStringLiteral(" new auction(s) found.<br><ahref=\"") + QString::number(alertId)
+           + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
+                    const QString& severityCode, const QString& longMessage)
+{
+    return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName + QStringLiteral(" (")
+           + escaped(errorCode) + QStringLiteral(")</font></b><br>Severity: ") + escaped(severityCode)
+           + QStringLiteral("<br>Details: ") + escaped(longMessage) + QStringLiteral("<br>Click <ahref=\"")
+           + QString::number(alertId) + QStringLiteral("\">here</a> to change your settings");
+}
+
+QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
+{
+    return QStringLiteral("<b><FONT color=\"clMaroon\">Warning: ") + alertName
+           + QStringLiteral("</font></b><br>Details: This alert contains more then ") + QString::number(pageSize)
+           + QStringLiteral(" results (") + escaped(totalItems)
+           + QStringLiteral(" found) please refine your search.<br>Click <ahref=\"") + QString::number(alertId)
+           + QStringLiteral("\">here</a> to change your settings");
+}
+
+} // namespace quorvel

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The notices a check shows, in the notice window's markup. Every link
+// target is the alert id. Texts that come from the service are escaped so
+// they can never add markup or links of their own.
+
+QString RefusalNotice(const QString& alertName);
+QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount);
+QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
+                    const QString& severityCode, const QString& longMessage);
+QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
+
+} // namespace quorvel

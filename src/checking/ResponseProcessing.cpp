@@ -1,0 +1,201 @@
+#include "checking/ResponseProcessing.h"
+
+#include "app/Logging.h"
+#include "checking/InstallationId.h"
+#include "checking/LocalTime.h"
+#include "checking/Notices.h"
+#include "checking/ResponseXml.h"
+#include "storage/Sql.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString kStatusProcessing = QStringLiteral("Processing data...");
+const QString kStatusSweeping = QStringLiteral("Optimizing database...");
+const QString kStatusCounting = QStringLiteral("Checking for new auctions...");
+const QString kNew = QStringLiteral("new");
+const QString kSeen = QStringLiteral("seen");
+constexpr size_t kResultGroupIndex = 4;  // the root's fifth child
+
+const QString kFindItem = QStringLiteral("SELECT id FROM auctions WHERE parent=:S0 AND ebayid=:S1");
+const QString kInsertItem = QStringLiteral(
+    "INSERT into auctions (parent,pic,ebayid,startedTime,localST,endTime,localET,auctiontitle,itemurl,"
+    "price,buynow,sCurren,bidcount,token,status) "
+    "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)");
+const QString kRefreshItem = QStringLiteral(
+    "UPDATE auctions SET price=:S0, bidcount=:S1, status=:S2, token=:S3 WHERE parent=:S4 AND ebayid=:S5");
+const QString kSweep = QStringLiteral("DELETE FROM auctions WHERE token<>:S0 AND parent=:S1");
+const QString kCountNew = QStringLiteral("SELECT ebayid FROM auctions WHERE status=:S0 AND parent=:S1");
+
+// Fills the item record from an "Item" element and converts its times.
+// False when a time cannot be read.
+bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, TAuctionD& item)
+{
+    ClearItem(item);
+    for (const XmlElement& field : element.children) {
+        SetItemField(item, field.name, field.text());
+        if (field.name == QLatin1String("ConvertedCurrentPrice")) {
+            if (const auto currency = field.attribute(QStringLiteral("currencyID")))
+                item.sCurren = *currency;
+        }
+    }
+    const auto start = ToLocalTime(item.startedTime, timestamp, TimeDirection::Backwards, now);
+    const auto end = ToLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
+    if (!start || !end)
+        return false;
+    item.localST = *start;
+    item.localET = *end;
+    return true;
+}
+
+// A Buy It Now search measures from the start and wants a Buy It Now price;
+// any other from the end.
+bool insideWindow(const TAuctionD& item, const CheckRequest& request, const QDateTime& now)
+{
+    if (request.buyItNow && item.buynow.isEmpty())
+        return false;
+    const auto measured = ParseLocalTime(request.buyItNow ? item.localST : item.localET);
+    if (!measured)
+        return false;
+    const qint64 distance = qAbs(now.msecsTo(*measured)) / 1000;
+    return distance < request.timeWindow;
+}
+
+void storeItem(const TAuctionD& item)
+{
+    SqlQuery query;
+    SqlSelect(query, kFindItem, {item.parent, item.ebayid});
+    if (query.eof()) {
+        SqlExec(query, kInsertItem,
+                {item.parent, item.pic, item.ebayid, item.startedTime, item.localST, item.endTime, item.localET,
+                 item.auctiontitle, item.itemurl, item.price, item.buynow, item.sCurren, item.bidcount,
+                 item.token, kNew});
+    } else {
+        SqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
+    }
+}
+
+// Writes every item of the result group in one transaction. False when the
+// walk stopped before its end.
+bool storeItems(const XmlElement& resultGroup, const QString& timestamp, const CheckRequest& request,
+                TAuctionD& item, CheckSession& session)
+{
+    SqlTransaction transaction;
+    const auto walk = [&] {
+        for (const XmlElement& list : resultGroup.children) {
+            for (const XmlElement& element : list.children) {
+                if (element.name != QLatin1String("Item"))
+                    continue;
+                if (session.StopRequested()) {
+                    LogMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
+                    return false;
+                }
+                if (!readItem(element, timestamp, session.Now(), item)) {
+                    LogError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
+                                                        "Timestamp \"%4\")")
+                                             .arg(item.ebayid, item.startedTime, item.endTime, timestamp));
+                    return false;
+                }
+                if (insideWindow(item, request, session.Now()))
+                    storeItem(item);
+            }
+        }
+        return true;
+    };
+    const bool complete = walk();
+    transaction.commit();  // what was handled before a stop stays written
+    return complete;
+}
+
+// The result path. False when the processing ends here.
+bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
+                   const CheckRequest& request, TAuctionD& item, CheckSession& session)
+{
+    if (root.children.size() <= kResultGroupIndex) {
+        LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
+        return false;
+    }
+    if (!storeItems(root.children[kResultGroupIndex], timestamp, request, item, session))
+        return false;
+
+    SqlQuery query;
+    session.ShowStatus(kStatusSweeping);
+    SqlExec(query, kSweep, {item.token, item.parent});
+    session.ShowStatus(kStatusCounting);
+    SqlSelect(query, kCountNew, {kNew, item.parent});
+    if (query.rowCount() > 0) {
+        if (request.audio)
+            session.PlayAlertSound();
+        session.ShowNotice(NewItemsNotice(alertName, item.parent, query.rowCount()));
+    }
+    return true;
+}
+
+void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 alertId, CheckSession& session)
+{
+    QString longMessage;
+    QString errorCode;
+    QString severityCode;
+    for (const XmlElement& errors : root.children) {
+        if (errors.name != QLatin1String("Errors"))
+            continue;
+        for (const XmlElement& field : errors.children) {
+            if (field.name == QLatin1String("LongMessage"))
+                longMessage = field.text();
+            else if (field.name == QLatin1String("ErrorCode"))
+                errorCode = field.text();
+            else if (field.name == QLatin1String("SeverityCode"))
+                severityCode = field.text();
+        }
+    }
+    LogError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
+    session.ShowNotice(ErrorNotice(alertName, alertId, errorCode, severityCode, longMessage));
+    session.FetchText(ErrorReportAddress(errorCode));  // its answer does not matter
+}
+
+// The last "TotalItems" of the root decides; text that is no whole number
+// counts as 0.
+void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 alertId, int pageSize,
+                     CheckSession& session)
+{
+    for (auto child = root.children.rbegin(); child != root.children.rend(); ++child) {
+        if (child->name != QLatin1String("TotalItems"))
+            continue;
+        const QString total = child->text();
+        bool ok = false;
+        const qint64 count = total.toLongLong(&ok);
+        if (ok && count > pageSize)
+            session.ShowNotice(TotalsWarning(alertName, alertId, pageSize, total));
+        return;
+    }
+}
+
+} // namespace
+
+void ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+                     TAuctionD& item, CheckSession& session)
+{
+    QUORVEL_LOG_SCOPE(lcChecking);
+    session.ShowStatus(kStatusProcessing);
+    QString why;
+    const auto root = ParseXmlDocument(response, &why);
+    if (!root) {
+        LogError(lcChecking, QStringLiteral("Answer cannot be read: ") + why);
+        return;
+    }
+    if (root->children.empty()) {
+        LogError(lcChecking, QStringLiteral("Answer without content"));
+        return;
+    }
+    const XmlElement& first = root->children.front();
+    const QString timestamp = first.name == QLatin1String("Timestamp") ? first.text() : QString();
+
+    if (response.contains(QStringLiteral("<Errors>")))
+        handleErrorAnswer(*root, alertName, item.parent, session);
+    else if (!handleResults(*root, timestamp, alertName, request, item, session))
+        return;
+    warnAboutTotals(*root, alertName, item.parent, request.pageSize, session);
+}
+
+} // namespace quorvel

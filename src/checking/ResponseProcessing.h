@@ -1,0 +1,43 @@
+#pragma once
+
+#include "checking/AuctionItem.h"
+#include "checking/SearchRequest.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace quorvel {
+
+// What the response processing needs from the check that runs it: the
+// reports for the main window (the check worker hands them over and waits;
+// tests record them), the check's own HTTP client, the clock and the stop
+// request of program end.
+class CheckSession
+{
+public:
+    virtual ~CheckSession() = default;
+
+    virtual void ShowStatus(const QString& text) = 0;
+    virtual void ShowNotice(const QString& noticeText) = 0;
+    virtual void PlayAlertSound() = 0;
+    // A GET through the check's client; the answer or "ERROR".
+    virtual QString FetchText(const QString& address) = 0;
+    // The local clock.
+    virtual QDateTime Now() const = 0;
+    virtual bool StopRequested() const = 0;
+};
+
+// Stores the items of a search response that lie inside the request's time
+// window under the alert (item.parent), as "new" or refreshed as "seen",
+// each with the run token (item.token), sweeps the alert's rows without that
+// token and reports new items; or, for an error answer, shows the error and
+// sends the error report. Then warns when the service found more than a page.
+//
+// The items are written in one transaction. An answer that cannot be read,
+// a time that cannot be read or a stop request ends the processing where it
+// stands: items already handled stay written, nothing is swept, nothing
+// further is reported.
+void ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+                     TAuctionD& item, CheckSession& session);
+
+} // namespace quorvel

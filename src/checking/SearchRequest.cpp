@@ -1,0 +1,134 @@
+#include "checking/SearchRequest.h"
+
+#include "alerts/AlertRecord.h"
+#include "checking/Blanks.h"
+#include "checking/Misspellings.h"
+#include "net/Endpoints.h"
+#include "storage/Sql.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <array>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 kAnytimeSeconds = 25056000;  // 290 days
+constexpr quint32 kNonceLimit = 2999000;
+const QString kKeywordPrefix = QStringLiteral("\"wholesale lot\" ");
+const QString kKeywordSuffix = QStringLiteral(" -list");
+const QString kUnitedStatesSite = QStringLiteral("0");
+const QString kNoCategory = QStringLiteral("-1");
+
+QString base64Of(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString key(const char* name, const QString& value)
+{
+    return QLatin1Char('&') + QLatin1String(name) + QLatin1Char('=') + encoded(value);
+}
+
+} // namespace
+
+qint64 TimeWindowSeconds(qint32 startedwithin)
+{
+    static constexpr std::array<qint64, 6> kSeconds = {300, 600, 1800, 3600, 43200, 86400};
+    if (startedwithin < 0 || startedwithin >= qint32(kSeconds.size()))
+        return kAnytimeSeconds;
+    return kSeconds[size_t(startedwithin)];
+}
+
+qint64 TimeWindowSeconds(const QString& startedwithin)
+{
+    bool ok = false;
+    const qint32 code = startedwithin.toInt(&ok);
+    return ok ? TimeWindowSeconds(code) : kAnytimeSeconds;
+}
+
+QString SiteIdOf(const QString& country)
+{
+    static const std::array<std::pair<const char*, const char*>, 12> kSites = {{
+        {"Australia", "15"}, {"Belgium", "123"}, {"Canada", "2"}, {"eBay Motors", "100"},
+        {"France", "71"}, {"Hong Kong", "201"}, {"India", "203"}, {"Italy", "101"},
+        {"Singapore", "216"}, {"Spain", "186"}, {"United Kingdom", "3"}, {"United States", "0"},
+    }};
+    for (const auto& [name, site] : kSites) {
+        if (country == QLatin1String(name))
+            return QString::fromLatin1(site);
+    }
+    return {};
+}
+
+QString Sha1Hex(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString SearchSignature(const QString& queryValue, const QString& nonce, int pageSize)
+{
+    const QString inner = Sha1Hex(queryValue + nonce + QString::number(pageSize));
+    return Sha1Hex(nonce + inner);
+}
+
+QString DecoratedKeywords(const QString& keywords)
+{
+    return kKeywordPrefix + TrimmedBlanks(keywords) + kKeywordSuffix;
+}
+
+CheckRequest BuildSearchRequest(qint32 alertId, const QString& keywords)
+{
+    CheckRequest request;
+    request.nonce = QString::number(QRandomGenerator::global()->bounded(kNonceLimit));
+
+    // A missing row reads as empty texts and cleared flags.
+    SqlQuery row;
+    SqlSelect(row, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {alertId});
+    const bool found = !row.eof();
+    const AlertRecord alert = found ? AlertFromRow(row) : AlertRecord{};
+    request.timeWindow = TimeWindowSeconds(found ? row.text(QStringLiteral("startedwithin")) : QString());
+    request.buyItNow = found && alert.searchtype == kBuyItNow;
+    request.audio = alert.audio;
+
+    const QString decorated = DecoratedKeywords(keywords);
+    request.queryValue = base64Of(alert.misspellings ? MisspellingQuery(decorated) : decorated);
+    const QString site = alert.country.isEmpty() ? kUnitedStatesSite : SiteIdOf(alert.country);
+    if (alert.usecategory && site == kUnitedStatesSite && !alert.category.isEmpty()
+        && alert.category != kNoCategory)
+        request.category = alert.category;
+    request.refused = TrimmedBlanks(keywords).isEmpty() && request.category.isEmpty();
+
+    QString query = QStringLiteral("query=") + encoded(request.queryValue);
+    query += key("descriptionSearch", alert.searchdesc ? QStringLiteral("True") : QStringLiteral("False"));
+    query += key("siteID", site);
+    query += key("maxEntries", QString::number(request.pageSize));
+    if (alert.listedpaypal)
+        query += key("paymentMethod", QStringLiteral("PayPal"));
+    if (!alert.minPrice.isEmpty())
+        query += key("priceMin", alert.minPrice);
+    if (!alert.maxPrice.isEmpty())
+        query += key("priceMax", alert.maxPrice);
+    if (request.buyItNow)
+        query += key("itemSort", QStringLiteral("StartDate")) + key("itemType", QStringLiteral("FixedPricedItem"));
+    else
+        query += key("itemSort", QStringLiteral("EndDate")) + key("itemType", QStringLiteral("AllItemTypes"));
+    query += key("securityHash", SearchSignature(request.queryValue, request.nonce, request.pageSize));
+    query += key("securityKey", request.nonce);
+    if (!request.category.isEmpty())
+        query += key("categoryID", request.category);
+
+    request.url = Endpoints::HttpAddress(Endpoints::ServiceHost(), Endpoints::kSearchPath + QLatin1Char('?') + query);
+    return request;
+}
+
+} // namespace quorvel

@@ -1,0 +1,170 @@
+#include "checking/untFThread.h"
+
+#include "app/GenerationToken.h"
+#include "app/Logging.h"
+#include "checking/CheckReporter.h"
+#include "checking/Notices.h"
+#include "checking/SearchRequest.h"
+
+#include <QNetworkAccessManager>
+#include <exception>
+
+namespace quorvel {
+
+namespace {
+const QString kStatusLoading = QStringLiteral("Loading settings");
+const QString kStatusFetching = QStringLiteral("Fetching data");
+const QString kStatusWaiting = QStringLiteral("Error - waiting 10 sec");
+} // namespace
+
+TFetchThread::TFetchThread(const QString& alertName, qint32 alertId, const QString& keywords,
+                           CheckReporter& reporter, QObject* uiContext, QObject* parent)
+    : QThread(parent)
+    , m_alertId(alertId)
+    , m_alertName(alertName)
+    , m_keywords(keywords)
+    , m_reporter(reporter)
+    , m_uiContext(uiContext)
+{
+    Q_ASSERT(uiContext);
+    m_item.parent = alertId;
+    m_item.token = GenerationToken();
+}
+
+TFetchThread::~TFetchThread() = default;
+
+void TFetchThread::setTiming(const CheckTiming& timing)
+{
+    m_timing = timing;
+}
+
+void TFetchThread::RequestStop()
+{
+    {
+        std::lock_guard lock(m_gate);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+}
+
+int TFetchThread::callsInFlight() const
+{
+    std::lock_guard lock(m_gate);
+    return m_callsInFlight;
+}
+
+void TFetchThread::run()
+{
+    Execute();
+}
+
+void TFetchThread::Execute()
+{
+    QUORVEL_LOG_SCOPE(lcChecking);
+    {
+        QNetworkAccessManager client;
+        m_client = &client;
+        try {
+            check();
+        } catch (const std::exception& e) {
+            LogError(lcChecking, QStringLiteral("Check of \"%1\" failed: %2").arg(m_alertName, QString::fromLocal8Bit(e.what())));
+        }
+        m_client = nullptr;
+    }
+    FinishCheck();
+}
+
+void TFetchThread::check()
+{
+    ShowStatus(kStatusLoading);
+    const CheckRequest request = BuildSearchRequest(m_alertId, m_keywords);
+    if (request.refused) {
+        ShowNotice(RefusalNotice(m_alertName));
+        return;
+    }
+    ShowStatus(kStatusFetching);
+    QString response = FetchText(request.url);
+    if (response == kFetchError && !StopRequested()) {
+        ShowStatus(kStatusWaiting);
+        waitBeforeRetry();
+        response = FetchText(request.url);
+    }
+    if (response == kFetchError || StopRequested())
+        return;
+    ProcessResponse(response, m_alertName, request, m_item, *this);
+}
+
+void TFetchThread::waitBeforeRetry()
+{
+    std::unique_lock lock(m_gate);
+    m_wake.wait_for(lock, m_timing.retryDelay, [this] { return m_stop.load(); });
+}
+
+bool TFetchThread::marshal(const std::function<void()>& call)
+{
+    {
+        std::lock_guard lock(m_gate);
+        if (m_stop)
+            return false;
+        ++m_callsInFlight;
+    }
+    // A blocking call onto the thread that runs it would never return.
+    const bool onUiThread = QThread::currentThread() == m_uiContext->thread();
+    Q_ASSERT_X(!onUiThread, "TFetchThread", "reports are made from the worker thread only");
+    if (onUiThread) {
+        LogError(lcChecking, QStringLiteral("Report made on the UI thread was dropped"));
+    } else {
+        QMetaObject::invokeMethod(
+            m_uiContext,
+            [this, &call] {
+                if (!m_stop)
+                    call();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    {
+        std::lock_guard lock(m_gate);
+        --m_callsInFlight;
+    }
+    return !onUiThread;
+}
+
+void TFetchThread::ShowStatus(const QString& text)
+{
+    marshal([&] { m_reporter.ShowStatus(m_alertName, m_alertId, text); });
+}
+
+void TFetchThread::ShowNotice(const QString& noticeText)
+{
+    marshal([&] { m_reporter.ShowNotice(noticeText); });
+}
+
+void TFetchThread::PlayAlertSound()
+{
+    marshal([&] { m_reporter.PlayAlertSound(); });
+}
+
+void TFetchThread::FinishCheck()
+{
+    marshal([&] { m_reporter.FinishCheck(m_alertName, m_alertId); });
+}
+
+QString TFetchThread::FetchText(const QString& address)
+{
+    Q_ASSERT(m_client);
+    FetchOptions options = m_timing.fetch;
+    options.cancel = &m_stop;
+    return quorvel::FetchText(address, *m_client, options);
+}
+
+QDateTime TFetchThread::Now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+bool TFetchThread::StopRequested() const
+{
+    return m_stop.load();
+}
+
+} // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "checking/ResponseProcessing.h"
+
+#include <QStringList>
+
+namespace quorvel::test {
+
+// Records what the response processing reports, in order: "status:<text>",
+// "notice:<markup>", "sound", "fetch:<address>". The clock stands still and
+// a stop can be asked for after a number of items.
+class RecordingSession : public CheckSession
+{
+public:
+    QStringList calls;
+    QDateTime now{QDate(2020, 6, 15), QTime(12, 0)};
+    int itemsBeforeStop = -1;  // -1: never stop
+
+    void ShowStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
+    void ShowNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }
+    void PlayAlertSound() override { calls << QStringLiteral("sound"); }
+    QString FetchText(const QString& address) override
+    {
+        calls << QStringLiteral("fetch:") + address;
+        return QStringLiteral("OK");
+    }
+    QDateTime Now() const override { return now; }
+    bool StopRequested() const override { return itemsBeforeStop >= 0 && m_asked++ >= itemsBeforeStop; }
+
+private:
+    mutable int m_asked = 0;
+};
+
+} // namespace quorvel::test

@@ -1,0 +1,209 @@
+#include "HttpTestServer.h"
+#include "TempHome.h"
+#include "checking/Fetch.h"
+#include "net/ProxySettings.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTemporaryFile>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QList<quorvel::test::Answer>)
+
+class TestFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetCurrentProxy({}); }
+
+    void fetchText_data();
+    void fetchText();
+    void serverDownGivesError();
+    void stalledServerGivesError();
+    void bodyOverCapGivesError();
+    void proxyOnCarriesBothAttempts();
+    void proxyOffKeepsClientProxy();
+    void proxyPortNotANumberFailsWithoutSending_data();
+    void proxyPortNotANumberFailsWithoutSending();
+    void fetchToFile_data();
+    void fetchToFile();
+    void fetchToFileServerDown();
+};
+
+void TestFetch::fetchText_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("served") << QList{Answer::ok("hello")} << "hello" << 1;
+    QTest::newRow("LF lines joined with CR LF") << QList{Answer::ok("abc\ndef\n")} << "abc\r\ndef" << 1;
+    QTest::newRow("CR and CR LF lines, outer blanks trimmed")
+        << QList{Answer::ok("  \ta\rb\r\nc  \r\n")} << "a\r\nb\r\nc" << 1;
+    QTest::newRow("cut at the first NUL") << QList{Answer::ok(QByteArray("abc\0def", 7))} << "abc" << 1;
+    QTest::newRow("blanks and breaks only") << QList{Answer::ok(" \r\n\t \n")} << "ERROR" << 1;
+    QTest::newRow("empty body") << QList{Answer::ok("")} << "ERROR" << 1;
+    QTest::newRow("first refused, second served")
+        << QList{Answer::closeAtOnce(), Answer::ok("second")} << "second" << 2;
+    QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2;
+    QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "ERROR" << 2;
+    QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "ERROR" << 2;
+    QTest::newRow("broken off twice")
+        << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2;
+    QTest::newRow("redirect followed")
+        << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body" << 2;
+}
+
+void TestFetch::fetchText()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    HttpTestServer server;
+    for (const Answer& answer : answers)
+        server.enqueue(answer);
+    QNetworkAccessManager client;
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/start?x=1")), client), expected);
+    QCOMPARE(server.requests().size(), requests);
+    QCOMPARE(server.requests().first().path(), QStringLiteral("/start"));
+    if (answers.first().status == 302)
+        QCOMPARE(server.requests().last().path(), QStringLiteral("/target"));
+}
+
+void TestFetch::serverDownGivesError()
+{
+    QNetworkAccessManager client;
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(UnusedPort());
+    QCOMPARE(FetchText(address, client), QStringLiteral("ERROR"));
+}
+
+void TestFetch::stalledServerGivesError()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::stall());
+    server.enqueue(Answer::stall());
+    QNetworkAccessManager client;
+    FetchOptions options;
+    options.transferTimeout = 200ms;
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/slow")), client, options), QStringLiteral("ERROR"));
+    QCOMPARE(server.requests().size(), 2);
+}
+
+void TestFetch::bodyOverCapGivesError()
+{
+    HttpTestServer server;
+    server.setHandler([](const RecordedRequest&) { return Answer::ok(QByteArray(5000, 'x')); });
+    QNetworkAccessManager client;
+    FetchOptions options;
+    options.maxBodyBytes = 1000;
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/big")), client, options), QStringLiteral("ERROR"));
+    options.maxBodyBytes = 5000;
+    QCOMPARE(FetchText(server.url(QStringLiteral("/big")), client, options), QString(5000, QLatin1Char('x')));
+}
+
+void TestFetch::proxyOnCarriesBothAttempts()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::failure(404));
+    server.enqueue(Answer::ok("through the proxy"));
+    TestProxy proxy;
+    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+    QNetworkAccessManager client;
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/p")), client), QStringLiteral("through the proxy"));
+    QCOMPARE(proxy.relayedTargets().size(), 2);
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(proxy.relayedTargets().first().startsWith("http://" + server.host().toLatin1() + "/p"));
+}
+
+void TestFetch::proxyOffKeepsClientProxy()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::ok("kept"));
+    TestProxy proxy;
+    SetCurrentProxy({false, QStringLiteral("127.0.0.1"), QStringLiteral("1")});
+    QNetworkAccessManager client;
+    client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/k")), client), QStringLiteral("kept"));
+    QCOMPARE(proxy.relayedTargets().size(), 1);
+}
+
+void TestFetch::proxyPortNotANumberFailsWithoutSending_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("letters") << QStringLiteral("80a");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("out of range") << QStringLiteral("70000");
+    QTest::newRow("negative") << QStringLiteral("-8080");
+}
+
+void TestFetch::proxyPortNotANumberFailsWithoutSending()
+{
+    QFETCH(QString, port);
+    HttpTestServer server;
+    server.setHandler([](const RecordedRequest&) { return Answer::ok("direct"); });
+    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), port});
+    QNetworkAccessManager client;
+
+    QCOMPARE(FetchText(server.url(QStringLiteral("/d")), client), QStringLiteral("ERROR"));
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(!FetchToFile(server.url(QStringLiteral("/d")), client, file));
+    QCOMPARE(server.requests().size(), 0);
+}
+
+void TestFetch::fetchToFile_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("served") << QList{Answer::ok("zip bytes")} << true << QByteArray("zip bytes");
+    QTest::newRow("empty body is a failure") << QList{Answer::ok("")} << false << QByteArray();
+    QTest::newRow("broken first attempt is not kept")
+        << QList{Answer::truncated("first part"), Answer::ok("whole body")} << true << QByteArray("whole body");
+    QTest::newRow("failure page is never written")
+        << QList{Answer::failure(404), Answer::failure(404)} << false << QByteArray();
+    QTest::newRow("redirect followed")
+        << QList{Answer::redirect("/file"), Answer::ok("moved")} << true << QByteArray("moved");
+}
+
+void TestFetch::fetchToFile()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(bool, expected);
+    QFETCH(QByteArray, content);
+    HttpTestServer server;
+    for (const Answer& answer : answers)
+        server.enqueue(answer);
+    QNetworkAccessManager client;
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write("head:");
+
+    QCOMPARE(FetchToFile(server.url(QStringLiteral("/f")), client, file), expected);
+    file.flush();
+    file.seek(0);
+    QCOMPARE(file.readAll(), "head:" + content);
+}
+
+void TestFetch::fetchToFileServerDown()
+{
+    QNetworkAccessManager client;
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(!FetchToFile(QStringLiteral("http://127.0.0.1:%1/x").arg(UnusedPort()), client, file));
+    QCOMPARE(file.size(), 0);
+}
+
+QUORVEL_TEST_MAIN(TestFetch)
+#include "tst_fetch.moc"

@@ -1,0 +1,365 @@
+#include "AlertFixture.h"
+#include "RecordingSession.h"
+#include "TempHome.h"
+#include "checking/InstallationId.h"
+#include "checking/Notices.h"
+#include "checking/ResponseProcessing.h"
+#include "platform/SettingsStore.h"
+#include "storage/Sql.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+constexpr qint32 kAlert = 1;
+constexpr qint32 kOtherAlert = 2;
+const QString kName = QStringLiteral("Lots");
+const QString kOldToken = QStringLiteral("OLDTOKEN0001");
+const QString kProcessing = QStringLiteral("status:Processing data...");
+const QStringList kAllStatuses = {kProcessing, QStringLiteral("status:Optimizing database..."),
+                                  QStringLiteral("status:Checking for new auctions...")};
+
+QString fixture(const QString& name)
+{
+    QFile file(QStringLiteral(":/fixtures/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing");
+    return QString::fromUtf8(file.readAll());
+}
+
+CheckRequest auctionsWithin(qint64 seconds, bool audio = true)
+{
+    CheckRequest request;
+    request.timeWindow = seconds;
+    request.audio = audio;
+    return request;
+}
+
+// "ebayid:status:token" of every row of the alert, by ebayid.
+QStringList rowsOf(qint32 parent)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT ebayid,status,token FROM auctions WHERE parent=:S0 ORDER BY ebayid"),
+              {parent});
+    QStringList rows;
+    for (; !query.eof(); query.next()) {
+        rows << query.text(QStringLiteral("ebayid")) + QLatin1Char(':') + query.text(QStringLiteral("status"))
+                    + QLatin1Char(':') + query.text(QStringLiteral("token"));
+    }
+    return rows;
+}
+
+QString column(qint32 parent, const QString& ebayid, const QString& name)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0 AND ebayid=:S1"), {parent, ebayid});
+    return query.text(name);
+}
+
+void seedRow(qint32 parent, const QString& ebayid)
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT INTO auctions (parent,ebayid,token,status) VALUES (:S0,:S1,:S2,:S3)"),
+            {parent, ebayid, kOldToken, QStringLiteral("new")});
+}
+
+QString row(const char* ebayid, const char* status, const QString& token)
+{
+    return QLatin1String(ebayid) + QLatin1Char(':') + QLatin1String(status) + QLatin1Char(':') + token;
+}
+
+} // namespace
+
+class TestResponseProcessing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void twoOfThreeInsideWindow_data();
+    void twoOfThreeInsideWindow();
+    void sameResponseAgainIsSeen();
+    void droppedItemIsSwept();
+    void buyItNowNeedsPriceAndStart();
+    void noItemsSweepsEverything();
+    void duplicateIdIsNotNew();
+    void picturesAndCurrency();
+    void totalsWarning_data();
+    void totalsWarning();
+    void errorAnswer();
+    void unreadableAnswerChangesNothing_data();
+    void unreadableAnswerChangesNothing();
+    void badTimeStopsWhereItStands();
+    void missingTimestampStopsAtFirstItem();
+    void stopRequestLeavesWrittenRows();
+
+private:
+    // Processes a response for kAlert with a fresh run token; returns it.
+    QString process(const QString& response, const CheckRequest& request, RecordingSession& session);
+
+    std::unique_ptr<TemplateDatabase> m_db;
+};
+
+void TestResponseProcessing::init()
+{
+    m_db = std::make_unique<TemplateDatabase>();
+    QVERIFY(m_db->isOpen());
+    seedRow(kOtherAlert, QStringLiteral("950"));
+}
+
+void TestResponseProcessing::cleanup()
+{
+    // Another alert's row is never touched.
+    QCOMPARE(rowsOf(kOtherAlert), QStringList{row("950", "new", kOldToken)});
+    m_db.reset();
+}
+
+QString TestResponseProcessing::process(const QString& response, const CheckRequest& request,
+                                        RecordingSession& session)
+{
+    static int run = 0;
+    TAuctionD item;
+    item.parent = kAlert;
+    item.token = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
+    ProcessResponse(response, kName, request, item, session);
+    return item.token;
+}
+
+void TestResponseProcessing::twoOfThreeInsideWindow_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("with sound") << true;
+    QTest::newRow("without sound") << false;
+}
+
+void TestResponseProcessing::twoOfThreeInsideWindow()
+{
+    QFETCH(bool, audio);
+    RecordingSession session;
+    const QString token = process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300, audio), session);
+
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("101", "new", token), row("102", "new", token)}));
+    QStringList expected = kAllStatuses;
+    if (audio)
+        expected << QStringLiteral("sound");
+    expected << QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 2);
+    QCOMPARE(session.calls, expected);
+
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")), QStringLiteral("Lot & more \u00a9"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("pic")), QStringLiteral("pics.example.com/101.jpg"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("localET")), QStringLiteral("15/06/2020 12:04:00"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("localST")), QStringLiteral("14/06/2020 12:04:00"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("endTime")),
+             QStringLiteral("2009-01-31T18:49:10.000Z"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("itemurl")),
+             QStringLiteral("http://items.example.com/101"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("price")), QStringLiteral("12.50"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("bidcount")), QStringLiteral("3"));
+    QCOMPARE(column(kAlert, QStringLiteral("102"), QStringLiteral("localET")), QStringLiteral("15/06/2020 12:04:00"));
+    QCOMPARE(column(kAlert, QStringLiteral("102"), QStringLiteral("pic")), QString());
+}
+
+void TestResponseProcessing::sameResponseAgainIsSeen()
+{
+    RecordingSession first;
+    process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300), first);
+    RecordingSession second;
+    const QString token = process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300), second);
+
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("101", "seen", token), row("102", "seen", token)}));
+    QCOMPARE(second.calls, kAllStatuses);
+}
+
+void TestResponseProcessing::droppedItemIsSwept()
+{
+    RecordingSession first;
+    process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300), first);
+    RecordingSession second;
+    const QString token = process(fixture(QStringLiteral("one_item.xml")), auctionsWithin(300), second);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("101", "seen", token)});
+    // A refresh brings price and bids; the rest stays as first stored.
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("price")), QStringLiteral("14.00"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("bidcount")), QStringLiteral("5"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")), QStringLiteral("Lot & more \u00a9"));
+    QCOMPARE(second.calls, kAllStatuses);
+}
+
+void TestResponseProcessing::buyItNowNeedsPriceAndStart()
+{
+    CheckRequest request = auctionsWithin(300);
+    request.buyItNow = true;
+    RecordingSession session;
+    const QString token = process(fixture(QStringLiteral("buy_it_now.xml")), request, session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("201", "new", token)});
+    QCOMPARE(column(kAlert, QStringLiteral("201"), QStringLiteral("localST")), QStringLiteral("15/06/2020 11:58:00"));
+    QCOMPARE(column(kAlert, QStringLiteral("201"), QStringLiteral("buynow")), QStringLiteral("9.00"));
+    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 1));
+}
+
+void TestResponseProcessing::noItemsSweepsEverything()
+{
+    seedRow(kAlert, QStringLiteral("900"));
+    RecordingSession session;
+    process(fixture(QStringLiteral("no_items.xml")), auctionsWithin(300), session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList());
+    QCOMPARE(session.calls, kAllStatuses);
+}
+
+void TestResponseProcessing::duplicateIdIsNotNew()
+{
+    RecordingSession session;
+    const QString token = process(fixture(QStringLiteral("duplicate_ids.xml")), auctionsWithin(300), session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("701", "seen", token)});
+    QCOMPARE(session.calls, kAllStatuses);
+}
+
+void TestResponseProcessing::picturesAndCurrency()
+{
+    RecordingSession session;
+    const QString token = process(fixture(QStringLiteral("pictures_and_currency.xml")), auctionsWithin(300), session);
+
+    // 403's picture address is too long for its column: that item alone is lost.
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("401", "new", token), row("402", "new", token), row("404", "new", token)}));
+    QCOMPARE(column(kAlert, QStringLiteral("401"), QStringLiteral("pic")), QStringLiteral("Pics.Example.com/401.jpg"));
+    QCOMPARE(column(kAlert, QStringLiteral("402"), QStringLiteral("sCurren")), QStringLiteral("USD"));
+    QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("sCurren")), QStringLiteral("GBP"));
+    QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("pic")),
+             QStringLiteral("https://pics.example.com/404.jpg"));
+    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 3));
+}
+
+void TestResponseProcessing::totalsWarning_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("100") << "100" << false;
+    QTest::newRow("101") << "101" << true;
+    QTest::newRow("not a whole number") << "1e3" << false;
+    QTest::newRow("words") << "many" << false;
+}
+
+void TestResponseProcessing::totalsWarning()
+{
+    QFETCH(QString, total);
+    QFETCH(bool, warned);
+    RecordingSession session;
+    process(fixture(QStringLiteral("totals.xml")).replace(QStringLiteral("{TOTAL}"), total), auctionsWithin(300),
+            session);
+
+    QStringList expected = kAllStatuses;
+    if (warned)
+        expected << QStringLiteral("notice:") + TotalsWarning(kName, kAlert, 100, total);
+    QCOMPARE(session.calls, expected);
+}
+
+void TestResponseProcessing::errorAnswer()
+{
+    seedRow(kAlert, QStringLiteral("900"));
+    RecordingSession session;
+    process(fixture(QStringLiteral("error_with_items.xml")), auctionsWithin(300), session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
+    const QString notice = ErrorNotice(kName, kAlert, QStringLiteral("10019"), QStringLiteral("Error"),
+                                       QStringLiteral("Price <min> & more"));
+    QVERIFY(notice.contains(QStringLiteral("Details: Price &lt;min&gt; &amp; more<br>")));
+    QCOMPARE(session.calls, (QStringList{kProcessing, QStringLiteral("notice:") + notice,
+                                         QStringLiteral("fetch:") + ErrorReportAddress(QStringLiteral("10019")),
+                                         QStringLiteral("notice:") + TotalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
+
+    // The installation identifier is made once and kept.
+    const auto kept = SettingsStore().readString(keys::kTallyhawk, QStringLiteral("installid"));
+    QVERIFY(kept && kept->size() == 12);
+    QVERIFY(session.calls.at(2).endsWith(QStringLiteral("/register/error.php?t=")
+                                         + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kept->toLatin1().toBase64())))
+                                         + QStringLiteral("&c=10019")));
+    QCOMPARE(InstallationId(), *kept);
+}
+
+void TestResponseProcessing::unreadableAnswerChangesNothing_data()
+{
+    QTest::addColumn<QString>("response");
+    const QString head = QStringLiteral("<?xml version=\"1.0\"?>");
+    const QString parts = QStringLiteral("<Timestamp>2009-01-31T18:45:10.000Z</Timestamp><Ack/><Build/><Version/>");
+    const QString item = QStringLiteral("<Item><ItemID>1</ItemID><StartTime>2009-01-31T18:45:10.000Z</StartTime>"
+                                        "<EndTime>2009-01-31T18:46:10.000Z</EndTime></Item>");
+    const QString whole = QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("</L></S></R>");
+
+    QTest::newRow("cut off") << whole.left(whole.size() - 10);
+    QTest::newRow("not XML") << QStringLiteral("Service unavailable");
+    QTest::newRow("no root children") << head + QStringLiteral("<R/>");
+    QTest::newRow("four root children") << QStringLiteral("<R>") + parts + QStringLiteral("</R>");
+    QTest::newRow("entity expansion") << head
+                                             + QStringLiteral("<!DOCTYPE R [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                                              "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><R>")
+                                             + parts + QStringLiteral("<S><L><Item><Title>&b;</Title></Item></L></S></R>");
+    QTest::newRow("external entity") << head
+                                            + QStringLiteral("<!DOCTYPE R [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><R>")
+                                            + parts + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>");
+    QTest::newRow("undeclared entity") << QStringLiteral("<R>") + parts
+                                              + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>");
+    QTest::newRow("several megabytes")
+        << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("<!--")
+               + QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("--></L></S></R>");
+    QTest::newRow("nested 100000 deep") << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item
+                                               + QStringLiteral("<a>").repeated(100000)
+                                               + QStringLiteral("</a>").repeated(100000) + QStringLiteral("</L></S></R>");
+}
+
+void TestResponseProcessing::unreadableAnswerChangesNothing()
+{
+    QFETCH(QString, response);
+    seedRow(kAlert, QStringLiteral("900"));
+    RecordingSession session;
+    process(response, auctionsWithin(25056000), session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
+    QCOMPARE(session.calls, QStringList{kProcessing});
+}
+
+void TestResponseProcessing::badTimeStopsWhereItStands()
+{
+    seedRow(kAlert, QStringLiteral("900"));
+    RecordingSession session;
+    const QString token = process(fixture(QStringLiteral("bad_time_midway.xml")), auctionsWithin(300), session);
+
+    // 501 was handled before the stop and stays; nothing is swept, counted or warned.
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("501", "new", token), row("900", "new", kOldToken)}));
+    QCOMPARE(session.calls, QStringList{kProcessing});
+}
+
+void TestResponseProcessing::missingTimestampStopsAtFirstItem()
+{
+    seedRow(kAlert, QStringLiteral("900"));
+    QString response = fixture(QStringLiteral("three_items.xml"));
+    response.replace(QStringLiteral("<Timestamp>"), QStringLiteral("<Stamp>"));
+    response.replace(QStringLiteral("</Timestamp>"), QStringLiteral("</Stamp>"));
+    RecordingSession session;
+    process(response, auctionsWithin(300), session);
+
+    QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
+    QCOMPARE(session.calls, QStringList{kProcessing});
+}
+
+void TestResponseProcessing::stopRequestLeavesWrittenRows()
+{
+    seedRow(kAlert, QStringLiteral("900"));
+    RecordingSession session;
+    session.itemsBeforeStop = 1;
+    const QString token = process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300), session);
+
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("101", "new", token), row("900", "new", kOldToken)}));
+    QCOMPARE(session.calls, QStringList{kProcessing});
+}
+
+QUORVEL_TEST_MAIN(TestResponseProcessing)
+#include "tst_responseprocessing.moc"

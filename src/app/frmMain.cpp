@@ -105,7 +105,10 @@ void TForm1::ConnectParts()
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::AddNewAlertClick);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::Checkalertnow1Click);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
-    connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel, &ResultsPanel::LoadResults);
+    connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
+            [this](const QString& alertId, int searchType, int timeWindow) {
+                m_resultsPanel->LoadResults(alertId, searchType, timeWindow, m_alertsPane->OpenAlertName());
+            });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
     connect(m_notice, &NoticeWindow::anchorClicked, this, &TForm1::AdvAlertWindow1AnchorClick);
 }

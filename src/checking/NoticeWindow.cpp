@@ -1,15 +1,280 @@
 #include "checking/NoticeWindow.h"
 
+#include "checking/NoticeWindowMarkup.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace quorvel {
 
-NoticeWindow::NoticeWindow(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+constexpr int kHeaderHeight = 20;
+constexpr int kGlyphSize = 12;
+const QColor kBorder(0x80, 0x80, 0x80);
+const QColor kHeaderTop(0xE8, 0xE8, 0xE8);
+const QColor kHeaderBottom(0xC8, 0xC8, 0xC8);
+const QColor kBodyTop(0xFF, 0xFF, 0xFF);
+const QColor kBodyBottom(0xEE, 0xEE, 0xEE);
+
+enum class Glyph { Previous, Next, Delete, Close };
+
+// Small drawn icons, so the window looks the same whatever the style.
+QIcon glyphIcon(Glyph glyph)
 {
-    setObjectName(QStringLiteral("AdvAlertWindow1"));
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(kGlyphSize, kGlyphSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(QColor(0x40, 0x40, 0x40));
+    const qreal s = kGlyphSize;
+    switch (glyph) {
+    case Glyph::Previous:
+        painter.drawPolygon(QPolygonF({{s * 0.7, s * 0.2}, {s * 0.3, s * 0.5}, {s * 0.7, s * 0.8}}));
+        break;
+    case Glyph::Next:
+        painter.drawPolygon(QPolygonF({{s * 0.3, s * 0.2}, {s * 0.7, s * 0.5}, {s * 0.3, s * 0.8}}));
+        break;
+    case Glyph::Delete:
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(QPointF(s * 0.15, s * 0.25), QPointF(s * 0.85, s * 0.25));
+        painter.drawLine(QPointF(s * 0.4, s * 0.12), QPointF(s * 0.6, s * 0.12));
+        painter.drawRect(QRectF(s * 0.25, s * 0.32, s * 0.5, s * 0.56));
+        painter.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.75));
+        break;
+    case Glyph::Close:
+        painter.drawLine(QPointF(s * 0.22, s * 0.22), QPointF(s * 0.78, s * 0.78));
+        painter.drawLine(QPointF(s * 0.78, s * 0.22), QPointF(s * 0.22, s * 0.78));
+        break;
+    }
+    return QIcon(pixmap);
 }
 
-void NoticeWindow::AddNotice(const QString&) {}
+} // namespace
 
-int NoticeWindow::noticeCount() const { return 0; }
+QPoint NoticeWindowPosition(const QRect& available, const QSize& size)
+{
+    return {available.right() - size.width() + 1, available.bottom() - size.height() + 1};
+}
+
+NoticeWindow::NoticeWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("AdvAlertWindow1"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(kWidth, kHeight);
+
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    connect(m_fade, &QPropertyAnimation::finished, this,
+            [this] { m_hideTimer.start(m_timings.shownMs); });
+
+    buildControls();
+    showCurrent();
+}
+
+QToolButton* NoticeWindow::makeButton(const char* name, const QIcon& icon, const QString& tip)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(icon);
+    button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(kHeaderHeight - 2, kHeaderHeight - 2);
+    return button;
+}
+
+void NoticeWindow::buildControls()
+{
+    m_previous = makeButton("btnPrevious", glyphIcon(Glyph::Previous), QStringLiteral("Previous"));
+    m_next = makeButton("btnNext", glyphIcon(Glyph::Next), QStringLiteral("Next"));
+    QToolButton* remove = makeButton("btnDelete", glyphIcon(Glyph::Delete), QStringLiteral("Delete"));
+    QToolButton* close = makeButton("btnClose", glyphIcon(Glyph::Close), QStringLiteral("Close"));
+    connect(m_previous, &QToolButton::clicked, this, &NoticeWindow::showPrevious);
+    connect(m_next, &QToolButton::clicked, this, &NoticeWindow::showNext);
+    connect(remove, &QToolButton::clicked, this, &NoticeWindow::deleteCurrent);
+    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("lbPosition"));
+    QFont small = m_position->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_position->setFont(small);
+
+    m_text = new QLabel;
+    m_text->setObjectName(QStringLiteral("lbNotice"));
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_text->setOpenExternalLinks(false);
+    m_text->setContentsMargins(6, 2, 6, 4);
+    connect(m_text, &QLabel::linkActivated, this, &NoticeWindow::anchorClicked);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("saNotice"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_text);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(2, 1, 2, 1);
+    header->setSpacing(0);
+    header->addWidget(m_previous);
+    header->addWidget(m_position);
+    header->addWidget(m_next);
+    header->addStretch(1);
+    header->addWidget(remove);
+    header->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(scroll, 1);
+}
+
+void NoticeWindow::setTimings(const NoticeTimings& timings)
+{
+    m_timings = timings;
+}
+
+void NoticeWindow::AddNotice(const QString& markup)
+{
+    m_notices.append(NoticeMarkupToRichText(markup, [](const QString& face) {
+        return QFontDatabase::hasFamily(face);
+    }));
+    m_current = static_cast<int>(m_notices.size()) - 1;
+    showCurrent();
+    appear();
+}
+
+int NoticeWindow::noticeCount() const
+{
+    return static_cast<int>(m_notices.size());
+}
+
+QString NoticeWindow::positionText() const
+{
+    return QString::asprintf("%d of %d", m_current + 1, noticeCount());
+}
+
+void NoticeWindow::showPrevious()
+{
+    if (m_current > 0) {
+        --m_current;
+        showCurrent();
+    }
+}
+
+void NoticeWindow::showNext()
+{
+    if (m_current + 1 < noticeCount()) {
+        ++m_current;
+        showCurrent();
+    }
+}
+
+void NoticeWindow::deleteCurrent()
+{
+    if (m_current < 0 || m_current >= noticeCount())
+        return;
+    m_notices.removeAt(m_current);
+    m_current = std::min(m_current, noticeCount() - 1);
+    showCurrent();
+    if (m_notices.isEmpty())
+        hide();
+}
+
+void NoticeWindow::showCurrent()
+{
+    const bool any = m_current >= 0 && m_current < noticeCount();
+    if (any)
+        m_text->setText(m_notices.at(m_current));
+    else
+        m_text->clear();
+    m_position->setText(positionText());
+    m_previous->setEnabled(m_current > 0);
+    m_next->setEnabled(m_current + 1 < noticeCount());
+}
+
+void NoticeWindow::appear()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(NoticeWindowPosition(screen->availableGeometry(), size()));
+    if (isVisible()) {
+        // Already on screen: the new notice gets the full time.
+        if (m_fade->state() != QAbstractAnimation::Running)
+            m_hideTimer.start(m_timings.shownMs);
+        return;
+    }
+    setWindowOpacity(0.0);
+    show();
+    m_fade->stop();
+    m_fade->setDuration(m_timings.fadeInMs);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(kOpacity);
+    m_fade->start();
+}
+
+void NoticeWindow::hideEvent(QHideEvent* event)
+{
+    m_fade->stop();
+    m_hideTimer.stop();
+    // Every notice has been on view: they are done with.
+    m_notices.clear();
+    m_current = -1;
+    showCurrent();
+    QWidget::hideEvent(event);
+}
+
+void NoticeWindow::enterEvent(QEnterEvent* event)
+{
+    // Reading or about to click: stay until the pointer leaves.
+    m_hideTimer.stop();
+    QWidget::enterEvent(event);
+}
+
+void NoticeWindow::leaveEvent(QEvent* event)
+{
+    if (isVisible() && m_fade->state() != QAbstractAnimation::Running)
+        m_hideTimer.start(m_timings.shownMs);
+    QWidget::leaveEvent(event);
+}
+
+void NoticeWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient body(0, kHeaderHeight, 0, height());
+    body.setColorAt(0, kBodyTop);
+    body.setColorAt(1, kBodyBottom);
+    painter.fillRect(rect(), body);
+    QLinearGradient header(0, 0, 0, kHeaderHeight);
+    header.setColorAt(0, kHeaderTop);
+    header.setColorAt(1, kHeaderBottom);
+    painter.fillRect(QRect(0, 0, width(), kHeaderHeight), header);
+    painter.setPen(kBorder);
+    painter.drawLine(QPointF(0, kHeaderHeight + 0.5), QPointF(width(), kHeaderHeight + 0.5));
+    painter.drawRect(frame);
+}
 
 } // namespace quorvel

@@ -1,25 +1,81 @@
 #pragma once
 
+#include <QList>
+#include <QTimer>
 #include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+class QToolButton;
 
 namespace quorvel {
 
-// The desktop notice window (the main window's AdvAlertWindow1): fades in at
-// the bottom right of the screen, shows a list of notices written in the
-// small notice markup, and reports a click on a link.
+// How long the notice window fades in and stays on screen.
+struct NoticeTimings
+{
+    int fadeInMs = 400;
+    int shownMs = 5000;
+};
+
+// Where a window of `size` sits in the bottom right corner of `available`.
+QPoint NoticeWindowPosition(const QRect& available, const QSize& size);
+
+// The desktop notice window (the main window's AdvAlertWindow1): a frameless
+// 200 x 110 window that fades in at the bottom right of the screen, shows a
+// list of notices written in the notice markup (see NoticeWindowMarkup.h),
+// and reports a click on a link. Each new notice is put on view at once; the
+// window hides on its own after the shown time and its notices, all of which
+// have been on view, are then deleted. It is not kept above
+// other windows and does not take the focus.
 class NoticeWindow : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 110;
+    static constexpr double kOpacity = 210.0 / 255.0;
+
     explicit NoticeWindow(QWidget* parent = nullptr);
 
-    // Adds a notice and shows the window.
+    // Adds a notice, puts it on view and shows the window.
     void AddNotice(const QString& markup);
     int noticeCount() const;
+    // "%d of %d": the number of the notice on view and the number of notices.
+    QString positionText() const;
+
+    void setTimings(const NoticeTimings& timings);
+
+public slots:
+    void showPrevious();
+    void showNext();
+    // Deletes the notice on view; hides the window when none is left.
+    void deleteCurrent();
 
 signals:
     // A link of a notice was clicked; target is the link's target text.
     void anchorClicked(const QString& target);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void appear();
+    void showCurrent();
+    QToolButton* makeButton(const char* name, const QIcon& icon, const QString& tip);
+
+    QStringList m_notices;  // rich text, oldest first
+    int m_current = -1;
+    NoticeTimings m_timings;
+    QTimer m_hideTimer;
+    QPropertyAnimation* m_fade = nullptr;
+    QLabel* m_position = nullptr;
+    QLabel* m_text = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
 };
 
 } // namespace quorvel

@@ -1,0 +1,66 @@
+#include "ListingSearch.h"
+
+#include <algorithm>
+
+namespace quorvel::service {
+
+bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs)
+{
+    if (listing.siteId != criteria.siteId || !IsActive(listing, nowMs))
+        return false;
+    if (criteria.itemType == ItemTypeFilter::FixedPriceOnly && listing.format != ListingFormat::FixedPrice)
+        return false;
+    if (criteria.itemType == ItemTypeFilter::AuctionsOnly && listing.format == ListingFormat::FixedPrice)
+        return false;
+    if (criteria.payPalOnly && !listing.acceptsPayPal)
+        return false;
+    if (criteria.categoryId && !tree.isWithin(listing.categoryId, *criteria.categoryId))
+        return false;
+    if (criteria.priceMin || criteria.priceMax) {
+        const double price = StateAt(listing, nowMs).currentPrice;
+        if ((criteria.priceMin && price < *criteria.priceMin) || (criteria.priceMax && price > *criteria.priceMax))
+            return false;
+    }
+    return criteria.keywords.matches(listing.titleWords,
+                                     criteria.searchDescription ? listing.descriptionWords : QByteArray());
+}
+
+SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
+                        qint64 nowMs)
+{
+    QList<const Listing*> hits;
+    for (const Listing& listing : listings) {
+        if (ListingMatches(listing, criteria, tree, nowMs))
+            hits.append(&listing);
+    }
+
+    const auto price = [nowMs](const Listing* l) { return StateAt(*l, nowMs).currentPrice; };
+    const auto newest = [](const Listing* a, const Listing* b) {
+        return a->startMs != b->startMs ? a->startMs > b->startMs : a->itemId > b->itemId;
+    };
+    const auto before = [&](const Listing* a, const Listing* b) {
+        switch (criteria.sort) {
+        case SortOrder::EndingSoonest:
+            return a->endMs != b->endMs ? a->endMs < b->endMs : a->itemId < b->itemId;
+        case SortOrder::PriceLowest:
+            return price(a) != price(b) ? price(a) < price(b) : newest(a, b);
+        case SortOrder::PriceHighest:
+            return price(a) != price(b) ? price(a) > price(b) : newest(a, b);
+        case SortOrder::NewlyListed:
+        case SortOrder::BestMatch:
+            break;
+        }
+        return newest(a, b);
+    };
+    const qsizetype shown = std::min<qsizetype>(hits.size(), criteria.maxEntries);
+    std::partial_sort(hits.begin(), hits.begin() + shown, hits.end(), before);
+
+    SearchOutcome outcome;
+    outcome.totalItems = int(hits.size());
+    outcome.items.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i)
+        outcome.items.append(*hits.at(i));
+    return outcome;
+}
+
+} // namespace quorvel::service

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CategoryTree.h"
+#include "Listing.h"
+#include "SearchRequest.h"
+
+#include <QList>
+
+#include <span>
+
+namespace quorvel::service {
+
+struct SearchOutcome
+{
+    QList<Listing> items; // at most maxEntries, in the requested order
+    int totalItems = 0;   // every matching listing
+};
+
+// True when the listing is running at nowMs and passes every filter.
+bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs);
+
+SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
+                        qint64 nowMs);
+
+} // namespace quorvel::service

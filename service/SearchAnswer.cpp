@@ -1,0 +1,154 @@
+#include "SearchAnswer.h"
+
+#include <QDateTime>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace quorvel::service {
+
+namespace {
+
+const QString kRootName = QStringLiteral("SearchItemsResponse");
+
+QString Money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// "P2DT3H4M5S", the time a listing has left.
+QString TimeLeft(qint64 ms)
+{
+    qint64 s = std::max<qint64>(0, ms / 1000);
+    return QStringLiteral("P%1DT%2H%3M%4S").arg(s / 86400).arg(s % 86400 / 3600).arg(s % 3600 / 60).arg(s % 60);
+}
+
+// Written without indentation: a reader that counts text nodes among the
+// root's children still finds Timestamp first and the results fifth.
+void StartAnswer(QXmlStreamWriter& xml, qint64 nowMs, bool success)
+{
+    xml.writeStartDocument();
+    xml.writeStartElement(kRootName);
+    xml.writeTextElement(QStringLiteral("Timestamp"), ServiceTime(nowMs));
+    xml.writeTextElement(QStringLiteral("Ack"), success ? QStringLiteral("Success") : QStringLiteral("Failure"));
+}
+
+void WriteVersionInfo(QXmlStreamWriter& xml)
+{
+    xml.writeTextElement(QStringLiteral("Build"), QStringLiteral("quorvel-service"));
+    xml.writeTextElement(QStringLiteral("Version"), QStringLiteral(QUORVEL_VERSION));
+}
+
+void WritePrice(QXmlStreamWriter& xml, const QString& name, double value, const QString& currency)
+{
+    xml.writeStartElement(name);
+    xml.writeAttribute(QStringLiteral("currencyID"), XmlSafe(currency));
+    xml.writeCharacters(Money(value));
+    xml.writeEndElement();
+}
+
+void WriteItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QString& baseUrl, const CategoryTree& tree)
+{
+    const ListingState state = StateAt(l, nowMs);
+    xml.writeStartElement(QStringLiteral("Item"));
+    xml.writeTextElement(QStringLiteral("ItemID"), QString::number(l.itemId));
+    xml.writeTextElement(QStringLiteral("EndTime"), ServiceTime(l.endMs));
+    xml.writeTextElement(QStringLiteral("StartTime"), ServiceTime(l.startMs));
+    xml.writeTextElement(QStringLiteral("ViewItemURLForNaturalSearch"), ItemPageUrl(baseUrl, l.itemId));
+    xml.writeTextElement(QStringLiteral("ListingType"), l.format == ListingFormat::FixedPrice
+                                                            ? QStringLiteral("FixedPriceItem")
+                                                            : QStringLiteral("Chinese"));
+    if (l.hasPicture)
+        xml.writeTextElement(QStringLiteral("GalleryURL"), PictureUrl(baseUrl, l.itemId));
+    xml.writeTextElement(QStringLiteral("PrimaryCategoryID"), QString::number(l.categoryId));
+    if (const Category* category = tree.find(l.categoryId))
+        xml.writeTextElement(QStringLiteral("PrimaryCategoryName"), XmlSafe(category->name));
+    xml.writeTextElement(QStringLiteral("BidCount"), QString::number(state.bidCount));
+    WritePrice(xml, QStringLiteral("ConvertedCurrentPrice"), state.currentPrice, l.currency);
+    if (state.buyItNowPrice)
+        WritePrice(xml, QStringLiteral("ConvertedBuyItNowPrice"), *state.buyItNowPrice, l.currency);
+    xml.writeTextElement(QStringLiteral("ListingStatus"), QStringLiteral("Active"));
+    xml.writeTextElement(QStringLiteral("TimeLeft"), TimeLeft(l.endMs - nowMs));
+    xml.writeTextElement(QStringLiteral("Title"), XmlSafe(l.title));
+    xml.writeTextElement(QStringLiteral("Location"), XmlSafe(l.location));
+    xml.writeEndElement();
+}
+
+} // namespace
+
+QString ServiceTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString XmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF) || u == 0x09
+                             || u == 0x0A || u == 0x0D;
+        if (allowed)
+            out.append(c);
+    }
+    return out;
+}
+
+QString ItemPageUrl(const QString& baseUrl, qint64 itemId)
+{
+    return baseUrl + QStringLiteral("/itm/") + QString::number(itemId);
+}
+
+QString PictureUrl(const QString& baseUrl, qint64 itemId)
+{
+    return baseUrl + QStringLiteral("/img/") + QString::number(itemId) + QStringLiteral(".jpg");
+}
+
+QByteArray WriteSearchAnswer(const SearchOutcome& outcome, const SearchCriteria& criteria, qint64 nowMs,
+                             const QString& baseUrl, const CategoryTree& tree)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    StartAnswer(xml, nowMs, true);
+    WriteVersionInfo(xml);
+    xml.writeStartElement(QStringLiteral("SearchResult"));
+    xml.writeStartElement(QStringLiteral("ItemArray"));
+    for (const Listing& listing : outcome.items)
+        WriteItem(xml, listing, nowMs, baseUrl, tree);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    const int perPage = std::max(1, criteria.maxEntries);
+    xml.writeTextElement(QStringLiteral("PageNumber"), QStringLiteral("1"));
+    xml.writeTextElement(QStringLiteral("TotalPages"), QString::number((outcome.totalItems + perPage - 1) / perPage));
+    xml.writeTextElement(QStringLiteral("TotalItems"), QString::number(outcome.totalItems));
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+QByteArray WriteErrorAnswer(const ServiceError& error, qint64 nowMs)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    StartAnswer(xml, nowMs, false);
+    xml.writeStartElement(QStringLiteral("Errors"));
+    xml.writeTextElement(QStringLiteral("ShortMessage"), XmlSafe(error.shortMessage));
+    xml.writeTextElement(QStringLiteral("LongMessage"), XmlSafe(error.longMessage));
+    xml.writeTextElement(QStringLiteral("ErrorCode"), XmlSafe(error.errorCode));
+    xml.writeTextElement(QStringLiteral("SeverityCode"), XmlSafe(error.severity));
+    xml.writeTextElement(QStringLiteral("ErrorClassification"), QStringLiteral("RequestError"));
+    xml.writeEndElement();
+    WriteVersionInfo(xml);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+} // namespace quorvel::service

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvel::service {
+
+struct ServiceOptions
+{
+    QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = 8765;
+    quint64 seed = 20090131;
+    double rate = 2.0; // new listings a minute on each site
+    int categories = 20000;
+    QString version;
+    QString notes;
+    QString signingKey;
+    QString installer;
+    QString readyFile;
+    QString makeKey;
+};
+
+struct OptionsOutcome
+{
+    std::optional<ServiceOptions> options; // absent: print message and stop
+    QString message;                       // help text or what is wrong
+    bool failed = false;
+};
+
+// Reads the command line (arguments[0] is the program).
+OptionsOutcome ParseServiceOptions(const QStringList& arguments);
+
+} // namespace quorvel::service

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Marketplace.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QHttpServerResponse>
+#include <QList>
+
+#include <functional>
+
+namespace quorvel::service {
+
+class GuardedTcpServer;
+
+// The stand-in for the service host and the edition host: one HTTP server
+// answering every path of both.
+class ServiceServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    // UTC milliseconds since the Unix epoch.
+    using Clock = std::function<qint64()>;
+    using LogSink = std::function<void(const QString& line)>;
+
+    struct EditionSettings
+    {
+        QString version;
+        QString notes;
+        QByteArray installer;          // empty: no installer to download
+        QByteArray installerSignature; // empty: none served
+    };
+
+    struct ErrorReport
+    {
+        QString installation; // "t", as sent
+        QString code;         // "c"
+        qint64 atMs;
+    };
+
+    // Longest request accepted from a client before it gets an answer.
+    static constexpr qint64 kMaxRequestBytes = 64 * 1024;
+    static constexpr int kKeptErrorReports = 1000;
+
+    ServiceServer(Marketplace& marketplace, EditionSettings edition, Clock clock, QObject* parent = nullptr);
+    ~ServiceServer() override;
+
+    // Starts listening; port 0 picks a free one. Returns the port, or 0 with
+    // the reason in *error.
+    quint16 start(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const;
+
+    // Each request is logged as one line; by default nowhere.
+    void setLogSink(LogSink sink) { m_log = std::move(sink); }
+    const QList<ErrorReport>& errorReports() const { return m_errorReports; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    QHttpServerResponse respond(const QHttpServerRequest& request, const QString& path);
+    QHttpServerResponse search(const QHttpServerRequest& request, qint64 nowMs);
+    QHttpServerResponse recordError(const QHttpServerRequest& request, qint64 nowMs);
+    QHttpServerResponse categoryFeed(qint64 nowMs);
+    QHttpServerResponse picture(const QString& name);
+    QHttpServerResponse itemPage(const QString& idText, qint64 nowMs);
+    QHttpServerResponse affiliateRedirect(const QHttpServerRequest& request);
+    QHttpServerResponse download(const QByteArray& bytes, const QString& path);
+    // "http://host:port" as the client addressed this server.
+    QString baseUrl(const QHttpServerRequest& request) const;
+    void log(const QHttpServerRequest& request, const QHttpServerResponse& response) const;
+
+    Marketplace& m_marketplace;
+    EditionSettings m_edition;
+    Clock m_clock;
+    LogSink m_log;
+    GuardedTcpServer* m_listener = nullptr;
+    QHostAddress m_address;
+    QByteArray m_feedArchive;
+    QList<ErrorReport> m_errorReports;
+};
+
+} // namespace quorvel::service

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quorvel::service {
+
+// The twelve marketplace sites a search can name, with the currency its
+// prices are shown in.
+struct SiteInfo
+{
+    int id;
+    QString name;
+    QString currency;
+    double perUsDollar; // how many units of the currency one US dollar buys
+    QStringList sellerPlaces;
+};
+
+const QList<SiteInfo>& AllSites();
+// The site with that number, or nullptr.
+const SiteInfo* SiteById(int id);
+// Position of the site in AllSites(), or -1.
+int SiteIndex(int id);
+
+inline constexpr int kMotorsSiteId = 100;
+
+} // namespace quorvel::service

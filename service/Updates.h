@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quorvel::service {
+
+// The answer to the update check: "Version: ..." and "Notes: ..." on two lines.
+QByteArray UpdateReply(const QString& version, const QString& notes);
+
+// Reads an Ed25519 secret key: libsodium's 64-byte secret key or its
+// 32-byte seed, either raw or written as hexadecimal digits. Returns the
+// 64-byte secret key, or nothing with the reason in *error.
+std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error);
+
+// The 64-byte detached signature of the whole data.
+QByteArray SignDetached(const QByteArray& data, const QByteArray& secretKey);
+// The 32-byte public key of a secret key.
+QByteArray PublicKeyOf(const QByteArray& secretKey);
+
+// Makes a new key pair: the secret key (64 raw bytes, readable by the owner
+// only) into secretPath and the public key (32 raw bytes) beside it with
+// ".pub" appended. Returns the public key, or nothing with the reason.
+std::optional<QByteArray> WriteNewKeyPair(const QString& secretPath, QString* error);
+
+} // namespace quorvel::service

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quorvel::service {
+
+// A kind of goods sold in lots: the department it is listed under, its
+// products (each becomes a second-level category of that department), the
+// brands seen in its titles and a typical price of one unit in US dollars.
+struct ProductFamily
+{
+    QString department;
+    QStringList products;
+    QStringList brands;
+    double unitPriceUsd;
+    bool motorsOnly;
+};
+
+const QList<ProductFamily>& ProductFamilies();
+
+// Departments without a product family of their own: they fill the category
+// tree so it looks like a whole marketplace.
+const QList<QPair<QString, QStringList>>& OtherDepartments();
+
+// Words for titles and descriptions.
+const QStringList& Conditions();
+const QStringList& TitleExtras();
+const QList<int>& LotSizes();
+// Words the category tree builds deeper levels from.
+const QStringList& CategoryAdjectives();
+const QStringList& CategoryNouns();
+
+} // namespace quorvel::service

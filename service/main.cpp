@@ -1,0 +1,105 @@
+// quorvel-service: the stand-in for the two web servers Quorvel Alert talks
+// to. See README.md beside this file.
+#include "ServiceOptions.h"
+#include "ServiceServer.h"
+#include "SimulatedMarketplace.h"
+#include "Updates.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+using namespace quorvel::service;
+
+namespace {
+
+QTextStream& Out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int Complain(const QString& message)
+{
+    QTextStream(stderr) << "quorvel-service: " << message << Qt::endl;
+    return 1;
+}
+
+// The largest installer the service holds in memory.
+constexpr qint64 kLargestInstaller = 512LL * 1024 * 1024;
+
+bool LoadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* edition, QString* error)
+{
+    edition->version = options.version;
+    edition->notes = options.notes;
+    if (options.installer.isEmpty())
+        return true;
+    QFile file(options.installer);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestInstaller) {
+        *error = QStringLiteral("cannot serve the installer %1: %2")
+                     .arg(options.installer, file.isOpen() ? QStringLiteral("larger than 512 MB") : file.errorString());
+        return false;
+    }
+    edition->installer = file.readAll();
+    if (options.signingKey.isEmpty())
+        return true;
+    const std::optional<QByteArray> key = LoadSigningKey(options.signingKey, error);
+    if (!key)
+        return false;
+    edition->installerSignature = SignDetached(edition->installer, *key);
+    return !edition->installerSignature.isEmpty();
+}
+
+bool WriteReadyFile(const QString& path, quint16 port, QString* error)
+{
+    // Written whole and renamed into place, so a script never reads half a number.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(port) + '\n') < 0 || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const OptionsOutcome parsed = ParseServiceOptions(app.arguments());
+    if (!parsed.options) {
+        if (parsed.failed)
+            return Complain(parsed.message + QStringLiteral(" (see --help)"));
+        Out() << parsed.message << Qt::flush;
+        return 0;
+    }
+    const ServiceOptions& options = *parsed.options;
+    QString error;
+
+    if (!options.makeKey.isEmpty()) {
+        const std::optional<QByteArray> publicKey = WriteNewKeyPair(options.makeKey, &error);
+        if (!publicKey)
+            return Complain(error);
+        Out() << publicKey->toHex() << Qt::endl;
+        return 0;
+    }
+
+    ServiceServer::EditionSettings edition;
+    if (!LoadEdition(options, &edition, &error))
+        return Complain(error);
+    if (!edition.installer.isEmpty() && edition.installerSignature.isEmpty())
+        Out() << "warning: no --signing-key: the installer is served without a signature" << Qt::endl;
+
+    SimulatedMarketplace marketplace({options.seed, options.rate, options.categories, 6});
+    ServiceServer server(marketplace, edition, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    server.setLogSink([](const QString& line) { Out() << line << Qt::endl; });
+    const quint16 port = server.start(options.listen, options.port, &error);
+    if (port == 0)
+        return Complain(QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));
+    Out() << "quorvel-service listening on http://" << options.listen.toString() << ':' << port << '/' << Qt::endl;
+    if (!options.readyFile.isEmpty() && !WriteReadyFile(options.readyFile, port, &error))
+        return Complain(error);
+    return app.exec();
+}

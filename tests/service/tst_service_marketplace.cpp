@@ -1,0 +1,169 @@
+// The simulated marketplace: reproducible, alive (listings come and go),
+// and made of believable wholesale lots.
+#include "ListingGenerator.h"
+#include "ServiceTestSupport.h"
+#include "SimulatedMarketplace.h"
+#include "Sites.h"
+#include "TempHome.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace quorvel::service;
+using namespace quorvel::service::test;
+
+namespace {
+
+SimulatedMarketplace::Settings Small(quint64 seed = 5)
+{
+    return {seed, 2.0, 400, 5};
+}
+
+SearchCriteria Everything(int siteId, SortOrder sort = SortOrder::NewlyListed)
+{
+    SearchCriteria c;
+    c.keywords = KeywordQuery::Parse(QStringLiteral("lot*"));
+    c.siteId = siteId;
+    c.sort = sort;
+    return c;
+}
+
+QSet<qint64> IdSet(const SearchOutcome& outcome)
+{
+    QSet<qint64> ids;
+    for (const Listing& l : outcome.items)
+        ids.insert(l.itemId);
+    return ids;
+}
+
+} // namespace
+
+class SimulatedMarketplaceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameSeedSameMarketplace()
+    {
+        SimulatedMarketplace a(Small(5));
+        SimulatedMarketplace b(Small(5));
+        SimulatedMarketplace c(Small(6));
+        const SearchOutcome first = a.search(Everything(0), FixedNow());
+        const SearchOutcome second = b.search(Everything(0), FixedNow());
+        QVERIFY(first.totalItems > 1000);
+        QCOMPARE(first.totalItems, second.totalItems);
+        for (int i = 0; i < first.items.size(); ++i) {
+            QCOMPARE(first.items.at(i).itemId, second.items.at(i).itemId);
+            QCOMPARE(first.items.at(i).title, second.items.at(i).title);
+        }
+        const SearchOutcome other = c.search(Everything(0), FixedNow());
+        QVERIFY(other.items.first().title != first.items.first().title
+                || other.items.at(1).title != first.items.at(1).title);
+    }
+
+    void newListingsAppearAndEndedOnesLeave()
+    {
+        SimulatedMarketplace market(Small());
+        const SearchOutcome before = market.search(Everything(0), FixedNow());
+        const SearchOutcome later = market.search(Everything(0), FixedNow() + 10 * kMinute);
+        const QSet<qint64> seenBefore = IdSet(before);
+        int fresh = 0;
+        for (const Listing& l : later.items) {
+            if (!seenBefore.contains(l.itemId)) {
+                ++fresh;
+                QVERIFY(l.startMs > FixedNow() - kMinute);
+                QVERIFY(l.startMs <= FixedNow() + 10 * kMinute);
+            }
+        }
+        // About two a minute on this site, all of them lots.
+        QVERIFY2(fresh >= 10 && fresh <= 40, qPrintable(QString::number(fresh)));
+
+        const SearchOutcome ending = market.search(Everything(0, SortOrder::EndingSoonest), FixedNow());
+        const Listing soonest = ending.items.first();
+        QVERIFY(soonest.endMs > FixedNow());
+        const qint64 afterItsEnd = soonest.endMs + 1;
+        QVERIFY(!IdSet(market.search(Everything(0, SortOrder::EndingSoonest), afterItsEnd)).contains(soonest.itemId));
+        // Its page can still be shown.
+        const std::optional<Listing> ended = market.item(soonest.itemId, afterItsEnd);
+        QVERIFY(ended);
+        QCOMPARE(ended->title, soonest.title);
+    }
+
+    void aLongPauseOrAClockSetBackStillGivesTheRightListings()
+    {
+        SimulatedMarketplace fresh(Small());
+        SimulatedMarketplace travelled(Small());
+        travelled.search(Everything(3), FixedNow() + 30 * 24 * kHour);
+        travelled.search(Everything(3), FixedNow() - 24 * kHour);
+        QCOMPARE(IdSet(travelled.search(Everything(3), FixedNow())), IdSet(fresh.search(Everything(3), FixedNow())));
+    }
+
+    void listingsLookLikeWholesaleLots()
+    {
+        SimulatedMarketplace market(Small());
+        const CategoryTree& tree = market.categories();
+        for (const SiteInfo& site : AllSites()) {
+            SearchCriteria c = Everything(site.id);
+            c.keywords = KeywordQuery::Parse(QString());
+            c.maxEntries = kMaxEntriesPerPage;
+            const SearchOutcome outcome = market.search(c, FixedNow());
+            QVERIFY(outcome.items.size() == kMaxEntriesPerPage);
+            int wholesale = 0;
+            int pictures = 0;
+            for (const Listing& l : outcome.items) {
+                QCOMPARE(l.currency, site.currency);
+                QCOMPARE(l.siteId, site.id);
+                QVERIFY(!l.title.isEmpty() && l.title.size() <= 80);
+                QVERIFY(IsActive(l, FixedNow()));
+                const Category* category = tree.find(l.categoryId);
+                QVERIFY2(category && category->leaf, "items sit in leaf categories of the feed's tree");
+                const ListingState state = StateAt(l, FixedNow());
+                QVERIFY(state.currentPrice >= 0.99);
+                if (l.format == ListingFormat::FixedPrice)
+                    QVERIFY(state.buyItNowPrice);
+                wholesale += l.title.contains(QStringLiteral("wholesale lot"), Qt::CaseInsensitive) ? 1 : 0;
+                pictures += l.hasPicture ? 1 : 0;
+            }
+            QVERIFY2(wholesale > 50, qPrintable(site.name));
+            QVERIFY2(pictures > 70, qPrintable(site.name));
+        }
+    }
+
+    void itemsAreFoundByTheirId()
+    {
+        SimulatedMarketplace market(Small());
+        const SearchOutcome outcome = market.search(Everything(15), FixedNow());
+        for (const Listing& l : outcome.items) {
+            const std::optional<Listing> found = market.item(l.itemId, FixedNow());
+            QVERIFY(found);
+            QCOMPARE(found->title, l.title);
+            QCOMPARE(found->startMs, l.startMs);
+        }
+        const Listing newest = outcome.items.first();
+        QVERIFY(!market.item(newest.itemId, newest.startMs - 1));
+        QVERIFY(!market.item(1, FixedNow()));
+        QVERIFY(!market.item(std::numeric_limits<qint64>::max(), FixedNow()));
+    }
+
+    void itemIdsRoundTrip_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<qint64>("serial");
+        QTest::newRow("first site") << 0 << qint64(0);
+        QTest::newRow("last site") << 11 << qint64(12345678);
+    }
+
+    void itemIdsRoundTrip()
+    {
+        QFETCH(int, site);
+        QFETCH(qint64, serial);
+        int decodedSite = -1;
+        qint64 decodedSerial = -1;
+        QVERIFY(ListingGenerator::DecodeItemId(ListingGenerator::ItemIdOf(site, serial), &decodedSite, &decodedSerial));
+        QCOMPARE(decodedSite, site);
+        QCOMPARE(decodedSerial, serial);
+    }
+};
+
+QUORVEL_TEST_MAIN(SimulatedMarketplaceTest)
+#include "tst_service_marketplace.moc"

@@ -5,4 +5,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" >/dev/null
 build="${QUORVEL_BUILD_DIR:-$here/build}"
-exec "$build/quorvel-alert" "$@"
+exec "$build/bin/quorvel-alert" "$@"

@@ -37,6 +37,15 @@ const QStringList& SiteNames()
     return names;
 }
 
+qint64 TimeWindowSeconds(qint32 startedwithin)
+{
+    static constexpr qint64 kSeconds[] = {300, 600, 1800, 3600, 43200, 86400};
+    constexpr qint64 kAnytimeSeconds = 25056000;
+    if (startedwithin < 0 || startedwithin >= qint32(std::size(kSeconds)))
+        return kAnytimeSeconds;
+    return kSeconds[startedwithin];
+}
+
 qint64 IntervalOf(bool eautomatic, qint32 automaticCode)
 {
     static constexpr qint64 kIntervals[] = {300000, 900000, 1800000, 2700000, 3600000};

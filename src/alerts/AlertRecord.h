@@ -39,6 +39,10 @@ const QStringList& IntervalTexts();     // "5 Minutes" .. "1 Hour"
 const QStringList& SiteNames();         // "Australia" .. "United States"
 inline const QString kDefaultSite = QStringLiteral("United States");
 
+// Seconds of the time window with this code; any code outside the list
+// (no selection included) means "Anytime", 290 days.
+qint64 TimeWindowSeconds(qint32 startedwithin);
+
 // Milliseconds between automatic checks: 0 when automatic mode is off or the
 // code is outside the interval list.
 qint64 IntervalOf(bool eautomatic, qint32 automaticCode);

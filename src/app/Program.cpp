@@ -15,6 +15,9 @@ int RunProgram(int argc, char** argv)
 {
     // Silent until the command line asks for a log.
     SetLoggingEnabled(false);
+    // The results page is a web view; it needs shared GL contexts set up
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
     QApplication::setWindowIcon(AppIcon());

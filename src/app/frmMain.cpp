@@ -50,6 +50,7 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     m_tray = new TrayIcon(trayAvailable, this);
     BuildFrame();
     RunStartupSequence(arguments);
+    PlaceFrame();
     // Created after the main window, as the program creates its windows.
     m_soundPicker = new TForm9(this);
     ConnectParts();
@@ -67,7 +68,8 @@ void TForm1::BuildFrame()
     m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
     m_notice = new NoticeWindow(this);
 
-    auto* splitter = new QSplitter(Qt::Vertical);
+    m_splitter = new QSplitter(Qt::Vertical);
+    auto* splitter = m_splitter;
     splitter->setObjectName(QStringLiteral("splMain"));
     splitter->setHandleWidth(kSplitterWidth);
     splitter->setChildrenCollapsible(false);
@@ -84,10 +86,15 @@ void TForm1::BuildFrame()
     templateButton->setObjectName(QStringLiteral("QuorvelColors"));
     templateButton->hide();
 
-    // The client area is what lies below the menu bar; the status bar is part of it.
+}
+
+void TForm1::PlaceFrame()
+{
+    // The client area is what lies below the menu bar; the status bar is part
+    // of it. Measured after the skin, which restyles the menu bar.
     const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
-    splitter->setSizes({kTopAreaHeight, lowerHeight});
+    m_splitter->setSizes({kTopAreaHeight, lowerHeight});
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));

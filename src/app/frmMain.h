@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class QSplitter;
+
 namespace quorvel {
 
 class AlertsPane;
@@ -67,6 +69,7 @@ protected:
 
 private:
     void BuildFrame();
+    void PlaceFrame();
     void ConnectParts();
     void RunStartupSequence(const QStringList& arguments);
     void ShowStartupFailure(const QString& message);
@@ -75,6 +78,7 @@ private:
     MainMenu m_menu;
     AlertsPane* m_alertsPane = nullptr;
     ResultsPanel* m_resultsPanel = nullptr;
+    QSplitter* m_splitter = nullptr;
     NoticeWindow* m_notice = nullptr;
     TForm9* m_soundPicker = nullptr;
     TrayIcon* m_tray = nullptr;

@@ -16,7 +16,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr qint64 kAnytimeSeconds = 25056000;  // 290 days
 constexpr quint32 kNonceLimit = 2999000;
 const QString kKeywordPrefix = QStringLiteral("\"wholesale lot\" ");
 const QString kKeywordSuffix = QStringLiteral(" -list");
@@ -40,19 +39,11 @@ QString key(const char* name, const QString& value)
 
 } // namespace
 
-qint64 TimeWindowSeconds(qint32 startedwithin)
-{
-    static constexpr std::array<qint64, 6> kSeconds = {300, 600, 1800, 3600, 43200, 86400};
-    if (startedwithin < 0 || startedwithin >= qint32(kSeconds.size()))
-        return kAnytimeSeconds;
-    return kSeconds[size_t(startedwithin)];
-}
-
 qint64 TimeWindowSeconds(const QString& startedwithin)
 {
     bool ok = false;
     const qint32 code = startedwithin.toInt(&ok);
-    return ok ? TimeWindowSeconds(code) : kAnytimeSeconds;
+    return TimeWindowSeconds(ok ? code : -1);
 }
 
 QString SiteIdOf(const QString& country)

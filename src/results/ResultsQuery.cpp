@@ -8,15 +8,6 @@
 
 namespace quorvel {
 
-qint64 TimeWindowSeconds(int index)
-{
-    static constexpr std::array<qint64, 6> kWindows{300, 600, 1800, 3600, 43200, 86400};
-    constexpr qint64 kAnytime = 25056000;  // 290 days
-    if (index < 0 || index >= int(kWindows.size()))
-        return kAnytime;
-    return kWindows[size_t(index)];
-}
-
 bool IsInsideWindow(qint64 distance, qint64 window)
 {
     return distance < window;

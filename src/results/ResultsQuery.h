@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alerts/AlertRecord.h"  // TimeWindowSeconds
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -23,10 +25,6 @@ struct ResultRow
 
     bool isNew() const { return status == QLatin1String("new"); }
 };
-
-// Seconds of the time window at this index of the editor's list; any index
-// outside it (no selection included) means "Anytime".
-qint64 TimeWindowSeconds(int index);
 
 // A row is shown only when its distance is strictly inside the window.
 bool IsInsideWindow(qint64 distance, qint64 window);

@@ -39,6 +39,7 @@ private:
     int main(int argc, char** argv)                                      \
     {                                                                    \
         quorvel::test::TempHome home;                                    \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);      \
         QApplication app(argc, argv);                                    \
         TestObject tc;                                                   \
         return QTest::qExec(&tc, argc, argv);                            \

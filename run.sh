@@ -1,8 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the program needs, builds it and starts it.
+# Installs what the program needs, builds it, starts the local stand-in for
+# the program's web servers and then the program pointed at it. The service
+# this script started stops when the program ends.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" >/dev/null
 build="${QUORVEL_BUILD_DIR:-$here/build}"
-exec "$build/bin/quorvel-alert" "$@"
+state="$build/run"
+mkdir -p "$state"
+
+service_alive() {
+  [ -s "$state/service.pid" ] && [ -s "$state/service.port" ] &&
+    kill -0 "$(cat "$state/service.pid")" 2>/dev/null
+}
+
+started=""
+if ! service_alive; then
+  rm -f "$state/service.port" "$state/service.pid"
+  "$build/bin/quorvel-service" --port 0 --ready-file "$state/service.port" \
+    >"$state/service.log" 2>&1 &
+  echo $! >"$state/service.pid"
+  started=$!
+  for _ in $(seq 1 100); do
+    [ -s "$state/service.port" ] && break
+    kill -0 "$started" 2>/dev/null || { cat "$state/service.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$state/service.port" ] || { echo "The local service did not start." >&2; exit 1; }
+  trap 'kill "$started" 2>/dev/null; rm -f "$state/service.pid" "$state/service.port"' EXIT
+fi
+
+host="127.0.0.1:$(cat "$state/service.port")"
+echo "Local service at http://$host/ (log: $state/service.log)"
+export QUORVEL_SERVICE_HOST="$host" QUORVEL_EDITION_HOST="$host" QUORVEL_AFFILIATE_HOST="$host"
+"$build/bin/quorvel-alert" "$@"

@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
 #include "app/Globals.h"
@@ -7,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "app/untQuorvelAlert.h"
+#include "checking/CheckWorkers.h"
 #include "checking/NoticeWindow.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
@@ -53,6 +55,7 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     PlaceFrame();
     // Created after the main window, as the program creates its windows.
     m_soundPicker = new TForm9(this);
+    m_checks = new CheckWorkers(*this, this);
     ConnectParts();
 }
 
@@ -109,6 +112,9 @@ void TForm1::ConnectParts()
     connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
     connect(m_tray, &TrayIcon::showRequested, this, &TForm1::ShowMainWindow);
 
+    m_alertsPane->setCheckStarter([this](const QString& name, qint32 id, const QString& keywords) {
+        m_checks->Start(name, id, keywords);
+    });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::AddNewAlertClick);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::Checkalertnow1Click);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
@@ -239,6 +245,9 @@ void TForm1::closeEvent(QCloseEvent* event)
     // No confirmation and no waiting: the program ends at once.
     event->accept();
     m_tray->hide();
+    // Running checks are stopped, not waited for: their requests are aborted
+    // and what they stored so far stays.
+    m_checks->StopAll();
     emit programEnding();
 }
 

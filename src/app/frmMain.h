@@ -10,6 +10,10 @@
 class QSplitter;
 
 namespace quorvel {
+class CheckWorkers;
+}
+
+namespace quorvel {
 
 class AlertsPane;
 class InstanceLock;
@@ -81,6 +85,7 @@ private:
     QSplitter* m_splitter = nullptr;
     NoticeWindow* m_notice = nullptr;
     TForm9* m_soundPicker = nullptr;
+    CheckWorkers* m_checks = nullptr;
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.
     std::unique_ptr<InstanceLock> m_instanceLock;

@@ -4,6 +4,7 @@
 #include "app/LogSinks.h"
 #include "app/Logging.h"
 #include "app/frmMain.h"
+#include "platform/Privileges.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
@@ -18,6 +19,10 @@ int RunProgram(int argc, char** argv)
     // The results page is a web view; it needs shared GL contexts set up
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine refuses to start its sandbox for root; the page it
+    // shows runs no script and reaches nothing local, so go without it there.
+    if (RunningAsSuperUser())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
     QApplication::setWindowIcon(AppIcon());

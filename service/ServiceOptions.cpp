@@ -24,6 +24,7 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the simulated marketplace (default 20090131)."), QStringLiteral("number"), QStringLiteral("20090131"));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("New listings a minute on each site, 0.01 to 10000 (default 2)."), QStringLiteral("per-minute"), QStringLiteral("2"));
+    const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("The marketplace's clock runs this many times as fast as the real one, 1 to 10000 (default 1)."), QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption categories(QStringLiteral("categories"), QStringLiteral("Number of categories in the feed, 30 to 1000000 (default 20000)."), QStringLiteral("count"), QStringLiteral("20000"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Newest version announced by the update check (default " QUORVEL_VERSION ")."), QStringLiteral("text"), QStringLiteral(QUORVEL_VERSION));
     const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Notes announced with it."), QStringLiteral("text"), QStringLiteral("Bug fixes and small improvements."));
@@ -31,7 +32,7 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     const QCommandLineOption installer(QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the port here once listening."), QStringLiteral("file"));
     const QCommandLineOption makeKey(QStringLiteral("make-key"), QStringLiteral("Write a new key pair (file and file.pub), print the public key in hex and stop."), QStringLiteral("file"));
-    parser.addOptions({help, port, listen, seed, rate, categories, version, notes, key, installer, ready, makeKey});
+    parser.addOptions({help, port, listen, seed, rate, speed, categories, version, notes, key, installer, ready, makeKey});
 
     if (!parser.parse(arguments))
         return Fail(parser.errorText());
@@ -54,6 +55,9 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     o.rate = parser.value(rate).toDouble(&ok);
     if (!ok || !(o.rate >= 0.01 && o.rate <= 10000))
         return Fail(QStringLiteral("--rate must be a number from 0.01 to 10000."));
+    o.speed = parser.value(speed).toDouble(&ok);
+    if (!ok || !(o.speed >= 1 && o.speed <= 10000))
+        return Fail(QStringLiteral("--speed must be a number from 1 to 10000."));
     o.categories = parser.value(categories).toInt(&ok);
     if (!ok || o.categories < 30 || o.categories > 1000000)
         return Fail(QStringLiteral("--categories must be a number from 30 to 1000000."));

@@ -14,6 +14,7 @@ struct ServiceOptions
     quint16 port = 8765;
     quint64 seed = 20090131;
     double rate = 2.0; // new listings a minute on each site
+    double speed = 1.0; // how much faster than real time the marketplace's clock runs
     int categories = 20000;
     QString version;
     QString notes;

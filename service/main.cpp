@@ -1,5 +1,6 @@
 // quorvel-service: the stand-in for the two web servers Quorvel Alert talks
 // to. See README.md beside this file.
+#include "ServiceClock.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
 #include "SimulatedMarketplace.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
         Out() << "warning: no --signing-key: the installer is served without a signature" << Qt::endl;
 
     SimulatedMarketplace marketplace({options.seed, options.rate, options.categories, 6});
-    ServiceServer server(marketplace, edition, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    ServiceServer server(marketplace, edition,
+                         ScaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); }));
     server.setLogSink([](const QString& line) { Out() << line << Qt::endl; });
     const quint16 port = server.start(options.listen, options.port, &error);
     if (port == 0)

@@ -1,0 +1,72 @@
+// The command line of the service and the marketplace clock it chooses.
+#include "ServiceClock.h"
+#include "ServiceOptions.h"
+#include "TempHome.h"
+
+#include <QTest>
+
+using namespace quorvel::service;
+
+class ServiceOptionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void speedOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("speed");
+        QTest::newRow("default") << QStringList{} << true << 1.0;
+        QTest::newRow("an hour a minute") << QStringList{QStringLiteral("--speed"), QStringLiteral("60")} << true << 60.0;
+        QTest::newRow("fraction") << QStringList{QStringLiteral("--speed=2.5")} << true << 2.5;
+        QTest::newRow("largest") << QStringList{QStringLiteral("--speed"), QStringLiteral("10000")} << true << 10000.0;
+        QTest::newRow("slower than real") << QStringList{QStringLiteral("--speed"), QStringLiteral("0.5")} << false << 0.0;
+        QTest::newRow("too fast") << QStringList{QStringLiteral("--speed"), QStringLiteral("10001")} << false << 0.0;
+        QTest::newRow("not a number") << QStringList{QStringLiteral("--speed"), QStringLiteral("fast")} << false << 0.0;
+        QTest::newRow("no value") << QStringList{QStringLiteral("--speed")} << false << 0.0;
+    }
+
+    void speedOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, accepted);
+        QFETCH(double, speed);
+        arguments.prepend(QStringLiteral("quorvel-service"));
+        const OptionsOutcome outcome = ParseServiceOptions(arguments);
+        QCOMPARE(outcome.options.has_value(), accepted);
+        QCOMPARE(outcome.failed, !accepted);
+        if (accepted)
+            QCOMPARE(outcome.options->speed, speed);
+        else if (arguments.size() > 2)
+            QVERIFY2(outcome.message.contains(QStringLiteral("--speed")), qPrintable(outcome.message));
+    }
+
+    void scaledClock_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<qint64>("realElapsed");
+        QTest::addColumn<qint64>("marketElapsed");
+        QTest::newRow("real time") << 1.0 << qint64(1500) << qint64(1500);
+        QTest::newRow("at start") << 60.0 << qint64(0) << qint64(0);
+        QTest::newRow("a second is a minute") << 60.0 << qint64(1000) << qint64(60000);
+        QTest::newRow("fraction of a millisecond dropped") << 2.5 << qint64(3) << qint64(7);
+        QTest::newRow("a day at the largest speed") << 10000.0 << qint64(86400000) << qint64(864000000000);
+    }
+
+    void scaledClock()
+    {
+        QFETCH(double, speed);
+        QFETCH(qint64, realElapsed);
+        QFETCH(qint64, marketElapsed);
+        const qint64 start = 1709294400000;  // 2024-03-01T12:00:00Z
+        qint64 real = start;
+        const MsClock clock = ScaledClock(speed, [&real] { return real; });
+        QCOMPARE(clock(), start);
+        real = start + realElapsed;
+        QCOMPARE(clock(), start + marketElapsed);
+    }
+};
+
+QUORVEL_TEST_MAIN(ServiceOptionsTest)
+#include "tst_service_options.moc"

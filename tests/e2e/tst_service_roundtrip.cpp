@@ -1,0 +1,409 @@
+// One check's road over real sockets: the program's own request for a stored
+// alert goes to the real service program, and its answer is stored into a
+// database made from the program's template.
+#include "AlertFixture.h"
+#include "SearchAnswer.h"
+#include "ServiceProcess.h"
+#include "TempHome.h"
+#include "alerts/AlertRecord.h"
+#include "app/GenerationToken.h"
+#include "checking/Fetch.h"
+#include "checking/InstallationId.h"
+#include "checking/LocalTime.h"
+#include "checking/ResponseProcessing.h"
+#include "checking/SearchRequest.h"
+#include "storage/Sql.h"
+
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kName = QStringLiteral("Lamps & <lots>");
+const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
+const QString kErrorPath = QStringLiteral("/register/error.php");
+
+// A check's reports, with real fetches through the check's own client.
+class LiveSession : public CheckSession
+{
+public:
+    QStringList statuses;
+    QStringList notices;
+    QStringList fetched;
+
+    void ShowStatus(const QString& text) override { statuses << text; }
+    void ShowNotice(const QString& noticeText) override { notices << noticeText; }
+    void PlayAlertSound() override { ++sounds; }
+    QString FetchText(const QString& address) override
+    {
+        fetched << address;
+        return quorvel::FetchText(address, m_client);
+    }
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    bool StopRequested() const override { return false; }
+
+    int sounds = 0;
+
+private:
+    QNetworkAccessManager m_client;
+};
+
+struct StoredRow
+{
+    QString ebayid, pic, startedTime, localST, endTime, localET, title, itemurl, price, buynow, bidcount, currency,
+        token, status;
+};
+
+QMap<QString, StoredRow> RowsOf(qint32 alertId)
+{
+    SqlQuery q;
+    SqlSelect(q, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {alertId});
+    QMap<QString, StoredRow> rows;
+    for (; !q.eof(); q.next()) {
+        const auto t = [&q](const char* column) { return q.text(QLatin1String(column)); };
+        rows.insert(t("ebayid"), {t("ebayid"), t("pic"), t("startedTime"), t("localST"), t("endTime"), t("localET"),
+                                  t("auctiontitle"), t("itemurl"), t("price"), t("buynow"), t("bidcount"),
+                                  t("sCurren"), t("token"), t("status")});
+    }
+    return rows;
+}
+
+// Whole seconds between an item's time and the answer's Timestamp.
+qint64 SecondsFromTimestamp(const QDateTime& time, const SearchAnswer& answer)
+{
+    return qAbs(answer.timestampUtc.msecsTo(time)) / 1000;
+}
+
+enum class Kept { Yes, No, EitherAtTheEdge };
+
+// Whether the check must keep the item: inside the time window (measured
+// from the start for Buy It Now, else from the end), and with a Buy It Now
+// price for a Buy It Now search. Within a few seconds of the edge the
+// clock's progress during the check and the rounding of fractions decide.
+Kept ExpectedKept(const AnswerItem& item, const SearchAnswer& answer, const CheckRequest& request)
+{
+    if (request.buyItNow && item.buyItNow.isEmpty())
+        return Kept::No;
+    const qint64 seconds = SecondsFromTimestamp(request.buyItNow ? item.startUtc : item.endUtc, answer);
+    if (seconds + 3 < request.timeWindow)
+        return Kept::Yes;
+    return seconds - 1 >= request.timeWindow ? Kept::No : Kept::EitherAtTheEdge;
+}
+
+// One check as the worker runs it, with the fetch and the processing, and
+// what the test needs to judge it.
+struct CheckRun
+{
+    CheckRequest request;
+    QString response;
+    SearchAnswer answer;
+    TAuctionD item;
+    LiveSession session;
+    QDateTime before;
+    QDateTime after;
+};
+
+std::unique_ptr<CheckRun> RunCheck(qint32 alertId, const QString& keywords,
+                                   const std::function<QString(const QString&)>& alterUrl = {})
+{
+    auto run = std::make_unique<CheckRun>();
+    run->request = BuildSearchRequest(alertId, keywords);
+    if (alterUrl)
+        run->request.url = alterUrl(run->request.url);
+    run->item.parent = alertId;
+    run->item.token = GenerationToken();
+    run->response = run->session.FetchText(run->request.url);
+    run->answer = ReadSearchAnswer(run->response);
+    run->before = QDateTime::currentDateTime();
+    if (run->response != kFetchError)
+        ProcessResponse(run->response, kName, run->request, run->item, run->session);
+    run->after = QDateTime::currentDateTime();
+    return run;
+}
+
+// The address with the key's value replaced, or the key left out.
+QString WithKey(const QString& url, const QString& key, const QString& value, bool leaveOut)
+{
+    const QRegularExpression pattern(QStringLiteral("&%1=[^&]*").arg(key));
+    QString changed = url;
+    return changed.replace(pattern, leaveOut ? QString() : QStringLiteral("&%1=%2").arg(key, value));
+}
+
+QString ValueOf(const QString& url, const QString& key)
+{
+    const QRegularExpression pattern(QStringLiteral("&%1=([^&]*)").arg(key));
+    return pattern.match(url).captured(1);
+}
+
+bool IsLocalTimeText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"));
+    return form.match(text).hasMatch();
+}
+
+} // namespace
+
+class ServiceRoundTripTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServiceProcess> m_service;
+    std::unique_ptr<TemplateDatabase> m_db;
+
+    // The notices of a run that announce new items.
+    static QStringList NewItemNotices(const CheckRun& run)
+    {
+        QStringList found;
+        for (const QString& n : run.session.notices) {
+            if (n.contains(QStringLiteral("New Items: ")))
+                found << n;
+        }
+        return found;
+    }
+
+    // Every notice of a run checked against the answer: new items counted
+    // right, the totals warning exactly when the service found more than a page.
+    static void CheckNotices(const CheckRun& run, int newRows)
+    {
+        const QStringList announced = NewItemNotices(run);
+        if (newRows == 0) {
+            QVERIFY2(announced.isEmpty(), qPrintable(announced.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(announced.size(), 1);
+            QVERIFY(announced.first().contains(QStringLiteral("New Items: ") + kName + QStringLiteral("</font>")));
+            QVERIFY(announced.first().contains(QStringLiteral("</b><br>%1 new auction(s) found.").arg(newRows)));
+        }
+        const bool warned = std::any_of(run.session.notices.cbegin(), run.session.notices.cend(),
+                                        [](const QString& n) { return n.contains(QStringLiteral("Warning: ")); });
+        QCOMPARE(warned, run.answer.totalItems.toLongLong() > 100);
+        QCOMPARE(run.session.sounds, 0);  // the alert asks for no sound
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_service = std::make_unique<ServiceProcess>(
+            QStringList{QStringLiteral("--seed"), QStringLiteral("4242"), QStringLiteral("--categories"),
+                        QStringLiteral("100")});
+        QVERIFY2(m_service->waitUntilListening(), qPrintable(m_service->why()));
+        qputenv("QUORVEL_SERVICE_HOST", m_service->host().toLatin1());
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<TemplateDatabase>();
+        QVERIFY(m_db->isOpen());
+    }
+
+    void cleanup() { m_db.reset(); }
+
+    void storesWhatTheServiceAnswers_data()
+    {
+        QTest::addColumn<qint32>("searchType");
+        QTest::addColumn<qint32>("timeWindow");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("currency");
+        QTest::newRow("all auctions, anytime") << qint32(kAllAuctions) << 6 << QStringLiteral("United States")
+                                               << QStringLiteral("USD");
+        QTest::newRow("all auctions ending within 12 hours")
+            << qint32(kAllAuctions) << 4 << QStringLiteral("United States") << QStringLiteral("USD");
+        QTest::newRow("buy it now listed within the hour")
+            << qint32(kBuyItNow) << 3 << QStringLiteral("United States") << QStringLiteral("USD");
+        QTest::newRow("buy it now within a day, United Kingdom")
+            << qint32(kBuyItNow) << 5 << QStringLiteral("United Kingdom") << QStringLiteral("GBP");
+    }
+
+    void storesWhatTheServiceAnswers()
+    {
+        QFETCH(qint32, searchType);
+        QFETCH(qint32, timeWindow);
+        QFETCH(QString, country);
+        QFETCH(QString, currency);
+        AlertFields fields;
+        fields.name = kName;
+        fields.keywords = QStringLiteral("lot");
+        fields.searchtype = searchType;
+        fields.startedwithin = timeWindow;
+        fields.country = country;
+        const qint32 alertId = InsertAlert(fields);
+        QVERIFY(alertId > 0);
+
+        const auto run = RunCheck(alertId, fields.keywords);
+        QVERIFY(run->request.url.startsWith(QStringLiteral("http://") + m_service->host() + kSearchPath + u'?'));
+        QVERIFY2(run->answer.readable && !run->answer.error, qPrintable(run->response.left(400)));
+        QVERIFY(!run->answer.items.isEmpty());
+        QCOMPARE(run->session.statuses,
+                 QStringList({QStringLiteral("Processing data..."), QStringLiteral("Optimizing database..."),
+                              QStringLiteral("Checking for new auctions...")}));
+
+        const QMap<QString, StoredRow> rows = RowsOf(alertId);
+        int mustKeep = 0;
+        for (const AnswerItem& sent : run->answer.items) {
+            const Kept kept = ExpectedKept(sent, run->answer, run->request);
+            mustKeep += kept == Kept::Yes;
+            if (kept != Kept::EitherAtTheEdge)
+                QVERIFY2(rows.contains(sent.id) == (kept == Kept::Yes), qPrintable(sent.id));
+        }
+        QVERIFY2(mustKeep > 0, "no listing of the answer lies inside the window");
+
+        for (const StoredRow& row : rows) {
+            const AnswerItem* sent = run->answer.item(row.ebayid);
+            QVERIFY2(sent, qPrintable(row.ebayid));
+            QCOMPARE(row.title, sent->title);
+            QCOMPARE(row.price, sent->price);
+            QCOMPARE(row.buynow, sent->buyItNow);
+            QCOMPARE(row.bidcount, sent->bids);
+            QCOMPARE(row.currency, currency);
+            QCOMPARE(row.itemurl, sent->itemUrl);
+            QCOMPARE(row.startedTime, sent->start);
+            QCOMPARE(row.endTime, sent->end);
+            QCOMPARE(row.status, QStringLiteral("new"));
+            QCOMPARE(row.token, run->item.token);
+            if (searchType == kBuyItNow)
+                QVERIFY(!row.buynow.isEmpty());
+            // The picture's address without its scheme: host, port and path.
+            if (sent->gallery.isEmpty()) {
+                QVERIFY(row.pic.isEmpty());
+            } else {
+                QVERIFY(sent->gallery.startsWith(QStringLiteral("http://")));
+                QCOMPARE(row.pic, sent->gallery.mid(7));
+                QVERIFY(row.pic.startsWith(m_service->host() + QStringLiteral("/img/")));
+            }
+            // Local times: as far from the local clock as the service's
+            // times lie from its Timestamp, to the second (the service's
+            // fractions of a second are read to the hundredth only).
+            QVERIFY2(IsLocalTimeText(row.localST) && IsLocalTimeText(row.localET),
+                     qPrintable(row.localST + u'|' + row.localET));
+            const QDateTime localStart = *ParseLocalTime(row.localST);
+            const QDateTime localEnd = *ParseLocalTime(row.localET);
+            const qint64 sinceStart = SecondsFromTimestamp(sent->startUtc, run->answer);
+            const qint64 untilEnd = SecondsFromTimestamp(sent->endUtc, run->answer);
+            QVERIFY2(localStart >= run->before.addSecs(-sinceStart - 2) && localStart <= run->after.addSecs(-sinceStart + 1),
+                     qPrintable(row.localST + QStringLiteral(" for %1 s before ").arg(sinceStart)
+                                + run->before.toString(Qt::ISODateWithMs)));
+            QVERIFY2(localEnd >= run->before.addSecs(untilEnd - 2) && localEnd <= run->after.addSecs(untilEnd + 1),
+                     qPrintable(row.localET + QStringLiteral(" for %1 s after ").arg(untilEnd)
+                                + run->before.toString(Qt::ISODateWithMs)));
+            QVERIFY(localStart <= run->after && localEnd >= run->before);
+        }
+        CheckNotices(*run, int(rows.size()));
+    }
+
+    void secondCheckMarksTheSameItemsSeen()
+    {
+        AlertFields fields;
+        fields.name = kName;
+        fields.keywords = QStringLiteral("lot");
+        fields.startedwithin = 6;
+        const qint32 alertId = InsertAlert(fields);
+        const auto first = RunCheck(alertId, fields.keywords);
+        const QMap<QString, StoredRow> before = RowsOf(alertId);
+        QVERIFY(!before.isEmpty());
+
+        const auto second = RunCheck(alertId, fields.keywords);
+        QVERIFY(second->item.token != first->item.token);
+        const QMap<QString, StoredRow> after = RowsOf(alertId);
+        // Everything the second answer holds is stored; nothing else is left.
+        QCOMPARE(QSet<QString>(after.keyBegin(), after.keyEnd()), second->answer.ids());
+
+        int carriedOver = 0;
+        int fresh = 0;
+        for (const StoredRow& row : after) {
+            QCOMPARE(row.token, second->item.token);
+            const auto earlier = before.constFind(row.ebayid);
+            if (earlier == before.constEnd()) {
+                QCOMPARE(row.status, QStringLiteral("new"));
+                ++fresh;
+                continue;
+            }
+            ++carriedOver;
+            QCOMPARE(row.status, QStringLiteral("seen"));
+            // A refresh changes price, bids, status and token only.
+            QCOMPARE(row.localST, earlier->localST);
+            QCOMPARE(row.localET, earlier->localET);
+            QCOMPARE(row.title, earlier->title);
+            QCOMPARE(row.pic, earlier->pic);
+            QCOMPARE(row.price, second->answer.item(row.ebayid)->price);
+        }
+        // A second later the marketplace is nearly the same.
+        QVERIFY2(carriedOver >= before.size() * 9 / 10, qPrintable(QString::number(carriedOver)));
+        CheckNotices(*second, fresh);
+    }
+
+    void refusedSignatureTakesTheErrorPath_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("leaveOut");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("signature altered") << QStringLiteral("securityHash") << QString(40, u'0') << false
+                                           << QStringLiteral("11");
+        QTest::newRow("key altered after signing") << QStringLiteral("securityKey") << QStringLiteral("3000001")
+                                                   << false << QStringLiteral("11");
+        QTest::newRow("page size altered") << QStringLiteral("maxEntries") << QStringLiteral("50") << false
+                                           << QStringLiteral("11");
+        QTest::newRow("signature left out") << QStringLiteral("securityHash") << QString() << true
+                                            << QStringLiteral("10");
+    }
+
+    void refusedSignatureTakesTheErrorPath()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, leaveOut);
+        QFETCH(QString, code);
+        AlertFields fields;
+        fields.name = kName;
+        fields.keywords = QStringLiteral("lot");
+        fields.startedwithin = 6;
+        const qint32 alertId = InsertAlert(fields);
+        const auto stored = RunCheck(alertId, fields.keywords);
+        const QMap<QString, StoredRow> before = RowsOf(alertId);
+        QVERIFY(!before.isEmpty());
+        const int reportsBefore = int(m_service->requestsTo(kErrorPath).size());
+
+        QVERIFY(!ValueOf(stored->request.url, key).isEmpty());
+        const auto refused = RunCheck(alertId, fields.keywords, [&](const QString& url) {
+            return WithKey(url, key, value, leaveOut);
+        });
+        QCOMPARE(ValueOf(refused->request.url, key), value);
+        QVERIFY2(refused->answer.error, qPrintable(refused->response.left(400)));
+        QCOMPARE(refused->answer.errorCode, code);
+
+        // The error notice, nothing stored, updated or swept.
+        QCOMPARE(refused->session.notices.size(), 1);
+        const QString notice = refused->session.notices.first();
+        QVERIFY2(notice.contains(QStringLiteral("Error: %1 (%2)</font></b><br>Severity: %3<br>Details: %4<br>")
+                                     .arg(kName, code, refused->answer.severity, refused->answer.longMessage.toHtmlEscaped())),
+                 qPrintable(notice));
+        QVERIFY(notice.contains(QStringLiteral("<ahref=\"%1\">here</a>").arg(alertId)));
+        QCOMPARE(refused->session.statuses, QStringList{QStringLiteral("Processing data...")});
+        const QMap<QString, StoredRow> after = RowsOf(alertId);
+        QCOMPARE(after.keys(), before.keys());
+        for (const StoredRow& row : after) {
+            QCOMPARE(row.token, stored->item.token);
+            QCOMPARE(row.status, QStringLiteral("new"));
+        }
+
+        // The report went out once, with the installation and the code, and arrived.
+        QCOMPARE(refused->session.fetched.size(), 2);
+        const QString report = refused->session.fetched.last();
+        QCOMPARE(report, QStringLiteral("http://") + m_service->host() + kErrorPath + QStringLiteral("?t=")
+                             + QString::fromLatin1(QUrl::toPercentEncoding(
+                                   QString::fromLatin1(InstallationId().toUtf8().toBase64())))
+                             + QStringLiteral("&c=") + code);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_service->requestsTo(kErrorPath).size()), reportsBefore + 1, 10000);
+        const QString logged = m_service->requestsTo(kErrorPath).last();
+        QVERIFY2(logged.contains(report.mid(report.indexOf(kErrorPath)) + QStringLiteral(" 200 ")), qPrintable(logged));
+    }
+};
+
+QUORVEL_TEST_MAIN(ServiceRoundTripTest)
+#include "tst_service_roundtrip.moc"

@@ -1,0 +1,376 @@
+// The whole program at work: its main window, driven as a user drives it,
+// checks an alert against the real service program running beside it.
+#include "HttpTestServer.h"
+#include "PaneFixture.h"
+#include "SearchAnswer.h"
+#include "ServiceProcess.h"
+#include "TempHome.h"
+#include "alerts/AlertList.h"
+#include "app/frmMain.h"
+#include "checking/CheckWorkers.h"
+#include "checking/Fetch.h"
+#include "checking/NoticeWindow.h"
+#include "checking/SearchRequest.h"
+#include "results/ResultsGrid.h"
+#include "storage/Sql.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QtTest>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kAlertName = QStringLiteral("Gadget lots");
+const QString kOtherAlertName = QStringLiteral("Other lots");
+const QString kKeywords = QStringLiteral("lot");
+const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
+// A check against a live service on a busy machine: generous.
+constexpr int kCheckBoundMs = 60000;
+
+// The alert's stored rows: ebayid -> status.
+QMap<QString, QString> StoredRows(qint32 alertId)
+{
+    SqlQuery q;
+    SqlSelect(q, QStringLiteral("SELECT ebayid, status FROM auctions WHERE parent=:S0"), {alertId});
+    QMap<QString, QString> rows;
+    for (; !q.eof(); q.next())
+        rows.insert(q.text(QStringLiteral("ebayid")), q.text(QStringLiteral("status")));
+    return rows;
+}
+
+QSet<QString> Keys(const QMap<QString, QString>& rows)
+{
+    return QSet<QString>(rows.keyBegin(), rows.keyEnd());
+}
+
+QSet<QString> WithStatus(const QMap<QString, QString>& rows, const QString& status)
+{
+    QSet<QString> ids;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value() == status)
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+// The item ids the grid shows, and those it marks as new.
+struct GridContent
+{
+    QSet<QString> ids;
+    QSet<QString> marked;
+};
+
+GridContent ReadGrid(const QTableWidget* grid)
+{
+    GridContent content;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem* cell = grid->item(row, ResultsGrid::kItemId);
+        if (!cell || cell->text().isEmpty())
+            continue;
+        content.ids.insert(cell->text());
+        if (cell->background().color() == ResultsGrid::kNewRowColour)
+            content.marked.insert(cell->text());
+    }
+    return content;
+}
+
+// Every notice of the window as plain text, oldest first, and the link
+// target of each; the notice on view stays the same.
+struct Notices
+{
+    QStringList texts;
+    QStringList links;
+};
+
+Notices ReadNotices(NoticeWindow* window)
+{
+    Notices notices;
+    const auto* label = window->findChild<QLabel*>(QStringLiteral("lbNotice"));
+    const int onView = window->positionText().section(u' ', 0, 0).toInt();
+    for (int i = 0; i < window->noticeCount(); ++i)
+        window->showPrevious();
+    static const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
+    for (int i = 0; i < window->noticeCount(); ++i) {
+        notices.texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        notices.links << link.match(label->text()).captured(1);
+        window->showNext();
+    }
+    for (int i = window->noticeCount(); i > onView; --i)
+        window->showPrevious();
+    return notices;
+}
+
+QString NewItemsText(int count)
+{
+    return QStringLiteral("QuorvelAlert\nNew Items: %1\n%2 new auction(s) found.\nClick here to view the results")
+        .arg(kAlertName)
+        .arg(count);
+}
+
+} // namespace
+
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServiceProcess> m_service;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<ModalWatcher> m_watcher;
+    qint32 m_alertId = 0;
+    QSet<QString> m_firstCheckIds;
+
+    template <typename T>
+    T* Child(const char* name) const
+    {
+        T* child = m_form->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+
+    CheckWorkers* Workers() const
+    {
+        auto* workers = m_form->findChild<CheckWorkers*>();
+        if (!workers)
+            qFatal("no check workers");
+        return workers;
+    }
+
+    QString Status(const QString& alertName) const
+    {
+        const QTreeWidgetItem* row = Child<AlertList>("lvAlerts")->RowByName(alertName);
+        return row ? row->text(kStatusColumn) : QStringLiteral("<no row>");
+    }
+
+    void Click(const char* buttonName) const { QTest::mouseClick(Child<QPushButton>(buttonName), Qt::LeftButton); }
+
+    // "Add new alert", the name typed into the dialog and Enter.
+    void AddAlert(const QString& name)
+    {
+        m_watcher->answerNameDialog(name);
+        Click("agbAddAlert");
+        QCOMPARE(m_watcher->unansweredNames(), 0);
+        QCOMPARE(Child<QLineEdit>("edName")->text(), name);
+    }
+
+    // "Check selected", and the wait until that check has ended.
+    void CheckOpenAlert()
+    {
+        QSignalSpy ended(Workers(), &CheckWorkers::checkEnded);
+        Click("agbCheckSelected");
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kCheckBoundMs);
+        QCOMPARE(ended.first().first().toInt(), m_alertId);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(kAlertName), QStringLiteral("Idle"), kCheckBoundMs);
+    }
+
+    // What the service lists for the alert right now, asked as the program asks.
+    QSet<QString> ListedNow() const
+    {
+        QNetworkAccessManager client;
+        return ReadSearchAnswer(FetchText(BuildSearchRequest(m_alertId, kKeywords).url, client)).ids();
+    }
+
+    void ExpectNoMessages() const
+    {
+        QVERIFY2(m_watcher->messages.isEmpty(), qPrintable(m_watcher->messages.value(0).text));
+        QCOMPARE(m_watcher->unexpectedWindows, 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Two hours of listings pass in a minute, so a second check soon finds more.
+        m_service = std::make_unique<ServiceProcess>(
+            QStringList{QStringLiteral("--seed"), QStringLiteral("20240301"), QStringLiteral("--speed"),
+                        QStringLiteral("120"), QStringLiteral("--categories"), QStringLiteral("100")});
+        QVERIFY2(m_service->waitUntilListening(), qPrintable(m_service->why()));
+        for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
+            qputenv(name, m_service->host().toLatin1());
+
+        m_watcher = std::make_unique<ModalWatcher>();
+        m_form = std::make_unique<TForm1>(QStringList{}, false);
+        QVERIFY(m_form->startupCompleted());
+        // Notices stay until the test has read them.
+        m_form->noticeWindow()->setTimings({400, 10 * 60 * 1000});
+        m_form->ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_form.reset();
+        Database::Close();
+        m_service.reset();
+    }
+
+    void addAlertThroughTheEditor()
+    {
+        AddAlert(kAlertName);
+        m_alertId = Child<QLabel>("lbAlertID")->text().toInt();
+        QVERIFY(m_alertId > 0);
+
+        QTest::keyClicks(Child<QLineEdit>("edKeywords"), kKeywords);
+        auto* tabs = Child<QTabWidget>("pcAlertSettings");
+        tabs->setCurrentWidget(Child<QWidget>("tsGeneral"));
+        auto* searchType = Child<QComboBox>("cbSearchType");
+        searchType->setFocus();
+        QTest::keyClick(searchType, Qt::Key_Down);
+        QCOMPARE(searchType->currentText(), QStringLiteral("Buy It Now"));
+        auto* timeWindow = Child<QComboBox>("cbStartedWithin");
+        timeWindow->setFocus();
+        QTest::keyClick(timeWindow, Qt::Key_End);
+        QCOMPARE(timeWindow->currentText(), QStringLiteral("Anytime"));
+        tabs->setCurrentWidget(Child<QWidget>("tsMisc"));
+        auto* payPal = Child<QCheckBox>("cbPayPal");
+        QTest::mouseClick(payPal, Qt::LeftButton, {}, QPoint(6, payPal->height() / 2));
+        QVERIFY(payPal->isChecked());
+
+        auto* save = Child<QPushButton>("agbSaveC");
+        QVERIFY(save->isEnabled());
+        Click("agbSaveC");
+        QVERIFY(!save->isEnabled());
+        ExpectNoMessages();
+
+        SqlQuery q;
+        SqlSelect(q, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {m_alertId});
+        QCOMPARE(q.text(QStringLiteral("name")), kAlertName);
+        QCOMPARE(q.text(QStringLiteral("keywords")), kKeywords);
+        QCOMPARE(q.integer(QStringLiteral("searchtype")), 1);
+        QVERIFY(q.yesNo(QStringLiteral("listedpaypal")));
+        QCOMPARE(Status(kAlertName), QString());  // not checked yet
+    }
+
+    void firstCheckStoresShowsAndTells()
+    {
+        QVERIFY(m_alertId > 0);
+        const int searchesBefore = int(m_service->requestsTo(kSearchPath).size());
+        CheckOpenAlert();
+        ExpectNoMessages();
+
+        // The options reached the service.
+        const QStringList searches = m_service->requestsTo(kSearchPath);
+        QCOMPARE(int(searches.size()), searchesBefore + 1);
+        for (const char* sent : {"itemType=FixedPricedItem", "itemSort=StartDate", "paymentMethod=PayPal", "siteID=0"})
+            QVERIFY2(searches.last().contains(QLatin1String(sent)), qPrintable(searches.last()));
+
+        const QMap<QString, QString> rows = StoredRows(m_alertId);
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(WithStatus(rows, QStringLiteral("new")), Keys(rows));
+        m_firstCheckIds = Keys(rows);
+
+        const GridContent grid = ReadGrid(Child<QTableWidget>("sgResults"));
+        QCOMPARE(grid.ids, Keys(rows));
+        QCOMPARE(grid.marked, Keys(rows));
+
+        NoticeWindow* notices = m_form->noticeWindow();
+        QVERIFY(notices->isVisible());
+        const Notices seen = ReadNotices(notices);
+        QVERIFY2(seen.texts.contains(NewItemsText(int(rows.size()))), qPrintable(seen.texts.join(u'|')));
+        // The service finds thousands of lots: the warning follows the news.
+        QCOMPARE(seen.texts.size(), 2);
+        QVERIFY2(seen.texts.last().startsWith(QStringLiteral("Warning: ") + kAlertName), qPrintable(seen.texts.last()));
+        QCOMPARE(seen.links, QStringList({QString::number(m_alertId), QString::number(m_alertId)}));
+    }
+
+    void secondCheckFindsOnlyTheNewListings()
+    {
+        QVERIFY(!m_firstCheckIds.isEmpty());
+        // Wait until the service lists a few lots the first check did not see.
+        QTRY_VERIFY_WITH_TIMEOUT((ListedNow() - m_firstCheckIds).size() >= 3, kCheckBoundMs);
+        const int noticesBefore = m_form->noticeWindow()->noticeCount();
+
+        CheckOpenAlert();
+        ExpectNoMessages();
+
+        const QMap<QString, QString> rows = StoredRows(m_alertId);
+        const QSet<QString> fresh = WithStatus(rows, QStringLiteral("new"));
+        QVERIFY(fresh.size() >= 3);
+        QCOMPARE(fresh, Keys(rows) - m_firstCheckIds);
+        QCOMPARE(WithStatus(rows, QStringLiteral("seen")), Keys(rows) & m_firstCheckIds);
+        QCOMPARE(int(fresh.size() + WithStatus(rows, QStringLiteral("seen")).size()), int(rows.size()));
+
+        const GridContent grid = ReadGrid(Child<QTableWidget>("sgResults"));
+        QCOMPARE(grid.ids, Keys(rows));
+        QCOMPARE(grid.marked, fresh);
+
+        const Notices seen = ReadNotices(m_form->noticeWindow());
+        QCOMPARE(int(seen.texts.size()), noticesBefore + 2);
+        QCOMPARE(seen.texts.at(noticesBefore), NewItemsText(int(fresh.size())));
+        QCOMPARE(m_form->noticeWindow()->positionText(),
+                 QStringLiteral("%1 of %1").arg(noticesBefore + 2));
+    }
+
+    void noticeLinkOpensTheAlert()
+    {
+        QVERIFY(m_alertId > 0);
+        AddAlert(kOtherAlertName);
+        QVERIFY(Child<QLabel>("lbAlertID")->text() != QString::number(m_alertId));
+        QCOMPARE(ReadGrid(Child<QTableWidget>("sgResults")).ids, QSet<QString>());
+        m_form->showMinimized();
+        QTRY_VERIFY(m_form->isMinimized());
+
+        NoticeWindow* notices = m_form->noticeWindow();
+        notices->showPrevious();  // the new-items notice of the last check
+        auto* label = notices->findChild<QLabel*>(QStringLiteral("lbNotice"));
+        QVERIFY(label->text().contains(QStringLiteral("new auction(s) found.")));
+        const QString target = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(label->text()).captured(1);
+        QCOMPARE(target, QString::number(m_alertId));
+        emit label->linkActivated(target);
+
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->isMinimized());
+        QCOMPARE(Child<QLabel>("lbAlertID")->text(), QString::number(m_alertId));
+        QCOMPARE(Child<QLineEdit>("edName")->text(), kAlertName);
+        QCOMPARE(Child<QLineEdit>("edKeywords")->text(), kKeywords);
+        QCOMPARE(ReadGrid(Child<QTableWidget>("sgResults")).ids, Keys(StoredRows(m_alertId)));
+        ExpectNoMessages();
+    }
+
+    void closingDuringACheckEndsPromptly()
+    {
+        QVERIFY(m_alertId > 0);
+        // A service that takes the request and never answers keeps the check running.
+        HttpTestServer silent;
+        silent.setHandler([](const RecordedRequest&) { return Answer::stall(); });
+        qputenv("QUORVEL_SERVICE_HOST", silent.host().toLatin1());
+        const QMap<QString, QString> rowsBefore = StoredRows(m_alertId);
+
+        auto* workers = Workers();
+        QSignalSpy ended(workers, &CheckWorkers::checkEnded);
+        QSignalSpy ending(m_form.get(), &TForm1::programEnding);
+        Click("agbCheckSelected");
+        QTRY_COMPARE_WITH_TIMEOUT(int(silent.requests().size()), 1, kCheckBoundMs);
+        QCOMPARE(Status(kAlertName), QStringLiteral("Fetching data"));
+        QCOMPARE(workers->runningCount(), 1);
+        QPointer<TFetchThread> worker = workers->findChild<TFetchThread*>();
+        QVERIFY(worker);
+
+        m_form->close();
+        // The check ended inside the close, well before its request could time out.
+        QCOMPARE(ending.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(workers->runningCount(), 0);
+        QTRY_VERIFY(worker.isNull());
+        QVERIFY(!m_form->isVisible());
+        // Nothing was reported or stored after the stop.
+        QCOMPARE(Status(kAlertName), QStringLiteral("Fetching data"));
+        QCOMPARE(StoredRows(m_alertId), rowsBefore);
+        qputenv("QUORVEL_SERVICE_HOST", m_service->host().toLatin1());
+    }
+};
+
+QUORVEL_TEST_GUI_MAIN(EndToEndTest)
+#include "tst_end_to_end.moc"

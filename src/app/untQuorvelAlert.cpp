@@ -219,7 +219,7 @@ void showEditionBanner(const QWidget* window)
 
 void hideCategoriesTab(const QWidget* window)
 {
-    auto* tabs = control<QTabWidget>(window, "pcSettings");
+    auto* tabs = control<QTabWidget>(window, "pcAlertSettings");
     auto* page = control(window, "tsCategories");
     if (!tabs || !page)
         return;
@@ -274,7 +274,7 @@ void SkinMainWindow(QMainWindow* window)
                               "pnlResultsHeader"})
         paintBackground(control(window, panel), kEditionGrey);
 
-    lookTabs(control<QTabWidget>(window, "pcSettings"));
+    lookTabs(control<QTabWidget>(window, "pcAlertSettings"));
     lookTabs(control<QTabWidget>(window, "pcResults"));
     editMenus(window);
     moveButtonStripAboveList(window);

@@ -216,6 +216,21 @@ private slots:
         m_service.reset();
     }
 
+    void editionLookReachesTheRealWindow()
+    {
+        QVERIFY(m_form->windowTitle().startsWith(QStringLiteral("Quorvel Alert v")));
+        const auto* settings = Child<QTabWidget>("pcAlertSettings");
+        QStringList shown;
+        for (int i = 0; i < settings->count(); ++i) {
+            if (settings->isTabVisible(i))
+                shown << settings->tabText(i).trimmed();
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("General Settings"), QStringLiteral("Automatic Mode"),
+                                     QStringLiteral("Misc Options")}));
+        QVERIFY(!settings->styleSheet().isEmpty());
+        QVERIFY(!Child<QTabWidget>("pcResults")->styleSheet().isEmpty());
+    }
+
     void addAlertThroughTheEditor()
     {
         AddAlert(kAlertName);

@@ -15,19 +15,31 @@ service_alive() {
     kill -0 "$(cat "$state/service.pid")" 2>/dev/null
 }
 
-started=""
-if ! service_alive; then
+# Starts the service on the given port; true once it listens.
+start_service() {
   rm -f "$state/service.port" "$state/service.pid"
-  "$build/bin/quorvel-service" --port 0 --ready-file "$state/service.port" \
+  "$build/bin/quorvel-service" --port "$1" --ready-file "$state/service.port" \
     >"$state/service.log" 2>&1 &
-  echo $! >"$state/service.pid"
   started=$!
+  echo "$started" >"$state/service.pid"
   for _ in $(seq 1 100); do
-    [ -s "$state/service.port" ] && break
-    kill -0 "$started" 2>/dev/null || { cat "$state/service.log" >&2; exit 1; }
+    [ -s "$state/service.port" ] && return 0
+    kill -0 "$started" 2>/dev/null || return 1
     sleep 0.1
   done
-  [ -s "$state/service.port" ] || { echo "The local service did not start." >&2; exit 1; }
+  kill "$started" 2>/dev/null
+  return 1
+}
+
+started=""
+if ! service_alive; then
+  # The usual port first: stored results keep the address of their pictures,
+  # so a service that moves to another port on each run breaks them.
+  if ! start_service 8765 && ! start_service 0; then
+    cat "$state/service.log" >&2
+    echo "The local service did not start." >&2
+    exit 1
+  fi
   trap 'kill "$started" 2>/dev/null; rm -f "$state/service.pid" "$state/service.port"' EXIT
 fi
 

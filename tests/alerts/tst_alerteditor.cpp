@@ -72,13 +72,13 @@ private:
     bool SaveEnabled() { return Child<QPushButton>("agbSaveC")->isEnabled(); }
     void Open(const QString& name) { test::ClickRow(List(), test::RowNamed(List(), name)); }
 
-    std::unique_ptr<test::FreshDatabase> m_database;
+    std::unique_ptr<test::TemplateDatabase> m_database;
     std::unique_ptr<AlertsPane> m_pane;
 };
 
 void TestAlertEditor::init()
 {
-    m_database = std::make_unique<test::FreshDatabase>();
+    m_database = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_database->isOpen());
 }
 

@@ -44,7 +44,7 @@ void ApplyEditionButtonLook(QAbstractButton* button);
 //                  QBoxLayout beside lvAlerts: the skin moves it to the front
 //                  of that layout, above the list, 36 pixels high),
 //                  pnlResults (lower results area), pnlResultsHeader
-//   tab widgets    pcSettings (alert settings) with the page tsCategories,
+//   tab widgets    pcAlertSettings (alert settings) with the page tsCategories,
 //                  which is hidden; pcResults (Table View, Text + Image View)
 //   banners        imgBanner (base, hidden), imgEditionBanner (shown; given
 //                  kEditionBannerPicture when it holds no picture)

@@ -104,7 +104,7 @@ SkinTestWindow::SkinTestWindow()
     editorLayout->addWidget(editionBanner);
     editorLayout->addWidget(named<QLineEdit>(editor, "edName"));
     editorLayout->addWidget(named<QLineEdit>(editor, "edKeywords"));
-    auto* settings = named<QTabWidget>(editor, "pcSettings");
+    auto* settings = named<QTabWidget>(editor, "pcAlertSettings");
     auto* general = new QVBoxLayout(page(settings, "tsGeneral", QStringLiteral(" General Settings")));
     for (const char* name : {"cbSearchType", "cbStartedWithin", "cbCountry"})
         general->addWidget(named<QComboBox>(settings, name));

@@ -99,13 +99,13 @@ void TestEditionSkin::mainWindowCaptionAndValues()
 void TestEditionSkin::mainWindowTabs()
 {
     SkinTestWindow window;
-    auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcSettings"));
+    auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
     settings->setCurrentIndex(1);  // the Categories page on view
     SkinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(window.visibleTabs("pcSettings"),
+    QCOMPARE(window.visibleTabs("pcAlertSettings"),
              (QStringList{" General Settings", " Automatic Mode ", " Misc Options"}));
     QVERIFY(!window.findChild<QWidget*>(QStringLiteral("tsCategories"))->isVisible());
     QCOMPARE(window.visibleTabs("pcResults"), (QStringList{" Table View ", " Text + Image View "}));

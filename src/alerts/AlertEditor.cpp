@@ -5,14 +5,13 @@
 #include "alerts/AlertRules.h"
 #include "alerts/CategoryName.h"
 #include "alerts/LinkLabel.h"
+#include "app/untQuorvelAlert.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -36,27 +35,22 @@ QComboBox* ListOf(const char* objectName, const QStringList& entries, QWidget* p
     return list;
 }
 
-// The banner at the top of the editor: a gradient strip with the title.
-QLabel* Banner(const char* objectName, QSize size, QColor from, QColor to, const QString& title, QWidget* parent)
+// A banner picture the program carries, at its own size.
+QLabel* Banner(const char* objectName, const QString& picture, QWidget* parent)
 {
-    QPixmap picture(size);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, size.width(), 0);
-    gradient.setColorAt(0, from);
-    gradient.setColorAt(1, to);
-    painter.fillRect(picture.rect(), gradient);
-    QFont titleFont = painter.font();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(size.height() / 2);
-    painter.setFont(titleFont);
-    painter.setPen(Qt::white);
-    painter.drawText(picture.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
-    painter.end();
-
     auto* banner = Named<QLabel>(objectName, parent);
-    banner->setPixmap(picture);
-    banner->setFixedSize(size);
+    const QPixmap pixmap(picture);
+    banner->setPixmap(pixmap);
+    banner->setFixedSize(pixmap.size());
     return banner;
+}
+
+// Links in square brackets stand out as commands: bold as well as blue.
+void MakeBold(QWidget* widget)
+{
+    QFont bold = widget->font();
+    bold.setBold(true);
+    widget->setFont(bold);
 }
 
 const QString kEndingWithin = QStringLiteral("Ending Within");
@@ -70,10 +64,8 @@ AlertEditor::AlertEditor(QWidget* parent)
     setObjectName(QStringLiteral("pnlEditor"));
     setAutoFillBackground(true);
 
-    auto* baseBanner = Banner("imgBanner", {284, 49}, QColor(0x42, 0x7B, 0xBB), QColor(0xB8, 0xD8, 0xEF),
-                              QStringLiteral("Tallyhawk"), this);
-    auto* editionBanner = Banner("imgEditionBanner", {281, 49}, QColor(0x80, 0x80, 0x80), QColor(0xD3, 0xD3, 0xD3),
-                                 QStringLiteral("Quorvel Alert"), this);
+    auto* baseBanner = Banner("imgBanner", kBaseBannerPicture, this);
+    auto* editionBanner = Banner("imgEditionBanner", kEditionBannerPicture, this);
     editionBanner->hide();
 
     m_edName = Named<QLineEdit>("edName", this);
@@ -106,6 +98,7 @@ AlertEditor::AlertEditor(QWidget* parent)
     bannerRow->addWidget(editionBanner);
     bannerRow->addStretch();
     auto* keywordsRow = new QHBoxLayout;
+    keywordsRow->setSpacing(8);
     keywordsRow->addWidget(keywordsCaption);
     keywordsRow->addWidget(searchHelp);
     keywordsRow->addStretch();
@@ -115,9 +108,10 @@ AlertEditor::AlertEditor(QWidget* parent)
     buttonRow->addWidget(m_agbSave);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(0, 3, 0, 0);
     layout->setSpacing(2);
     layout->addLayout(bannerRow);
+    layout->addSpacing(4);
     layout->addWidget(nameCaption);
     layout->addWidget(m_edName);
     layout->addLayout(keywordsRow);
@@ -171,13 +165,12 @@ QWidget* AlertEditor::BuildCategoriesTab()
 {
     auto* page = Named<QWidget>("tsCategories");
     auto* heading = Named<QLabel>("lbCategoryHeading", QStringLiteral("Category"), page);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
+    MakeBold(heading);
     m_rbNoCategory = Named<QRadioButton>("rbNoCategory", QStringLiteral("Don't search by category"), page);
     m_rbUseCategory = Named<QRadioButton>("rbUseCategory", QStringLiteral("Search selected category"), page);
     m_rbNoCategory->setChecked(true);
     m_lbSelect = Named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
+    MakeBold(m_lbSelect);
     m_lbCategory = Named<QLabel>("lbCategory", page);
     m_lbCid = Named<QLabel>("lbCid", page);
     m_lbCid->hide();
@@ -224,6 +217,7 @@ QWidget* AlertEditor::BuildMiscTab()
     m_cbMisspellings = Named<QCheckBox>("cbMisspellings", QStringLiteral("Misspellings"), page);
     m_cbAudio = Named<QCheckBox>("cbAudio", QStringLiteral("Play audio alert"), page);
     m_lbConfig = Named<LinkLabel>("lbConfig", QStringLiteral("[ Config ]"), page);
+    MakeBold(m_lbConfig);
     m_lbConfig->hide();
     m_edMinPrice = Named<QLineEdit>("edMinPrice", page);
     m_edMaxPrice = Named<QLineEdit>("edMaxPrice", page);

@@ -1,5 +1,7 @@
 #include "alerts/AlertList.h"
 
+#include "app/ListFont.h"
+
 #include <QHeaderView>
 
 namespace quorvel {
@@ -31,6 +33,7 @@ AlertList::AlertList(QWidget* parent)
     : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("lvAlerts"));
+    setFont(ListFont());
     setColumnCount(kAlertColumnCount);
     setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Keyword(s)"), QStringLiteral("Alert status"),
                      QStringLiteral("id"), QStringLiteral("last check"), QStringLiteral("interval")});

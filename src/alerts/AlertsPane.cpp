@@ -25,6 +25,7 @@ namespace {
 constexpr int kFirstPassDelayMs = 800;
 constexpr int kPassIntervalMs = 5000;
 constexpr int kButtonStripHeight = 31;
+constexpr int kGutter = 4;
 
 const QString kIdle = QStringLiteral("Idle");
 const QString kSaveFirst = QStringLiteral("Warning!\nFirst, save the open alert.. click 'Save Changes'");
@@ -75,9 +76,10 @@ AlertsPane::AlertsPane(QWidget* parent)
     setObjectName(QStringLiteral("pnlTop"));
     m_editor = new AlertEditor(this);
 
+    // The same gutter as the results below, so the edges line up.
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setContentsMargins(kGutter, 0, kGutter, kGutter);
+    layout->setSpacing(6);
     layout->addWidget(BuildListArea(), 1);
     layout->addWidget(m_editor);
 
@@ -114,7 +116,7 @@ QWidget* AlertsPane::BuildListArea()
     connect(check, &QPushButton::clicked, this, &AlertsPane::Checkalertnow1Click);
 
     auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(2, 2, 2, 2);
+    stripLayout->setContentsMargins(0, 3, 0, 3);
     stripLayout->addWidget(add);
     stripLayout->addWidget(check);
     stripLayout->addStretch();
@@ -192,6 +194,9 @@ void AlertsPane::LoadAlertIntoEditor(const QString& alertId)
     } else {
         emit resultsReset();
         m_editor->ShowAlert(*alert, alertId);
+        // The highlight follows an alert opened by add, delete or a notice.
+        if (QTreeWidgetItem* row = m_list->RowById(alertId))
+            m_list->setCurrentItem(row);
         RequestResults(alertId);
     }
     m_editor->MarkSaved();

@@ -1,5 +1,7 @@
 #include "alerts/dlgNewAlert.h"
 
+#include "app/untQuorvelAlert.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,8 +41,8 @@ TForm6::TForm6(QWidget* parent)
     layout->addLayout(buttons);
     setFixedSize(280, 110);
 
-    // The edition skin of this dialog (SkinNewAlertDialog) is applied here,
-    // once the controls exist and before the dialog is first shown.
+    // Once the controls exist and before the dialog is first shown.
+    SkinNewAlertDialog(this);
 }
 
 QString TForm6::AskName()

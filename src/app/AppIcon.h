@@ -4,8 +4,8 @@
 
 namespace quorvel {
 
-// The program's icon for its windows and the tray, drawn at start in the
-// usual sizes: a magnifying glass on a blue tile with a small alert dot.
+// The program's icon for its windows and the tray: the bell picture the
+// program carries, in the usual sizes.
 QIcon AppIcon();
 
 } // namespace quorvel

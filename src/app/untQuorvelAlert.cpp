@@ -114,18 +114,23 @@ QString tabStyleSheet()
 
 QString menuStyleSheet()
 {
-    // The icon column of a drop-down menu is the left border of its entries.
+    // The icon column of a drop-down menu is the left border of its entries
+    // and separators; the menu has no padding, so the column runs unbroken
+    // from top to bottom. A check mark is placed from where the text starts
+    // (border and padding, 32 pixels in): 26 back puts it in the column.
     return QStringLiteral(
                "QMenuBar { background: %1; }\n"
                "QMenuBar::item { background: %1; padding: 3px 8px; color: black; }\n"
                "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; }\n"
-               "QMenu { background: white; border: 1px solid %4; }\n"
+               "QMenu { background: white; border: 1px solid %4; padding: 0px; }\n"
                "QMenu::item { background: white; color: black; padding: 4px 24px 4px 8px;"
                " border-left: 24px solid %3; }\n"
-               "QMenu::item:selected { background: %5; }\n"
+               "QMenu::item:selected { background: %5; border-left-color: %5; }\n"
                "QMenu::item:disabled { color: #808080; }\n"
-               "QMenu::separator { height: 1px; background: %4; margin: 2px 2px 2px 30px; }\n"
-               "QMenu::indicator { left: 6px; width: 13px; height: 13px; }\n"
+               "QMenu::separator { height: 5px; margin: 0px; border-left: 24px solid %3;"
+               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white,"
+               " stop:0.4 white, stop:0.41 %4, stop:0.59 %4, stop:0.6 white, stop:1 white); }\n"
+               "QMenu::indicator { left: -26px; width: 13px; height: 13px; }\n"
                "QMenu::icon { left: 6px; }\n")
         .arg(css(kEditionGrey), verticalGradient(kLightGrey, kEditionGrey),
              QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
@@ -249,7 +254,9 @@ QString EditionButtonStyleSheet()
         {type + QStringLiteral(":disabled"), QColor(0xF2F2F2), QColor(0xF2F2F2),
          QColor(0xB6B6B6), QColor(0xF2F2F2), grey, grey},
     };
-    QString sheet = QStringLiteral("%1 { border-radius: 3px; padding: 3px 10px; min-height: 16px; }\n")
+    // A floor on the width keeps a one-word button ("OK") from looking cramped.
+    QString sheet = QStringLiteral(
+                        "%1 { border-radius: 3px; padding: 3px 10px; min-height: 16px; min-width: 48px; }\n")
                         .arg(type);
     for (const ButtonState& state : states)
         sheet += buttonRule(state);

@@ -1,5 +1,8 @@
 #include "checking/LocalTime.h"
 
+#include <QLocale>
+#include <QStringList>
+
 namespace quorvel {
 
 namespace {
@@ -31,9 +34,37 @@ QString FormatLocalTime(const QDateTime& local)
                              time.minute(), time.second());
 }
 
-std::optional<QDateTime> ParseLocalTime(const QString& text)
+namespace {
+
+// Texts written in another form than the program's own: a time of day with
+// or without seconds, with AM/PM or milliseconds.
+std::optional<QDateTime> parseOtherLocalTime(const QString& text)
 {
-    // "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss"
+    const QString trimmed = text.trimmed();
+    const QString datePart = trimmed.section(QLatin1Char(' '), 0, 0);
+    const QString timePart = trimmed.section(QLatin1Char(' '), 1).trimmed();
+    const QDate date = QDate::fromString(datePart, kLocalDateFormat);
+    if (!date.isValid())
+        return std::nullopt;
+    if (timePart.isEmpty())
+        return QDateTime(date, QTime(0, 0));
+
+    static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                        QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
+                                        QStringLiteral("H:mm:ss.zzz")};
+    const QLocale c = QLocale::c();
+    for (const QString& form : kTimeForms) {
+        const QTime time = c.toTime(timePart, form);
+        if (time.isValid())
+            return QDateTime(date, time);
+    }
+    return std::nullopt;
+}
+
+// The program's own form, "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss", read by
+// hand: the results of every check pass through here.
+std::optional<QDateTime> parseOwnLocalTime(const QString& text)
+{
     if (text.size() != 10 && text.size() != 19)
         return std::nullopt;
     const auto separatorAt = [&](qsizetype i, char c) { return text.at(i) == QLatin1Char(c); };
@@ -59,6 +90,15 @@ std::optional<QDateTime> ParseLocalTime(const QString& text)
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time);
+}
+
+} // namespace
+
+std::optional<QDateTime> ParseLocalTime(const QString& text)
+{
+    if (auto own = parseOwnLocalTime(text))
+        return own;
+    return parseOtherLocalTime(text);
 }
 
 std::optional<QDateTime> ParseServiceTime(const QString& text)

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kHeaderHeight = 20;
 constexpr int kGlyphSize = 12;
+constexpr int kNoticeTextPixels = 11;
 const QColor kBorder(0x80, 0x80, 0x80);
 const QColor kHeaderTop(0xE8, 0xE8, 0xE8);
 const QColor kHeaderBottom(0xC8, 0xC8, 0xC8);
@@ -124,6 +125,10 @@ void NoticeWindow::buildControls()
     m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_text->setOpenExternalLinks(false);
     m_text->setContentsMargins(6, 2, 6, 4);
+    // Small print, so a notice of a few lines fits the small window whole.
+    QFont noticeFont = m_text->font();
+    noticeFont.setPixelSize(kNoticeTextPixels);
+    m_text->setFont(noticeFont);
     connect(m_text, &QLabel::linkActivated, this, &NoticeWindow::anchorClicked);
 
     auto* scroll = new QScrollArea(this);

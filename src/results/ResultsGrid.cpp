@@ -1,5 +1,6 @@
 #include "results/ResultsGrid.h"
 
+#include "app/ListFont.h"
 #include "results/ResultsText.h"
 #include "results/SortKeys.h"
 #include "results/TitleLinkDelegate.h"
@@ -91,10 +92,7 @@ ResultsGrid::ResultsGrid(QWidget* parent)
 
 void ResultsGrid::setUpLook()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ListFont());
 
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -125,7 +123,6 @@ void ResultsGrid::setUpHeader()
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setMinimumSectionSize(30);
     for (int column = 0; column < kColumnCount; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
@@ -143,8 +140,12 @@ void ResultsGrid::clearResults()
     m_timer4->stop();
     clearContents();
     setRowCount(1);
-    for (int column = 0; column < kColumnCount; ++column)
-        setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(kColumns[column].header)));
+    for (int column = 0; column < kColumnCount; ++column) {
+        auto* header = new QTableWidgetItem(QString::fromLatin1(kColumns[column].header));
+        // A heading stands over its column's figures.
+        header->setTextAlignment(kColumns[column].alignment);
+        setHorizontalHeaderItem(column, header);
+    }
     setColumnHidden(kDistance, true);
 }
 

@@ -23,6 +23,7 @@ namespace quorvel {
 namespace {
 
 const QString kPageFileName = QStringLiteral("data.html");
+constexpr int kHeaderMargin = 4;
 
 QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 {
@@ -42,12 +43,17 @@ ResultsPanel::ResultsPanel(QWidget* parent)
       m_templateFolder(ProgramFolder()),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
-    m_nameLabel = headerLabel("HTMLabel1", Qt::AlignLeft, this);
-    m_countLabel = headerLabel("HTMLabel2", Qt::AlignRight, this);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(6, 4, 6, 0);
-    header->addWidget(m_nameLabel, 1);
-    header->addWidget(m_countLabel, 1);
+    // The strip holds one line: the left text's closing line break would
+    // otherwise leave an empty line between the header and the tabs.
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("pnlResultsHeader"));
+    header->setFixedHeight(header->fontMetrics().height() + 2 * kHeaderMargin);
+    m_nameLabel = headerLabel("HTMLabel1", Qt::AlignLeft, header);
+    m_countLabel = headerLabel("HTMLabel2", Qt::AlignRight, header);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(kHeaderMargin, kHeaderMargin, kHeaderMargin, 0);
+    headerLayout->addWidget(m_nameLabel, 1);
+    headerLayout->addWidget(m_countLabel, 1);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pcResults"));
@@ -64,9 +70,9 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_tabs->addTab(m_browser, QStringLiteral(" Text + Image View "));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kHeaderMargin, 0, kHeaderMargin, 0);
     layout->setSpacing(2);
-    layout->addLayout(header);
+    layout->addWidget(header);
     layout->addWidget(m_tabs, 1);
 
     connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);

@@ -1,6 +1,7 @@
 #include "results/ResultsQuery.h"
 
 #include "app/Logging.h"
+#include "checking/LocalTime.h"
 #include "storage/Sql.h"
 
 #include <QLocale>
@@ -11,29 +12,6 @@ namespace quorvel {
 bool IsInsideWindow(qint64 distance, qint64 window)
 {
     return distance < window;
-}
-
-std::optional<QDateTime> ParseLocalTimeText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    const QString datePart = trimmed.section(QLatin1Char(' '), 0, 0);
-    const QString timePart = trimmed.section(QLatin1Char(' '), 1).trimmed();
-    const QDate date = QDate::fromString(datePart, QStringLiteral("dd/MM/yyyy"));
-    if (!date.isValid())
-        return std::nullopt;
-    if (timePart.isEmpty())
-        return QDateTime(date, QTime(0, 0));
-
-    static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
-                                        QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
-                                        QStringLiteral("H:mm:ss.zzz")};
-    const QLocale c = QLocale::c();
-    for (const QString& form : kTimeForms) {
-        const QTime time = c.toTime(timePart, form);
-        if (time.isValid())
-            return QDateTime(date, time);
-    }
-    return std::nullopt;
 }
 
 qint64 TimeDistance(const QDateTime& then, const QDateTime& now)
@@ -59,7 +37,7 @@ std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 win
     std::vector<ResultRow> rows;
     for (; !query.eof(); query.next()) {
         const QString timeText = query.text(timeColumn);
-        const std::optional<QDateTime> time = ParseLocalTimeText(timeText);
+        const std::optional<QDateTime> time = ParseLocalTime(timeText);
         if (!time) {
             LogError(lcResults, QStringLiteral("Unreadable time \"%1\" of item %2; row left out")
                                     .arg(timeText, query.text(QStringLiteral("ebayid"))));

@@ -29,10 +29,6 @@ struct ResultRow
 // A row is shown only when its distance is strictly inside the window.
 bool IsInsideWindow(qint64 distance, qint64 window);
 
-// Reads a stored local time text: "dd/MM/yyyy", optionally followed by a
-// space and the time of day (24-hour or with AM/PM, seconds optional).
-std::optional<QDateTime> ParseLocalTimeText(const QString& text);
-
 // Whole seconds between the two moments, without sign, fractions dropped.
 qint64 TimeDistance(const QDateTime& then, const QDateTime& now);
 

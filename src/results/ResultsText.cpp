@@ -29,10 +29,12 @@ QString CurrencySign(const QString& code, const QString& target)
 
 QString ItemLink(const QString& itemId)
 {
+    // The id comes from the service: encoded, it cannot add keys of its own
+    // to the affiliate link. A marketplace id (digits) reads the same.
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(itemId));
     return QStringLiteral("http://") + Endpoints::AffiliateHost()
            + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + Endpoints::CampaignId()
-           + QStringLiteral("&toolid=10001&customid=&ext=") + itemId + QStringLiteral("&item=")
-           + itemId;
+           + QStringLiteral("&toolid=10001&customid=&ext=") + id + QStringLiteral("&item=") + id;
 }
 
 bool IsWebAddress(const QUrl& address)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestDatabase.h"
+#include "TemplateDatabase.h"
 
 #include <QMessageBox>
 #include <QObject>

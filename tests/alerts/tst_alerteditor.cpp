@@ -1,5 +1,7 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
+#include "alerts/dlgNewAlert.h"
+#include "app/untQuorvelAlert.h"
 #include "storage/Sql.h"
 
 #include "PaneFixture.h"
@@ -53,6 +55,8 @@ private slots:
     void addOpensTheNewAlert();
     void addWhileUnsavedWarns();
     void newAlertDialogStartsEmptyEachTime();
+    void newAlertDialogWearsTheEditionLook();
+    void openedAlertIsHighlighted();
     void misspellingsWhileTypingAndOnSave();
     void saveRenameMovesRow();
     void saveRefusesWhatTheDatabaseWouldRefuse();
@@ -72,13 +76,13 @@ private:
     bool SaveEnabled() { return Child<QPushButton>("agbSaveC")->isEnabled(); }
     void Open(const QString& name) { test::ClickRow(List(), test::RowNamed(List(), name)); }
 
-    std::unique_ptr<test::FreshDatabase> m_database;
+    std::unique_ptr<test::TemplateDatabase> m_database;
     std::unique_ptr<AlertsPane> m_pane;
 };
 
 void TestAlertEditor::init()
 {
-    m_database = std::make_unique<test::FreshDatabase>();
+    m_database = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_database->isOpen());
 }
 
@@ -216,6 +220,39 @@ void TestAlertEditor::newAlertDialogStartsEmptyEachTime()
     auto* dialog = Pane().findChild<QDialog*>(QStringLiteral("TForm6"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("New alert name"));
+}
+
+void TestAlertEditor::newAlertDialogWearsTheEditionLook()
+{
+    const TForm6 dialog;
+    QCOMPARE(dialog.palette().color(QPalette::Window), kEditionGrey);
+    QVERIFY(dialog.autoFillBackground());
+    const auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("agbOK"));
+    QVERIFY(ok);
+    QCOMPARE(ok->styleSheet(), EditionButtonStyleSheet());
+}
+
+// Whatever opens an alert, its row is the one highlighted in the list.
+void TestAlertEditor::openedAlertIsHighlighted()
+{
+    const qint32 apple = test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
+    const qint32 mango = test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
+    Open(QStringLiteral("Mango"));
+    QCOMPARE(List()->currentItem(), test::RowNamed(List(), QStringLiteral("Mango")));
+
+    ModalWatcher watcher;
+    watcher.answerNameDialog(QStringLiteral("Kiwi"));
+    Child<QPushButton>("agbAddAlert")->click();
+    QCOMPARE(List()->currentItem(), test::RowNamed(List(), QStringLiteral("Kiwi")));
+    QCOMPARE(List()->selectedItems(), QList<QTreeWidgetItem*>{List()->currentItem()});
+
+    Pane().OpenAlert(QString::number(mango));
+    QCOMPARE(List()->currentItem()->text(kIdColumn), QString::number(mango));
+
+    Child<QPushButton>("agbDeleteAlert")->click();
+    QCOMPARE(OpenId(), QString::number(apple));
+    QCOMPARE(List()->currentItem()->text(kIdColumn), QString::number(apple));
+    QVERIFY(watcher.messages.isEmpty());
 }
 
 void TestAlertEditor::misspellingsWhileTypingAndOnSave()

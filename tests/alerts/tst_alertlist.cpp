@@ -55,7 +55,7 @@ private:
     QTreeWidgetItem* Row(const QString& name) { return test::RowNamed(List(), name); }
     QString Status(const QString& name) { return Row(name)->text(kStatusColumn); }
 
-    std::unique_ptr<test::FreshDatabase> m_database;
+    std::unique_ptr<test::TemplateDatabase> m_database;
     std::unique_ptr<AlertsPane> m_pane;
     qint64 m_now = 0;
     QList<StartedCheck> m_started;
@@ -68,7 +68,7 @@ void TestAlertList::initTestCase()
 
 void TestAlertList::init()
 {
-    m_database = std::make_unique<test::FreshDatabase>();
+    m_database = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_database->isOpen());
     m_now = 1000;
     m_started.clear();

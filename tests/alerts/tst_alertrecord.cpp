@@ -1,10 +1,9 @@
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 
 #include "alerts/AlertRecord.h"
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorvel;
@@ -22,16 +21,7 @@ private slots:
     void newAlertReadsBackDefaults();
     void savedAlertReadsBack();
     void missingAlertIsNone();
-
-private:
-    bool openTemplate(const QTemporaryDir& dir) const;
 };
-
-bool TestAlertRecord::openTemplate(const QTemporaryDir& dir) const
-{
-    const QString path = dir.filePath(QStringLiteral("DB.mdb"));
-    return WriteResourceToFile(path, kTemplateResource) && Database::Open(path);
-}
 
 void TestAlertRecord::intervalRule_data()
 {
@@ -91,8 +81,8 @@ void TestAlertRecord::codeTexts()
 
 void TestAlertRecord::newAlertReadsBackDefaults()
 {
-    QTemporaryDir dir;
-    QVERIFY(openTemplate(dir));
+    const test::TemplateDatabase db;
+    QVERIFY(db.isOpen());
     SqlQuery query;
     SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Lamps")});
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("Lamps")});
@@ -117,8 +107,8 @@ void TestAlertRecord::newAlertReadsBackDefaults()
 
 void TestAlertRecord::savedAlertReadsBack()
 {
-    QTemporaryDir dir;
-    QVERIFY(openTemplate(dir));
+    const test::TemplateDatabase db;
+    QVERIFY(db.isOpen());
     SqlQuery query;
     SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Clocks")});
     SqlExec(query,
@@ -144,8 +134,8 @@ void TestAlertRecord::savedAlertReadsBack()
 
 void TestAlertRecord::missingAlertIsNone()
 {
-    QTemporaryDir dir;
-    QVERIFY(openTemplate(dir));
+    const test::TemplateDatabase db;
+    QVERIFY(db.isOpen());
     QVERIFY(!LoadAlert(42).has_value());
     Database::Close();
     QVERIFY(!LoadAlert(1).has_value());

@@ -1,7 +1,7 @@
 #include "alerts/CategoryName.h"
 #include "storage/Sql.h"
 
-#include "TestDatabase.h"
+#include "TemplateDatabase.h"
 #include "TempHome.h"
 
 #include <QTest>
@@ -18,12 +18,12 @@ private slots:
     void nameOf();
 
 private:
-    std::unique_ptr<test::FreshDatabase> m_database;
+    std::unique_ptr<test::TemplateDatabase> m_database;
 };
 
 void TestCategoryName::initTestCase()
 {
-    m_database = std::make_unique<test::FreshDatabase>();
+    m_database = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_database->isOpen());
     SqlQuery query;
     const QString insert = QStringLiteral("INSERT into categories (cEBID, cName, cParentID, cToken) VALUES (:S0, :S1, :S2, :S3)");

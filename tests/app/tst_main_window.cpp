@@ -4,6 +4,7 @@
 #include "alerts/AlertsPane.h"
 #include "app/Startup.h"
 #include "app/frmMain.h"
+#include "app/untQuorvelAlert.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -280,6 +283,44 @@ private slots:
         auto* templateButton = form.findChild<QAbstractButton*>(QStringLiteral("QuorvelColors"));
         QVERIFY(templateButton);
         QVERIFY(!templateButton->isVisible());
+    }
+
+    // The skin finds the window's own controls by name: a name that drifts
+    // leaves the edition showing what it does not offer.
+    void editionSkinReachesTheWindowsControls()
+    {
+        TForm1 form({}, false);
+        form.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        auto* settings = form.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
+        QVERIFY(settings);
+        QStringList visibleTabs;
+        for (int index = 0; index < settings->count(); ++index) {
+            if (settings->isTabVisible(index))
+                visibleTabs << settings->tabText(index);
+        }
+        QCOMPARE(visibleTabs, (QStringList{QStringLiteral(" General Settings"),
+                                           QStringLiteral(" Automatic Mode "),
+                                           QStringLiteral(" Misc Options")}));
+        QCOMPARE(settings->styleSheet(), form.findChild<QTabWidget*>(QStringLiteral("pcResults"))->styleSheet());
+        QVERIFY(!settings->styleSheet().isEmpty());
+
+        for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
+                                 "pnlResultsHeader", "tsGeneral", "tsAutoMode", "tsMisc"}) {
+            const QWidget* widget = form.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(widget, name);
+            QVERIFY2(widget->autoFillBackground(), name);
+            QVERIFY2(widget->palette().color(QPalette::Window) == kEditionGrey, name);
+        }
+
+        const auto* base = form.findChild<QLabel*>(QStringLiteral("imgBanner"));
+        const auto* edition = form.findChild<QLabel*>(QStringLiteral("imgEditionBanner"));
+        QVERIFY(base && edition);
+        QVERIFY(!base->isVisible());
+        QVERIFY(edition->isVisible());
+        QCOMPARE(edition->pixmap().toImage(), QPixmap(kEditionBannerPicture).toImage());
+        QCOMPARE(base->pixmap().toImage(), QPixmap(kBaseBannerPicture).toImage());
     }
 
     void minimiseHidesIntoAnExistingTray()

@@ -1,4 +1,4 @@
-#include "AlertFixture.h"
+#include "TemplateDatabase.h"
 #include "HttpTestServer.h"
 #include "TempHome.h"
 #include "checking/CheckReporter.h"

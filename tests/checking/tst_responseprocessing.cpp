@@ -1,4 +1,4 @@
-#include "AlertFixture.h"
+#include "TemplateDatabase.h"
 #include "RecordingSession.h"
 #include "TempHome.h"
 #include "checking/InstallationId.h"

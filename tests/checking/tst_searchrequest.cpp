@@ -1,4 +1,4 @@
-#include "AlertFixture.h"
+#include "TemplateDatabase.h"
 #include "TempHome.h"
 #include "checking/Misspellings.h"
 #include "checking/SearchRequest.h"

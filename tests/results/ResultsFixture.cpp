@@ -1,24 +1,12 @@
 #include "ResultsFixture.h"
 
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace quorvel::test {
-
-ResultsDatabase::ResultsDatabase()
-{
-    const QString path = m_dir.path() + QStringLiteral("/DB.mdb");
-    m_open = WriteResourceToFile(path, kTemplateResource) && Database::Open(path);
-}
-
-ResultsDatabase::~ResultsDatabase()
-{
-    Database::Close();
-}
 
 bool ResultsDatabase::insert(const StoredResult& result)
 {

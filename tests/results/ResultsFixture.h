@@ -1,8 +1,9 @@
 #pragma once
 
+#include "TemplateDatabase.h"
+
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariant>
 
 namespace quorvel::test {
@@ -24,24 +25,12 @@ struct StoredResult
     QVariant pic;
 };
 
-// A real database made from the program's template in a temporary folder,
-// open for the calling thread.
-class ResultsDatabase
+// The template database with the means to store results as a check does.
+class ResultsDatabase : public TemplateDatabase
 {
 public:
-    ResultsDatabase();
-    ~ResultsDatabase();
-    ResultsDatabase(const ResultsDatabase&) = delete;
-    ResultsDatabase& operator=(const ResultsDatabase&) = delete;
-
-    bool isOpen() const { return m_open; }
-    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
     bool insert(const StoredResult& result);
     void clear();
-
-private:
-    QTemporaryDir m_dir;
-    bool m_open = false;
 };
 
 // The local time text the check stores for a moment.

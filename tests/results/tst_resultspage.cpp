@@ -122,7 +122,7 @@ void TestResultsPage::outsideTextIsEscaped_data()
         << "title" << "<script>alert('x')</script> & <b>\"bold\"</b>" << 2
         << "\">&lt;script&gt;alert('x')&lt;/script&gt; &amp; &lt;b&gt;&quot;bold&quot;&lt;/b&gt;</a></td>";
     QTest::newRow("item id in the link")
-        << "id" << "1\"><b>x" << 2 << "ext=1&quot;&gt;&lt;b&gt;x&amp;item=1&quot;&gt;&lt;b&gt;x\">";
+        << "id" << "1\"><b>x" << 2 << "ext=1%22%3E%3Cb%3Ex&amp;item=1%22%3E%3Cb%3Ex\">";
     QTest::newRow("bid count") << "bids" << "<i>3</i>" << 3 << " <td class=\"bids\">&lt;i&gt;3&lt;/i&gt;</td>";
     QTest::newRow("price") << "price" << "1<br>" << 4 << " <td class=\"price\">&#36;1&lt;br&gt; USD</td>";
     QTest::newRow("buy-now price") << "buynow" << "2&3" << 5 << " <td class=\"buynow\">&#36;2&amp;3 USD</td>";

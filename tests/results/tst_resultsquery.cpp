@@ -1,6 +1,7 @@
 #include "ResultsFixture.h"
 #include "TempHome.h"
 
+#include "checking/LocalTime.h"
 #include "results/ResultsQuery.h"
 
 #include <QtTest>
@@ -22,8 +23,8 @@ private slots:
 
     void timeWindowSeconds_data();
     void timeWindowSeconds();
-    void parseLocalTimeText_data();
-    void parseLocalTimeText();
+    void parseLocalTime_data();
+    void parseLocalTime();
     void keptRow_data();
     void keptRow();
     void keptRowsCarryTheirFields();
@@ -68,7 +69,7 @@ void TestResultsQuery::timeWindowSeconds()
     QCOMPARE(TimeWindowSeconds(index), seconds);
 }
 
-void TestResultsQuery::parseLocalTimeText_data()
+void TestResultsQuery::parseLocalTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("moment");
@@ -86,11 +87,11 @@ void TestResultsQuery::parseLocalTimeText_data()
     QTest::newRow("empty") << "" << QDateTime();
 }
 
-void TestResultsQuery::parseLocalTimeText()
+void TestResultsQuery::parseLocalTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, moment);
-    const std::optional<QDateTime> parsed = ParseLocalTimeText(text);
+    const std::optional<QDateTime> parsed = ParseLocalTime(text);
     QCOMPARE(parsed.has_value(), moment.isValid());
     if (parsed)
         QCOMPARE(*parsed, moment);

@@ -98,10 +98,14 @@ void TestResultsText::itemLink_data()
         << ""
         << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
            "&toolid=10001&customid=&ext=&item=";
-    QTest::newRow("id inserted as stored")
+    QTest::newRow("id encoded")
         << "12 34"
         << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
-           "&toolid=10001&customid=&ext=12 34&item=12 34";
+           "&toolid=10001&customid=&ext=12%2034&item=12%2034";
+    QTest::newRow("id cannot add keys")
+        << "5&campid=1"
+        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
+           "&toolid=10001&customid=&ext=5%26campid%3D1&item=5%26campid%3D1";
 }
 
 void TestResultsText::itemLink()

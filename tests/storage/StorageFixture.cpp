@@ -1,7 +1,6 @@
 #include "StorageFixture.h"
 
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -33,22 +32,6 @@ QVariant probe(const QString& path, const QString& statement)
 }
 
 } // namespace
-
-TemplateDatabase::TemplateDatabase()
-{
-    if (WriteResourceToFile(path(), kTemplateResource))
-        m_open = Database::Open(path());
-}
-
-TemplateDatabase::~TemplateDatabase()
-{
-    Database::Close();
-}
-
-QString TemplateDatabase::path() const
-{
-    return m_dir.filePath(QStringLiteral("DB.mdb"));
-}
 
 int CountRows(const QString& path, const QString& table)
 {

@@ -7,14 +7,20 @@
 
 namespace quorvel::test {
 
-// A database file made from the program's template, open on this thread.
+// A fresh copy of the program's template database in a temporary folder,
+// open as the program's database for as long as the object lives.
 class TemplateDatabase
 {
 public:
     TemplateDatabase();
     ~TemplateDatabase();
+    TemplateDatabase(const TemplateDatabase&) = delete;
+    TemplateDatabase& operator=(const TemplateDatabase&) = delete;
+
     bool isOpen() const { return m_open; }
     QString path() const { return m_dir.filePath(QStringLiteral("DB.mdb")); }
+    // The folder holding it, ending in a separator like the data folder.
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
 
 private:
     QTemporaryDir m_dir;
@@ -30,6 +36,8 @@ struct AlertFields
     SqlValue startedwithin = qint32(0);  // a null QString stores NULL
     QString category;
     bool usecategory = false;
+    bool eautomatic = false;
+    qint32 automatic = 0;
     bool searchdesc = false;
     bool misspellings = false;
     bool listedpaypal = false;
@@ -41,5 +49,10 @@ struct AlertFields
 
 // Inserts the alert and returns its id (0 on failure).
 qint32 InsertAlert(const AlertFields& fields);
+
+// An alert as the add command leaves it: a name, maybe keywords and an
+// automatic mode, everything else unset.
+qint32 InsertAlert(const QString& name, const QString& keywords = {}, bool eautomatic = false,
+                   qint32 automatic = 0);
 
 } // namespace quorvel::test

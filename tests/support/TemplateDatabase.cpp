@@ -1,0 +1,43 @@
+#include "TemplateDatabase.h"
+
+#include "storage/Template.h"
+
+namespace quorvel::test {
+
+TemplateDatabase::TemplateDatabase()
+{
+    m_open = WriteResourceToFile(path(), kTemplateResource) && Database::Open(path());
+}
+
+TemplateDatabase::~TemplateDatabase()
+{
+    Database::Close();
+}
+
+qint32 InsertAlert(const AlertFields& f)
+{
+    SqlQuery query;
+    SqlExec(query,
+            QStringLiteral("INSERT INTO alerts (name,keywords,searchtype,startedwithin,category,usecategory,"
+                           "Eautomatic,automatic,searchdesc,misspellings,listedpaypal,minPrice,maxPrice,"
+                           "country,audio) "
+                           "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)"),
+            {f.name, f.keywords, f.searchtype, f.startedwithin, f.category, f.usecategory, f.eautomatic,
+             f.automatic, f.searchdesc, f.misspellings, f.listedpaypal, f.minPrice, f.maxPrice, f.country,
+             f.audio});
+    SqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
+    return query.integer(QStringLiteral("id"));
+}
+
+qint32 InsertAlert(const QString& name, const QString& keywords, bool eautomatic, qint32 automatic)
+{
+    AlertFields fields;
+    fields.name = name;
+    fields.keywords = keywords;
+    fields.eautomatic = eautomatic;
+    fields.automatic = automatic;
+    fields.country = QString();
+    return InsertAlert(fields);
+}
+
+} // namespace quorvel::test

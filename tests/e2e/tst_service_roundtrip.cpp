@@ -1,7 +1,7 @@
 // One check's road over real sockets: the program's own request for a stored
 // alert goes to the real service program, and its answer is stored into a
 // database made from the program's template.
-#include "AlertFixture.h"
+#include "TemplateDatabase.h"
 #include "SearchAnswer.h"
 #include "ServiceProcess.h"
 #include "TempHome.h"

@@ -1,5 +1,7 @@
 #include "ResultsFixture.h"
 
+#include "checking/LocalTime.h"
+
 #include "storage/Sql.h"
 
 #include <QSqlDatabase>
@@ -45,7 +47,7 @@ void ResultsDatabase::clear()
 
 QString LocalTimeText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return FormatLocalTime(moment);
 }
 
 } // namespace quorvel::test

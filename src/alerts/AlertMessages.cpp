@@ -1,6 +1,6 @@
 #include "alerts/AlertMessages.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 
 namespace quorvel {
 

@@ -7,8 +7,8 @@
 #include "alerts/AlertRules.h"
 #include "alerts/Scheduler.h"
 #include "alerts/dlgNewAlert.h"
-#include "app/Globals.h"
-#include "app/Logging.h"
+#include "base/Globals.h"
+#include "base/Logging.h"
 #include "platform/TickCount.h"
 #include "storage/Sql.h"
 

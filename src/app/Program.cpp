@@ -1,8 +1,8 @@
 #include "app/Program.h"
 
 #include "app/AppIcon.h"
-#include "app/LogSinks.h"
-#include "app/Logging.h"
+#include "base/LogSinks.h"
+#include "base/Logging.h"
 #include "app/frmMain.h"
 #include "platform/Privileges.h"
 #include "storage/Sql.h"

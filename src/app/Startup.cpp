@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/LogSinks.h"
-#include "app/Logging.h"
+#include "base/LogSinks.h"
+#include "base/Logging.h"
 #include "platform/SettingsStore.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"

@@ -3,8 +3,8 @@
 
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
-#include "app/Globals.h"
-#include "app/Logging.h"
+#include "base/Globals.h"
+#include "base/Logging.h"
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "app/untQuorvelAlert.h"

@@ -1,6 +1,6 @@
 #include "app/untQuorvelAlert.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "net/Endpoints.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "checking/CheckWorkers.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

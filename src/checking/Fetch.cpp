@@ -1,6 +1,6 @@
 #include "checking/Fetch.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "checking/Blanks.h"
 #include "net/ProxySettings.h"
 

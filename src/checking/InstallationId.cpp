@@ -1,6 +1,6 @@
 #include "checking/InstallationId.h"
 
-#include "app/GenerationToken.h"
+#include "base/GenerationToken.h"
 #include "net/Endpoints.h"
 #include "platform/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"

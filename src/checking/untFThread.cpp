@@ -1,7 +1,7 @@
 #include "checking/untFThread.h"
 
-#include "app/GenerationToken.h"
-#include "app/Logging.h"
+#include "base/GenerationToken.h"
+#include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
 #include "checking/SearchRequest.h"

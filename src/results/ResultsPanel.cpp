@@ -1,8 +1,8 @@
 #include "results/ResultsPanel.h"
 
 #include "alerts/AlertRecord.h"
-#include "app/Globals.h"
-#include "app/Logging.h"
+#include "base/Globals.h"
+#include "base/Logging.h"
 #include "platform/Folders.h"
 #include "results/ResultsGrid.h"
 #include "results/ResultsPage.h"

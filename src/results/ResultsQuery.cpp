@@ -1,6 +1,6 @@
 #include "results/ResultsQuery.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "checking/LocalTime.h"
 #include "storage/Sql.h"
 

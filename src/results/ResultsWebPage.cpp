@@ -1,6 +1,6 @@
 #include "results/ResultsWebPage.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QDesktopServices>
 #include <QWebEngineSettings>

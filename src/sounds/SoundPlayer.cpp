@@ -1,6 +1,6 @@
 #include "sounds/SoundPlayer.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "sounds/SoundCatalogue.h"
 #include "sounds/WaveData.h"
 

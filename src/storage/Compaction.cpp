@@ -1,6 +1,6 @@
 #include "storage/Compaction.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "platform/FileSync.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "storage/InstanceLock.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,6 +1,6 @@
 #include "storage/Provisioning.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/InstanceLock.h"
 #include "storage/Template.h"

@@ -1,7 +1,7 @@
 #include "storage/Sql.h"
 
-#include "app/Globals.h"
-#include "app/Logging.h"
+#include "base/Globals.h"
+#include "base/Logging.h"
 
 #include <QAtomicInt>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "TempHome.h"
-#include "app/LogSinks.h"
-#include "app/Logging.h"
+#include "base/LogSinks.h"
+#include "base/Logging.h"
 
 #include <QFile>
 #include <QTcpServer>

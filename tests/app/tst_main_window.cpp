@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "app/LogSinks.h"
+#include "base/LogSinks.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "app/Startup.h"

@@ -6,7 +6,7 @@
 #include "ServiceProcess.h"
 #include "TempHome.h"
 #include "alerts/AlertRecord.h"
-#include "app/GenerationToken.h"
+#include "base/GenerationToken.h"
 #include "checking/Fetch.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"

@@ -1,6 +1,6 @@
 #include "TempHome.h"
 
-#include "app/GenerationToken.h"
+#include "base/GenerationToken.h"
 
 #include <QSet>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "TempHome.h"
 
 #include "alerts/AlertRecord.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "results/ResultsPanel.h"
 
 #include <QApplication>

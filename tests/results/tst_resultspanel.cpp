@@ -2,7 +2,7 @@
 #include "WebEngineTestMain.h"
 
 #include "alerts/AlertRecord.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "results/ResultsGrid.h"
 #include "results/ResultsPanel.h"
 #include "results/ResultsText.h"

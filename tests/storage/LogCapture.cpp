@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 #include "StorageFixture.h"
 #include "TempHome.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "storage/Sql.h"
 
 #include <QFile>

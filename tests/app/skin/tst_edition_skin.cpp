@@ -1,6 +1,6 @@
 #include "SkinTestWindow.h"
 #include "TempHome.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/untQuorvelAlert.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 Q_LOGGING_CATEGORY(lcApp, "quorvel.app", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStorage, "quorvel.storage", QtWarningMsg)

@@ -1,6 +1,6 @@
-#include "app/LogSinks.h"
+#include "base/LogSinks.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

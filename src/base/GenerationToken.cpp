@@ -1,4 +1,4 @@
-#include "app/GenerationToken.h"
+#include "base/GenerationToken.h"
 
 #include <QRandomGenerator>
 

@@ -1,0 +1,25 @@
+#pragma once
+// What every benchmark prints: one FIGURE line per measured figure, which
+// bench/run.sh gathers into its table, and the median of a run's rounds.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace quorvel::bench {
+
+inline void PrintFigure(const char* name, double value, const char* unit, const char* target = "")
+{
+    std::printf("FIGURE\t%s\t%.2f\t%s\t%s\n", name, value, unit, target);
+    std::fflush(stdout);
+}
+
+inline double Median(std::vector<double> rounds)
+{
+    if (rounds.empty())
+        return 0;
+    std::sort(rounds.begin(), rounds.end());
+    const std::size_t mid = rounds.size() / 2;
+    return rounds.size() % 2 ? rounds[mid] : (rounds[mid - 1] + rounds[mid]) / 2;
+}
+
+} // namespace quorvel::bench

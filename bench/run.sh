@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds every benchmark and runs them one after another, then prints one
+# table of their figures. A benchmark reports a figure as a line
+#   FIGURE<TAB>name<TAB>value<TAB>unit<TAB>target
+# (target may be empty); everything else it prints is kept in its log.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/install-deps.sh"
+build="${QUORVEL_BUILD_DIR:-$here/build}"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target benchmarks --parallel "$(nproc)" >/dev/null
+logs="$build/bench-logs"
+mkdir -p "$logs"
+
+run_all() {
+  local failed=0
+  for exe in "$build"/bin/bench_*; do
+    [ -x "$exe" ] || continue
+    local name
+    name="$(basename "$exe")"
+    echo "running $name ..." >&2
+    if ! "$exe" >"$logs/$name.log" 2>&1; then
+      echo "$name failed (log: $logs/$name.log)" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+# Some benchmarks show windows: give them a display of their own.
+status=0
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  export -f run_all
+  export build logs
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run_all || status=$?
+else
+  run_all || status=$?
+fi
+
+echo
+echo "Benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"
+printf '%-26s %-48s %12s %-6s %s\n' "benchmark" "figure" "value" "unit" "target"
+for log in "$logs"/bench_*.log; do
+  [ -f "$log" ] || continue
+  name="$(basename "$log" .log)"
+  grep -P '^FIGURE\t' "$log" | while IFS=$'\t' read -r _ figure value unit target; do
+    printf '%-26s %-48s %12s %-6s %s\n' "$name" "$figure" "$value" "$unit" "$target"
+  done
+done
+exit $status

@@ -25,6 +25,24 @@ bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, cons
                                      criteria.searchDescription ? listing.descriptionWords : QByteArray());
 }
 
+bool ComesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowMs)
+{
+    const auto price = [nowMs](const Listing& l) { return StateAt(l, nowMs).currentPrice; };
+    const bool newer = a.startMs != b.startMs ? a.startMs > b.startMs : a.itemId > b.itemId;
+    switch (sort) {
+    case SortOrder::EndingSoonest:
+        return a.endMs != b.endMs ? a.endMs < b.endMs : a.itemId < b.itemId;
+    case SortOrder::PriceLowest:
+        return price(a) != price(b) ? price(a) < price(b) : newer;
+    case SortOrder::PriceHighest:
+        return price(a) != price(b) ? price(a) > price(b) : newer;
+    case SortOrder::NewlyListed:
+    case SortOrder::BestMatch:
+        break;
+    }
+    return newer;
+}
+
 SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
                         qint64 nowMs)
 {
@@ -34,24 +52,7 @@ SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria&
             hits.append(&listing);
     }
 
-    const auto price = [nowMs](const Listing* l) { return StateAt(*l, nowMs).currentPrice; };
-    const auto newest = [](const Listing* a, const Listing* b) {
-        return a->startMs != b->startMs ? a->startMs > b->startMs : a->itemId > b->itemId;
-    };
-    const auto before = [&](const Listing* a, const Listing* b) {
-        switch (criteria.sort) {
-        case SortOrder::EndingSoonest:
-            return a->endMs != b->endMs ? a->endMs < b->endMs : a->itemId < b->itemId;
-        case SortOrder::PriceLowest:
-            return price(a) != price(b) ? price(a) < price(b) : newest(a, b);
-        case SortOrder::PriceHighest:
-            return price(a) != price(b) ? price(a) > price(b) : newest(a, b);
-        case SortOrder::NewlyListed:
-        case SortOrder::BestMatch:
-            break;
-        }
-        return newest(a, b);
-    };
+    const auto before = [&](const Listing* a, const Listing* b) { return ComesBefore(*a, *b, criteria.sort, nowMs); };
     const qsizetype shown = std::min<qsizetype>(hits.size(), criteria.maxEntries);
     std::partial_sort(hits.begin(), hits.begin() + shown, hits.end(), before);
 

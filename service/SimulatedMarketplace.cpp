@@ -3,56 +3,142 @@
 #include "Sites.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 namespace quorvel::service {
 
 namespace {
-constexpr qint64 kPruneEveryMs = 10000;
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+bool FormatWanted(ListingFormat format, ItemTypeFilter filter)
+{
+    switch (filter) {
+    case ItemTypeFilter::AuctionsOnly: return format != ListingFormat::FixedPrice;
+    case ItemTypeFilter::FixedPriceOnly: return format == ListingFormat::FixedPrice;
+    case ItemTypeFilter::All: break;
+    }
+    return true;
 }
+
+} // namespace
 
 SimulatedMarketplace::SimulatedMarketplace(const Settings& settings)
     : m_tree(CategoryTree::Generate(settings.seed, settings.categoryCount, settings.categoryLevels)),
-      m_generator(settings.seed, settings.listingsPerMinute, m_tree),
-      m_sites(AllSites().size())
+      m_generator(settings.seed, settings.listingsPerMinute, m_tree)
 {
 }
 
-void SimulatedMarketplace::rebuild(SiteStock& stock, qint64 nowMs)
+SimulatedMarketplace::Window SimulatedMarketplace::windowAt(qint64 nowMs) const
 {
-    const qint64 first = m_generator.serialAt(nowMs - ListingGenerator::kLongestMs) - 1;
-    // Listings run for about half the longest time, so about that share of
-    // the window's serials are running at once.
-    const auto expected = size_t(std::max<qint64>(0, m_generator.serialAt(nowMs) - first) * 6 / 10);
-    stock.listings.clear();
-    stock.listings.shrink_to_fit();
-    stock.listings.reserve(expected);
-    stock.lastSerial = first;
-    stock.built = true;
-    stock.now = nowMs;
-    stock.prunedAt = nowMs;
+    // A slot's listing starts within its slot, so the slot before the
+    // window's start may still run.
+    return {m_generator.serialAt(nowMs - ListingGenerator::kLongestMs) - 1, m_generator.serialAt(nowMs)};
 }
 
-SimulatedMarketplace::SiteStock& SimulatedMarketplace::advanceTo(int siteIndex, qint64 nowMs)
+std::optional<Listing> SimulatedMarketplace::matching(int site, qint64 serial, const SearchCriteria& criteria,
+                                                      qint64 nowMs) const
 {
-    SiteStock& stock = m_sites[size_t(siteIndex)];
-    // A clock set back, or a jump past every running listing, starts afresh.
-    if (!stock.built || nowMs < stock.now || nowMs - stock.now > ListingGenerator::kLongestMs)
-        rebuild(stock, nowMs);
-    stock.now = nowMs;
-    for (;;) {
-        const qint64 serial = stock.lastSerial + 1;
-        const ListingGenerator::Timing t = m_generator.timing(siteIndex, serial);
-        if (t.startMs > nowMs)
+    // The timing is cheap and rules out most slots before a listing is made.
+    const ListingGenerator::Timing t = m_generator.timing(site, serial);
+    if (t.startMs > nowMs || t.endMs <= nowMs || !FormatWanted(t.format, criteria.itemType))
+        return std::nullopt;
+    Listing listing = m_generator.make(site, serial);
+    if (!ListingMatches(listing, criteria, m_tree, nowMs))
+        return std::nullopt;
+    return listing;
+}
+
+SearchOutcome SimulatedMarketplace::searchWhole(int site, const Window& window, const SearchCriteria& criteria,
+                                                qint64 nowMs) const
+{
+    std::vector<Listing> hits;
+    for (qint64 serial = window.first; serial <= window.last; ++serial) {
+        if (std::optional<Listing> listing = matching(site, serial, criteria, nowMs))
+            hits.push_back(std::move(*listing));
+    }
+    return RunSearch(hits, criteria, m_tree, nowMs);
+}
+
+std::vector<Listing> SimulatedMarketplace::newestMatches(int site, const Window& window,
+                                                         const SearchCriteria& criteria, qint64 nowMs,
+                                                         bool wholePage) const
+{
+    // Slots start in order, so walking back from the newest gives the
+    // listings newest first; a price order ranks what the budget reaches.
+    std::vector<Listing> hits;
+    const qint64 oldest = std::max(window.first, window.last - kPageBudget + 1);
+    for (qint64 serial = window.last; serial >= oldest; --serial) {
+        if (std::optional<Listing> listing = matching(site, serial, criteria, nowMs)) {
+            hits.push_back(std::move(*listing));
+            if (wholePage && qsizetype(hits.size()) >= criteria.maxEntries)
+                break;
+        }
+    }
+    return hits;
+}
+
+std::vector<Listing> SimulatedMarketplace::soonestEndingMatches(int site, const SearchCriteria& criteria,
+                                                                qint64 nowMs) const
+{
+    // Listings run one, three, five or seven days. Those of one running
+    // time that still run started after now less that time, and end in the
+    // order they started; so four walks forward from those moments, merged
+    // by their ends, give every running listing in the order it ends.
+    struct Walk
+    {
+        qint64 length;
+        qint64 serial;
+        std::optional<ListingGenerator::Timing> next;
+    };
+    std::array<Walk, 4> walks{Walk{kDayMs, 0, {}}, Walk{3 * kDayMs, 0, {}}, Walk{5 * kDayMs, 0, {}},
+                              Walk{7 * kDayMs, 0, {}}};
+    const auto advance = [&](Walk& walk) {
+        walk.next.reset();
+        for (;;) {
+            const ListingGenerator::Timing t = m_generator.timing(site, walk.serial);
+            if (t.startMs > nowMs)
+                return;
+            if (t.endMs - t.startMs == walk.length && t.endMs > nowMs) {
+                walk.next = t;
+                return;
+            }
+            ++walk.serial;
+        }
+    };
+    for (Walk& walk : walks) {
+        walk.serial = m_generator.serialAt(nowMs - walk.length) - 1;
+        advance(walk);
+    }
+
+    std::vector<Listing> hits;
+    for (qint64 made = 0; made < kPageBudget && qsizetype(hits.size()) < criteria.maxEntries; ++made) {
+        Walk* soonest = nullptr;
+        for (Walk& walk : walks) {
+            if (walk.next && (!soonest || walk.next->endMs < soonest->next->endMs))
+                soonest = &walk;
+        }
+        if (!soonest)
             break;
-        if (t.endMs > nowMs)
-            stock.listings.push_back(m_generator.make(siteIndex, serial));
-        stock.lastSerial = serial;
+        if (std::optional<Listing> listing = matching(site, soonest->serial, criteria, nowMs))
+            hits.push_back(std::move(*listing));
+        ++soonest->serial;
+        advance(*soonest);
     }
-    if (nowMs - stock.prunedAt >= kPruneEveryMs) {
-        stock.prunedAt = nowMs;
-        std::erase_if(stock.listings, [nowMs](const Listing& l) { return l.endMs <= nowMs; });
+    return hits;
+}
+
+qint64 SimulatedMarketplace::estimatedTotal(int site, const Window& window, const SearchCriteria& criteria,
+                                            qint64 nowMs) const
+{
+    const qint64 stride = (window.slotCount() + kSampleSize - 1) / kSampleSize;
+    qint64 found = 0;
+    for (qint64 serial = window.first; serial <= window.last; serial += stride) {
+        if (matching(site, serial, criteria, nowMs))
+            ++found;
     }
-    return stock;
+    return found * stride;
 }
 
 SearchOutcome SimulatedMarketplace::search(const SearchCriteria& criteria, qint64 nowMs)
@@ -60,7 +146,28 @@ SearchOutcome SimulatedMarketplace::search(const SearchCriteria& criteria, qint6
     const int site = SiteIndex(criteria.siteId);
     if (site < 0)
         return {};
-    return RunSearch(advanceTo(site, nowMs).listings, criteria, m_tree, nowMs);
+    const Window window = windowAt(nowMs);
+    if (window.slotCount() <= kWholeSearchSlots)
+        return searchWhole(site, window, criteria, nowMs);
+
+    std::vector<Listing> hits;
+    switch (criteria.sort) {
+    case SortOrder::EndingSoonest:
+        hits = soonestEndingMatches(site, criteria, nowMs);
+        break;
+    case SortOrder::NewlyListed:
+    case SortOrder::BestMatch:
+        hits = newestMatches(site, window, criteria, nowMs, true);
+        break;
+    case SortOrder::PriceLowest:
+    case SortOrder::PriceHighest:
+        hits = newestMatches(site, window, criteria, nowMs, false);
+        break;
+    }
+    SearchOutcome outcome = RunSearch(hits, criteria, m_tree, nowMs);
+    const qint64 total = std::max<qint64>(estimatedTotal(site, window, criteria, nowMs), hits.size());
+    outcome.totalItems = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+    return outcome;
 }
 
 std::optional<Listing> SimulatedMarketplace::item(qint64 itemId, qint64 nowMs)

@@ -11,6 +11,14 @@ namespace quorvel::service {
 // the configured rate and leave when they end. Which listings run at a
 // moment depends only on the settings and the moment, so a seed gives the
 // same marketplace on every run.
+//
+// Nothing is kept between searches: each one makes the listings it looks
+// at from the seed. A site whose last seven days hold few enough listings
+// is searched whole; a busier one is walked in the requested order (newest
+// first, or the four running times merged by their ends) only as far as
+// the page needs, within a fixed budget, and its total is counted on an
+// even sample of the week. So every search costs about the same at any
+// rate and the service's memory does not grow with the rate.
 class SimulatedMarketplace final : public Marketplace
 {
 public:
@@ -22,6 +30,14 @@ public:
         int categoryLevels = 6;
     };
 
+    // Sites with at most this many listing slots in the last seven days are
+    // searched whole, so their totals and every sort order are exact.
+    static constexpr qint64 kWholeSearchSlots = 60000;
+    // Slots a search looks at on a busier site, for the page and for the
+    // sample that counts the total.
+    static constexpr qint64 kPageBudget = 40000;
+    static constexpr qint64 kSampleSize = 20000;
+
     explicit SimulatedMarketplace(const Settings& settings);
 
     SearchOutcome search(const SearchCriteria& criteria, qint64 nowMs) override;
@@ -29,23 +45,24 @@ public:
     std::optional<Listing> item(qint64 itemId, qint64 nowMs) override;
 
 private:
-    // A site's listings are made when it is first searched: most users
-    // watch one or two sites.
-    struct SiteStock
+    struct Window
     {
-        std::vector<Listing> listings; // in order of start
-        qint64 lastSerial = 0;
-        qint64 now = 0;
-        qint64 prunedAt = 0;
-        bool built = false;
+        qint64 first; // the oldest slot that may still run
+        qint64 last;  // the newest slot that may have started
+        qint64 slotCount() const { return last - first + 1; }
     };
 
-    SiteStock& advanceTo(int siteIndex, qint64 nowMs);
-    void rebuild(SiteStock& stock, qint64 nowMs);
+    Window windowAt(qint64 nowMs) const;
+    // The listing of that slot when it runs at nowMs and passes the filters.
+    std::optional<Listing> matching(int site, qint64 serial, const SearchCriteria& criteria, qint64 nowMs) const;
+    SearchOutcome searchWhole(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
+    std::vector<Listing> newestMatches(int site, const Window& window, const SearchCriteria& criteria,
+                                       qint64 nowMs, bool wholePage) const;
+    std::vector<Listing> soonestEndingMatches(int site, const SearchCriteria& criteria, qint64 nowMs) const;
+    qint64 estimatedTotal(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
 
     CategoryTree m_tree;
     ListingGenerator m_generator;
-    std::vector<SiteStock> m_sites;
 };
 
 } // namespace quorvel::service

@@ -1,6 +1,7 @@
 // The simulated marketplace: reproducible, alive (listings come and go),
 // and made of believable wholesale lots.
 #include "ListingGenerator.h"
+#include "Marketplace.h"
 #include "ServiceTestSupport.h"
 #include "SimulatedMarketplace.h"
 #include "Sites.h"
@@ -143,6 +144,83 @@ private slots:
         QVERIFY(!market.item(newest.itemId, newest.startMs - 1));
         QVERIFY(!market.item(1, FixedNow()));
         QVERIFY(!market.item(std::numeric_limits<qint64>::max(), FixedNow()));
+    }
+
+    // A site too busy to be searched whole is walked in the requested order:
+    // its page must be the page of the whole week, its total close to it.
+    void aBusySiteGivesThePageOfTheWholeWeek_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QString>("keywords");
+        QTest::newRow("newest Buy It Now") << int(SortOrder::NewlyListed) << int(ItemTypeFilter::FixedPriceOnly)
+                                           << QStringLiteral("\"wholesale lot\" -list");
+        QTest::newRow("ending first") << int(SortOrder::EndingSoonest) << int(ItemTypeFilter::All)
+                                      << QStringLiteral("lot*");
+        QTest::newRow("auctions ending first, rarer words")
+            << int(SortOrder::EndingSoonest) << int(ItemTypeFilter::AuctionsOnly) << QStringLiteral("(headphones,sunglasses)");
+    }
+
+    void aBusySiteGivesThePageOfTheWholeWeek()
+    {
+        QFETCH(int, sort);
+        QFETCH(int, itemType);
+        QFETCH(QString, keywords);
+        // Just over the slots searched whole.
+        const double rate = double(SimulatedMarketplace::kWholeSearchSlots) * 1.2 / (7 * 24 * 60);
+        const SimulatedMarketplace::Settings settings{9, rate, 400, 5};
+        SimulatedMarketplace market(settings);
+
+        // Every listing of the week, made one by one, searched whole.
+        const CategoryTree tree = CategoryTree::Generate(settings.seed, settings.categoryCount, settings.categoryLevels);
+        const ListingGenerator generator(settings.seed, rate, tree);
+        std::vector<Listing> week;
+        const int site = SiteIndex(3);
+        for (qint64 serial = generator.serialAt(FixedNow() - ListingGenerator::kLongestMs) - 1;
+             serial <= generator.serialAt(FixedNow()); ++serial)
+            week.push_back(generator.make(site, serial));
+        FixedMarketplace whole(tree, week);
+
+        SearchCriteria c = Everything(3, SortOrder(sort));
+        c.itemType = ItemTypeFilter(itemType);
+        c.keywords = KeywordQuery::Parse(keywords);
+        const SearchOutcome expected = whole.search(c, FixedNow());
+        const SearchOutcome found = market.search(c, FixedNow());
+        QVERIFY(expected.items.size() == kMaxEntriesPerPage);
+        QCOMPARE(found.items.size(), expected.items.size());
+        for (int i = 0; i < found.items.size(); ++i)
+            QCOMPARE(found.items.at(i).itemId, expected.items.at(i).itemId);
+        QVERIFY2(qAbs(found.totalItems - expected.totalItems) <= expected.totalItems / 10,
+                 qPrintable(QStringLiteral("%1 for %2").arg(found.totalItems).arg(expected.totalItems)));
+    }
+
+    void theBusiestRateStillAnswersEveryOrder_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::newRow("newest") << int(SortOrder::NewlyListed);
+        QTest::newRow("ending first") << int(SortOrder::EndingSoonest);
+        QTest::newRow("lowest price") << int(SortOrder::PriceLowest);
+    }
+
+    void theBusiestRateStillAnswersEveryOrder()
+    {
+        QFETCH(int, sort);
+        SimulatedMarketplace market({5, 10000, 400, 5});
+        SearchCriteria c = Everything(0, SortOrder(sort));
+        const SearchOutcome outcome = market.search(c, FixedNow());
+        QCOMPARE(outcome.items.size(), kMaxEntriesPerPage);
+        // About 10,000 a minute for a week, most of them still running.
+        QVERIFY2(outcome.totalItems > 30000000 && outcome.totalItems < 100800000,
+                 qPrintable(QString::number(outcome.totalItems)));
+        for (int i = 0; i < outcome.items.size(); ++i) {
+            QVERIFY(IsActive(outcome.items.at(i), FixedNow()));
+            if (i > 0)
+                QVERIFY(!ComesBefore(outcome.items.at(i), outcome.items.at(i - 1), c.sort, FixedNow()));
+        }
+        if (c.sort == SortOrder::EndingSoonest)
+            QVERIFY(outcome.items.last().endMs - FixedNow() < kMinute);
+        if (c.sort == SortOrder::NewlyListed)
+            QVERIFY(FixedNow() - outcome.items.last().startMs < kMinute);
     }
 
     void itemIdsRoundTrip_data()

@@ -18,10 +18,17 @@ service_alive() {
     kill -0 "$(cat "$state/service.pid")" 2>/dev/null
 }
 
+# With the marketplace's application keys in the environment the service
+# bridges to the live marketplace; without them it simulates one.
+mode=(--marketplace simulated)
+if [ -n "${QUORVEL_BROWSE_CLIENT_ID:-}" ] && [ -n "${QUORVEL_BROWSE_CLIENT_SECRET:-}" ]; then
+  mode=(--marketplace browse)
+fi
+
 # Starts the service on the given port; true once it listens.
 start_service() {
   rm -f "$state/service.port" "$state/service.pid"
-  "$build/bin/quorvel-service" --port "$1" --ready-file "$state/service.port" \
+  "$build/bin/quorvel-service" "${mode[@]}" --port "$1" --ready-file "$state/service.port" \
     >"$state/service.log" 2>&1 &
   started=$!
   echo "$started" >"$state/service.pid"
@@ -47,6 +54,6 @@ if ! service_alive; then
 fi
 
 host="127.0.0.1:$(cat "$state/service.port")"
-echo "Local service at http://$host/ (log: $state/service.log)"
+echo "Local service at http://$host/, ${mode[1]} marketplace (log: $state/service.log)"
 export QUORVEL_SERVICE_HOST="$host" QUORVEL_EDITION_HOST="$host" QUORVEL_AFFILIATE_HOST="$host"
 "$build/bin/quorvel-alert" "$@"

@@ -150,3 +150,17 @@ bool KeywordQuery::matches(const QByteArray& titleWords, const QByteArray& moreW
 }
 
 } // namespace quorvel::service
+
+namespace quorvel::service {
+
+KeywordQuery KeywordQuery::exclusionsOnly() const
+{
+    KeywordQuery query;
+    for (const Term& term : m_terms) {
+        if (term.excluded)
+            query.m_terms.append(term);
+    }
+    return query;
+}
+
+} // namespace quorvel::service

@@ -38,6 +38,9 @@ public:
     bool matches(const QByteArray& titleWords, const QByteArray& moreWords = {}) const;
 
     const QList<Term>& terms() const { return m_terms; }
+    // The same query less its wanted terms: what still rules a listing out
+    // when its wanted words may stand where they cannot be seen.
+    KeywordQuery exclusionsOnly() const;
 
 private:
     QList<Term> m_terms;

@@ -7,6 +7,8 @@ namespace quorvel::service {
 
 ListingState StateAt(const Listing& listing, qint64 nowMs)
 {
+    if (listing.reportedState)
+        return *listing.reportedState;
     ListingState state;
     if (listing.format == ListingFormat::FixedPrice) {
         state.currentPrice = listing.startPrice;

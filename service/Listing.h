@@ -9,6 +9,16 @@ namespace quorvel::service {
 
 enum class ListingFormat { Auction, AuctionWithBuyItNow, FixedPrice };
 
+// Price, bids and Buy It Now of a listing at a moment: auctions collect
+// their bids as they run, most of them near the end, and the Buy It Now
+// option of an auction goes with its first bid.
+struct ListingState
+{
+    double currentPrice = 0;
+    int bidCount = 0;
+    std::optional<double> buyItNowPrice;
+};
+
 // One listing of the marketplace. Times are UTC milliseconds since the Unix
 // epoch. Prices are in the listing's currency.
 struct Listing
@@ -31,16 +41,12 @@ struct Listing
     int categoryId = 0;
     bool hasPicture = true;
     QString location;
-};
-
-// Price, bids and Buy It Now of a listing at a moment: auctions collect
-// their bids as they run, most of them near the end, and the Buy It Now
-// option of an auction goes with its first bid.
-struct ListingState
-{
-    double currentPrice = 0;
-    int bidCount = 0;
-    std::optional<double> buyItNowPrice;
+    // A live marketplace reports these itself; a made-up listing leaves
+    // them empty and gets its state from StateAt and its addresses from
+    // the service.
+    std::optional<ListingState> reportedState;
+    QString pageAddress;
+    QString pictureAddress;
 };
 
 ListingState StateAt(const Listing& listing, qint64 nowMs);

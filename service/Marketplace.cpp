@@ -1,6 +1,26 @@
 #include "Marketplace.h"
 
+#include "CategoryFeed.h"
+#include "SearchAnswer.h"
+
 namespace quorvel::service {
+
+void Marketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
+{
+    done({search(criteria, nowMs), std::nullopt});
+}
+
+void Marketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
+{
+    if (m_feedArchive.isEmpty())
+        m_feedArchive = CategoryFeedArchive(categories(), nowMs);
+    done(m_feedArchive);
+}
+
+QString Marketplace::itemAddress(const QString& baseUrl, qint64 itemId) const
+{
+    return ItemPageUrl(baseUrl, itemId);
+}
 
 FixedMarketplace::FixedMarketplace(CategoryTree tree, std::vector<Listing> listings)
     : m_tree(std::move(tree)), m_listings(std::move(listings))

@@ -54,11 +54,14 @@ void WriteItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QStr
     xml.writeTextElement(QStringLiteral("ItemID"), QString::number(l.itemId));
     xml.writeTextElement(QStringLiteral("EndTime"), ServiceTime(l.endMs));
     xml.writeTextElement(QStringLiteral("StartTime"), ServiceTime(l.startMs));
-    xml.writeTextElement(QStringLiteral("ViewItemURLForNaturalSearch"), ItemPageUrl(baseUrl, l.itemId));
+    xml.writeTextElement(QStringLiteral("ViewItemURLForNaturalSearch"),
+                         l.pageAddress.isEmpty() ? ItemPageUrl(baseUrl, l.itemId) : XmlSafe(l.pageAddress));
     xml.writeTextElement(QStringLiteral("ListingType"), l.format == ListingFormat::FixedPrice
                                                             ? QStringLiteral("FixedPriceItem")
                                                             : QStringLiteral("Chinese"));
-    if (l.hasPicture)
+    if (!l.pictureAddress.isEmpty())
+        xml.writeTextElement(QStringLiteral("GalleryURL"), XmlSafe(l.pictureAddress));
+    else if (l.hasPicture)
         xml.writeTextElement(QStringLiteral("GalleryURL"), PictureUrl(baseUrl, l.itemId));
     xml.writeTextElement(QStringLiteral("PrimaryCategoryID"), QString::number(l.categoryId));
     if (const Category* category = tree.find(l.categoryId))

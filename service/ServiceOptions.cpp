@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <tuple>
+
 namespace quorvel::service {
 
 namespace {
@@ -32,7 +34,17 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     const QCommandLineOption installer(QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the port here once listening."), QStringLiteral("file"));
     const QCommandLineOption makeKey(QStringLiteral("make-key"), QStringLiteral("Write a new key pair (file and file.pub), print the public key in hex and stop."), QStringLiteral("file"));
-    parser.addOptions({help, port, listen, seed, rate, speed, categories, version, notes, key, installer, ready, makeKey});
+    const QCommandLineOption marketplace(QStringLiteral("marketplace"), QStringLiteral("Where listings come from: simulated (default) or browse, the live marketplace's Browse API."), QStringLiteral("kind"), QStringLiteral("simulated"));
+    const QCommandLineOption browseApi(QStringLiteral("browse-api"), QStringLiteral("Base address of the marketplace's APIs (default https://api.ebay.com)."), QStringLiteral("url"), QStringLiteral("https://api.ebay.com"));
+    const QCommandLineOption browseAuth(QStringLiteral("browse-auth"), QStringLiteral("Base address of the token endpoint (default https://api.ebay.com)."), QStringLiteral("url"), QStringLiteral("https://api.ebay.com"));
+    const QCommandLineOption browseCredentials(QStringLiteral("browse-credentials"), QStringLiteral("Owner-only file with client_id= and client_secret= lines (default: the QUORVEL_BROWSE_CLIENT_ID and QUORVEL_BROWSE_CLIENT_SECRET variables)."), QStringLiteral("file"));
+    const QCommandLineOption browseDaily(QStringLiteral("browse-daily-calls"), QStringLiteral("Marketplace calls allowed a day, 1 to 1000000 (default 5000)."), QStringLiteral("count"), QStringLiteral("5000"));
+    const QCommandLineOption browsePerSearch(QStringLiteral("browse-calls-per-search"), QStringLiteral("Most calls one search may take, 1 to 50 (default 5)."), QStringLiteral("count"), QStringLiteral("5"));
+    const QCommandLineOption browseTimeout(QStringLiteral("browse-timeout"), QStringLiteral("Seconds a marketplace call may take, 1 to 300 (default 20)."), QStringLiteral("seconds"), QStringLiteral("20"));
+    const QCommandLineOption browseCache(QStringLiteral("browse-cache"), QStringLiteral("Folder that keeps the marketplace's category feed between runs (default: the user's cache folder)."), QStringLiteral("folder"));
+    parser.addOptions({help, port, listen, seed, rate, speed, categories, version, notes, key, installer, ready, makeKey,
+                       marketplace, browseApi, browseAuth, browseCredentials, browseDaily, browsePerSearch,
+                       browseTimeout, browseCache});
 
     if (!parser.parse(arguments))
         return Fail(parser.errorText());
@@ -67,6 +79,25 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     o.installer = parser.value(installer);
     o.readyFile = parser.value(ready);
     o.makeKey = parser.value(makeKey);
+
+    o.marketplace = parser.value(marketplace).toLower();
+    if (o.marketplace != QLatin1String("simulated") && o.marketplace != QLatin1String("browse"))
+        return Fail(QStringLiteral("--marketplace must be simulated or browse."));
+    for (const auto& [option, slot] : {std::pair{&browseApi, &o.browseApi}, std::pair{&browseAuth, &o.browseAuth}}) {
+        *slot = QUrl(parser.value(*option), QUrl::StrictMode);
+        if (!slot->isValid() || slot->host().isEmpty()
+            || (slot->scheme() != QLatin1String("https") && slot->scheme() != QLatin1String("http")))
+            return Fail(QStringLiteral("--%1 must be an http or https address.").arg(option->names().constFirst()));
+    }
+    o.browseCredentials = parser.value(browseCredentials);
+    o.browseCache = parser.value(browseCache);
+    for (const auto& [option, slot, highest] :
+         {std::tuple{&browseDaily, &o.browseDailyCalls, 1000000}, std::tuple{&browsePerSearch, &o.browseCallsPerSearch, 50},
+          std::tuple{&browseTimeout, &o.browseTimeoutSeconds, 300}}) {
+        *slot = parser.value(*option).toInt(&ok);
+        if (!ok || *slot < 1 || *slot > highest)
+            return Fail(QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
+    }
     return {o, QString(), false};
 }
 

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -22,6 +23,16 @@ struct ServiceOptions
     QString installer;
     QString readyFile;
     QString makeKey;
+    // Where the listings come from: "simulated" or "browse" (the live
+    // marketplace's Browse API).
+    QString marketplace = QStringLiteral("simulated");
+    QUrl browseApi = QUrl(QStringLiteral("https://api.ebay.com"));
+    QUrl browseAuth = QUrl(QStringLiteral("https://api.ebay.com"));
+    QString browseCredentials;
+    int browseDailyCalls = 5000;
+    int browseCallsPerSearch = 5;
+    int browseTimeoutSeconds = 20;
+    QString browseCache; // empty: the user's cache folder
 };
 
 struct OptionsOutcome

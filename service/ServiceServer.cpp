@@ -1,6 +1,5 @@
 #include "ServiceServer.h"
 
-#include "CategoryFeed.h"
 #include "GuardedTcpServer.h"
 #include "Pages.h"
 #include "Pictures.h"
@@ -29,10 +28,16 @@ const QByteArray kBinary = QByteArrayLiteral("application/octet-stream");
 
 const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
 const QString kInstallerPath = QStringLiteral("/download/QuorvelAlert.exe");
+const QString kFeedPath = QStringLiteral("/mbin/cats.zip");
 
 QHttpServerResponse Html(const QByteArray& page, Status status = Status::Ok)
 {
     return QHttpServerResponse(kHtml, page, status);
+}
+
+QHttpServerResponse InternalError()
+{
+    return QHttpServerResponse(kText, QByteArrayLiteral("Internal error.\n"), Status::InternalServerError);
 }
 
 QHttpServerResponse NotFound(const QString& path)
@@ -70,19 +75,36 @@ quint16 ServiceServer::port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
+// An answer the marketplace gives later: the socket may be gone by then.
+struct PendingAnswer
+{
+    QHttpServerResponder responder;
+    QPointer<QTcpSocket> socket;
+    RequestSummary summary;
+};
+
 bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    const auto method = request.method();
+    const bool readOnly = method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Head;
+    if (readOnly && request.url().path() == kSearchPath) {
+        startSearch(request, socket);
+        return true;
+    }
+    if (readOnly && request.url().path() == kFeedPath) {
+        startCategoryFeed(request, socket);
+        return true;
+    }
     QHttpServerResponse response = [&] {
-        const auto method = request.method();
-        if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head)
+        if (!readOnly)
             return QHttpServerResponse(kText, QByteArrayLiteral("Only GET is served.\n"), Status::MethodNotAllowed);
         try {
             return respond(request, request.url().path());
         } catch (const std::exception&) {
-            return QHttpServerResponse(kText, QByteArrayLiteral("Internal error.\n"), Status::InternalServerError);
+            return InternalError();
         }
     }();
-    log(request, response);
+    log(Summarize(request), response);
     response.write(makeResponder(request, socket));
     return true;
 }
@@ -90,19 +112,15 @@ bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
 void ServiceServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     QHttpServerResponse response = NotFound(request.url().path());
-    log(request, response);
+    log(Summarize(request), response);
     response.write(makeResponder(request, socket));
 }
 
 QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, const QString& path)
 {
     const qint64 now = m_clock();
-    if (path == kSearchPath)
-        return search(request, now);
     if (path == QStringLiteral("/register/error.php"))
         return recordError(request, now);
-    if (path == QStringLiteral("/mbin/cats.zip"))
-        return categoryFeed(now);
     if (path == QStringLiteral("/updates.php"))
         return QHttpServerResponse(kText, UpdateReply(m_edition.version, m_edition.notes));
     if (path == kInstallerPath)
@@ -128,16 +146,69 @@ QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, co
     return NotFound(path);
 }
 
-QHttpServerResponse ServiceServer::search(const QHttpServerRequest& request, qint64 nowMs)
+std::shared_ptr<PendingAnswer> ServiceServer::pending(const QHttpServerRequest& request, QTcpSocket* socket) const
 {
+    return std::make_shared<PendingAnswer>(PendingAnswer{makeResponder(request, socket), socket, Summarize(request)});
+}
+
+void ServiceServer::finish(PendingAnswer& answer, const QHttpServerResponse& response) const
+{
+    log(answer.summary, response);
+    if (answer.socket)
+        response.write(std::move(answer.responder));
+}
+
+void ServiceServer::guarded(PendingAnswer& answer, const std::function<void()>& start) const
+{
+    // A marketplace that answers at once may fail on the way, as any answer may.
+    try {
+        start();
+    } catch (const std::exception&) {
+        finish(answer, InternalError());
+    }
+}
+
+void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const qint64 now = m_clock();
+    const std::shared_ptr<PendingAnswer> answer = pending(request, socket);
     const QueryKeys keys = DecodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
     const auto parsed = ParseSearchRequest(keys);
-    if (const auto* error = std::get_if<ServiceError>(&parsed))
-        return QHttpServerResponse(kXml, WriteErrorAnswer(*error, nowMs));
+    if (const auto* error = std::get_if<ServiceError>(&parsed)) {
+        finish(*answer, QHttpServerResponse(kXml, WriteErrorAnswer(*error, now)));
+        return;
+    }
     const auto& criteria = std::get<SearchCriteria>(parsed);
-    const SearchOutcome outcome = m_marketplace.search(criteria, nowMs);
-    return QHttpServerResponse(
-        kXml, WriteSearchAnswer(outcome, criteria, nowMs, baseUrl(request), m_marketplace.categories()));
+    const QString base = baseUrl(request);
+    const QPointer<const ServiceServer> self(this);
+    const auto done = [self, answer, criteria, now, base](const SearchResult& result) {
+        if (!self)
+            return;
+        try {
+            self->finish(*answer, result.error ? QHttpServerResponse(kXml, WriteErrorAnswer(*result.error, now))
+                                               : QHttpServerResponse(kXml, WriteSearchAnswer(result.outcome, criteria,
+                                                                                             now, base,
+                                                                                             self->m_marketplace.categories())));
+        } catch (const std::exception&) {
+            self->finish(*answer, InternalError());
+        }
+    };
+    guarded(*answer, [&] { m_marketplace.startSearch(criteria, now, done); });
+}
+
+void ServiceServer::startCategoryFeed(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const std::shared_ptr<PendingAnswer> answer = pending(request, socket);
+    const QPointer<const ServiceServer> self(this);
+    const auto done = [self, answer](const QByteArray& archive) {
+        if (!self)
+            return;
+        self->finish(*answer, archive.isEmpty()
+                                  ? QHttpServerResponse(kText, QByteArrayLiteral("The feed could not be made.\n"),
+                                                        Status::InternalServerError)
+                                  : QHttpServerResponse(QByteArrayLiteral("application/zip"), archive));
+    };
+    guarded(*answer, [&] { m_marketplace.startCategoryFeed(m_clock(), done); });
 }
 
 QHttpServerResponse ServiceServer::recordError(const QHttpServerRequest& request, qint64 nowMs)
@@ -148,16 +219,6 @@ QHttpServerResponse ServiceServer::recordError(const QHttpServerRequest& request
     m_errorReports.append({keys.value(QStringLiteral("t")).left(kReportValueLimit),
                            keys.value(QStringLiteral("c")).left(kReportValueLimit), nowMs});
     return QHttpServerResponse(kText, QByteArrayLiteral("OK"));
-}
-
-QHttpServerResponse ServiceServer::categoryFeed(qint64 nowMs)
-{
-    // Made once: the tree does not change while the service runs.
-    if (m_feedArchive.isEmpty())
-        m_feedArchive = CategoryFeedArchive(m_marketplace.categories(), nowMs);
-    if (m_feedArchive.isEmpty())
-        return QHttpServerResponse(kText, QByteArrayLiteral("The feed could not be made.\n"), Status::InternalServerError);
-    return QHttpServerResponse(QByteArrayLiteral("application/zip"), m_feedArchive);
 }
 
 QHttpServerResponse ServiceServer::picture(const QString& name)
@@ -192,7 +253,7 @@ QHttpServerResponse ServiceServer::affiliateRedirect(const QHttpServerRequest& r
     if (!ok || id <= 0)
         return NotFound(request.url().path());
     QHttpServerResponse response(Status::Found);
-    response.setHeader(QByteArrayLiteral("Location"), ItemPageUrl(baseUrl(request), id).toLatin1());
+    response.setHeader(QByteArrayLiteral("Location"), m_marketplace.itemAddress(baseUrl(request), id).toUtf8());
     return response;
 }
 
@@ -225,17 +286,22 @@ QString ServiceServer::baseUrl(const QHttpServerRequest& request) const
     return QStringLiteral("http://%1:%2").arg(name).arg(port());
 }
 
-void ServiceServer::log(const QHttpServerRequest& request, const QHttpServerResponse& response) const
+RequestSummary ServiceServer::Summarize(const QHttpServerRequest& request)
 {
-    if (!m_log)
-        return;
     QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
     if (target.size() > 300)
         target = target.left(300) + QStringLiteral("...");
     const QString method = QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())));
+    return {request.remoteAddress().toString(), method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target};
+}
+
+void ServiceServer::log(const RequestSummary& request, const QHttpServerResponse& response) const
+{
+    if (!m_log)
+        return;
     m_log(QStringLiteral("%1 %2 %3 %4 %5 %6")
-              .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remoteAddress().toString(),
-                   method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target)
+              .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remote, request.method,
+                   request.target)
               .arg(int(response.statusCode()))
               .arg(response.data().size()));
 }

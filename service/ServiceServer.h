@@ -6,12 +6,23 @@
 #include <QHostAddress>
 #include <QHttpServerResponse>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace quorvel::service {
 
 class GuardedTcpServer;
+struct PendingAnswer;
+
+// What a log line says of its request; kept for answers given later.
+struct RequestSummary
+{
+    QString remote;
+    QString method;
+    QString target;
+};
 
 // The stand-in for the service host and the edition host: one HTTP server
 // answering every path of both.
@@ -61,16 +72,22 @@ protected:
 
 private:
     QHttpServerResponse respond(const QHttpServerRequest& request, const QString& path);
-    QHttpServerResponse search(const QHttpServerRequest& request, qint64 nowMs);
+    // The search and the category feed may have to wait for the
+    // marketplace: they answer when it does, and other requests go on.
+    void startSearch(const QHttpServerRequest& request, QTcpSocket* socket);
+    void startCategoryFeed(const QHttpServerRequest& request, QTcpSocket* socket);
+    std::shared_ptr<PendingAnswer> pending(const QHttpServerRequest& request, QTcpSocket* socket) const;
+    void finish(PendingAnswer& answer, const QHttpServerResponse& response) const;
+    void guarded(PendingAnswer& answer, const std::function<void()>& start) const;
     QHttpServerResponse recordError(const QHttpServerRequest& request, qint64 nowMs);
-    QHttpServerResponse categoryFeed(qint64 nowMs);
     QHttpServerResponse picture(const QString& name);
     QHttpServerResponse itemPage(const QString& idText, qint64 nowMs);
     QHttpServerResponse affiliateRedirect(const QHttpServerRequest& request);
     QHttpServerResponse download(const QByteArray& bytes, const QString& path);
     // "http://host:port" as the client addressed this server.
     QString baseUrl(const QHttpServerRequest& request) const;
-    void log(const QHttpServerRequest& request, const QHttpServerResponse& response) const;
+    static RequestSummary Summarize(const QHttpServerRequest& request);
+    void log(const RequestSummary& request, const QHttpServerResponse& response) const;
 
     Marketplace& m_marketplace;
     EditionSettings m_edition;
@@ -78,7 +95,6 @@ private:
     LogSink m_log;
     GuardedTcpServer* m_listener = nullptr;
     QHostAddress m_address;
-    QByteArray m_feedArchive;
     QList<ErrorReport> m_errorReports;
 };
 

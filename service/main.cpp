@@ -1,5 +1,7 @@
 // quorvel-service: the stand-in for the two web servers Quorvel Alert talks
 // to. See README.md beside this file.
+#include "BrowseCredentials.h"
+#include "BrowseMarketplace.h"
 #include "ServiceClock.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
@@ -10,7 +12,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace quorvel::service;
 
@@ -93,10 +98,36 @@ int main(int argc, char** argv)
     if (!edition.installer.isEmpty() && edition.installerSignature.isEmpty())
         Out() << "warning: no --signing-key: the installer is served without a signature" << Qt::endl;
 
-    SimulatedMarketplace marketplace({options.seed, options.rate, options.categories, 6});
-    ServiceServer server(marketplace, edition,
-                         ScaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); }));
-    server.setLogSink([](const QString& line) { Out() << line << Qt::endl; });
+    const MsClock clock = ScaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    const auto logLine = [](const QString& line) { Out() << line << Qt::endl; };
+    std::unique_ptr<Marketplace> marketplace;
+    if (options.marketplace == QLatin1String("browse")) {
+        const std::optional<BrowseCredentials> keys =
+            LoadBrowseCredentials(options.browseCredentials, QProcessEnvironment::systemEnvironment(), &error);
+        if (!keys)
+            return Complain(error);
+        BrowseClient::Settings client;
+        client.apiBase = options.browseApi;
+        client.authBase = options.browseAuth;
+        client.credentials = *keys;
+        client.dailyCalls = options.browseDailyCalls;
+        client.timeoutMs = options.browseTimeoutSeconds * 1000;
+        BrowseMarketplace::Settings settings;
+        settings.callsPerSearch = options.browseCallsPerSearch;
+        settings.cacheFolder = options.browseCache.isEmpty()
+                                   ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                   : options.browseCache;
+        auto browse = std::make_unique<BrowseMarketplace>(client, settings, clock);
+        browse->setLogSink(logLine);
+        Out() << "marketplace: the live marketplace through its Browse API at " << options.browseApi.toString()
+              << Qt::endl;
+        marketplace = std::move(browse);
+    } else {
+        marketplace = std::make_unique<SimulatedMarketplace>(
+            SimulatedMarketplace::Settings{options.seed, options.rate, options.categories, 6});
+    }
+    ServiceServer server(*marketplace, edition, clock);
+    server.setLogSink(logLine);
     const quint16 port = server.start(options.listen, options.port, &error);
     if (port == 0)
         return Complain(QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));

@@ -1,0 +1,234 @@
+#include "BrowseAnswer.h"
+
+#include "Sites.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <cmath>
+
+namespace quorvel::service {
+
+namespace {
+
+std::optional<QJsonObject> ObjectOf(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<qint64> TimeOf(const QJsonValue& value)
+{
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+// A money object {"value": "12.50", "currency": "USD"}.
+std::optional<double> AmountOf(const QJsonValue& money, QString* currency)
+{
+    const QJsonObject object = money.toObject();
+    bool ok = false;
+    const double value = object.value(QStringLiteral("value")).toString().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    const QString code = object.value(QStringLiteral("currency")).toString();
+    if (!code.isEmpty() && currency)
+        *currency = code.left(3);
+    return value;
+}
+
+// Only web addresses are passed on. The program puts "http://" before the
+// picture address it stores, so the picture is given in that form.
+QString WebAddress(const QString& text, bool plainHttp)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return {};
+    if (plainHttp)
+        url.setScheme(QStringLiteral("http"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString PlaceOf(const QJsonObject& location)
+{
+    QStringList parts;
+    for (const char* key : {"city", "stateOrProvince", "country"}) {
+        const QString part = location.value(QLatin1String(key)).toString().simplified();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<Listing> ReadItem(const QJsonObject& item, int siteId, const QString& siteCurrency, qint64 nowMs,
+                                const FirstSeen& firstSeen)
+{
+    Listing l;
+    l.itemId = LegacyItemId(item.value(QStringLiteral("legacyItemId")).toString(),
+                            item.value(QStringLiteral("itemId")).toString());
+    if (l.itemId <= 0)
+        return std::nullopt;
+    l.siteId = siteId;
+    l.title = item.value(QStringLiteral("title")).toString();
+    l.currency = siteCurrency;
+    l.pageAddress = WebAddress(item.value(QStringLiteral("itemWebUrl")).toString(), false);
+    QString picture = item.value(QStringLiteral("image")).toObject().value(QStringLiteral("imageUrl")).toString();
+    if (picture.isEmpty())
+        picture = item.value(QStringLiteral("thumbnailImages")).toArray().at(0).toObject().value(QStringLiteral("imageUrl")).toString();
+    l.pictureAddress = WebAddress(picture, true);
+    l.hasPicture = !l.pictureAddress.isEmpty();
+    l.location = PlaceOf(item.value(QStringLiteral("itemLocation")).toObject());
+    const QJsonArray categories = item.value(QStringLiteral("categories")).toArray();
+    l.categoryId = categories.at(0).toObject().value(QStringLiteral("categoryId")).toString().toInt();
+
+    QStringList options;
+    for (const QJsonValue& option : item.value(QStringLiteral("buyingOptions")).toArray())
+        options << option.toString();
+    const bool auction = options.contains(QStringLiteral("AUCTION"));
+    const bool buyItNow = options.contains(QStringLiteral("FIXED_PRICE"));
+    l.format = !auction ? ListingFormat::FixedPrice
+                        : (buyItNow ? ListingFormat::AuctionWithBuyItNow : ListingFormat::Auction);
+
+    ListingState state;
+    const std::optional<double> price = AmountOf(item.value(QStringLiteral("price")), &l.currency);
+    const std::optional<double> bid = AmountOf(item.value(QStringLiteral("currentBidPrice")), &l.currency);
+    state.currentPrice = auction && bid ? *bid : price.value_or(bid.value_or(0));
+    state.bidCount = std::max(0, item.value(QStringLiteral("bidCount")).toInt());
+    if (buyItNow && price)
+        state.buyItNowPrice = *price;
+    l.reportedState = state;
+    l.startPrice = state.currentPrice;
+
+    const std::optional<qint64> created = TimeOf(item.value(QStringLiteral("itemCreationDate")));
+    l.startMs = created ? *created : firstSeen(l.itemId);
+    if (const std::optional<qint64> end = TimeOf(item.value(QStringLiteral("itemEndDate")))) {
+        l.endMs = *end;
+    } else {
+        // Renews every 30 days: its end is the next renewal after now.
+        const qint64 periods = std::max<qint64>(0, (nowMs - l.startMs) / kRenewalMs) + 1;
+        l.endMs = l.startMs + periods * kRenewalMs;
+    }
+    l.description = item.value(QStringLiteral("shortDescription")).toString();
+    IndexWords(l);
+    return l;
+}
+
+} // namespace
+
+qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId)
+{
+    bool ok = false;
+    qint64 id = legacyItemId.toLongLong(&ok);
+    if (ok && id > 0)
+        return id;
+    const QStringList parts = itemId.split(QLatin1Char('|'));
+    if (parts.size() >= 2) {
+        id = parts.at(1).toLongLong(&ok);
+        if (ok && id > 0)
+            return id;
+    }
+    return 0;
+}
+
+std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
+                                                      const FirstSeen& firstSeen)
+{
+    const std::optional<QJsonObject> answer = ObjectOf(json);
+    if (!answer)
+        return ServiceError{QStringLiteral("20"), QStringLiteral("Marketplace answer unreadable."),
+                            QStringLiteral("The marketplace's answer could not be read.")};
+    const SiteInfo* site = SiteById(siteId);
+    const QString currency = site ? site->currency : QStringLiteral("USD");
+    BrowsePage page;
+    page.total = std::max<qint64>(0, qint64(answer->value(QStringLiteral("total")).toDouble()));
+    for (const QJsonValue& value : answer->value(QStringLiteral("itemSummaries")).toArray()) {
+        if (std::optional<Listing> listing = ReadItem(value.toObject(), siteId, currency, nowMs, firstSeen))
+            page.items.push_back(std::move(*listing));
+    }
+    return page;
+}
+
+ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body)
+{
+    ServiceError error{QStringLiteral("21"), QStringLiteral("The marketplace refused the search."),
+                       QStringLiteral("The marketplace answered with status %1.").arg(httpStatus)};
+    const std::optional<QJsonObject> answer = ObjectOf(body);
+    if (!answer)
+        return error;
+    const QJsonObject first = answer->value(QStringLiteral("errors")).toArray().at(0).toObject();
+    const QString message = first.value(QStringLiteral("message")).toString().simplified().left(300);
+    const QString longMessage = first.value(QStringLiteral("longMessage")).toString().simplified().left(1000);
+    if (!message.isEmpty())
+        error.shortMessage = message;
+    if (!longMessage.isEmpty() || !message.isEmpty())
+        error.longMessage = (longMessage.isEmpty() ? message : longMessage)
+                            + QStringLiteral(" (status %1)").arg(httpStatus);
+    const int id = first.value(QStringLiteral("errorId")).toInt();
+    if (id > 0)
+        error.errorCode = QString::number(id);
+    return error;
+}
+
+std::optional<TreeVersion> ReadTreeVersion(const QByteArray& json)
+{
+    const std::optional<QJsonObject> answer = ObjectOf(json);
+    if (!answer)
+        return std::nullopt;
+    TreeVersion version{answer->value(QStringLiteral("categoryTreeId")).toString(),
+                        answer->value(QStringLiteral("categoryTreeVersion")).toString()};
+    if (version.treeId.isEmpty() || version.treeId.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return version;
+}
+
+std::optional<CategoryTree> ReadCategoryTree(const QByteArray& json, QString* version)
+{
+    const std::optional<QJsonObject> answer = ObjectOf(json);
+    if (!answer)
+        return std::nullopt;
+    *version = answer->value(QStringLiteral("categoryTreeVersion")).toString();
+    struct Pending
+    {
+        QJsonObject node;
+        int parentId;
+        int level;
+    };
+    QList<Category> categories;
+    QList<Pending> stack;
+    // The root holds the top level; it is no category of its own.
+    for (const QJsonValue& child : answer->value(QStringLiteral("rootCategoryNode")).toObject()
+                                       .value(QStringLiteral("childCategoryTreeNodes")).toArray())
+        stack.append({child.toObject(), 0, 1});
+    while (!stack.isEmpty()) {
+        const Pending pending = stack.takeLast();
+        const QJsonObject category = pending.node.value(QStringLiteral("category")).toObject();
+        bool ok = false;
+        const int id = category.value(QStringLiteral("categoryId")).toString().toInt(&ok);
+        if (!ok || id <= 0)
+            continue;
+        const QJsonArray children = pending.node.value(QStringLiteral("childCategoryTreeNodes")).toArray();
+        Category c;
+        c.id = id;
+        c.parentId = pending.level == 1 ? id : pending.parentId;
+        c.level = pending.level;
+        c.name = category.value(QStringLiteral("categoryName")).toString();
+        c.leaf = pending.node.value(QStringLiteral("leafCategoryTreeNode")).toBool(children.isEmpty());
+        categories.append(c);
+        for (const QJsonValue& child : children)
+            stack.append({child.toObject(), id, pending.level + 1});
+    }
+    if (categories.isEmpty())
+        return std::nullopt;
+    return CategoryTree(categories);
+}
+
+} // namespace quorvel::service

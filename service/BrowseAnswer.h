@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CategoryTree.h"
+#include "Listing.h"
+#include "SearchRequest.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace quorvel::service {
+
+// Reading what the marketplace's Browse and Taxonomy APIs answer. Nothing
+// here trusts the answer: a value of the wrong type or missing is left
+// empty, an item that cannot be linked to is skipped.
+
+struct BrowsePage
+{
+    std::vector<Listing> items;
+    qint64 total = 0;
+};
+
+// A fixed-price listing that renews has no end date; its end is taken as
+// the next renewal, every 30 days from its creation.
+inline constexpr qint64 kRenewalMs = 30LL * 24 * 3600 * 1000;
+
+// When the service first saw an item, for items the marketplace gives no
+// creation date: (item id) -> UTC milliseconds.
+using FirstSeen = std::function<qint64(qint64 itemId)>;
+
+// One item_summary search answer. siteId and currency are the search's;
+// an answer that is not a JSON object is an error.
+std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
+                                                      const FirstSeen& firstSeen);
+
+// The item id the program links to: the legacy number, from legacyItemId or
+// from a "v1|number|variation" item id; 0 for none.
+qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId);
+
+// The marketplace's own words of a refusal ({"errors":[{"message",
+// "longMessage", "errorId"}]}), or a plain text naming the status.
+ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body);
+
+// A Taxonomy answer: the default tree's id and version
+// (get_default_category_tree_id), and the whole tree (category_tree).
+struct TreeVersion
+{
+    QString treeId;
+    QString version;
+};
+std::optional<TreeVersion> ReadTreeVersion(const QByteArray& json);
+// The tree as the category feed serves it: the root's children are the top
+// level (their own parent), levels counted from them.
+std::optional<CategoryTree> ReadCategoryTree(const QByteArray& json, QString* version);
+
+} // namespace quorvel::service

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "BrowseCredentials.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace quorvel::service {
+
+// What one outbound call gave: the HTTP status and body, or why there was
+// none (time-out, too large, no connection, quota spent).
+struct CallResult
+{
+    int status = 0;
+    QByteArray body;
+    QString failure; // empty when the marketplace answered
+    bool quotaSpent = false;
+};
+
+// Calls to the marketplace's REST APIs with an application token from the
+// OAuth client-credentials grant. The token is kept until shortly before it
+// expires and renewed once when a call is refused with 401. Every call runs
+// on the event loop without blocking it, ends within its time-out, reads at
+// most its byte cap, and counts against the day's budget of calls; each is
+// logged as one line with its cost. The keys and the token never reach a
+// log line, an address or an error text.
+class BrowseClient final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<qint64()>;
+    using LogSink = std::function<void(const QString& line)>;
+    using Done = std::function<void(const CallResult& result)>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Settings
+    {
+        QUrl apiBase = QUrl(QStringLiteral("https://api.ebay.com"));
+        QUrl authBase = QUrl(QStringLiteral("https://api.ebay.com"));
+        BrowseCredentials credentials;
+        int dailyCalls = 5000;
+        int timeoutMs = 20000;
+    };
+
+    // A token is renewed this long before it expires.
+    static constexpr qint64 kTokenMarginMs = 5 * 60 * 1000;
+
+    BrowseClient(Settings settings, Clock clock, QObject* parent = nullptr);
+
+    void setLogSink(LogSink sink) { m_log = std::move(sink); }
+
+    // GET apiBase + pathAndQuery; `what` names the call in the log.
+    // timeoutMs 0 takes the settings' time-out.
+    void get(const QString& what, const QString& pathAndQuery, const Headers& headers, qint64 byteCap, Done done,
+             int timeoutMs = 0);
+
+    int callsToday() const;
+    int dailyCalls() const { return m_settings.dailyCalls; }
+
+private:
+    struct Call
+    {
+        QString what;
+        QString pathAndQuery;
+        Headers headers;
+        qint64 byteCap;
+        Done done;
+        int timeoutMs;
+        bool renewed = false;
+    };
+
+    void send(Call call);
+    void refuseSpent(const Call& call) const;
+    void withToken(std::function<void(const QString& failure)> then);
+    void requestToken();
+    void tokenArrived(const CallResult& result);
+    // Sends one request; `done` gets what came back.
+    void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
+    bool spendCall();
+    void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost) const;
+    // The text with the keys and the token blotted out.
+    QString scrubbed(QString text) const;
+
+    Settings m_settings;
+    Clock m_clock;
+    LogSink m_log;
+    QNetworkAccessManager m_network;
+    QByteArray m_token;
+    qint64 m_tokenValidUntil = 0;
+    bool m_tokenRequested = false;
+    QList<std::function<void(const QString&)>> m_waitingForToken;
+    QDate m_quotaDay;
+    int m_callsToday = 0;
+};
+
+} // namespace quorvel::service

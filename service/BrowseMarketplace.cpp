@@ -1,0 +1,294 @@
+#include "BrowseMarketplace.h"
+
+#include "CategoryFeed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorvel::service {
+
+namespace {
+
+const QString kSearchPath = QStringLiteral("/buy/browse/v1/item_summary/search?");
+const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
+
+ServiceError Refusal(const CallResult& result)
+{
+    if (result.quotaSpent)
+        return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
+    return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
+}
+
+} // namespace
+
+// The answers of one search's calls as they come in.
+struct BrowseMarketplace::Gathered
+{
+    SearchCriteria criteria;
+    qint64 nowMs = 0;
+    SearchDone done;
+    qsizetype outstanding = 0;
+    std::vector<BrowsePage> pages;
+    std::optional<ServiceError> error;
+};
+
+BrowseMarketplace::BrowseMarketplace(BrowseClient::Settings client, Settings settings, MsClock clock)
+    : m_settings(std::move(settings)), m_clock(std::move(clock)),
+      m_client(std::make_unique<BrowseClient>(std::move(client), m_clock))
+{
+}
+
+BrowseMarketplace::~BrowseMarketplace() = default;
+
+void BrowseMarketplace::setLogSink(BrowseClient::LogSink sink)
+{
+    m_log = sink;
+    m_client->setLogSink(std::move(sink));
+}
+
+SearchOutcome BrowseMarketplace::search(const SearchCriteria&, qint64)
+{
+    return {};
+}
+
+std::optional<Listing> BrowseMarketplace::item(qint64, qint64)
+{
+    return std::nullopt;
+}
+
+QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
+{
+    const QString known = m_addresses.value(itemId);
+    return known.isEmpty() ? QStringLiteral("https://www.ebay.com/itm/%1").arg(itemId) : known;
+}
+
+void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
+{
+    const BrowsePlan plan = PlanBrowseSearch(criteria, m_settings.callsPerSearch);
+    if (m_log) {
+        for (const QString& left : plan.ignored)
+            m_log(QStringLiteral("marketplace-search ignores: ") + left);
+    }
+    auto gathered = std::make_shared<Gathered>();
+    gathered->criteria = criteria;
+    gathered->nowMs = nowMs;
+    gathered->done = std::move(done);
+    gathered->outstanding = plan.calls.size();
+    for (const BrowseCall& call : plan.calls) {
+        sharedCall(call, criteria.siteId, [this, gathered](const PageOutcome& outcome) {
+            if (const auto* error = std::get_if<ServiceError>(&outcome))
+                gathered->error = *error;
+            else
+                gathered->pages.push_back(std::get<BrowsePage>(outcome));
+            if (--gathered->outstanding == 0)
+                finishSearch(*gathered);
+        });
+    }
+}
+
+BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId)
+{
+    if (!result.failure.isEmpty())
+        return Refusal(result);
+    if (result.status != 200)
+        return BrowseErrorOf(result.status, result.body);
+    return ReadBrowsePage(result.body, siteId, m_clock(), [this](qint64 id) { return firstSeen(id); });
+}
+
+void BrowseMarketplace::finishSearch(Gathered& gathered)
+{
+    // A part missing would look to the program like listings that ended.
+    if (gathered.error) {
+        gathered.done({{}, gathered.error});
+        return;
+    }
+    const SearchCriteria& criteria = gathered.criteria;
+    // What the Browse query cannot say (exclusions, phrases, word
+    // beginnings) is checked here on the titles; with the descriptions
+    // searched, the wanted words may stand where they cannot be seen.
+    const KeywordQuery titleCheck = criteria.searchDescription ? criteria.keywords.exclusionsOnly() : criteria.keywords;
+    std::vector<Listing> kept;
+    QSet<qint64> seen;
+    qint64 total = 0;
+    qint64 removed = 0;
+    for (BrowsePage& page : gathered.pages) {
+        total += page.total;
+        for (Listing& listing : page.items) {
+            if (seen.contains(listing.itemId))
+                continue;
+            seen.insert(listing.itemId);
+            if (!titleCheck.matches(listing.titleWords, listing.descriptionWords)) {
+                ++removed;
+                continue;
+            }
+            remember(listing);
+            kept.push_back(std::move(listing));
+        }
+    }
+    if (criteria.sort != SortOrder::BestMatch || gathered.pages.size() > 1) {
+        std::stable_sort(kept.begin(), kept.end(), [&](const Listing& a, const Listing& b) {
+            return ComesBefore(a, b, criteria.sort, gathered.nowMs);
+        });
+    }
+    SearchOutcome outcome;
+    for (Listing& listing : kept) {
+        if (outcome.items.size() >= criteria.maxEntries)
+            break;
+        outcome.items.append(std::move(listing));
+    }
+    outcome.totalItems = int(std::clamp<qint64>(total - removed, outcome.items.size(), std::numeric_limits<int>::max()));
+    gathered.done({outcome, std::nullopt});
+}
+
+void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone done)
+{
+    const qint64 now = m_clock();
+    for (auto it = m_shared.begin(); it != m_shared.end();) {
+        const bool stale = it->page && now - it->answeredMs >= m_settings.sharedForMs;
+        it = stale && it->waiting.isEmpty() ? m_shared.erase(it) : std::next(it);
+    }
+    const QString query = call.query.toString(QUrl::FullyEncoded);
+    const QString key = call.marketplaceId + QLatin1Char('|') + query;
+    SharedCall& shared = m_shared[key];
+    if (shared.page) {
+        done(*shared.page);
+        return;
+    }
+    shared.waiting.append(std::move(done));
+    if (shared.waiting.size() > 1)
+        return;
+    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId), kSearchPath + query,
+                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
+                  [this, key, siteId](const CallResult& result) {
+                      const PageOutcome outcome = pageOf(result, siteId);
+                      SharedCall& answered = m_shared[key];
+                      // Refusals are not kept: the next search asks again.
+                      if (const auto* page = std::get_if<BrowsePage>(&outcome)) {
+                          answered.page = *page;
+                          answered.answeredMs = m_clock();
+                      }
+                      const QList<PageDone> waiting = std::exchange(answered.waiting, {});
+                      if (!answered.page)
+                          m_shared.remove(key);
+                      for (const PageDone& then : waiting)
+                          then(outcome);
+                  });
+}
+
+qint64 BrowseMarketplace::firstSeen(qint64 itemId)
+{
+    if (m_firstSeen.size() >= kRememberedItems && !m_firstSeen.contains(itemId))
+        m_firstSeen.clear();
+    auto seen = m_firstSeen.find(itemId);
+    if (seen == m_firstSeen.end())
+        seen = m_firstSeen.insert(itemId, m_clock());
+    return *seen;
+}
+
+void BrowseMarketplace::remember(const Listing& listing)
+{
+    if (listing.pageAddress.isEmpty())
+        return;
+    if (m_addresses.size() >= kRememberedItems)
+        m_addresses.clear();
+    m_addresses.insert(listing.itemId, listing.pageAddress);
+}
+
+QString BrowseMarketplace::cachePath(const QString& suffix) const
+{
+    return m_settings.cacheFolder.isEmpty()
+               ? QString()
+               : QDir(m_settings.cacheFolder).filePath(QStringLiteral("categories-%1.%2").arg(kTreeMarketplace, suffix));
+}
+
+void BrowseMarketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
+{
+    m_feedWaiting.append(std::move(done));
+    if (m_feedWaiting.size() > 1)
+        return;
+    if (!m_feed.isEmpty() && nowMs - m_feedCheckedMs < kTreeCheckEveryMs) {
+        serveFeed();
+        return;
+    }
+    m_client->get(QStringLiteral("taxonomy-version %1").arg(kTreeMarketplace),
+                  kTaxonomyPath + QStringLiteral("get_default_category_tree_id?marketplace_id=") + kTreeMarketplace, {},
+                  64 * 1024, [this, nowMs](const CallResult& result) { treeVersionArrived(result, nowMs); });
+}
+
+void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowMs)
+{
+    const std::optional<TreeVersion> version =
+        result.failure.isEmpty() && result.status == 200 ? ReadTreeVersion(result.body) : std::nullopt;
+    if (!version) {
+        // The feed kept from before serves until the marketplace answers.
+        if (m_feed.isEmpty()) {
+            QFile cached(cachePath(QStringLiteral("zip")));
+            if (cached.open(QIODevice::ReadOnly))
+                m_feed = cached.readAll();
+        }
+        serveFeed();
+        return;
+    }
+    m_feedCheckedMs = nowMs;
+    const QString key = version->treeId + QLatin1Char(':') + version->version;
+    if (key == m_feedVersion && !m_feed.isEmpty()) {
+        serveFeed();
+        return;
+    }
+    QFile versionFile(cachePath(QStringLiteral("version")));
+    QFile cached(cachePath(QStringLiteral("zip")));
+    if (versionFile.open(QIODevice::ReadOnly) && QString::fromUtf8(versionFile.readAll()).trimmed() == key
+        && cached.open(QIODevice::ReadOnly)) {
+        m_feed = cached.readAll();
+        m_feedVersion = key;
+        if (!m_feed.isEmpty()) {
+            serveFeed();
+            return;
+        }
+    }
+    // A tree of some tens of megabytes: more time than a search.
+    m_client->get(QStringLiteral("taxonomy-tree %1").arg(version->treeId),
+                  kTaxonomyPath + QStringLiteral("category_tree/") + QString::fromLatin1(QUrl::toPercentEncoding(version->treeId)),
+                  {}, kTreeAnswerCap, [this, key](const CallResult& tree) { treeArrived(tree, key); },
+                  10 * 60 * 1000);
+}
+
+void BrowseMarketplace::treeArrived(const CallResult& result, const QString& versionKey)
+{
+    QString version;
+    std::optional<CategoryTree> tree =
+        result.failure.isEmpty() && result.status == 200 ? ReadCategoryTree(result.body, &version) : std::nullopt;
+    if (tree) {
+        const QByteArray archive = CategoryFeedArchive(*tree, m_clock());
+        if (!archive.isEmpty()) {
+            m_tree = std::move(*tree);
+            m_feed = archive;
+            m_feedVersion = versionKey;
+            if (!m_settings.cacheFolder.isEmpty() && QDir().mkpath(m_settings.cacheFolder)) {
+                for (const auto& [suffix, bytes] : {std::pair{QStringLiteral("zip"), m_feed},
+                                                    std::pair{QStringLiteral("version"), versionKey.toUtf8()}}) {
+                    QSaveFile file(cachePath(suffix));
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write(bytes) == bytes.size() ? void(file.commit()) : file.cancelWriting();
+                }
+            }
+        }
+    } else if (m_log) {
+        m_log(QStringLiteral("marketplace category tree not read: %1")
+                  .arg(result.failure.isEmpty() ? QStringLiteral("status %1").arg(result.status) : result.failure));
+    }
+    serveFeed();
+}
+
+void BrowseMarketplace::serveFeed()
+{
+    const QList<FeedDone> waiting = std::exchange(m_feedWaiting, {});
+    for (const FeedDone& done : waiting)
+        done(m_feed);
+}
+
+} // namespace quorvel::service

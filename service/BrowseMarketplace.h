@@ -1,0 +1,92 @@
+#pragma once
+
+#include "BrowseAnswer.h"
+#include "BrowseClient.h"
+#include "BrowseQuery.h"
+#include "Marketplace.h"
+#include "ServiceClock.h"
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace quorvel::service {
+
+// The live marketplace behind the service: searches go to the Browse API,
+// the category feed comes from the Taxonomy API. Answers come later, on
+// the event loop; search() and item() have nothing to give at once.
+class BrowseMarketplace final : public Marketplace
+{
+public:
+    struct Settings
+    {
+        int callsPerSearch = 5;
+        // Identical calls within this time share one answer.
+        qint64 sharedForMs = 60 * 1000;
+        // Where the category feed is kept between runs; empty: not kept.
+        QString cacheFolder;
+    };
+
+    static constexpr qint64 kSearchAnswerCap = 8LL * 1024 * 1024;
+    static constexpr qint64 kTreeAnswerCap = 256LL * 1024 * 1024;
+    // The tree's version is asked again after this long.
+    static constexpr qint64 kTreeCheckEveryMs = 24LL * 3600 * 1000;
+    // Items whose first sighting and address are remembered.
+    static constexpr int kRememberedItems = 100000;
+    // The category tree is asked of this marketplace: the program limits a
+    // search to a category on the United States site only.
+    static inline const QString kTreeMarketplace = QStringLiteral("EBAY_US");
+
+    BrowseMarketplace(BrowseClient::Settings client, Settings settings, MsClock clock);
+    ~BrowseMarketplace() override;
+
+    void setLogSink(BrowseClient::LogSink sink);
+    BrowseClient& client() { return *m_client; }
+
+    SearchOutcome search(const SearchCriteria& criteria, qint64 nowMs) override;
+    const CategoryTree& categories() const override { return m_tree; }
+    std::optional<Listing> item(qint64 itemId, qint64 nowMs) override;
+    void startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done) override;
+    void startCategoryFeed(qint64 nowMs, FeedDone done) override;
+    QString itemAddress(const QString& baseUrl, qint64 itemId) const override;
+
+private:
+    using PageOutcome = std::variant<BrowsePage, ServiceError>;
+    using PageDone = std::function<void(const PageOutcome& outcome)>;
+    struct SharedCall
+    {
+        qint64 answeredMs = 0;
+        std::optional<BrowsePage> page; // only pages read whole are shared
+        QList<PageDone> waiting;
+    };
+    struct Gathered;
+
+    void sharedCall(const BrowseCall& call, int siteId, PageDone done);
+    PageOutcome pageOf(const CallResult& result, int siteId);
+    void finishSearch(Gathered& gathered);
+    qint64 firstSeen(qint64 itemId);
+    void remember(const Listing& listing);
+    void treeVersionArrived(const CallResult& result, qint64 nowMs);
+    void treeArrived(const CallResult& result, const QString& versionKey);
+    void serveFeed();
+    QString cachePath(const QString& suffix) const;
+
+    Settings m_settings;
+    MsClock m_clock;
+    BrowseClient::LogSink m_log;
+    QHash<QString, SharedCall> m_shared;
+    QHash<qint64, qint64> m_firstSeen;
+    QHash<qint64, QString> m_addresses;
+    CategoryTree m_tree;
+    QByteArray m_feed;
+    QString m_feedVersion; // "tree id:version" of m_feed
+    qint64 m_feedCheckedMs = 0;
+    QList<FeedDone> m_feedWaiting;
+    // Last: it goes first, so answers it delivers while it closes still
+    // find everything above.
+    std::unique_ptr<BrowseClient> m_client;
+};
+
+} // namespace quorvel::service

@@ -1,0 +1,159 @@
+#include "BrowseQuery.h"
+
+#include "Sites.h"
+
+#include <QHash>
+
+namespace quorvel::service {
+
+namespace {
+
+// The words of a phrase as the Browse query takes them: a word beginning
+// ("ipod*") is sent as the word, the rest is checked on the titles.
+QString PhraseText(const KeywordQuery::Phrase& phrase)
+{
+    return QString::fromUtf8(phrase.needle.trimmed());
+}
+
+QString GroupText(const QStringList& alternatives)
+{
+    return alternatives.size() == 1 ? alternatives.first()
+                                    : QLatin1Char('(') + alternatives.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The parts joined by blanks; parts that do not fit are left out from the
+// end and named in *ignored.
+QString Fitted(QStringList parts, int room, QStringList* ignored)
+{
+    while (!parts.isEmpty() && parts.join(QLatin1Char(' ')).size() > room)
+        ignored->append(QStringLiteral("keywords \"%1\" only checked on the titles (too long)").arg(parts.takeLast()));
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString MarketplaceIdOf(int siteId)
+{
+    static const QHash<int, QString> ids = {
+        {0, QStringLiteral("EBAY_US")},   {2, QStringLiteral("EBAY_CA")},   {3, QStringLiteral("EBAY_GB")},
+        {15, QStringLiteral("EBAY_AU")},  {71, QStringLiteral("EBAY_FR")},  {100, QStringLiteral("EBAY_MOTORS_US")},
+        {101, QStringLiteral("EBAY_IT")}, {123, QStringLiteral("EBAY_BE")}, {186, QStringLiteral("EBAY_ES")},
+        {201, QStringLiteral("EBAY_HK")}, {203, QStringLiteral("EBAY_IN")}, {216, QStringLiteral("EBAY_SG")},
+    };
+    return ids.value(siteId);
+}
+
+QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored)
+{
+    QStringList parts;
+    QStringList largest; // the alternatives of the largest group
+    qsizetype largestAt = -1;
+    for (const KeywordQuery::Term& term : keywords.terms()) {
+        if (term.excluded)
+            continue;
+        QStringList alternatives;
+        for (const KeywordQuery::Phrase& phrase : term.alternatives) {
+            const QString text = PhraseText(phrase);
+            if (!text.isEmpty() && !alternatives.contains(text))
+                alternatives.append(text);
+        }
+        if (alternatives.isEmpty())
+            continue;
+        if (alternatives.size() > 1 && alternatives.size() > largest.size()) {
+            largest = alternatives;
+            largestAt = parts.size();
+        }
+        parts.append(GroupText(alternatives));
+    }
+
+    const QString whole = parts.join(QLatin1Char(' '));
+    if (whole.size() <= kBrowseKeywordLimit || largestAt < 0)
+        return {Fitted(parts, kBrowseKeywordLimit, ignored)};
+
+    // Split the largest group: each call carries the other terms and as many
+    // of its alternatives as fit.
+    parts.removeAt(largestAt);
+    const QString others = Fitted(parts, kBrowseKeywordLimit / 2, ignored);
+    const int room = kBrowseKeywordLimit - int(others.size()) - (others.isEmpty() ? 0 : 1);
+    QStringList texts;
+    QStringList chunk;
+    qsizetype handled = 0;
+    for (const QString& alternative : largest) {
+        if (GroupText({alternative}).size() > room) {
+            ignored->append(QStringLiteral("alternative \"%1\" not searched (too long)").arg(alternative));
+            ++handled;
+            continue;
+        }
+        if (!chunk.isEmpty() && GroupText(QStringList(chunk) << alternative).size() > room) {
+            if (texts.size() + 1 >= maxCalls)
+                break;
+            texts.append(others.isEmpty() ? GroupText(chunk) : others + QLatin1Char(' ') + GroupText(chunk));
+            chunk.clear();
+        }
+        chunk.append(alternative);
+        ++handled;
+    }
+    if (!chunk.isEmpty())
+        texts.append(others.isEmpty() ? GroupText(chunk) : others + QLatin1Char(' ') + GroupText(chunk));
+    if (handled < largest.size())
+        ignored->append(QStringLiteral("%1 of %2 alternatives not searched (at most %3 calls a search)")
+                            .arg(largest.size() - handled)
+                            .arg(largest.size())
+                            .arg(maxCalls));
+    return texts;
+}
+
+BrowsePlan PlanBrowseSearch(const SearchCriteria& criteria, int maxCalls)
+{
+    BrowsePlan plan;
+    const SiteInfo* site = SiteById(criteria.siteId);
+    const QString currency = site ? site->currency : QStringLiteral("USD");
+
+    QStringList filters;
+    switch (criteria.itemType) {
+    case ItemTypeFilter::AuctionsOnly: filters << QStringLiteral("buyingOptions:{AUCTION}"); break;
+    case ItemTypeFilter::FixedPriceOnly: filters << QStringLiteral("buyingOptions:{FIXED_PRICE}"); break;
+    // Without the filter only Buy It Now listings are returned.
+    case ItemTypeFilter::All: filters << QStringLiteral("buyingOptions:{AUCTION|FIXED_PRICE}"); break;
+    }
+    if (criteria.priceMin || criteria.priceMax) {
+        const auto bound = [](const std::optional<double>& value) {
+            return value ? QString::number(*value, 'f', 2) : QString();
+        };
+        filters << QStringLiteral("price:[%1..%2]").arg(bound(criteria.priceMin), bound(criteria.priceMax))
+                << QStringLiteral("priceCurrency:") + currency;
+    }
+    if (criteria.searchDescription)
+        filters << QStringLiteral("searchInDescription:true");
+    if (criteria.payPalOnly)
+        plan.ignored << QStringLiteral("PayPal only (the marketplace no longer offers the filter)");
+
+    QString sort;
+    switch (criteria.sort) {
+    case SortOrder::NewlyListed: sort = QStringLiteral("newlyListed"); break;
+    case SortOrder::EndingSoonest: sort = QStringLiteral("endingSoonest"); break;
+    case SortOrder::PriceLowest: sort = QStringLiteral("price"); break;
+    case SortOrder::PriceHighest: sort = QStringLiteral("-price"); break;
+    case SortOrder::BestMatch: break;
+    }
+
+    QStringList texts = BrowseKeywordTexts(criteria.keywords, std::max(1, maxCalls), &plan.ignored);
+    if (texts.isEmpty())
+        texts.append(QString());
+    for (const QString& text : texts) {
+        BrowseCall call;
+        call.marketplaceId = MarketplaceIdOf(criteria.siteId);
+        if (!text.isEmpty())
+            call.query.addQueryItem(QStringLiteral("q"), text);
+        if (criteria.categoryId)
+            call.query.addQueryItem(QStringLiteral("category_ids"), QString::number(*criteria.categoryId));
+        call.query.addQueryItem(QStringLiteral("filter"), filters.join(QLatin1Char(',')));
+        if (!sort.isEmpty())
+            call.query.addQueryItem(QStringLiteral("sort"), sort);
+        call.query.addQueryItem(QStringLiteral("limit"), QString::number(criteria.maxEntries));
+        plan.calls.append(call);
+    }
+    return plan;
+}
+
+} // namespace quorvel::service

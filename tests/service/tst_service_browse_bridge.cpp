@@ -1,0 +1,400 @@
+// The service in bridge mode against a local stand-in of the marketplace:
+// the token flow, shared and split calls, the day's budget, refusals, the
+// category feed from the Taxonomy API, and answers that never wait for
+// each other. The stand-in answers from the JSON fixtures in browse/.
+#include "BrowseMarketplace.h"
+#include "BrowseStandIn.h"
+#include "ServiceServer.h"
+#include "ServiceTestSupport.h"
+#include "TempHome.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <memory>
+
+using namespace quorvel::service;
+using namespace quorvel::service::test;
+
+namespace {
+
+const QString kClientId = QStringLiteral("Quorvel-Alert-PRD-a1b2c3d4e5");
+const QString kClientSecret = QStringLiteral("PRD-0123456789abcdef-secret");
+const QString kPhoneSearch = QStringLiteral("\"wholesale lot\" phone -list");
+constexpr qint64 kDay = 24 * kHour;
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+QByteArray ItemsJson(const QList<int>& ids, const QString& title)
+{
+    QStringList items;
+    for (const int id : ids)
+        items << QStringLiteral(R"({"itemId":"v1|%1|0","title":"%2 %1","price":{"value":"10.00","currency":"USD"},)"
+                                R"("buyingOptions":["FIXED_PRICE"],"itemCreationDate":"2024-02-2%3T10:00:00.000Z"})")
+                     .arg(id)
+                     .arg(title)
+                     .arg(id % 10);
+    return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(ids.size()).arg(items.join(',')).toUtf8();
+}
+
+} // namespace
+
+class BrowseBridgeTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<BrowseStandIn> m_standIn;
+    std::unique_ptr<BrowseMarketplace> m_market;
+    std::unique_ptr<ServiceServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    QNetworkAccessManager m_client;
+    QStringList m_log;
+    qint64 m_now = FixedNow();
+
+    struct Setup
+    {
+        int dailyCalls = 100;
+        int timeoutMs = 5000;
+        int callsPerSearch = 5;
+        QString secret = kClientSecret;
+    };
+
+    void startBridge() { startBridge(Setup()); }
+
+    void startBridge(const Setup& setup)
+    {
+        m_server.reset();
+        m_market.reset();
+        BrowseClient::Settings client;
+        client.apiBase = QUrl(m_standIn->base());
+        client.authBase = QUrl(m_standIn->base());
+        client.credentials = {kClientId, setup.secret};
+        client.dailyCalls = setup.dailyCalls;
+        client.timeoutMs = setup.timeoutMs;
+        BrowseMarketplace::Settings settings;
+        settings.callsPerSearch = setup.callsPerSearch;
+        settings.cacheFolder = m_cache->path();
+        m_market = std::make_unique<BrowseMarketplace>(client, settings, [this] { return m_now; });
+        m_market->setLogSink([this](const QString& line) { m_log << line; });
+        m_server = std::make_unique<ServiceServer>(*m_market, ServiceServer::EditionSettings{QStringLiteral("9.9"), {}, {}, {}},
+                                                   [this] { return m_now; });
+        m_server->setLogSink([this](const QString& line) { m_log << line; });
+        QString error;
+        QVERIFY(m_server->start(QHostAddress::LocalHost, 0, &error) > 0);
+    }
+
+    QNetworkReply* send(const QString& pathAndQuery)
+    {
+        return m_client.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery), QUrl::StrictMode)));
+    }
+
+    static Answer Collect(QNetworkReply* reply)
+    {
+        if (!reply->isFinished()) {
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            if (!done.wait(20000))
+                qWarning("no answer in time");
+        }
+        reply->deleteLater();
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+
+    static QString SearchPath(const QueryKeys& keys)
+    {
+        return QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(EncodeKeys(keys));
+    }
+
+    QDomDocument search(const QueryKeys& keys)
+    {
+        const Answer answer = Collect(send(SearchPath(keys)));
+        QDomDocument document;
+        if (answer.status != 200 || !document.setContent(answer.body))
+            qWarning("unreadable answer %d: %s", answer.status, answer.body.left(300).constData());
+        return document;
+    }
+
+    static QString Text(const QDomDocument& document, const char* name)
+    {
+        return document.elementsByTagName(QLatin1String(name)).item(0).toElement().text();
+    }
+
+    static QStringList ItemIds(const QDomDocument& document)
+    {
+        QStringList ids;
+        const QDomNodeList items = document.elementsByTagName(QStringLiteral("ItemID"));
+        for (int i = 0; i < items.size(); ++i)
+            ids << items.item(i).toElement().text();
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        m_now = FixedNow();
+        m_log.clear();
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_standIn = std::make_unique<BrowseStandIn>();
+        m_standIn->expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
+        QVERIFY(m_standIn->start() > 0);
+        startBridge();
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        m_market.reset();
+        m_standIn.reset();
+    }
+
+    void itemsReachTheProgramsAnswer()
+    {
+        const QDomDocument answer = search(SignedKeys(kPhoneSearch));
+        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(ItemIds(answer).size(), 3);
+        QCOMPARE(Text(answer, "TotalItems"), QStringLiteral("3"));
+        QCOMPARE(Text(answer, "Title"), QStringLiteral("Wholesale Lot 25 Phone Cases <b>Mixed</b> & New"));
+        // Ending soonest first: the auction ends today.
+        QCOMPARE(ItemIds(answer).first(), QStringLiteral("110550000001"));
+
+        const QList<BrowseStandIn::Asked> asked = m_standIn->searches();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+                 QStringLiteral("wholesale lot phone"));
+        QCOMPARE(asked.first().marketplace, QByteArray("EBAY_US"));
+        QCOMPARE(asked.first().authorization, QByteArray("Bearer token-1"));
+    }
+
+    void exclusionsAreAppliedToTheTitles()
+    {
+        const QDomDocument answer = search(SignedKeys(QStringLiteral("phone -chargers")));
+        QCOMPARE(ItemIds(answer), (QStringList{QStringLiteral("110550000001"), QStringLiteral("110550000003")}));
+        QCOMPARE(Text(answer, "TotalItems"), QStringLiteral("2"));
+        // With the descriptions searched, wanted words need not be in the title.
+        QueryKeys keys = SignedKeys(QStringLiteral("charger -stands"));
+        keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
+        QCOMPARE(ItemIds(search(keys)).size(), 2);
+    }
+
+    void theTokenIsReusedRenewedBeforeItExpiresAndOnceOnRefusal()
+    {
+        search(SignedKeys(QStringLiteral("phone")));
+        search(SignedKeys(QStringLiteral("lot")));
+        QCOMPARE(m_standIn->tokensIssued, 1);
+        QCOMPARE(m_standIn->searches().size(), 2);
+
+        // Shortly before it expires the token is renewed.
+        m_now += 7200 * 1000 - BrowseClient::kTokenMarginMs + 1000;
+        search(SignedKeys(QStringLiteral("cases")));
+        QCOMPARE(m_standIn->tokensIssued, 2);
+        QCOMPARE(m_standIn->searches().last().authorization, QByteArray("Bearer token-2"));
+
+        // Withdrawn early: refused once, renewed, asked again.
+        m_standIn->validTokens.clear();
+        const QDomDocument renewed = search(SignedKeys(QStringLiteral("stands")));
+        QCOMPARE(Text(renewed, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(m_standIn->tokensIssued, 3);
+        const QList<BrowseStandIn::Asked> asked = m_standIn->searches();
+        QCOMPARE(asked.at(asked.size() - 2).authorization, QByteArray("Bearer token-2"));
+        QCOMPARE(asked.last().authorization, QByteArray("Bearer token-3"));
+
+        // Refused again after the renewal: an error, not a loop.
+        m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
+            return StandInReply{401, R"({"errors":[{"errorId":1001,"message":"Invalid access token"}]})", 0};
+        };
+        const int before = int(m_standIn->searches().size());
+        const QDomDocument refused = search(SignedKeys(QStringLiteral("boxes")));
+        QCOMPARE(Text(refused, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(Text(refused, "LongMessage"), QStringLiteral("Invalid access token (status 401)"));
+        QCOMPARE(m_standIn->searches().size(), before + 2);
+    }
+
+    void identicalSearchesShareOneCall()
+    {
+        // Two at once, then one more shortly after: one call.
+        QNetworkReply* first = send(SearchPath(SignedKeys(kPhoneSearch, QStringLiteral("1"))));
+        QNetworkReply* second = send(SearchPath(SignedKeys(kPhoneSearch, QStringLiteral("2"))));
+        QCOMPARE(Collect(first).status, 200);
+        QCOMPARE(Collect(second).status, 200);
+        m_now += 30 * 1000;
+        QCOMPARE(ItemIds(search(SignedKeys(kPhoneSearch))).size(), 3);
+        QCOMPARE(m_standIn->searches().size(), 1);
+        m_now += 31 * 1000;
+        search(SignedKeys(kPhoneSearch));
+        QCOMPARE(m_standIn->searches().size(), 2);
+    }
+
+    void aLongQueryIsSplitAndMergedWithoutDuplicates()
+    {
+        // Each call finds its own items and one of the next call's.
+        int call = 0;
+        m_standIn->searchReply = [&call](const BrowseStandIn::Asked&) {
+            ++call;
+            return StandInReply{200, ItemsJson({call * 10, call * 10 + 1, (call + 1) * 10}, QStringLiteral("phone lot")), 0};
+        };
+        startBridge({100, 5000, 3, kClientSecret});
+        QStringList variants;
+        for (int i = 0; i < 40; ++i)
+            variants << QStringLiteral("phone%1x").arg(i);
+        variants << QStringLiteral("phone");
+        const QDomDocument answer = search(SignedKeys(QLatin1Char('(') + variants.join(QLatin1Char(',')) + ')'));
+        const int calls = int(m_standIn->searches().size());
+        QCOMPARE(calls, 3);
+        for (const BrowseStandIn::Asked& asked : m_standIn->searches())
+            QVERIFY(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).size() <= kBrowseKeywordLimit);
+        const QStringList ids = ItemIds(answer);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        QCOMPARE(ids.size(), 2 * calls + 1);
+        QVERIFY(std::any_of(m_log.begin(), m_log.end(),
+                            [](const QString& line) { return line.contains(QStringLiteral("not searched")); }));
+    }
+
+    void theDaysBudgetIsKept()
+    {
+        startBridge({2, 5000, 5, kClientSecret});
+        QCOMPARE(Text(search(SignedKeys(QStringLiteral("phone"))), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(Text(search(SignedKeys(QStringLiteral("lot"))), "Ack"), QStringLiteral("Success"));
+        const QDomDocument spent = search(SignedKeys(QStringLiteral("cases")));
+        QCOMPARE(Text(spent, "Ack"), QStringLiteral("Failure"));
+        QVERIFY2(Text(spent, "LongMessage").contains(QStringLiteral("spent today's 2 marketplace calls")),
+                 qPrintable(Text(spent, "LongMessage")));
+        QCOMPARE(m_standIn->searches().size(), 2);
+        m_now += kDay;
+        QCOMPARE(Text(search(SignedKeys(QStringLiteral("cases"))), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(m_standIn->searches().size(), 3);
+        // One line per outbound call, with its cost.
+        const QStringList calls = m_log.filter(QStringLiteral(" marketplace-call search EBAY_US status=200"));
+        QCOMPARE(calls.size(), 3);
+        QVERIFY(calls.first().contains(QStringLiteral("cost=1 calls-today=1/2")));
+        // A token for each day.
+        QCOMPARE(m_log.filter(QStringLiteral(" marketplace-call token status=200")).size(), 2);
+    }
+
+    void refusalsBecomeErrorAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the marketplace's refusal") << 400 << BrowseFixture("error_400.json") << 0 << "12001"
+                                                   << "The value of the 'price' filter is not valid.";
+        QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21" << "status 500";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20" << "could not be read";
+        QTest::newRow("too large") << 200 << QByteArray(9 * 1024 * 1024, ' ') << 0 << "23" << "larger than";
+        QTest::newRow("too slow") << 200 << BrowseFixture("search_page.json") << 3000 << "23" << "no answer within 1 s";
+    }
+
+    void refusalsBecomeErrorAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        startBridge({100, 1000, 5, kClientSecret});
+        m_standIn->searchReply = [=](const BrowseStandIn::Asked&) { return StandInReply{status, body, delayMs}; };
+        const QDomDocument answer = search(SignedKeys(kPhoneSearch));
+        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(Text(answer, "ErrorCode"), code);
+        QVERIFY2(Text(answer, "LongMessage").contains(message), qPrintable(Text(answer, "LongMessage")));
+        // Failures are not kept: the next search asks again.
+        m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
+            return StandInReply{200, BrowseFixture("search_page.json"), 0};
+        };
+        QCOMPARE(Text(search(SignedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
+    }
+
+    void otherAnswersDoNotWaitForTheMarketplace()
+    {
+        m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
+            return StandInReply{200, BrowseFixture("search_page.json"), 1500};
+        };
+        QNetworkReply* slow = send(SearchPath(SignedKeys(kPhoneSearch)));
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        const Answer update = Collect(send(QStringLiteral("/updates.php")));
+        QCOMPARE(update.status, 200);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!slow->isFinished());
+        QCOMPARE(Collect(slow).status, 200);
+    }
+
+    void keysNeverReachALogLineOrAnAnswer()
+    {
+        startBridge({100, 5000, 5, QStringLiteral("PRD-wrong-secret-value")});
+        const QDomDocument refused = search(SignedKeys(kPhoneSearch));
+        QCOMPARE(Text(refused, "Ack"), QStringLiteral("Failure"));
+        QVERIFY2(Text(refused, "LongMessage").contains(QStringLiteral("client authentication failed")),
+                 qPrintable(Text(refused, "LongMessage")));
+        startBridge();
+        search(SignedKeys(kPhoneSearch));
+        m_standIn->validTokens.clear();
+        search(SignedKeys(QStringLiteral("lot")));
+        QVERIFY(m_log.size() > 5);
+        const QString everything = m_log.join(QLatin1Char('\n')) + QString::fromUtf8(QDomDocument(refused).toByteArray());
+        for (const QString& secret : {kClientId, kClientSecret, QStringLiteral("PRD-wrong-secret-value"),
+                                      QStringLiteral("token-1"), QStringLiteral("token-2")})
+            QVERIFY2(!everything.contains(secret), qPrintable(secret));
+    }
+
+    void theCategoryFeedComesFromTheTaxonomyAndIsKeptByVersion()
+    {
+        const Answer feed = Collect(send(QStringLiteral("/mbin/cats.zip")));
+        QCOMPARE(feed.status, 200);
+        QBuffer buffer;
+        buffer.setData(feed.body);
+        QuaZip zip(&buffer);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QVERIFY(zip.setCurrentFile(QStringLiteral("cats.xml")));
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument cats;
+        QVERIFY(cats.setContent(file.readAll()));
+        QCOMPARE(cats.elementsByTagName(QStringLiteral("Category")).size(), 5);
+        QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("categories-EBAY_US.zip"))));
+        const auto treeCalls = [this] {
+            return std::count_if(m_standIn->asked.begin(), m_standIn->asked.end(), [](const BrowseStandIn::Asked& a) {
+                return a.path.endsWith(QLatin1String("/category_tree/0"));
+            });
+        };
+        QCOMPARE(treeCalls(), 1);
+
+        // Asked again: kept in memory.
+        const qsizetype asked = m_standIn->asked.size();
+        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
+        QCOMPARE(m_standIn->asked.size(), asked);
+
+        // A new run with the same version reads it from the disk.
+        startBridge();
+        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
+        QCOMPARE(treeCalls(), 1);
+
+        // A new version is fetched again.
+        m_standIn->treeVersion = "120";
+        m_now += 2 * kDay;
+        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).status, 200);
+        QCOMPARE(treeCalls(), 2);
+        QFile version(m_cache->filePath(QStringLiteral("categories-EBAY_US.version")));
+        QVERIFY(version.open(QIODevice::ReadOnly));
+        QCOMPARE(version.readAll(), QByteArray("0:120"));
+    }
+};
+
+QUORVEL_TEST_MAIN(BrowseBridgeTest)
+#include "tst_service_browse_bridge.moc"

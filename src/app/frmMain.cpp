@@ -3,6 +3,7 @@
 
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
+#include "app/HelpCommands.h"
 #include "base/Globals.h"
 #include "base/Logging.h"
 #include "app/Startup.h"
@@ -54,6 +55,7 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     RunStartupSequence(arguments);
     PlaceFrame();
     // Created after the main window, as the program creates its windows.
+    m_help = new HelpCommands(this);
     m_soundPicker = new TForm9(this);
     m_checks = new CheckWorkers(*this, this);
     ConnectParts();
@@ -124,6 +126,8 @@ void TForm1::ConnectParts()
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
     connect(m_notice, &NoticeWindow::anchorClicked, this, &TForm1::AdvAlertWindow1AnchorClick);
+    m_help->ConnectMenu(m_menu);
+    connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::ShowSearchHelp);
 }
 
 void TForm1::RunStartupSequence(const QStringList& arguments)

@@ -16,6 +16,7 @@ class CheckWorkers;
 namespace quorvel {
 
 class AlertsPane;
+class HelpCommands;
 class InstanceLock;
 class NoticeWindow;
 class ResultsPanel;
@@ -51,6 +52,7 @@ public:
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
     NoticeWindow* noticeWindow() const { return m_notice; }
     TForm9* soundPicker() const { return m_soundPicker; }
+    HelpCommands* helpCommands() const { return m_help; }
     const MainMenu& mainMenu() const { return m_menu; }
 
     // CheckReporter
@@ -85,6 +87,7 @@ private:
     QSplitter* m_splitter = nullptr;
     NoticeWindow* m_notice = nullptr;
     TForm9* m_soundPicker = nullptr;
+    HelpCommands* m_help = nullptr;
     CheckWorkers* m_checks = nullptr;
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.

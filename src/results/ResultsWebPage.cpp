@@ -34,6 +34,12 @@ void ResultsWebPage::showResultsPage(const QUrl& address)
     load(address);
 }
 
+void ResultsWebPage::showMarkup(const QString& html, const QUrl& base)
+{
+    m_gate.arm();
+    setHtml(html, base);
+}
+
 bool ResultsWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 {
     switch (m_gate.decide(url)) {

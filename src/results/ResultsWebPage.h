@@ -24,6 +24,9 @@ public:
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
     // Shows the page at this address (the one navigation let through).
     void showResultsPage(const QUrl& address);
+    // Shows markup the program fetched itself; relative addresses in it
+    // resolve against base (the one navigation let through).
+    void showMarkup(const QString& html, const QUrl& base);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -1,0 +1,53 @@
+#include "app/BugReportCommand.h"
+
+#include "base/Globals.h"
+#include "base/Logging.h"
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace quorvel {
+
+QString BugReporterPath(const QString& programFolder)
+{
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("quorvel-bugreport.exe");
+#else
+    const QString name = QStringLiteral("quorvel-bugreport");
+#endif
+    return QDir(programFolder).filePath(name);
+}
+
+BugReportCommand::BugReportCommand()
+    : m_launcher([](const QString& program, const QStringList& arguments) {
+          return QProcess::startDetached(program, arguments);
+      }),
+      m_quitter([] { QCoreApplication::exit(0); })
+{
+}
+
+bool BugReportCommand::Reportabug1Click(QWidget* parent) const
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Program close"),
+                    QStringLiteral("Close ") + gbAppTitle + QStringLiteral(" now?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("dlgProgramClose"));
+    box.setInformativeText(gbAppTitle + QStringLiteral(" needs to be closed to start the debug program. "
+                                                       "Do you want to close the software now"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+
+    const QString program = BugReporterPath(ProgramFolder());
+    if (!m_launcher(program, {QStringLiteral("-run")}))
+        LogError(lcApp, QStringLiteral("Cannot start ") + program);
+    m_quitter();
+    return true;
+}
+
+} // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+
+namespace quorvel {
+
+// Fetches one page in the background with the program's own HTTP client (the
+// fetch routines, so the proxy settings and limits apply) and reports on the
+// thread that made it. Destroying it aborts a fetch still running.
+class PageFetch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PageFetch(const QUrl& address, QObject* parent = nullptr);
+    ~PageFetch() override;
+
+    void start();
+    const QUrl& address() const { return m_address; }
+
+signals:
+    void fetched(const QString& html);
+    void failed();
+
+private:
+    QUrl m_address;
+    std::atomic<bool> m_cancel{false};
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace quorvel

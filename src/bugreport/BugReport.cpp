@@ -1,0 +1,111 @@
+#include "bugreport/BugReport.h"
+
+#include "app/Startup.h"
+#include "base/Globals.h"
+#include "storage/Provisioning.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace quorvel {
+
+namespace {
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QStringList LastLogLines(const QString& logFile, int count)
+{
+    QStringList lines = linesOf(logFile);
+    if (lines.size() < count)
+        lines = linesOf(logFile + QStringLiteral(".1")) + lines;
+    return lines.mid(qMax(qsizetype(0), lines.size() - count));
+}
+
+QString DatabaseIntegrity(const QString& databaseFile)
+{
+    if (!QFile::exists(databaseFile))
+        return QStringLiteral("no database at ") + databaseFile;
+    const QString name = QStringLiteral("bugreport-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databaseFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            result = QStringLiteral("cannot open the database: ") + db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+                result = QStringLiteral("the check failed: ") + query.lastError().text();
+            } else {
+                QStringList findings;
+                while (query.next())
+                    findings << query.value(0).toString();
+                result = findings.isEmpty() ? QStringLiteral("no answer") : findings.join(QLatin1Char('\n'));
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+QString SystemDescription()
+{
+    return QStringLiteral("%1 (%2 %3, %4), Qt %5")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
+             QSysInfo::currentCpuArchitecture(), QString::fromLatin1(qVersion()));
+}
+
+BugReportFacts GatherBugReport(const QString& productTitle, const QString& dataFolder)
+{
+    BugReportFacts facts;
+    facts.productTitle = productTitle;
+    facts.version = kProgramVersion;
+    facts.system = SystemDescription();
+    facts.dataFolder = dataFolder;
+    facts.integrity = DatabaseIntegrity(dataFolder + kDatabaseFileName);
+    const QString logFile = LogFilePathIn(dataFolder);
+    facts.logTail = LastLogLines(logFile, kBugReportLogLines);
+    facts.logSource = facts.logTail.isEmpty()
+                          ? QStringLiteral("no log at %1 (the program writes one when started with an "
+                                           "argument such as /x)").arg(logFile)
+                          : logFile;
+    return facts;
+}
+
+QString ComposeBugReport(const BugReportFacts& facts)
+{
+    QString report;
+    report += facts.productTitle + QStringLiteral(" bug report\n\n");
+    report += QStringLiteral("Version: ") + facts.version + QLatin1Char('\n');
+    report += QStringLiteral("System: ") + facts.system + QLatin1Char('\n');
+    report += QStringLiteral("Data folder: ") + facts.dataFolder + QLatin1Char('\n');
+    report += QStringLiteral("\nDatabase integrity check:\n") + facts.integrity + QLatin1Char('\n');
+    report += QStringLiteral("\nLast %1 lines of the log: %2\n").arg(facts.logTail.size()).arg(facts.logSource);
+    for (const QString& line : facts.logTail)
+        report += line + QLatin1Char('\n');
+    return report;
+}
+
+} // namespace quorvel

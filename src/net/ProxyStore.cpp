@@ -1,0 +1,45 @@
+#include "net/ProxyStore.h"
+
+#include "platform/SettingsStore.h"
+
+namespace quorvel {
+
+namespace {
+const QString kUseProxy = QStringLiteral("useproxy");
+const QString kServer = QStringLiteral("proxyserv");
+const QString kPort = QStringLiteral("proxyport");
+} // namespace
+
+StoredProxy LoadStoredProxy()
+{
+    const SettingsStore store;
+    StoredProxy stored;
+    if (!store.keyExists(keys::kProxy))
+        return stored;
+    if (const auto use = store.readInteger(keys::kProxy, kUseProxy))
+        stored.useProxy = *use != 0;
+    stored.server = store.readString(keys::kProxy, kServer);
+    stored.port = store.readString(keys::kProxy, kPort);
+    return stored;
+}
+
+void SaveStoredProxy(const ProxyValues& values)
+{
+    SettingsStore store;
+    store.writeInteger(keys::kProxy, kUseProxy, values.gbUseProxy ? 1 : 0);
+    store.writeString(keys::kProxy, kServer, values.gbProxyServer);
+    store.writeString(keys::kProxy, kPort, values.gbProxyPort);
+}
+
+bool PortKeyAccepted(QChar typed)
+{
+    const char16_t code = typed.unicode();
+    return (code >= u'0' && code <= u'9') || code == u'.' || code == u'\b';
+}
+
+bool ProxyEntryComplete(const ProxyValues& values)
+{
+    return !values.gbUseProxy || (!values.gbProxyServer.isEmpty() && !values.gbProxyPort.isEmpty());
+}
+
+} // namespace quorvel

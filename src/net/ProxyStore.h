@@ -1,0 +1,35 @@
+#pragma once
+
+#include "net/ProxySettings.h"
+
+#include <QChar>
+#include <QString>
+#include <optional>
+
+namespace quorvel {
+
+// The proxy settings as stored under "Software\QuorVel\proxy": "useproxy"
+// (integer, non-zero means on), "proxyserv" and "proxyport" (texts). Each
+// member is set only when its value is present, so a missing value leaves the
+// dialog's control as it was designed.
+struct StoredProxy
+{
+    std::optional<bool> useProxy;
+    std::optional<QString> server;
+    std::optional<QString> port;
+};
+
+// Reads the stored values without creating the key.
+StoredProxy LoadStoredProxy();
+
+// Writes all three values, creating the key when missing, changed or not.
+void SaveStoredProxy(const ProxyValues& values);
+
+// Whether a character typed into the port field is kept: a digit, a full stop
+// or backspace. Pasted text does not pass through here.
+bool PortKeyAccepted(QChar typed);
+
+// With the proxy on, both the address and the port must be filled in.
+bool ProxyEntryComplete(const ProxyValues& values);
+
+} // namespace quorvel

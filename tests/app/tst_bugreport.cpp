@@ -1,0 +1,195 @@
+#include "TempHome.h"
+#include "TemplateDatabase.h"
+#include "bugreport/BugReport.h"
+#include "bugreport/BugReportWindow.h"
+#include "storage/Sql.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+void writeLines(const QString& path, int from, int to, const char* ending = "\n")
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int line = from; line <= to; ++line)
+        file.write(QByteArray("line ") + QByteArray::number(line) + ending);
+}
+
+QStringList numberedLines(int from, int to)
+{
+    QStringList lines;
+    for (int line = from; line <= to; ++line)
+        lines << QStringLiteral("line %1").arg(line);
+    return lines;
+}
+
+} // namespace
+
+class TestBugReport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestBugReport(TempHome* home) : m_home(home) {}
+
+private slots:
+    void lastLogLines_data();
+    void lastLogLines();
+    void integrityOfASoundDatabase();
+    void integrityOfADamagedDatabase();
+    void integrityWithoutADatabase();
+    void reportGathersEverything();
+    void windowCopiesAndSaves();
+    void programShowsItsReport();
+
+private:
+    TempHome* m_home;
+};
+
+void TestBugReport::lastLogLines_data()
+{
+    QTest::addColumn<int>("currentLines");  // 0: no file
+    QTest::addColumn<int>("rotatedLines");  // 0: no file
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("no log") << 0 << 0 << QStringList{};
+    QTest::newRow("short log, whole") << 5 << 0 << numberedLines(1, 5);
+    QTest::newRow("long log, its last 200") << 450 << 0 << numberedLines(251, 450);
+    QTest::newRow("rotated just now, older lines first") << 30 << 400 << (numberedLines(231, 400) + numberedLines(1, 30));
+    QTest::newRow("current log long enough, rotated one unread") << 200 << 50 << numberedLines(1, 200);
+}
+
+void TestBugReport::lastLogLines()
+{
+    QFETCH(int, currentLines);
+    QFETCH(int, rotatedLines);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log.sil"));
+    if (currentLines > 0)
+        writeLines(log, 1, currentLines, "\r\n");
+    if (rotatedLines > 0)
+        writeLines(log + QStringLiteral(".1"), 1, rotatedLines);
+
+    QCOMPARE(LastLogLines(log, kBugReportLogLines), expected);
+}
+
+void TestBugReport::integrityOfASoundDatabase()
+{
+    TemplateDatabase database;
+    QVERIFY(database.isOpen());
+    QCOMPARE(DatabaseIntegrity(database.path()), QStringLiteral("ok"));
+}
+
+void TestBugReport::integrityOfADamagedDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DB.mdb"));
+    {
+        TemplateDatabase database;
+        Database::Close();
+        QVERIFY(QFile::copy(database.path(), path));
+    }
+    // Scribble over the pages after the header.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() > 8192);
+    file.seek(4096);
+    file.write(QByteArray(4096, '\x5A'));
+    file.close();
+
+    const QString result = DatabaseIntegrity(path);
+    QVERIFY2(result != QStringLiteral("ok") && !result.isEmpty(), qPrintable(result));
+}
+
+void TestBugReport::integrityWithoutADatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(DatabaseIntegrity(dir.filePath(QStringLiteral("DB.mdb"))).startsWith(QStringLiteral("no database")));
+}
+
+void TestBugReport::reportGathersEverything()
+{
+    TemplateDatabase database;
+    QDir().mkpath(database.folder() + QStringLiteral("_logs"));
+    writeLines(database.folder() + QStringLiteral("_logs/log.sil"), 1, 250);
+
+    const BugReportFacts facts = GatherBugReport(QStringLiteral("Quorvel Alert"), database.folder());
+    QCOMPARE(facts.version, QStringLiteral("1.4.0"));
+    QCOMPARE(facts.integrity, QStringLiteral("ok"));
+    QCOMPARE(facts.logTail.size(), 200);
+    QVERIFY(!facts.system.isEmpty());
+
+    const QString report = ComposeBugReport(facts);
+    QVERIFY(report.startsWith(QStringLiteral("Quorvel Alert bug report")));
+    QVERIFY(report.contains(QStringLiteral("Version: 1.4.0")));
+    QVERIFY(report.contains(QStringLiteral("Database integrity check:\nok")));
+    QVERIFY(report.contains(QStringLiteral("line 51\n")));
+    QVERIFY(!report.contains(QStringLiteral("line 50\n")));
+    QVERIFY(report.endsWith(QStringLiteral("line 250\n")));
+}
+
+void TestBugReport::windowCopiesAndSaves()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("report.txt"));
+    BugReportWindow window(QStringLiteral("the report\nline two"));
+    window.setSavePathChooser([&](QWidget*) { return target; });
+
+    window.agbCopyClick();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("the report\nline two"));
+    QVERIFY(window.agbSaveClick());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("the report\nline two"));
+    // The user may not change what is reported.
+    QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("edReport"))->isReadOnly());
+
+    window.setSavePathChooser([](QWidget*) { return QString(); });
+    QVERIFY(!window.agbSaveClick());
+}
+
+void TestBugReport::programShowsItsReport()
+{
+    // The real program, as "Report a bug" starts it beside the program file.
+    const QString program = qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") + QStringLiteral("/quorvel-bugreport");
+    QVERIFY2(QFile::exists(program), qPrintable(program));
+    const QString dataFolder = m_home->dataFolder();
+    QVERIFY(QDir().mkpath(dataFolder + QStringLiteral("_logs")));
+    writeLines(dataFolder + QStringLiteral("_logs/log.sil"), 1, 3);
+
+    QProcess printing;
+    printing.start(program, {QStringLiteral("--print")});
+    QVERIFY(printing.waitForFinished(20000));
+    const QString report = QString::fromUtf8(printing.readAllStandardOutput());
+    QVERIFY2(report.contains(QStringLiteral("Version: 1.4.0")), qPrintable(report));
+    QVERIFY(report.contains(QStringLiteral("line 3\n")));
+    QVERIFY(report.contains(QStringLiteral("no database at ")));
+
+    QProcess shown;
+    shown.start(program, {QStringLiteral("-run")});
+    QVERIFY(shown.waitForStarted());
+    // The window stays up until the user closes it.
+    QVERIFY(!shown.waitForFinished(1500));
+    shown.kill();
+    shown.waitForFinished();
+}
+
+int main(int argc, char** argv)
+{
+    TempHome home;
+    QApplication app(argc, argv);
+    TestBugReport tc(&home);
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_bugreport.moc"

@@ -101,9 +101,11 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
 
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64 total) {
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 sofar, qint64 total) {
         if (total > cap)
             breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
+        else if (options.progress && !broken)
+            options.progress(sofar, total);
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer cancelPoll;

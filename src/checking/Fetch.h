@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 class QFileDevice;
 class QNetworkAccessManager;
@@ -19,6 +20,9 @@ struct FetchOptions
     // When set and it turns true, the running attempt is aborted and no
     // further attempt is made (program end).
     const std::atomic<bool>* cancel = nullptr;
+    // When set, told the bytes received so far and the expected total (-1
+    // when unknown) as the body arrives.
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 inline constexpr qint64 kDefaultTextBodyCap = 16LL * 1024 * 1024;

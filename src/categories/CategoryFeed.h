@@ -1,0 +1,55 @@
+#pragma once
+
+#include "categories/CategoryRecord.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// The category list of a feed, held compactly: the twelve texts of every
+// category element, in document order. 50,000 categories take a few MB.
+class CategoryFeed
+{
+public:
+    int count() const { return int(m_records.size()); }
+    // Record `index`'s twelve slots; missing child elements give empty text.
+    void read(int index, TCatR& record) const;
+
+private:
+    friend class CategoryFeedParser;
+    struct Span
+    {
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+    std::string m_text;  // UTF-8 of every value, back to back
+    std::vector<std::array<Span, kCategoryFieldCount>> m_records;
+};
+
+struct FeedLoad
+{
+    bool ok = false;
+    QString error;  // why the feed was refused, for the log
+    CategoryFeed feed;
+};
+
+// Called while a file is read: bytes read so far and the file's size.
+using FeedProgress = std::function<void(qint64 position, qint64 total)>;
+
+// Reads a category feed: the root element's fifth child element is the list,
+// each of its child elements one category whose child elements named as in
+// TCatR fill the slots (a later one of the same name wins). The feed is
+// outside input: a DTD, any entity declaration, nesting deeper than 64
+// elements, malformed XML or a root with fewer than five child elements
+// refuse it whole.
+FeedLoad ParseCategoryFeed(std::string_view xml);
+FeedLoad LoadCategoryFeedFile(const QString& path, const FeedProgress& progress = {});
+
+inline constexpr int kMaxFeedDepth = 64;
+
+} // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "categories/CategoryFeed.h"
+
+#include <QString>
+#include <functional>
+
+namespace quorvel {
+
+// The import's statements.
+inline const QString kInsertCategorySql = QStringLiteral(
+    "INSERT into categories (cBOFE,cAPE,cEBID,cLevel,cName,cParentID,cExpired,cIAFC,cVirt,cLeaf,cORPA,cLSD,"
+    "cToken) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12)");
+inline const QString kDeleteOldCategoriesSql = QStringLiteral("DELETE FROM categories WHERE cToken<>:S0");
+
+// The insert loop reports its progress at the 1st, 77th, 153rd, ... element.
+inline constexpr int kProgressEvery = 76;
+
+struct InsertHooks
+{
+    // Position (elements so far) and maximum (the list's size).
+    std::function<void(int position, int maximum)> progress;
+    // Looked at before each element; true ends the loop there.
+    std::function<bool()> stopRequested;
+};
+
+enum class InsertOutcome { Done, Stopped, Failed };
+
+struct InsertResult
+{
+    InsertOutcome outcome = InsertOutcome::Failed;
+    int stored = 0;   // rows written
+    int refused = 0;  // elements the table refused (logged)
+};
+
+// Writes every category of the feed as a row marked with `token`, all in one
+// transaction on the calling thread's connection. A row the table refuses
+// (no parent id, a text longer than its column) is logged and skipped. The
+// rows written are committed also when the loop is stopped.
+InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {});
+
+// Deletes the rows of every other import than `token`'s.
+void DeleteOtherGenerations(const QString& token);
+
+} // namespace quorvel

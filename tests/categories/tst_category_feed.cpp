@@ -1,0 +1,166 @@
+// Reading the category feed: the list is the root's fifth child, fields by
+// exact name, and a hostile document is refused whole.
+#include "FeedFixture.h"
+#include "TempHome.h"
+#include "categories/CategoryFeed.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+std::string_view view(const QByteArray& bytes)
+{
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+TCatR recordOf(const CategoryFeed& feed, int index)
+{
+    TCatR record;
+    feed.read(index, record);
+    return record;
+}
+
+const QByteArray kHead = "<?xml version=\"1.0\"?>";
+const QByteArray kFourChildren = "<a/><b/><c/><d/>";
+} // namespace
+
+class TestCategoryFeed : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsTheTwelveFieldsInOrder()
+    {
+        const FeedLoad load = ParseCategoryFeed(view(FeedXml({Category("7", "7", "Toys & Games")})));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 1);
+        const TCatR record = recordOf(load.feed, 0);
+        const QStringList expected = {"true", "false", "7", "1", "Toys & Games", "7",
+                                      "false", "false", "false", "true", "false", "false"};
+        for (int slot = 0; slot < kCategoryFieldCount; ++slot)
+            QCOMPARE(record.fields[size_t(slot)], expected.at(slot));
+    }
+
+    void fieldEdgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing parent id is empty text")
+            << QByteArray("<Category><CategoryID>5</CategoryID></Category>") << 5 << QString("");
+        QTest::newRow("other letter case is ignored")
+            << QByteArray("<Category><categoryid>9</categoryid><CategoryID>5</CategoryID></Category>") << 2
+            << QString("5");
+        QTest::newRow("only other letter case leaves it empty")
+            << QByteArray("<Category><categoryname>x</categoryname></Category>") << 4 << QString("");
+        QTest::newRow("a later element of the same name wins")
+            << QByteArray("<Category><CategoryName>A</CategoryName><CategoryName>B</CategoryName></Category>")
+            << 4 << QString("B");
+        QTest::newRow("text is kept unchanged")
+            << QByteArray("<Category><CategoryName>  Two  words </CategoryName></Category>") << 4
+            << QString("  Two  words ");
+        QTest::newRow("text of nested elements does not count")
+            << QByteArray("<Category><CategoryName>A<i>B</i>C</CategoryName></Category>") << 4 << QString("AC");
+        QTest::newRow("character references and CDATA")
+            << QByteArray("<Category><CategoryName>&#252;&amp;<![CDATA[<x>]]></CategoryName></Category>") << 4
+            << QString::fromUtf8("\xC3\xBC&<x>");
+    }
+    void fieldEdgeCases()
+    {
+        QFETCH(QByteArray, category);
+        QFETCH(int, slot);
+        QFETCH(QString, expected);
+        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list>" + category + "</list></r>";
+        const FeedLoad load = ParseCategoryFeed(view(xml));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 1);
+        const QString value = recordOf(load.feed, 0).fields[size_t(slot)];
+        QCOMPARE(value, expected);
+        // Empty, never null: the row must store empty text, not NULL.
+        QVERIFY(!value.isNull());
+    }
+
+    void everyChildOfTheListIsACategory()
+    {
+        const QByteArray xml = kHead + "<r>" + kFourChildren +
+                               "<list><Category/><Other><CategoryID>3</CategoryID></Other>text</list>"
+                               "<after><Category/></after></r>";
+        const FeedLoad load = ParseCategoryFeed(view(xml));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 2);
+        QCOMPARE(recordOf(load.feed, 1).fields[2], QString("3"));
+    }
+
+    void emptyListIsAFeedWithoutCategories()
+    {
+        const FeedLoad load = ParseCategoryFeed(view(FeedXml({})));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 0);
+    }
+
+    void refusedDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray list = "<list><Category><CategoryID>1</CategoryID></Category></list>";
+        QTest::newRow("DTD") << QByteArray(kHead + "<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + kFourChildren + list + "</r>");
+        QTest::newRow("external DTD") << QByteArray(kHead + "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>" +
+                                                     kFourChildren + list + "</r>");
+        QTest::newRow("entity expansion") << QByteArray(
+            kHead + "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><r>" + kFourChildren +
+            "<list><Category><CategoryName>&b;</CategoryName></Category></list></r>");
+        QTest::newRow("undeclared entity") << QByteArray(kHead + "<r>" + kFourChildren +
+                                                          "<list><Category><CategoryName>&x;</CategoryName></Category></list></r>");
+        QTest::newRow("root with four children") << QByteArray(kHead + "<r>" + kFourChildren + "</r>");
+        QTest::newRow("nesting deeper than 64")
+            << QByteArray(kHead + "<r>" + kFourChildren + list + QByteArray("<x>").repeated(64) +
+                          QByteArray("</x>").repeated(64) + "</r>");
+        QTest::newRow("malformed") << QByteArray(kHead + "<r>" + kFourChildren + "<list><Category></list></r>");
+        QTest::newRow("truncated") << FeedXml({Category("1", "1", "A")}).chopped(30);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary");
+    }
+    void refusedDocuments()
+    {
+        QFETCH(QByteArray, xml);
+        const FeedLoad load = ParseCategoryFeed(view(xml));
+        QVERIFY(!load.ok);
+        QVERIFY(!load.error.isEmpty());
+        QCOMPARE(load.feed.count(), 0);
+    }
+
+    void nestingOfSixtyFourIsRead()
+    {
+        // Root, its child, and 62 more levels: exactly 64.
+        const QByteArray deep = QByteArray("<x>").repeated(62) + QByteArray("</x>").repeated(62);
+        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list/><y>" + deep + "</y></r>";
+        const FeedLoad load = ParseCategoryFeed(view(xml));
+        QVERIFY2(load.ok, qPrintable(load.error));
+    }
+
+    void fileReadsAsTheBufferDoes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cats.xml");
+        QVERIFY(WriteFile(path, FeedXml(GeneratedCategories(3000))));
+        qint64 lastPosition = 0;
+        qint64 total = 0;
+        const FeedLoad load = LoadCategoryFeedFile(path, [&](qint64 position, qint64 size) {
+            QVERIFY(position > lastPosition);
+            lastPosition = position;
+            total = size;
+        });
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 3000);
+        QCOMPARE(lastPosition, QFileInfo(path).size());
+        QCOMPARE(total, QFileInfo(path).size());
+        QCOMPARE(recordOf(load.feed, 2999).fields[4], QString("Category 03000"));
+
+        QVERIFY(!LoadCategoryFeedFile(dir.filePath("missing.xml")).ok);
+    }
+};
+
+QUORVEL_TEST_MAIN(TestCategoryFeed)
+#include "tst_category_feed.moc"

@@ -2,7 +2,10 @@
 // icon and the speaker of the sound picker. Run it to redraw them, then
 // commit the PNG files:
 //
-//     quorvel-make-pictures <output-folder>
+//     quorvel-make-pictures <output-folder> [<icon-theme-folder>]
+//
+// With a second folder it also draws the program icon at each size of the
+// desktop's icon theme, as <size>x<size>/apps/quorvel-alert.png below it.
 
 #include <QDir>
 #include <QFont>
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        QTextStream(stderr) << "usage: quorvel-make-pictures <output-folder>\n";
+        QTextStream(stderr) << "usage: quorvel-make-pictures <output-folder> [<icon-theme-folder>]\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -154,5 +157,15 @@ int main(int argc, char** argv)
                QStringLiteral("Wholesale lots, the moment they list"));
     drawIcon(folder.filePath(QStringLiteral("quorvel.png")), 256);
     drawSpeaker(folder.filePath(QStringLiteral("speaker.png")));
+
+    if (argc > 2) {
+        // Drawn at each size rather than scaled: small sizes stay sharp.
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (const int size : {16, 32, 48, 64, 128, 256}) {
+            const QString apps = QStringLiteral("%1x%1/apps").arg(size);
+            theme.mkpath(apps);
+            drawIcon(theme.filePath(apps + QStringLiteral("/quorvel-alert.png")), size);
+        }
+    }
     return 0;
 }

@@ -233,11 +233,12 @@ void ServiceServer::log(const QHttpServerRequest& request, const QHttpServerResp
     if (target.size() > 300)
         target = target.left(300) + QStringLiteral("...");
     const QString method = QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())));
-    m_log(QStringLiteral("%1 %2 %3 %4 %5 %6")
-              .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remoteAddress().toString(),
-                   method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target)
-              .arg(int(response.statusCode()))
-              .arg(response.data().size()));
+    // Joined, not formatted: the request line is outside text and may hold
+    // "%3D" or "%1", which a format routine would read as its own markers.
+    m_log(QStringList{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remoteAddress().toString(),
+                      method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target,
+                      QString::number(int(response.statusCode())), QString::number(response.data().size())}
+              .join(QLatin1Char(' ')));
 }
 
 } // namespace quorvel::service

@@ -299,11 +299,12 @@ void ServiceServer::log(const RequestSummary& request, const QHttpServerResponse
 {
     if (!m_log)
         return;
-    m_log(QStringLiteral("%1 %2 %3 %4 %5 %6")
-              .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remote, request.method,
-                   request.target)
-              .arg(int(response.statusCode()))
-              .arg(response.data().size()));
+    // Joined, not formatted: the request line is outside text and may hold
+    // "%3D" or "%1", which a format routine would read as its own markers.
+    m_log(QStringList{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), request.remote, request.method,
+                      request.target, QString::number(int(response.statusCode())),
+                      QString::number(response.data().size())}
+              .join(QLatin1Char(' ')));
 }
 
 } // namespace quorvel::service

@@ -175,6 +175,22 @@ private slots:
         QVERIFY(m_log.last().contains(QStringLiteral(" GET /itm/1 200 ")));
     }
 
+    void logsTheRequestLineVerbatim()
+    {
+        // Percent signs of the query are the request's own text, never
+        // markers of the line's layout.
+        const QString target = QStringLiteral("/itm/1?q=a%3Db%251%25");
+        const Answer a = Get(QUrl(url(QString()).toString() + target, QUrl::TolerantMode));
+        QCOMPARE(a.status, 200);
+        QVERIFY(!m_log.isEmpty());
+        const QStringList fields = m_log.last().split(QLatin1Char(' '));
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields.at(2), QStringLiteral("GET"));
+        QCOMPARE(fields.at(3), target);
+        QCOMPARE(fields.at(4), QStringLiteral("200"));
+        QCOMPARE(fields.at(5), QString::number(a.body.size()));
+    }
+
     void refusesAnAlteredRequest()
     {
         QueryKeys keys = SignedKeys(QStringLiteral("ipod"));

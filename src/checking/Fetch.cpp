@@ -4,6 +4,7 @@
 #include "checking/Blanks.h"
 #include "net/ProxySettings.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDevice>
 #include <QNetworkAccessManager>
@@ -11,7 +12,9 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace quorvel {
@@ -65,10 +68,38 @@ bool isSuccessStatus(const QNetworkReply& reply)
 // Takes each chunk of a successful answer's body; false stops the attempt.
 using BodySink = std::function<bool(const QByteArray& chunk)>;
 
+// When an attempt has outlived its time, given how long it has run and how
+// many bytes of the answer it has received; and how often to ask.
+struct Deadline
+{
+    std::function<bool(std::chrono::milliseconds elapsed, qint64 received)> passed;
+    std::chrono::milliseconds poll;
+};
+
+std::chrono::milliseconds pollFor(std::chrono::milliseconds bound)
+{
+    using std::chrono::milliseconds;
+    return std::clamp(bound / 20, milliseconds(5), milliseconds(1000));
+}
+
+Deadline textDeadline(const FetchOptions& options)
+{
+    const std::chrono::milliseconds bound = options.textDeadline;
+    return {[bound](std::chrono::milliseconds elapsed, qint64) { return elapsed > bound; }, pollFor(bound)};
+}
+
+Deadline fileDeadline(const FetchOptions& options)
+{
+    return {[options](std::chrono::milliseconds elapsed, qint64 received) {
+                return FileDeadlinePassed(elapsed, received, options);
+            },
+            pollFor(options.fileGrace)};
+}
+
 // One GET, blocking in a local event loop until the reply has finished.
 // True when the answer arrived whole with a success status.
 bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
-                qint64 cap, const BodySink& sink)
+                qint64 cap, const Deadline& deadline, const BodySink& sink)
 {
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
@@ -100,13 +131,27 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     };
 
     QEventLoop loop;
+    qint64 arrived = 0;  // bytes of the answer so far, whatever its status
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 sofar, qint64 total) {
+        arrived = sofar;
         if (total > cap)
             breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
         else if (options.progress && !broken)
             options.progress(sofar, total);
     });
+    // The transfer time-out only catches silence; a server that sends a byte
+    // now and then is caught here.
+    QElapsedTimer running;
+    running.start();
+    QTimer deadlinePoll;
+    QObject::connect(&deadlinePoll, &QTimer::timeout, &loop, [&] {
+        if (deadline.passed(std::chrono::milliseconds(running.elapsed()), arrived))
+            breakOff(QStringLiteral("Answer not complete within its deadline (%1 bytes in %2 ms)")
+                         .arg(arrived)
+                         .arg(running.elapsed()));
+    });
+    deadlinePoll.start(deadline.poll);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer cancelPoll;
     if (options.cancel) {
@@ -131,6 +176,16 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
 
 } // namespace
 
+bool FileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options)
+{
+    const qint64 beyondGrace = elapsed.count() - options.fileGrace.count();
+    if (beyondGrace <= 0)
+        return false;
+    // Each byte received buys 1000 / rate milliseconds.
+    const qint64 rate = std::max<qint64>(options.minFileBytesPerSecond, 1);
+    return received < std::numeric_limits<qint64>::max() / 1000 && beyondGrace > received * 1000 / rate;
+}
+
 QString NormaliseFetchedText(const QString& body)
 {
     QString text = body;
@@ -150,7 +205,7 @@ QString FetchText(const QString& address, QNetworkAccessManager& client, const F
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
-        const bool ok = runAttempt(address, client, options, cap, [&](const QByteArray& chunk) {
+        const bool ok = runAttempt(address, client, options, cap, textDeadline(options), [&](const QByteArray& chunk) {
             body += chunk;
             return true;
         });
@@ -173,7 +228,7 @@ bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDev
         if (attempt > 0 && (!file.seek(start) || !file.resize(start)))
             return false;
         qint64 written = 0;
-        const bool ok = runAttempt(address, client, options, cap, [&](const QByteArray& chunk) {
+        const bool ok = runAttempt(address, client, options, cap, fileDeadline(options), [&](const QByteArray& chunk) {
             if (file.write(chunk) != chunk.size())
                 return false;
             written += chunk.size();

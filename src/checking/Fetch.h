@@ -10,13 +10,20 @@ class QNetworkAccessManager;
 
 namespace quorvel {
 
-// Limits of one GET. A stalled server or an endless body can never hold a
-// caller: an attempt that moves no byte for transferTimeout fails, and so
-// does one whose body grows past maxBodyBytes.
+// Limits of one GET. A stalled server, a server that drips its answer or an
+// endless body can never hold a caller: an attempt fails when it moves no
+// byte for transferTimeout, when its body grows past maxBodyBytes, and when
+// it outlives its deadline. A text answer must be whole within textDeadline.
+// A file download may take fileGrace plus one second for every
+// minFileBytesPerSecond bytes it has received: the deadline grows with the
+// body, and after the grace the average rate may not fall below that floor.
 struct FetchOptions
 {
     std::chrono::milliseconds transferTimeout{60000};
     qint64 maxBodyBytes = 0;  // 0: the routine's own default
+    std::chrono::milliseconds textDeadline{120000};
+    std::chrono::milliseconds fileGrace{120000};
+    qint64 minFileBytesPerSecond = 4096;
     // When set and it turns true, the running attempt is aborted and no
     // further attempt is made (program end).
     const std::atomic<bool>* cancel = nullptr;
@@ -43,6 +50,10 @@ QString FetchText(const QString& address, QNetworkAccessManager& client,
 // True when an attempt succeeded and wrote at least one byte.
 bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
                  const FetchOptions& options = {});
+
+// Whether a file download that has run `elapsed` and received `received`
+// bytes has outlived the time it may take under `options`.
+bool FileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options);
 
 // Lines joined with CR LF, cut at the first NUL, blanks and control
 // characters trimmed from both ends.

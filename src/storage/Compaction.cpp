@@ -2,7 +2,9 @@
 
 #include "base/Logging.h"
 #include "platform/FileSync.h"
+#include "storage/DatabaseHealth.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -64,6 +66,14 @@ CompactionResult CompactionService::compact(const QString& database, const QStri
     QSqlDatabase::removeDatabase(connection);
     if (result.outcome != CompactionOutcome::Compacted)
         return result;
+
+    // Damage in the source can pass into the copy unnoticed; such a copy
+    // must never take the database's place.
+    const QString findings = QuickCheckFindings(copy);
+    if (!findings.isEmpty()) {
+        QFile::remove(copy);
+        return failure(CompactionOutcome::Failed, QStringLiteral("The compacted copy failed its check: ") + findings);
+    }
 
     QString error;
     if (!SyncFile(copy, &error))

@@ -10,7 +10,8 @@ enum class CompactionOutcome {
     Compacted,         // the copy is written and flushed; the database may be replaced by it
     OtherCopyRunning,  // not tried: another copy of the program uses the data folder
     InUse,             // not done: another connection has the database open
-    Failed,            // not done: not a database, damaged, missing, or the copy failed
+    Failed,            // not done: not a database, damaged, missing, or the copy failed or failed its check
+    NotNeeded,         // not tried: it would give back too little of the file
 };
 
 struct CompactionResult
@@ -33,7 +34,8 @@ public:
     explicit CompactionService(ProvisionHook hook = {});
 
     // Writes the compacted copy of `database` into `copy`, which must be
-    // absent or empty, and flushes it to the disk. Never throws.
+    // absent or empty, checks it whole ("PRAGMA quick_check") and flushes it
+    // to the disk. A copy that fails its check is deleted. Never throws.
     CompactionResult compact(const QString& database, const QString& copy) const;
 
 private:

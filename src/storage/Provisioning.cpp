@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "platform/FileSync.h"
+#include "storage/DatabaseHealth.h"
 #include "storage/InstanceLock.h"
 #include "storage/Template.h"
 
@@ -43,7 +44,59 @@ void notify(const ProvisionHook& hook, ProvisionStep step)
         hook(step);
 }
 
-// Steps 3 to 5: compact into `copy`, then swap the copy in.
+// Moves the database and its side files to `aside`; true when the database
+// has moved.
+bool moveAside(const QString& database, const QString& aside)
+{
+    if (!QFile::rename(database, aside))
+        return false;
+    for (const QString& suffix : kSideSuffixes) {
+        if (QFileInfo::exists(database + suffix))
+            QFile::rename(database + suffix, aside + suffix);
+    }
+    SyncFolder(QFileInfo(database).absolutePath());
+    return true;
+}
+
+QString damageNotice(const QString& problem, const QString& aside, const SalvageReport& salvage)
+{
+    return QStringLiteral("The database \"%1\" is damaged (%2).\nIt was kept as \"%3\" and a new database was "
+                          "made from what could be read: %4 alert(s) and %5 result(s) were saved.")
+        .arg(kDatabaseFileName, problem, QFileInfo(aside).fileName())
+        .arg(salvage.alerts)
+        .arg(salvage.results);
+}
+
+// Step 3 for a damaged database: keep it aside, start afresh, save what can be read.
+void setAsideAndSalvage(const QString& database, const QString& problem, ProvisionResult& result)
+{
+    const QString folder = QFileInfo(database).absolutePath();
+    const QString aside = QDir(folder).filePath(KeptAsideName(folder, QDate::currentDate()));
+    LogError(lcStorage, QStringLiteral("Damaged database: ") + problem);
+    if (!moveAside(database, aside)) {
+        result.notice = QStringLiteral("The database \"%1\" is damaged (%2) and could not be set aside; the program "
+                                       "goes on with it as it is.")
+                            .arg(kDatabaseFileName, problem);
+        return;
+    }
+    result.keptAsidePath = aside;
+    QString error;
+    if (!WriteResourceToFile(database, kTemplateResource, &error)) {
+        result.ok = false;
+        result.error = error;
+        return;
+    }
+    result.createdFromTemplate = true;
+    result.salvage = SalvageDatabase(aside, database);
+    result.notice = damageNotice(problem, aside, result.salvage);
+}
+
+bool worthCompacting(const DatabaseHealth& health, const ProvisionPolicy& policy)
+{
+    return health.pageCount > 0 && double(health.freePages) >= policy.compactWhenFree * double(health.pageCount);
+}
+
+// Steps 4 to 6: compact into `copy`, then swap the copy in.
 CompactionResult compactAndReplace(const QString& database, const QString& copy, const ProvisionHook& hook)
 {
     CompactionResult result = CompactionService(hook).compact(database, copy);
@@ -63,7 +116,17 @@ CompactionResult compactAndReplace(const QString& database, const QString& copy,
 
 } // namespace
 
-ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock, const ProvisionHook& hook)
+QString KeptAsideName(const QString& folder, const QDate& day)
+{
+    const QString stem = QStringLiteral("DB damaged ") + day.toString(Qt::ISODate);
+    QString name = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+        name = stem + QStringLiteral(" (%1).mdb").arg(n);
+    return name;
+}
+
+ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock, const ProvisionHook& hook,
+                                  const ProvisionPolicy& policy)
 {
     QUORVEL_LOG_SCOPE(lcStorage);
     const QDir folder(dataFolder);
@@ -74,7 +137,8 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
     ProvisionResult result;
     result.databasePath = database;
 
-    if (!QFileInfo::exists(database)) {
+    const QFileInfo existing(database);
+    if (!existing.exists() || (existing.isFile() && existing.size() == 0)) {
         // Without their database, a log or journal left beside it would be
         // replayed into the fresh template; they can go when nobody else runs.
         if (alone)
@@ -104,6 +168,31 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
         return result;
     }
     notify(hook, ProvisionStep::LeftoverRemoved);
+
+    const CheckDepth depth = QFileInfo(database).size() <= policy.wholeCheckBytes ? CheckDepth::Whole
+                                                                                  : CheckDepth::AlertsOnly;
+    const DatabaseHealth health = CheckDatabase(database, depth);
+    switch (health.verdict) {
+    case HealthVerdict::MissingTables:
+        result.ok = false;
+        result.error = QStringLiteral("The database \"%1\" is not one of this program's (%2). It was left as it is.")
+                           .arg(QDir::toNativeSeparators(database), health.problem);
+        LogError(lcStorage, result.error);
+        return result;
+    case HealthVerdict::Damaged:
+        setAsideAndSalvage(database, health.problem, result);
+        result.compaction = CompactionOutcome::NotNeeded;
+        return result;
+    case HealthVerdict::Sound:
+        if (!worthCompacting(health, policy)) {
+            result.compaction = CompactionOutcome::NotNeeded;
+            return result;
+        }
+        break;
+    case HealthVerdict::InUse:
+    case HealthVerdict::NotADatabase:
+        break;  // the compaction finds and reports either
+    }
 
     const CompactionResult compaction = compactAndReplace(database, copy, hook);
     result.compaction = compaction.outcome;

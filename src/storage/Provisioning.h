@@ -2,7 +2,9 @@
 
 #include "storage/Compaction.h"
 #include "storage/ProvisionStep.h"
+#include "storage/Salvage.h"
 
+#include <QDate>
 #include <QString>
 
 namespace quorvel {
@@ -13,13 +15,32 @@ class InstanceLock;
 inline const QString kDatabaseFileName = QStringLiteral("DB.mdb");
 inline const QString kCompactionFileName = QStringLiteral("DB_TMP.mdb");
 
+// How far the start-up goes with a database that may be large.
+struct ProvisionPolicy
+{
+    // Compact only when the free pages are at least this share of the file:
+    // a rebuild that gives back little costs a full copy at every start.
+    double compactWhenFree = 0.1;
+    // A file up to this size is checked whole at every start; a larger one
+    // only its schema and alert table, so the start does not grow with the
+    // data (its compaction still checks every page of the copy).
+    qint64 wholeCheckBytes = 64LL * 1024 * 1024;
+};
+
 struct ProvisionResult
 {
-    // False only when the database file is missing and the template could not
-    // be written; then `error` is the message for the start-up's error box and
-    // the connection must not be opened.
+    // False when the database file is missing and the template could not be
+    // written, or the file lacks the program's tables; then `error` is the
+    // message for the start-up's error box and the connection must not be
+    // opened.
     bool ok = false;
     QString error;
+    // When set, a message the start-up shows in its error box before it goes
+    // on with the database: the database was damaged and what was saved.
+    QString notice;
+    // The damaged database, kept aside under a dated name; empty if none.
+    QString keptAsidePath;
+    SalvageReport salvage;
     // The file to hand to Database::Open.
     QString databasePath;
     bool createdFromTemplate = false;
@@ -30,11 +51,17 @@ struct ProvisionResult
 
 // Prepares the database in `dataFolder` (which must exist) before the
 // connection is opened:
-// 1. writes the template resource to "DB.mdb" when that file is missing;
+// 1. writes the template resource to "DB.mdb" when that file is missing or
+//    empty (a file of length zero holds no data);
 // 2. deletes a "DB_TMP.mdb" left by an interrupted start;
-// 3. compacts "DB.mdb" into "DB_TMP.mdb", flushed to the disk;
-// 4. puts the copy in the database's place in one atomic rename;
-// 5. when anything in 3 or 4 fails, leaves "DB.mdb" as it was.
+// 3. checks the database: one without the program's tables is left as it
+//    is and reported; a damaged one is renamed aside with the date, a fresh
+//    one is written from the template and what can be read is salvaged
+//    into it;
+// 4. unless that would give back too little, compacts "DB.mdb" into
+//    "DB_TMP.mdb", checked and flushed to the disk;
+// 5. puts the copy in the database's place in one atomic rename;
+// 6. when anything in 4 or 5 fails, leaves "DB.mdb" as it was.
 // A crash at any moment leaves the old or the new database whole. Steps 2 to
 // 4 are skipped while another copy of the program starts or runs (see
 // InstanceLock), and 3 and 4 while anything else holds the database open; a file that is not a database is
@@ -51,6 +78,10 @@ struct ProvisionResult
 //
 // `hook` sees each step as it is passed (used to test crashes between steps).
 ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock,
-                                  const ProvisionHook& hook = {});
+                                  const ProvisionHook& hook = {}, const ProvisionPolicy& policy = {});
+
+// The name a damaged database is kept under in `folder` on `day`
+// ("DB damaged 2026-12-15.mdb", then "... (2).mdb" when that is taken).
+QString KeptAsideName(const QString& folder, const QDate& day);
 
 } // namespace quorvel

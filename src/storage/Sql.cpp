@@ -80,8 +80,12 @@ public:
         }
         // The first statement reads the file: a file that is not a database fails here.
         QSqlQuery pragma(db);
-        for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-            if (!pragma.exec(QString::fromLatin1(statement))) {
+        // The log would otherwise keep the size of its largest transaction
+        // for as long as the program runs.
+        const QString walLimit = QStringLiteral("PRAGMA journal_size_limit=%1").arg(kWalSizeLimitBytes);
+        for (const QString& statement : {QStringLiteral("PRAGMA journal_mode=WAL"),
+                                         QStringLiteral("PRAGMA synchronous=NORMAL"), walLimit}) {
+            if (!pragma.exec(statement)) {
                 *error = pragma.lastError().text();
                 return false;
             }
@@ -246,6 +250,7 @@ void SqlQuery::clear()
 {
     m_rows.clear();
     m_position = 0;
+    m_error.clear();
 }
 
 void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values)
@@ -257,6 +262,7 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     std::optional<QSqlQuery> sql = run(statement, values, &error);
     if (!sql) {
         logFailure(displayText, error);
+        query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
         return;
     }
     while (sql->next())
@@ -264,6 +270,7 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     if (sql->lastError().isValid()) {
         query.clear();
         logFailure(displayText, sql->lastError().text());
+        query.m_error = sql->lastError().text();
     }
 }
 
@@ -273,8 +280,10 @@ void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
     logStatement(displayText);
     query.clear();
     QString error;
-    if (!run(statement, values, &error))
+    if (!run(statement, values, &error)) {
         logFailure(displayText, error);
+        query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
+    }
 }
 
 SqlBulkStatement::SqlBulkStatement(const QString& statement)

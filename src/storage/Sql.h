@@ -17,6 +17,9 @@ using SqlValues = std::vector<SqlValue>;
 // from the highest index down so ":S1" never matches the start of ":S15".
 QString SqlDisplayText(const QString& statement, const SqlValues& values);
 
+// The write-ahead log is cut back to this size each time it starts over.
+inline constexpr qint64 kWalSizeLimitBytes = 4LL * 1024 * 1024;
+
 // The one database file. Every thread that runs statements gets a connection
 // of its own to it, opened on first use and closed when the thread ends.
 namespace Database {
@@ -48,14 +51,22 @@ public:
     qint32 integer(const QString& column) const;
     bool yesNo(const QString& column) const;
 
+    // Whether the last statement failed, and the engine's reason. A failed
+    // statement reads as one without rows; a caller for whom that differs
+    // (the alert list) asks here.
+    bool failed() const { return !m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
+
     void clear();
 
 private:
     friend void SqlSelect(SqlQuery&, const QString&, const SqlValues&);
+    friend void SqlExec(SqlQuery&, const QString&, const SqlValues&);
     QVariant value(const QString& column) const;
 
     std::vector<QSqlRecord> m_rows;
     size_t m_position = 0;
+    QString m_error;
 };
 
 // Runs a statement that returns rows; on failure logs it and leaves no rows.

@@ -2,6 +2,8 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 #include <QUrl>
 
 namespace quorvel::test {
@@ -34,6 +36,34 @@ void onRequestHead(QTcpSocket* socket, std::function<void(const RecordedRequest&
         }
         done(request, head);
     });
+}
+
+// Sends the body of a dripping answer a few bytes at a time, then hangs up.
+void drip(QTcpSocket* socket, const Answer& answer)
+{
+    const bool chunked = answer.kind == Answer::Kind::DripChunked;
+    QByteArray head = "HTTP/1.1 200 Test\r\nConnection: close\r\n";
+    head += chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                    : "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    socket->write(head + "\r\n");
+    const int step = std::max(1, answer.dripStep);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, step, chunked, body = answer.body] {
+        const QByteArray piece = body.mid(*sent, step);
+        *sent += piece.size();
+        if (chunked)
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            socket->write(piece);
+        if (*sent < body.size())
+            return;
+        timer->stop();
+        if (chunked)
+            socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    timer->start(answer.dripIntervalMs);
 }
 
 QByteArray responseBytes(const Answer& answer)
@@ -119,6 +149,10 @@ void HttpTestServer::serve(QTcpSocket* socket)
             socket->disconnectFromHost();
             break;
         }
+        case Answer::Kind::Drip:
+        case Answer::Kind::DripChunked:
+            drip(socket, answer);
+            break;
         case Answer::Kind::Reply:
             socket->write(responseBytes(answer));
             socket->disconnectFromHost();

@@ -26,11 +26,13 @@ struct RecordedRequest
 // How the server answers one request.
 struct Answer
 {
-    enum class Kind { Reply, CloseAtOnce, Stall, Truncated };
+    enum class Kind { Reply, CloseAtOnce, Stall, Truncated, Drip, DripChunked };
     Kind kind = Kind::Reply;
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    int dripIntervalMs = 0;
+    int dripStep = 1;
 
     static Answer ok(const QByteArray& body) { return {Kind::Reply, 200, body, {}}; }
     static Answer failure(int code) { return {Kind::Reply, code, QByteArrayLiteral("failure page"), {}}; }
@@ -38,6 +40,12 @@ struct Answer
     static Answer closeAtOnce() { return {Kind::CloseAtOnce, 0, {}, {}}; }
     static Answer stall() { return {Kind::Stall, 0, {}, {}}; }
     static Answer truncated(const QByteArray& part) { return {Kind::Truncated, 200, part, {}}; }
+    // Announces the body's length (or, chunked, none), then sends `step`
+    // bytes of it every `intervalMs`.
+    static Answer drip(const QByteArray& body, int intervalMs, bool chunked, int step = 1)
+    {
+        return {chunked ? Kind::DripChunked : Kind::Drip, 200, body, {}, intervalMs, step};
+    }
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 inside the test. It answers every

@@ -44,4 +44,10 @@ QString IntegrityOf(const QString& path)
     return probe(path, QStringLiteral("PRAGMA integrity_check")).toString();
 }
 
+int RootPageOf(const QString& path, const QString& table)
+{
+    return probe(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type='table' AND name='%1'").arg(table))
+        .toInt();
+}
+
 } // namespace quorvel::test

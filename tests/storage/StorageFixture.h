@@ -13,4 +13,8 @@ int CountRows(const QString& path, const QString& table);
 // The result of "PRAGMA integrity_check" on the file at `path`.
 QString IntegrityOf(const QString& path);
 
+// The first page of `table` in the file at `path` (pages count from 1); 0
+// when it cannot be read.
+int RootPageOf(const QString& path, const QString& table);
+
 } // namespace quorvel::test

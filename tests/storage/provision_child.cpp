@@ -50,10 +50,16 @@ int provision(const QString& folder)
 {
     const QString crashAt = qEnvironmentVariable("QUORVEL_TEST_CRASH_AT");
     InstanceLock lock(folder);
-    const ProvisionResult result = ProvisionDatabase(folder, lock, [&](ProvisionStep step) {
-        if (ProvisionStepName(step) == crashAt)
-            crash();
-    });
+    // Always compact, so that every step can be crashed in.
+    ProvisionPolicy alwaysCompact;
+    alwaysCompact.compactWhenFree = 0;
+    const ProvisionResult result = ProvisionDatabase(
+        folder, lock,
+        [&](ProvisionStep step) {
+            if (ProvisionStepName(step) == crashAt)
+                crash();
+        },
+        alwaysCompact);
     say(result.ok ? QStringLiteral("ok") : result.error);
     return result.ok ? 0 : 1;
 }

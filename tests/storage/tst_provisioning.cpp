@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace quorvel;
@@ -22,6 +24,37 @@ namespace {
 
 constexpr std::chrono::milliseconds kShortWait{200};
 const QStringList kSideSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+constexpr int kPageSize = 4096;
+
+enum class Damage { AlertsRootPage, ScatteredBitFlips, ZeroedMiddlePages };
+
+// Damages the closed database file in place, as a failing disk or an
+// interrupted write would. Page 1 (the file header) stays whole.
+bool damage(const QString& path, Damage kind)
+{
+    const int alertsRoot = test::RootPageOf(path, QStringLiteral("alerts"));
+    QFile file(path);
+    if (alertsRoot <= 1 || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int pages = int(bytes.size() / kPageSize);
+    switch (kind) {
+    case Damage::AlertsRootPage:
+        bytes.replace((alertsRoot - 1) * kPageSize, kPageSize, QByteArray(kPageSize, '\xa5'));
+        break;
+    case Damage::ScatteredBitFlips:
+        // One bit of the page kind, on every seventh page: each such page
+        // becomes no kind of page at all.
+        for (int page = 9; page <= pages; page += 7)
+            bytes[(page - 1) * kPageSize] = char(bytes[(page - 1) * kPageSize] ^ 0x01);
+        break;
+    case Damage::ZeroedMiddlePages:
+        bytes.replace((pages / 2 - 1) * kPageSize, 4 * kPageSize, QByteArray(4 * kPageSize, '\0'));
+        break;
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
 
 QByteArray contentsOf(const QString& path)
 {
@@ -71,6 +104,13 @@ private slots:
     void logOfCrashedCopyIsKept();
     void logWithoutItsDatabaseIsDropped();
     void deletedAlertKeepsItsItemsAndItsIdAcrossCompaction();
+    void emptyFileIsTreatedAsMissing();
+    void databaseWithoutProgramTablesIsReportedAndKept();
+    void compactionSkippedWhenLittleToReclaim();
+    void damagedCopyIsNotSwappedIn();
+    void damagedDatabaseIsKeptAsideAndSalvaged_data();
+    void damagedDatabaseIsKeptAsideAndSalvaged();
+    void keptAsideNamesDoNotCollide();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -78,7 +118,16 @@ private:
     QString copy() const { return path(kCompactionFileName); }
     // Provisions as a lone copy would, opens, adds `count` alerts, closes.
     void seed(int count, const QString& keywords = {});
-    ProvisionResult provision() const;
+    // Compacts whatever it would give back, unless told otherwise.
+    ProvisionResult provision(const ProvisionPolicy& policy = alwaysCompact(), const ProvisionHook& hook = {}) const;
+    static ProvisionPolicy alwaysCompact()
+    {
+        ProvisionPolicy policy;
+        policy.compactWhenFree = 0;
+        return policy;
+    }
+    // A database of `alerts` alerts with `results` results spread over them.
+    void seedWithResults(int alerts, int results);
     QStringList sideFiles() const;
     void verifyWholeWithAlerts(int count) const;
 
@@ -106,10 +155,10 @@ void TestProvisioning::seed(int count, const QString& keywords)
     QCOMPARE(CountRows(database(), QStringLiteral("alerts")), count);
 }
 
-ProvisionResult TestProvisioning::provision() const
+ProvisionResult TestProvisioning::provision(const ProvisionPolicy& policy, const ProvisionHook& hook) const
 {
     const InstanceLock lock(m_dir->path());
-    return ProvisionDatabase(m_dir->path(), lock);
+    return ProvisionDatabase(m_dir->path(), lock, hook, policy);
 }
 
 QStringList TestProvisioning::sideFiles() const
@@ -396,6 +445,176 @@ void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("NEWER")});
     QCOMPARE(query.rowCount(), 1);
     QCOMPARE(query.integer(QStringLiteral("id")), 4);
+}
+
+void TestProvisioning::seedWithResults(int alerts, int results)
+{
+    seed(alerts);
+    QVERIFY(Database::Open(database()));
+    {
+        SqlTransaction transaction;
+        SqlQuery query;
+        for (int i = 0; i < results; ++i)
+            SqlExec(query,
+                    QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, token, status) "
+                                   "VALUES (:S0, :S1, :S2, :S3, :S4)"),
+                    {qint32(1 + i % alerts), QString::number(5000000 + i), QStringLiteral("Lot %1 of tools").arg(i),
+                     QStringLiteral("TOKEN0000001"), QStringLiteral("seen")});
+        QVERIFY(transaction.commit());
+    }
+    Database::Close();
+    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), results);
+}
+
+void TestProvisioning::emptyFileIsTreatedAsMissing()
+{
+    QVERIFY(writeFile(database(), {}));
+
+    const ProvisionResult result = provision(ProvisionPolicy());
+    QVERIFY(result.ok);
+    QVERIFY(result.createdFromTemplate);
+    QVERIFY(result.notice.isEmpty());
+    QVERIFY(QFileInfo(database()).size() > 0);
+    QVERIFY(Database::Open(database()));
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("works")});
+    QVERIFY(!query.failed());
+    Database::Close();
+    verifyWholeWithAlerts(1);
+}
+
+void TestProvisioning::databaseWithoutProgramTablesIsReportedAndKept()
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        other.setDatabaseName(database());
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE alerts (id INTEGER PRIMARY KEY, name TEXT)")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY, title TEXT)")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    const QByteArray before = contentsOf(database());
+
+    const ProvisionResult result = provision(ProvisionPolicy());
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("DB.mdb")) && result.error.contains(QStringLiteral("auctions"))
+                 && result.error.contains(QStringLiteral("categories")) && !result.error.contains(QStringLiteral("alerts,")),
+             qPrintable(result.error));
+    QCOMPARE(contentsOf(database()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("DB damaged*")}, QDir::Files), QStringList());
+}
+
+void TestProvisioning::compactionSkippedWhenLittleToReclaim()
+{
+    seed(40);
+    const QByteArray before = contentsOf(database());
+    QCOMPARE(provision(ProvisionPolicy()).compaction, CompactionOutcome::NotNeeded);
+    QCOMPARE(contentsOf(database()), before);
+    QVERIFY(!QFileInfo::exists(copy()));
+
+    // Most of the file freed: now it is worth a rebuild.
+    QVERIFY(Database::Open(database()));
+    {
+        SqlTransaction transaction;
+        SqlQuery query;
+        for (int i = 0; i < 300; ++i)
+            SqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
+                    {qint32(1), QString(1000, QLatin1Char('t')), QStringLiteral("new")});
+        QVERIFY(transaction.commit());
+        SqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {qint32(1)});
+    }
+    Database::Close();
+    const qint64 grown = QFileInfo(database()).size();
+    QCOMPARE(provision(ProvisionPolicy()).compaction, CompactionOutcome::Compacted);
+    QVERIFY(QFileInfo(database()).size() < grown / 4);
+    verifyWholeWithAlerts(40);
+}
+
+void TestProvisioning::damagedCopyIsNotSwappedIn()
+{
+    seedWithResults(5, 400);
+    const ProvisionResult result = provision(alwaysCompact(), [this](ProvisionStep step) {
+        if (step == ProvisionStep::CopyWritten)
+            damage(copy(), Damage::ZeroedMiddlePages);
+    });
+    QCOMPARE(result.compaction, CompactionOutcome::Failed);
+    QVERIFY2(result.compactionError.contains(QStringLiteral("check")), qPrintable(result.compactionError));
+    QVERIFY(!QFileInfo::exists(copy()));
+    verifyWholeWithAlerts(5);
+    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), 400);
+}
+
+Q_DECLARE_METATYPE(Damage)
+
+void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged_data()
+{
+    QTest::addColumn<Damage>("kind");
+    QTest::addColumn<bool>("allAlerts");
+    QTest::addColumn<bool>("allResults");
+    QTest::newRow("alerts root page") << Damage::AlertsRootPage << false << true;
+    QTest::newRow("scattered bit flips") << Damage::ScatteredBitFlips << true << false;
+    QTest::newRow("zeroed middle pages") << Damage::ZeroedMiddlePages << true << false;
+}
+
+void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
+{
+    QFETCH(Damage, kind);
+    QFETCH(bool, allAlerts);
+    QFETCH(bool, allResults);
+    constexpr int kAlerts = 30;
+    constexpr int kResults = 3000;
+    seedWithResults(kAlerts, kResults);
+    QVERIFY(damage(database(), kind));
+    const QByteArray damaged = contentsOf(database());
+
+    const ProvisionResult result = provision(ProvisionPolicy());
+    QVERIFY(result.ok);
+    // Told: the notice names the damage, where the file went and what was saved.
+    const QString asideName = QStringLiteral("DB damaged %1.mdb").arg(QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(QFileInfo(result.keptAsidePath).fileName(), asideName);
+    QVERIFY2(result.notice.contains(QStringLiteral("damaged")) && result.notice.contains(asideName)
+                 && result.notice.contains(QStringLiteral("%1 alert(s)").arg(result.salvage.alerts)),
+             qPrintable(result.notice));
+    // Kept aside as it was.
+    QCOMPARE(contentsOf(result.keptAsidePath), damaged);
+    // Salvaged into a sound database.
+    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), result.salvage.alerts);
+    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), result.salvage.results);
+    if (allAlerts)
+        QCOMPARE(result.salvage.alerts, kAlerts);
+    else
+        QVERIFY(result.salvage.alerts < kAlerts);
+    if (allResults)
+        QCOMPARE(result.salvage.results, kResults);
+    else
+        QVERIFY2(result.salvage.results > kResults / 2 && result.salvage.results < kResults,
+                 qPrintable(QString::number(result.salvage.results)));
+
+    // The saved rows are the stored ones, ids and all, and the database takes new ones.
+    QVERIFY(Database::Open(database()));
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%30"));
+    QCOMPARE(query.integer(QStringLiteral("n")), result.salvage.results);
+    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("after the salvage")});
+    QVERIFY(!query.failed());
+    Database::Close();
+
+    // The next start finds nothing wrong.
+    const ProvisionResult next = provision(ProvisionPolicy());
+    QVERIFY(next.ok);
+    QVERIFY(next.notice.isEmpty());
+}
+
+void TestProvisioning::keptAsideNamesDoNotCollide()
+{
+    const QDate day(2026, 3, 4);
+    QCOMPARE(KeptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04.mdb"));
+    QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04.mdb")), "x"));
+    QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04 (2).mdb")), "x"));
+    QCOMPARE(KeptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04 (3).mdb"));
 }
 
 QUORVEL_TEST_MAIN(TestProvisioning)

@@ -6,6 +6,7 @@
 #include "storage/Sql.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace quorvel;
@@ -65,6 +66,7 @@ private slots:
     void statementsWithoutConnectionFindNoRows();
     void concurrentWritersLoseNothing();
     void transactionRollsBackUnlessCommitted();
+    void writeAheadLogShrinksBackToItsLimit();
 
 private:
     std::unique_ptr<test::TemplateDatabase> m_db;
@@ -242,14 +244,18 @@ void TestSql::failedSelectLeavesNoRowsAndQueryStaysUsable()
     SqlQuery query;
     SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
     QCOMPARE(query.rowCount(), 2);
+    QVERIFY(!query.failed());
 
     SqlSelect(query, QStringLiteral("SELECT * FROM nosuchtable WHERE id=:S0"), {1});
     QCOMPARE(query.rowCount(), 0);
     QVERIFY(query.eof());
+    QVERIFY(query.failed());
+    QVERIFY2(query.errorText().contains(QStringLiteral("nosuchtable")), qPrintable(query.errorText()));
     QVERIFY(query.text(QStringLiteral("name")).isEmpty());
 
     SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name"));
     QCOMPARE(query.rowCount(), 2);
+    QVERIFY(!query.failed());
     QVERIFY(!query.eof());
     QCOMPARE(query.text(QStringLiteral("name")), QStringLiteral("one"));
     query.next();
@@ -385,6 +391,28 @@ void TestSql::transactionRollsBackUnlessCommitted()
         QVERIFY(transaction.commit());
     }
     QCOMPARE(countOf(QStringLiteral("alerts")), 2);
+}
+
+void TestSql::writeAheadLogShrinksBackToItsLimit()
+{
+    const QString wal = m_db->path() + QStringLiteral("-wal");
+    // One transaction far larger than the limit: the log grows past it.
+    {
+        SqlTransaction transaction;
+        SqlQuery query;
+        const QString title(2000, QLatin1Char('t'));
+        for (int i = 0; i < 6000; ++i)
+            SqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
+                    {qint32(1), title, QStringLiteral("new")});
+        QVERIFY(transaction.commit());
+    }
+    QVERIFY2(QFileInfo(wal).size() > 2 * kWalSizeLimitBytes, qPrintable(QString::number(QFileInfo(wal).size())));
+
+    // Once the log has been copied into the database it starts over, cut back.
+    for (int i = 0; i < 3; ++i)
+        addAlert(QStringLiteral("small %1").arg(i));
+    QVERIFY2(QFileInfo(wal).size() <= kWalSizeLimitBytes, qPrintable(QString::number(QFileInfo(wal).size())));
+    QCOMPARE(countOf(QStringLiteral("auctions")), 6000);
 }
 
 QUORVEL_TEST_MAIN(TestSql)

@@ -11,9 +11,9 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
     SqlTransaction transaction;
     if (!transaction.active())
         return result;
-    SqlBulkStatement insert(kInsertCategorySql);
-    if (!insert.prepared())
-        return result;
+    // SqlExec reuses the statement prepared on this connection, so each row
+    // only binds and runs.
+    SqlQuery insert;
 
     const int maximum = feed.count();
     TCatR record;
@@ -30,7 +30,8 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
         feed.read(i, record);
         for (int slot = 0; slot < kCategoryFieldCount; ++slot)
             values[size_t(slot)] = record.fields[size_t(slot)];
-        if (insert.exec(values))
+        SqlExec(insert, kInsertCategorySql, values);
+        if (!insert.failed())
             ++result.stored;
         else
             ++result.refused;

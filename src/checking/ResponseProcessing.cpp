@@ -7,6 +7,8 @@
 #include "checking/ResponseXml.h"
 #include "storage/Sql.h"
 
+#include <vector>
+
 namespace quorvel {
 
 namespace {
@@ -76,12 +78,18 @@ void storeItem(const TAuctionD& item)
     }
 }
 
-// Writes every item of the result group in one transaction. False when the
-// walk stopped before its end.
-bool storeItems(const XmlElement& resultGroup, const QString& timestamp, const CheckRequest& request,
-                TAuctionD& item, CheckSession& session)
+// The items of the result group to be stored, read before anything is
+// written so that the check's writes take one short transaction.
+struct KeptItems
 {
-    SqlTransaction transaction;
+    std::vector<TAuctionD> items;
+    bool complete = true;  // false when the walk stopped before its end
+};
+
+KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, const CheckRequest& request,
+                       TAuctionD& item, CheckSession& session)
+{
+    KeptItems kept;
     const auto walk = [&] {
         for (const XmlElement& list : resultGroup.children) {
             for (const XmlElement& element : list.children) {
@@ -98,17 +106,22 @@ bool storeItems(const XmlElement& resultGroup, const QString& timestamp, const C
                     return false;
                 }
                 if (insideWindow(item, request, session.Now()))
-                    storeItem(item);
+                    kept.items.push_back(item);
             }
         }
         return true;
     };
-    const bool complete = walk();
-    transaction.commit();  // what was handled before a stop stays written
-    return complete;
+    kept.complete = walk();
+    return kept;
 }
 
 // The result path. False when the processing ends here.
+//
+// The items, the sweep and the count run in one transaction: a check that
+// ends in the middle of its writes (a crash, the program killed) leaves the
+// alert's rows as the check before left them, and one that completes leaves
+// only its own. A walk that stopped early still writes the items handled
+// before the stop, without a sweep.
 bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
                    const CheckRequest& request, TAuctionD& item, CheckSession& session)
 {
@@ -116,18 +129,36 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
         return false;
     }
-    if (!storeItems(root.children[kResultGroupIndex], timestamp, request, item, session))
+    const KeptItems kept = collectItems(root.children[kResultGroupIndex], timestamp, request, item, session);
+    if (kept.complete) {
+        // Reported before the writes: the window's wait must not hold the
+        // database for the other checks.
+        session.ShowStatus(kStatusSweeping);
+        session.ShowStatus(kStatusCounting);
+    }
+
+    SqlTransaction transaction;
+    if (!transaction.active()) {
+        LogError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
+        return false;
+    }
+    for (const TAuctionD& keptItem : kept.items)
+        storeItem(keptItem);
+    if (!kept.complete) {
+        transaction.commit();
+        return false;
+    }
+    SqlQuery query;
+    SqlExec(query, kSweep, {item.token, item.parent});
+    SqlSelect(query, kCountNew, {kNew, item.parent});
+    const int newCount = query.rowCount();
+    if (!transaction.commit())
         return false;
 
-    SqlQuery query;
-    session.ShowStatus(kStatusSweeping);
-    SqlExec(query, kSweep, {item.token, item.parent});
-    session.ShowStatus(kStatusCounting);
-    SqlSelect(query, kCountNew, {kNew, item.parent});
-    if (query.rowCount() > 0) {
+    if (newCount > 0) {
         if (request.audio)
             session.PlayAlertSound();
-        session.ShowNotice(NewItemsNotice(alertName, item.parent, query.rowCount()));
+        session.ShowNotice(NewItemsNotice(alertName, item.parent, newCount));
     }
     return true;
 }

@@ -33,10 +33,11 @@ public:
 // token and reports new items; or, for an error answer, shows the error and
 // sends the error report. Then warns when the service found more than a page.
 //
-// The items are written in one transaction. An answer that cannot be read,
-// a time that cannot be read or a stop request ends the processing where it
-// stands: items already handled stay written, nothing is swept, nothing
-// further is reported.
+// The items, the sweep and the count of new rows are written in one
+// transaction, so a check interrupted during its writes changes nothing. An
+// answer that cannot be read, a time that cannot be read or a stop request
+// ends the processing where it stands: items already handled stay written,
+// nothing is swept, nothing further is reported.
 void ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
                      TAuctionD& item, CheckSession& session);
 

@@ -11,12 +11,16 @@
 #include <QUuid>
 
 #include <optional>
+#include <unordered_map>
 
 namespace quorvel {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
+// Prepared statements kept per connection; the program runs a few dozen
+// distinct texts, so the limit only guards against statements built on the fly.
+constexpr size_t kMaxPreparedStatements = 128;
 
 struct DatabaseState
 {
@@ -68,6 +72,24 @@ public:
         return QSqlDatabase::database(m_name, false);
     }
 
+    // The statement prepared once on this connection and reused: preparing
+    // costs more than running most of the program's statements.
+    QSqlQuery* prepared(const QSqlDatabase& db, const QString& statement, QString* error)
+    {
+        const auto found = m_statements.find(statement);
+        if (found != m_statements.end())
+            return &found->second;
+        if (m_statements.size() >= kMaxPreparedStatements)
+            m_statements.clear();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement)) {
+            *error = query.lastError().text();
+            return nullptr;
+        }
+        return &m_statements.emplace(statement, std::move(query)).first->second;
+    }
+
     // Opens the connection named m_name on `path` and sets it up.
     bool open(const QString& path, QString* error) const
     {
@@ -95,6 +117,7 @@ public:
 
     void drop()
     {
+        m_statements.clear();
         if (m_name.isEmpty())
             return;
         {
@@ -108,6 +131,7 @@ public:
 private:
     QString m_name;
     int m_generation = -1;
+    std::unordered_map<QString, QSqlQuery> m_statements;
 };
 
 thread_local ThreadConnection t_connection;
@@ -117,12 +141,21 @@ QSqlDatabase threadConnection(QString* error = nullptr)
     return t_connection.get(error);
 }
 
+QString parameterName(size_t i)
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int n = 0; n < 32; ++n)
+            list << QStringLiteral(":S") + QString::number(n);
+        return list;
+    }();
+    return i < size_t(names.size()) ? names.at(qsizetype(i)) : QStringLiteral(":S") + QString::number(i);
+}
+
 void bindValues(QSqlQuery& query, const SqlValues& values)
 {
-    for (size_t i = 0; i < values.size(); ++i) {
-        const QString name = QStringLiteral(":S") + QString::number(i);
-        std::visit([&](const auto& v) { query.bindValue(name, QVariant::fromValue(v)); }, values[i]);
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        std::visit([&](const auto& v) { query.bindValue(parameterName(i), QVariant::fromValue(v)); }, values[i]);
 }
 
 QString valueText(const SqlValue& value)
@@ -140,37 +173,48 @@ QString valueText(const SqlValue& value)
         value);
 }
 
-void logFailure(const QString& displayText, const QString& error)
+void logFailure(const QString& statement, const SqlValues& values, const QString& error)
 {
-    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), displayText);
+    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), SqlDisplayText(statement, values));
     LogError(lcStorage, QStringLiteral("SQL ERROR: ") + error);
 }
 
-// Prepares, binds and runs a statement on this thread's connection. The
-// query is positioned before its first row.
-std::optional<QSqlQuery> run(const QString& statement, const SqlValues& values, QString* error)
+// Binds and runs a statement, prepared once per connection, on this
+// thread's connection. The query is positioned before its first row; the
+// caller finishes it when done so it holds no read lock.
+QSqlQuery* run(const QString& statement, const SqlValues& values, QString* error)
 {
     const QSqlDatabase db = threadConnection(error);
     if (!db.isOpen())
-        return std::nullopt;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(statement)) {
-        *error = query.lastError().text();
-        return std::nullopt;
-    }
-    bindValues(query, values);
-    if (!query.exec()) {
-        *error = query.lastError().text();
-        return std::nullopt;
+        return nullptr;
+    QSqlQuery* query = t_connection.prepared(db, statement, error);
+    if (!query)
+        return nullptr;
+    bindValues(*query, values);
+    if (!query->exec()) {
+        *error = query->lastError().text();
+        query->finish();
+        return nullptr;
     }
     return query;
 }
 
-void logStatement(const QString& displayText)
+// The display text is built only when something logs it: it costs more
+// than a prepared statement's run.
+void logStatement(const QString& statement, const SqlValues& values)
 {
     if (gbLogStatements.load())
-        LogValue(lcStorage, QStringLiteral("SQL Query"), displayText);
+        LogValue(lcStorage, QStringLiteral("SQL Query"), SqlDisplayText(statement, values));
+}
+
+// A check looks up each item by alert and item id; databases made before
+// the template carried that index get it when first opened.
+void ensureItemIndex(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS auctions_parent_ebayid ON auctions (parent, ebayid)")))
+        LogError(lcStorage, QStringLiteral("Cannot add the item index: ") + query.lastError().text());
 }
 
 } // namespace
@@ -197,8 +241,11 @@ void setPath(const QString& path)
 bool Open(const QString& path, QString* error)
 {
     setPath(path);
-    if (threadConnection(error).isOpen())
+    const QSqlDatabase db = threadConnection(error);
+    if (db.isOpen()) {
+        ensureItemIndex(db);
         return true;
+    }
     // Statements of any thread now fail as on a connection never opened.
     setPath(QString());
     return false;
@@ -255,13 +302,12 @@ void SqlQuery::clear()
 
 void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
-    const QString displayText = SqlDisplayText(statement, values);
-    logStatement(displayText);
+    logStatement(statement, values);
     query.clear();
     QString error;
-    std::optional<QSqlQuery> sql = run(statement, values, &error);
+    QSqlQuery* sql = run(statement, values, &error);
     if (!sql) {
-        logFailure(displayText, error);
+        logFailure(statement, values, error);
         query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
         return;
     }
@@ -269,45 +315,23 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
         query.m_rows.push_back(sql->record());
     if (sql->lastError().isValid()) {
         query.clear();
-        logFailure(displayText, sql->lastError().text());
+        logFailure(statement, values, sql->lastError().text());
         query.m_error = sql->lastError().text();
     }
+    sql->finish();
 }
 
 void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
-    const QString displayText = SqlDisplayText(statement, values);
-    logStatement(displayText);
+    logStatement(statement, values);
     query.clear();
     QString error;
-    if (!run(statement, values, &error)) {
-        logFailure(displayText, error);
+    if (QSqlQuery* sql = run(statement, values, &error)) {
+        sql->finish();
+    } else {
+        logFailure(statement, values, error);
         query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
     }
-}
-
-SqlBulkStatement::SqlBulkStatement(const QString& statement)
-    : m_statement(statement)
-    , m_query(threadConnection())
-{
-    m_query.setForwardOnly(true);
-    m_prepared = m_query.prepare(statement);
-    if (!m_prepared)
-        logFailure(statement, m_query.lastError().text());
-}
-
-bool SqlBulkStatement::exec(const SqlValues& values)
-{
-    if (!m_prepared)
-        return false;
-    for (size_t i = 0; i < values.size(); ++i)
-        std::visit([&](const auto& v) { m_query.bindValue(int(i), QVariant::fromValue(v)); }, values[i]);
-    if (gbLogStatements.load())
-        logStatement(SqlDisplayText(m_statement, values));
-    if (m_query.exec())
-        return true;
-    logFailure(SqlDisplayText(m_statement, values), m_query.lastError().text());
-    return false;
 }
 
 SqlTransaction::SqlTransaction()

@@ -48,6 +48,8 @@ CREATE TABLE auctions (
 ) STRICT;
 CREATE INDEX auctions_id ON auctions (id);
 CREATE INDEX auctions_pnum ON auctions (parent);
+-- A check looks up each of its items by alert and item id.
+CREATE INDEX auctions_parent_ebayid ON auctions (parent, ebayid);
 
 CREATE TABLE categories (
   id        INTEGER PRIMARY KEY AUTOINCREMENT,

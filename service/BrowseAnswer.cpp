@@ -35,8 +35,9 @@ std::optional<qint64> TimeOf(const QJsonValue& value)
 std::optional<double> AmountOf(const QJsonValue& money, QString* currency)
 {
     const QJsonObject object = money.toObject();
-    bool ok = false;
-    const double value = object.value(QStringLiteral("value")).toString().toDouble(&ok);
+    const QJsonValue amount = object.value(QStringLiteral("value"));
+    bool ok = amount.isDouble();
+    const double value = ok ? amount.toDouble() : amount.toString().toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < 0)
         return std::nullopt;
     const QString code = object.value(QStringLiteral("currency")).toString();

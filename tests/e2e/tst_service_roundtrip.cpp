@@ -1,6 +1,7 @@
 // One check's road over real sockets: the program's own request for a stored
 // alert goes to the real service program, and its answer is stored into a
 // database made from the program's template.
+#include "BrowseStandIn.h"
 #include "TemplateDatabase.h"
 #include "SearchAnswer.h"
 #include "ServiceProcess.h"
@@ -14,8 +15,12 @@
 #include "checking/SearchRequest.h"
 #include "storage/Sql.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -402,6 +407,104 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(m_service->requestsTo(kErrorPath).size()), reportsBefore + 1, 10000);
         const QString logged = m_service->requestsTo(kErrorPath).last();
         QVERIFY2(logged.contains(report.mid(report.indexOf(kErrorPath)) + QStringLiteral(" 200 ")), qPrintable(logged));
+    }
+
+    // The same road in bridge mode: the service asks a stand-in of the live
+    // marketplace, and the program, unchanged, stores what it maps.
+    void bridgeModeStoresTheLiveMarketplacesItems()
+    {
+        service::test::BrowseStandIn standIn;
+        standIn.expectedBasic = "Basic " + QByteArray("Quorvel-PRD-id:PRD-secret-key").toBase64();
+        QVERIFY(standIn.start() > 0);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto item = [&now](const char* id, const char* title, int minutesAgo, const char* picture) {
+            QJsonObject listing{{QStringLiteral("itemId"), QStringLiteral("v1|%1|0").arg(QLatin1String(id))},
+                                {QStringLiteral("title"), QLatin1String(title)},
+                                {QStringLiteral("price"), QJsonObject{{QStringLiteral("value"), QStringLiteral("80.00")},
+                                                                      {QStringLiteral("currency"), QStringLiteral("USD")}}},
+                                {QStringLiteral("buyingOptions"), QJsonArray{QStringLiteral("FIXED_PRICE")}},
+                                {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + QLatin1String(id)},
+                                {QStringLiteral("itemCreationDate"),
+                                 now.addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs)}};
+            if (*picture)
+                listing.insert(QStringLiteral("image"), QJsonObject{{QStringLiteral("imageUrl"), QLatin1String(picture)}});
+            return listing;
+        };
+        const QByteArray page = QJsonDocument(QJsonObject{
+            {QStringLiteral("total"), 4},
+            {QStringLiteral("itemSummaries"),
+             QJsonArray{item("120000000001", "Wholesale lot 50 lamps <new> & boxed", 10,
+                             "https://i.ebayimg.com/images/g/x1/s-l225.jpg"),
+                        item("120000000002", "Wholesale lot lamps, renewing", 20, ""),
+                        item("120000000003", "Wholesale lot lamps listed long ago", 300, ""),
+                        item("120000000004", "Wholesale lot lamps price list", 10, "")}}}).toJson();
+        standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
+            return service::test::StandInReply{200, page, 0};
+        };
+        qputenv("QUORVEL_BROWSE_CLIENT_ID", "Quorvel-PRD-id");
+        qputenv("QUORVEL_BROWSE_CLIENT_SECRET", "PRD-secret-key");
+        QTemporaryDir cache;
+        ServiceProcess bridge({QStringLiteral("--marketplace"), QStringLiteral("browse"), QStringLiteral("--browse-api"),
+                               standIn.base(), QStringLiteral("--browse-auth"), standIn.base(),
+                               QStringLiteral("--browse-cache"), cache.path()});
+        qunsetenv("QUORVEL_BROWSE_CLIENT_ID");
+        qunsetenv("QUORVEL_BROWSE_CLIENT_SECRET");
+        QVERIFY2(bridge.waitUntilListening(), qPrintable(bridge.why()));
+        struct HostBack
+        {
+            QByteArray host;
+            ~HostBack() { qputenv("QUORVEL_SERVICE_HOST", host); }
+        } back{m_service->host().toLatin1()};
+        qputenv("QUORVEL_SERVICE_HOST", bridge.host().toLatin1());
+
+        // Buy It Now listed within the hour, PayPal asked (and left out).
+        AlertFields fields;
+        fields.name = kName;
+        fields.keywords = QStringLiteral("lamps");
+        fields.searchtype = kBuyItNow;
+        fields.startedwithin = 3;
+        fields.listedpaypal = true;
+        const qint32 alertId = InsertAlert(fields);
+        const auto run = RunCheck(alertId, fields.keywords);
+        QVERIFY2(run->answer.readable && !run->answer.error, qPrintable(run->response.left(400)));
+
+        const QList<service::test::BrowseStandIn::Asked> asked = standIn.searches();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+                 QStringLiteral("wholesale lot lamps"));
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded),
+                 QStringLiteral("buyingOptions:{FIXED_PRICE}"));
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("sort")), QStringLiteral("newlyListed"));
+        QCOMPARE(asked.first().marketplace, QByteArray("EBAY_US"));
+
+        // The one with "list" in its title is dropped by the service, the one
+        // listed five hours ago by the program's window.
+        const QMap<QString, StoredRow> rows = RowsOf(alertId);
+        QCOMPARE(rows.keys(), (QStringList{QStringLiteral("120000000001"), QStringLiteral("120000000002")}));
+        const StoredRow& lamps = rows.first();
+        QCOMPARE(lamps.title, QStringLiteral("Wholesale lot 50 lamps <new> & boxed"));
+        QCOMPARE(lamps.itemurl, QStringLiteral("https://www.ebay.com/itm/120000000001"));
+        QCOMPARE(lamps.pic, QStringLiteral("i.ebayimg.com/images/g/x1/s-l225.jpg"));
+        QCOMPARE(lamps.price, QStringLiteral("80.00"));
+        QCOMPARE(lamps.buynow, QStringLiteral("80.00"));
+        QCOMPARE(lamps.currency, QStringLiteral("USD"));
+        QCOMPARE(lamps.bidcount, QStringLiteral("0"));
+        QCOMPARE(lamps.status, QStringLiteral("new"));
+        for (const StoredRow& row : rows)
+            QVERIFY2(IsLocalTimeText(row.localST) && IsLocalTimeText(row.localET), qPrintable(row.localET));
+        CheckNotices(*run, 2);
+
+        // The marketplace's refusal reaches the user as the error notice.
+        standIn.searchReply = [](const service::test::BrowseStandIn::Asked&) {
+            return service::test::StandInReply{400, service::test::BrowseFixture("error_400.json"), 0};
+        };
+        const auto refused = RunCheck(alertId, QStringLiteral("bulbs"));
+        QVERIFY(refused->answer.error);
+        QCOMPARE(refused->answer.errorCode, QStringLiteral("12001"));
+        QCOMPARE(refused->session.notices.size(), 1);
+        QVERIFY2(refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
+                 qPrintable(refused->session.notices.first()));
+        QCOMPARE(RowsOf(alertId).keys(), rows.keys());
     }
 };
 

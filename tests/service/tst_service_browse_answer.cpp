@@ -159,6 +159,18 @@ private slots:
         }
     }
 
+    void amountsAsTextOrNumber()
+    {
+        const BrowsePage page = Page("{\"itemSummaries\": [{\"legacyItemId\": \"5\", \"buyingOptions\": [\"FIXED_PRICE\"], "
+                                     "\"price\": {\"value\": 12.5, \"currency\": \"EUR\"}}, {\"legacyItemId\": \"6\", "
+                                     "\"price\": {\"value\": \"-3\"}}]}");
+        QCOMPARE(page.items.size(), size_t(2));
+        QCOMPARE(StateAt(page.items.at(0), FixedNow()).currentPrice, 12.5);
+        QCOMPARE(page.items.at(0).currency, QStringLiteral("EUR"));
+        QCOMPARE(StateAt(page.items.at(1), FixedNow()).currentPrice, 0.0);
+        QCOMPARE(page.items.at(1).currency, QStringLiteral("USD"));
+    }
+
     void legacyItemIds_data()
     {
         QTest::addColumn<QString>("legacy");

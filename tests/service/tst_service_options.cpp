@@ -42,6 +42,54 @@ private slots:
             QVERIFY2(outcome.message.contains(QStringLiteral("--speed")), qPrintable(outcome.message));
     }
 
+    void bridgeOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("wrong"); // empty: accepted
+        QTest::newRow("defaults") << QStringList{} << QString();
+        QTest::newRow("bridge with its stand-in")
+            << QStringList{"--marketplace", "browse", "--browse-api", "http://127.0.0.1:9/", "--browse-auth",
+                           "http://127.0.0.1:9", "--browse-daily-calls", "20", "--browse-calls-per-search", "3",
+                           "--browse-timeout", "5", "--browse-cache", "/tmp/x", "--browse-credentials", "keys"}
+            << QString();
+        QTest::newRow("unknown marketplace") << QStringList{"--marketplace", "live"} << "--marketplace";
+        QTest::newRow("address without a host") << QStringList{"--browse-api", "https://"} << "--browse-api";
+        QTest::newRow("address of another kind") << QStringList{"--browse-auth", "ftp://example.com"} << "--browse-auth";
+        QTest::newRow("no calls a day") << QStringList{"--browse-daily-calls", "0"} << "--browse-daily-calls";
+        QTest::newRow("too many calls a search") << QStringList{"--browse-calls-per-search", "51"}
+                                                 << "--browse-calls-per-search";
+        QTest::newRow("time-out not a number") << QStringList{"--browse-timeout", "soon"} << "--browse-timeout";
+    }
+
+    void bridgeOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, wrong);
+        const OptionsOutcome outcome = ParseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
+        QCOMPARE(outcome.failed, !wrong.isEmpty());
+        if (!wrong.isEmpty()) {
+            QVERIFY2(outcome.message.contains(wrong), qPrintable(outcome.message));
+            return;
+        }
+        const ServiceOptions& o = *outcome.options;
+        if (arguments.isEmpty()) {
+            QCOMPARE(o.marketplace, QStringLiteral("simulated"));
+            QCOMPARE(o.browseApi, QUrl(QStringLiteral("https://api.ebay.com")));
+            QCOMPARE(o.browseDailyCalls, 5000);
+            QCOMPARE(o.browseCallsPerSearch, 5);
+            QCOMPARE(o.browseTimeoutSeconds, 20);
+            return;
+        }
+        QCOMPARE(o.marketplace, QStringLiteral("browse"));
+        QCOMPARE(o.browseApi, QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        QCOMPARE(o.browseAuth, QUrl(QStringLiteral("http://127.0.0.1:9")));
+        QCOMPARE(o.browseDailyCalls, 20);
+        QCOMPARE(o.browseCallsPerSearch, 3);
+        QCOMPARE(o.browseTimeoutSeconds, 5);
+        QCOMPARE(o.browseCache, QStringLiteral("/tmp/x"));
+        QCOMPARE(o.browseCredentials, QStringLiteral("keys"));
+    }
+
     void scaledClock_data()
     {
         QTest::addColumn<double>("speed");

@@ -17,6 +17,8 @@ namespace {
 constexpr int kClientWidth = 615;
 constexpr int kClientHeight = 440;
 
+constexpr std::array<int, 3> kColumnWidths = {150, 140, 135};
+
 using HelpRow = std::array<const char*, 4>;
 
 const std::array<const char*, 4> kHeader = {"Modifier", "What it does", "Example of use",
@@ -54,7 +56,10 @@ QTableWidget* helpTable(QWidget* parent)
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The last column, the widest header, takes what the others leave.
+    for (int column = 0; column < int(kColumnWidths.size()); ++column)
+        table->setColumnWidth(column, kColumnWidths.at(column));
+    table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setStyleSheet(QStringLiteral("QTableWidget { background: #E6F0FA; gridline-color: #9DB9D5; }"
                                         "QHeaderView::section { background: #B8D8EF; font-weight: bold; }"));

@@ -1,5 +1,7 @@
 #include "TestInstaller.h"
 
+#include "Updates.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -24,31 +26,18 @@ QString DevSigningKeyPath()
 
 QByteArray DevSecretKey()
 {
-    QFile file(DevSigningKeyPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QByteArray::fromHex(file.readAll().trimmed());
+    QString error;
+    return service::LoadSigningKey(DevSigningKeyPath(), &error).value_or(QByteArray());
 }
 
 QByteArray SignWith(const QByteArray& secretKey, const QByteArray& data)
 {
-    if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES)
-        return {};
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return signature;
+    return service::SignDetached(data, secretKey);
 }
 
 QByteArray PublicKeyOf(const QByteArray& secretKey)
 {
-    if (secretKey.size() != crypto_sign_SECRETKEYBYTES)
-        return {};
-    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
-    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
-                                 reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return publicKey;
+    return service::PublicKeyOf(secretKey);
 }
 
 QByteArray NewSecretKey()

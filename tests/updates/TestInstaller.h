@@ -10,8 +10,8 @@ namespace quorvel::test {
 // `size` bytes so the download has something to show progress on.
 QByteArray InstallerScript(const QString& recordPath, qsizetype size);
 
-// The development signing key beside the service's test data, and a
-// signature of `data` made with it (or with `secretKey`).
+// The development signing key beside the service's test data, and what the
+// service's own routines make of a secret key.
 QString DevSigningKeyPath();
 QByteArray DevSecretKey();
 QByteArray SignWith(const QByteArray& secretKey, const QByteArray& data);

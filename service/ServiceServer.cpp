@@ -29,6 +29,8 @@ const QByteArray kBinary = QByteArrayLiteral("application/octet-stream");
 const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
 const QString kInstallerPath = QStringLiteral("/download/QuorvelAlert.exe");
 const QString kFeedPath = QStringLiteral("/mbin/cats.zip");
+// The same installer under the name the Linux build asks for.
+const QString kLinuxInstallerPath = QStringLiteral("/download/QuorvelAlert.run");
 
 QHttpServerResponse Html(const QByteArray& page, Status status = Status::Ok)
 {
@@ -123,9 +125,9 @@ QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, co
         return recordError(request, now);
     if (path == QStringLiteral("/updates.php"))
         return QHttpServerResponse(kText, UpdateReply(m_edition.version, m_edition.notes));
-    if (path == kInstallerPath)
+    if (path == kInstallerPath || path == kLinuxInstallerPath)
         return download(m_edition.installer, path);
-    if (path == kInstallerPath + QStringLiteral(".sig"))
+    if (path == kInstallerPath + QStringLiteral(".sig") || path == kLinuxInstallerPath + QStringLiteral(".sig"))
         return download(m_edition.installerSignature, path);
     if (path == QStringLiteral("/tutorial/") || path == QStringLiteral("/tutorial"))
         return Html(TutorialPage());

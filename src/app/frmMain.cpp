@@ -17,6 +17,7 @@
 #include "results/ResultsPanel.h"
 #include "sounds/dlgAudioTrack.h"
 #include "storage/InstanceLock.h"
+#include "updates/dlgCheckUpdates.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,6 +57,9 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     PlaceFrame();
     // Created after the main window, as the program creates its windows.
     m_help = new HelpCommands(this);
+    auto* updates = new TdlgUpdates(this);
+    connect(m_menu.checkForUpdates, &QAction::triggered, updates, &TdlgUpdates::CheckforUpdates1Click);
+    connect(updates, &TdlgUpdates::programEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_soundPicker = new TForm9(this);
     m_checks = new CheckWorkers(*this, this);
     ConnectParts();

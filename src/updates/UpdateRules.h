@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/Globals.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+class QLocale;
+class QRandomGenerator;
+class QUrl;
+
+namespace quorvel {
+
+// Texts of the update check and download, as the dialog shows them.
+inline const QString kStatusChecking = QStringLiteral("Checking for new version");
+inline const QString kStatusUnreachable = QStringLiteral("Error - unable to connect");
+inline const QString kStatusDisplaying = QStringLiteral("Displaying version info");
+inline const QString kStatusComplete = QStringLiteral("Complete");
+inline const QString kStatusDownloadFailed = QStringLiteral("Error trying to download file..");
+inline const QString kStatusRemoveFailed = QStringLiteral("Error removing temp file.");
+inline const QString kStatusInstalling = QStringLiteral("Download complete, installing...");
+inline const QString kUnreachableLine = QStringLiteral("Unable to access server. Please try again");
+inline const QString kNewVersionPrefix = QStringLiteral("New version found: ");
+inline const QString kNoNewVersionLine = QStringLiteral("No new version found");
+
+// What one update check found.
+struct UpdateCheckOutcome
+{
+    bool reachable = false;   // the server answered
+    bool found = false;       // a version other than ours is offered
+    QStringList description;  // lines for the description box, plain text
+};
+
+// Reads the update reply as FetchText hands it over (or "ERROR"). The first
+// line must equal "Version: " + programVersion exactly; anything else is a
+// new version. A reply of one line is a new version with empty notes.
+UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& programVersion = kProgramVersion);
+
+// The same over the raw body as it came off the wire: any bytes at all,
+// decoded and normalised as the fetch does it.
+UpdateCheckOutcome InterpretUpdateReplyBody(QByteArrayView body, const QString& programVersion = kProgramVersion);
+
+// "/updates.php?ABB=n", n the sum of four draws (0-49, 0-99, 0-199, 0-199):
+// it only makes each request's address differ.
+QString UpdateCheckPath(QRandomGenerator& random);
+
+// The platform's installer on the edition host and in the temporary folder.
+QString InstallerServerPath();
+QString InstallerFileName();
+
+// The installer's address with "?ABB=m", m the sum of two draws (0-49, 0-99).
+QString InstallerDownloadPath(QRandomGenerator& random);
+
+// The detached signature lies beside the installer: its path + ".sig".
+QUrl SignatureAddressOf(const QUrl& installerAddress);
+
+// The data folder's "_tmp" folder, ending in a separator.
+QString UpdateTmpFolder(const QString& dataFolder);
+
+// Whether a redirect of the download may be followed: to any host, but only
+// over http or https and never from https down to http.
+bool IsFollowableRedirect(const QUrl& from, const QUrl& to);
+
+// The size label: the announced size in whole KiB, shown in MiB with two
+// decimals and the locale's decimal separator, then " Mb".
+QString SizeLabelText(qint64 workMax, const QLocale& locale);
+
+// The percent (without "%") after `transferred` of `workMax` bytes: rounded
+// to the nearest whole number, halves to the even one. Unchanged while
+// nothing has arrived or no total was announced.
+QString PercentAfterProgress(qint64 transferred, qint64 workMax, const QString& percent);
+
+} // namespace quorvel

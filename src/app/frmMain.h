@@ -19,6 +19,8 @@ class AlertsPane;
 class InstanceLock;
 class NoticeWindow;
 class ResultsPanel;
+class TForm2;
+class TForm4;
 class TForm9;
 class TrayIcon;
 
@@ -51,6 +53,8 @@ public:
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
     NoticeWindow* noticeWindow() const { return m_notice; }
     TForm9* soundPicker() const { return m_soundPicker; }
+    TForm2* categoriesDialog() const { return m_categoriesDialog; }
+    TForm4* categoryPicker() const { return m_categoryPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
 
     // CheckReporter
@@ -85,6 +89,8 @@ private:
     QSplitter* m_splitter = nullptr;
     NoticeWindow* m_notice = nullptr;
     TForm9* m_soundPicker = nullptr;
+    TForm2* m_categoriesDialog = nullptr;
+    TForm4* m_categoryPicker = nullptr;
     CheckWorkers* m_checks = nullptr;
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.

@@ -9,7 +9,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
-  libexpat1-dev
+  libexpat1-dev libsqlite3-dev
   xvfb xauth
 )
 

@@ -9,6 +9,8 @@
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "app/untQuorvelAlert.h"
+#include "categories/dlgCategories.h"
+#include "categories/dlgSelectCat.h"
 #include "checking/CheckWorkers.h"
 #include "checking/NoticeWindow.h"
 #include "net/Endpoints.h"
@@ -60,6 +62,8 @@ TForm1::TForm1(const QStringList& arguments, bool trayAvailable, QWidget* parent
     auto* updates = new TdlgUpdates(this);
     connect(m_menu.checkForUpdates, &QAction::triggered, updates, &TdlgUpdates::CheckforUpdates1Click);
     connect(updates, &TdlgUpdates::programEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_categoriesDialog = new TForm2(this);
+    m_categoryPicker = new TForm4(m_alertsPane, this);
     m_soundPicker = new TForm9(this);
     m_checks = new CheckWorkers(*this, this);
     ConnectParts();
@@ -132,6 +136,12 @@ void TForm1::ConnectParts()
     connect(m_notice, &NoticeWindow::anchorClicked, this, &TForm1::AdvAlertWindow1AnchorClick);
     m_help->ConnectMenu(m_menu);
     connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::ShowSearchHelp);
+    connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
+        m_categoriesDialog->show();
+        m_categoriesDialog->raise();
+    });
+    connect(m_categoriesDialog, &TForm2::categoriesChanged, m_categoryPicker, &TForm4::RefreshTree);
+    connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &TForm4::SelectCategoryClick);
 }
 
 void TForm1::RunStartupSequence(const QStringList& arguments)
@@ -256,6 +266,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     // Running checks are stopped, not waited for: their requests are aborted
     // and what they stored so far stays.
     m_checks->StopAll();
+    m_categoriesDialog->StopImport();
     emit programEnding();
 }
 

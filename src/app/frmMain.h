@@ -20,6 +20,8 @@ class HelpCommands;
 class InstanceLock;
 class NoticeWindow;
 class ResultsPanel;
+class TForm2;
+class TForm4;
 class TForm9;
 class TrayIcon;
 
@@ -53,6 +55,8 @@ public:
     NoticeWindow* noticeWindow() const { return m_notice; }
     TForm9* soundPicker() const { return m_soundPicker; }
     HelpCommands* helpCommands() const { return m_help; }
+    TForm2* categoriesDialog() const { return m_categoriesDialog; }
+    TForm4* categoryPicker() const { return m_categoryPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
 
     // CheckReporter
@@ -88,6 +92,8 @@ private:
     NoticeWindow* m_notice = nullptr;
     TForm9* m_soundPicker = nullptr;
     HelpCommands* m_help = nullptr;
+    TForm2* m_categoriesDialog = nullptr;
+    TForm4* m_categoryPicker = nullptr;
     CheckWorkers* m_checks = nullptr;
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.

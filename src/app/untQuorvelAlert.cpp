@@ -17,6 +17,10 @@
 
 namespace quorvel {
 
+// Off in a build of the base look (QUORVEL_EDITION_SKIN=OFF): every routine
+// leaves its window as it is.
+constexpr bool kEditionSkinBuilt = QUORVEL_EDITION_SKIN;
+
 namespace {
 
 constexpr int kButtonStripHeight = 36;
@@ -271,7 +275,7 @@ void ApplyEditionButtonLook(QAbstractButton* button)
 
 void SkinMainWindow(QMainWindow* window)
 {
-    if (!window)
+    if (!window || !kEditionSkinBuilt)
         return;
     gbAppTitle = kEditionTitle;
     lookButtons(window, {"agbDeleteAlert", "agbAddAlert", "agbCheckSelected", "agbSaveC"});
@@ -298,6 +302,8 @@ void SkinMainWindow(QMainWindow* window)
 
 void SkinProxyDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     lookButtons(dialog, {"agbClose"});
     paintBackground(control(dialog, "pnlProxy"), kEditionGrey);
@@ -305,6 +311,8 @@ void SkinProxyDialog(QWidget* dialog)
 
 void SkinAboutBox(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     lookButtons(dialog, {"agbOK"});
     setLabel(dialog, "lbProductName", kEditionTitle);
@@ -316,12 +324,16 @@ void SkinAboutBox(QWidget* dialog)
 
 void SkinNewAlertDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     lookButtons(dialog, {"agbOK"});
 }
 
 void SkinUpdatesDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     paintBackground(control(dialog, "sbStatus"), kEditionGrey);
     lookButtons(dialog, {"agbCheckNow", "agbDownload", "agbClose"});
@@ -329,18 +341,24 @@ void SkinUpdatesDialog(QWidget* dialog)
 
 void SkinLinksDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     setLabel(dialog, "lbHeading", QStringLiteral("Quorvel Alert Recommended links"));
 }
 
 void SkinSearchHelpDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     lookButtons(dialog, {"agbClose"});
 }
 
 void SkinSoundDialog(QWidget* dialog)
 {
+    if (!kEditionSkinBuilt)
+        return;
     paintBackground(dialog, kEditionGrey);
     lookButtons(dialog, {"agbPreview", "agbClose"});
 }

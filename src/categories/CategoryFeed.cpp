@@ -16,11 +16,9 @@ constexpr int kMinRootChildren = kListPosition + 1;
 
 void CategoryFeed::read(int index, TCatR& record) const
 {
-    const auto& spans = m_records[size_t(index)];
     for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
-        const Span span = spans[size_t(slot)];
-        record.fields[size_t(slot)] =
-            span.length ? QString::fromUtf8(m_text.data() + span.offset, qsizetype(span.length)) : kEmptyText;
+        const std::string_view text = field(index, slot);
+        record.fields[size_t(slot)] = text.empty() ? kEmptyText : QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
 }
 

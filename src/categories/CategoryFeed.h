@@ -19,6 +19,12 @@ public:
     int count() const { return int(m_records.size()); }
     // Record `index`'s twelve slots; missing child elements give empty text.
     void read(int index, TCatR& record) const;
+    // One slot's UTF-8 text, as stored.
+    std::string_view field(int index, int slot) const
+    {
+        const Span span = m_records[size_t(index)][size_t(slot)];
+        return {m_text.data() + span.offset, span.length};
+    }
 
 private:
     friend class CategoryFeedParser;

@@ -60,8 +60,7 @@ void TGetCBStats::Execute()
 {
     const QString folder = m_settings.workFolder;
 
-    m_step = 1;
-    ReportStep(StepState::Working);
+    BeginStep(1);
     m_progressVisible = true;
     m_position = 0;
     ReportProgress();
@@ -72,37 +71,30 @@ void TGetCBStats::Execute()
         marshal([this] { m_reporter.FinishRun(); });
         return;
     }
-    ReportStep(StepState::Done);
-    m_progressVisible = false;
-    ReportProgress();
-    if (stopRequested())
+    if (!EndStep(StepState::Done, true))
         return;
 
-    m_step = 2;
-    ReportStep(StepState::Working);
+    BeginStep(2);
     const ArchiveExtraction extraction = ExtractFeedArchive(folder + kDownloadFileName, folder);
     if (!extraction.ok)
         LogError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
-    ReportStep(extraction.ok ? StepState::Done : StepState::Failed);
-    if (stopRequested())
+    if (!EndStep(extraction.ok ? StepState::Done : StepState::Failed))
         return;
 
-    m_step = 3;
-    ReportStep(StepState::Working);
+    BeginStep(3);
     const FeedLoad load = LoadCategoryFeedFile(folder + kFeedFileName, [this](qint64 position, qint64 total) {
         m_position = qint32(qMin<qint64>(position, INT32_MAX));
         m_maximum = qint32(qMin<qint64>(total, INT32_MAX));
     });
     if (!load.ok) {
+        // An unexpected end: the step keeps its working mark.
         LogError(lcCategories, QStringLiteral("Feed refused: ") + load.error);
         return;
     }
-    ReportStep(StepState::Done);
-    if (stopRequested())
+    if (!EndStep(StepState::Done))
         return;
 
-    m_step = 4;
-    ReportStep(StepState::Working);
+    BeginStep(4);
     m_progressVisible = true;
     ReportProgress();
     const QString token = GenerationToken();
@@ -114,23 +106,16 @@ void TGetCBStats::Execute()
     };
     hooks.stopRequested = [this] { return stopRequested(); };
     const InsertResult inserted = InsertCategories(load.feed, token, hooks);
-    if (inserted.outcome != InsertOutcome::Done || stopRequested())
-        return;
-    ReportStep(StepState::Done);
-    m_progressVisible = false;
-    ReportProgress();
-    if (stopRequested())
+    if (inserted.outcome != InsertOutcome::Done || stopRequested() || !EndStep(StepState::Done, true))
         return;
 
-    m_step = 5;
-    ReportStep(StepState::Working);
+    BeginStep(5);
     DeleteOtherGenerations(token);
-    ReportStep(StepState::Done);
-    if (stopRequested())
+    if (!EndStep(StepState::Done))
         return;
 
-    m_step = 6;
-    ReportStep(StepState::Working);
+    // From here on the run no longer looks at the stop request.
+    BeginStep(6);
     bool removed = true;
     for (const QString& name : {kFeedFileName, kStaleFileName}) {
         const QString path = folder + name;
@@ -139,12 +124,27 @@ void TGetCBStats::Execute()
     }
     ReportStep(removed ? StepState::Done : StepState::Failed);
 
-    m_step = 7;
-    ReportStep(StepState::Working);
+    BeginStep(7);
     marshal([this] { m_reporter.RefreshCategories(); });
     ReportStep(StepState::Done);
     ReportStep(StepState::Completed);
     marshal([this] { m_reporter.FinishRun(); });
+}
+
+void TGetCBStats::BeginStep(int step)
+{
+    m_step = step;
+    ReportStep(StepState::Working);
+}
+
+bool TGetCBStats::EndStep(StepState state, bool hideProgress)
+{
+    ReportStep(state);
+    if (hideProgress) {
+        m_progressVisible = false;
+        ReportProgress();
+    }
+    return !stopRequested();
 }
 
 bool TGetCBStats::DownloadFeed()

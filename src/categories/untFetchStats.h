@@ -49,6 +49,10 @@ private:
     void Execute();
     bool DownloadFeed();
     bool stopRequested() const { return isInterruptionRequested(); }
+    void BeginStep(int step);
+    // Reports the step's end, hiding the bar when it was shown for the step;
+    // false when a stop has been requested.
+    bool EndStep(StepState state, bool hideProgress = false);
     void ReportStep(StepState state);
     void ReportProgress();
     void marshal(const std::function<void()>& call);

@@ -1,4 +1,5 @@
 #include "storage/Sql.h"
+#include "storage/SqliteHandle.h"
 
 #include "base/Globals.h"
 #include "base/Logging.h"
@@ -6,6 +7,7 @@
 #include <QAtomicInt>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QUuid>
@@ -332,6 +334,17 @@ void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
         logFailure(statement, values, error);
         query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
     }
+}
+
+sqlite3* ThreadSqliteHandle()
+{
+    const QSqlDatabase db = threadConnection();
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
 }
 
 SqlTransaction::SqlTransaction()

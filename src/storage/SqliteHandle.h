@@ -1,0 +1,13 @@
+#pragma once
+
+struct sqlite3;
+
+namespace quorvel {
+
+// The calling thread's connection as the SQLite library's own handle, for
+// bulk writes that bind UTF-8 straight from their buffer (the category
+// import); null when the database is not open. Statements run on it belong
+// inside an SqlTransaction.
+sqlite3* ThreadSqliteHandle();
+
+} // namespace quorvel

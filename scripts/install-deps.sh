@@ -10,6 +10,10 @@ packages=(
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
   xvfb xauth
+  # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
+  # for the package's dependencies; screenshots: a window manager, input and
+  # a grabber on the virtual display, sqlite3 to seed the demonstration alerts.
+  desktop-file-utils appstream dpkg-dev openbox xdotool scrot sqlite3
 )
 
 missing=()

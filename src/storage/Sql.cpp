@@ -267,14 +267,17 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     }
 }
 
-void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
+bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
     const QString displayText = SqlDisplayText(statement, values);
     logStatement(displayText);
     query.clear();
     QString error;
-    if (!run(statement, values, &error))
+    if (!run(statement, values, &error)) {
         logFailure(displayText, error);
+        return false;
+    }
+    return true;
 }
 
 SqlTransaction::SqlTransaction()

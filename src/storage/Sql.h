@@ -61,7 +61,8 @@ private:
 // Runs a statement that returns rows; on failure logs it and leaves no rows.
 void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 // Runs a statement that changes data; on failure logs it and changes nothing.
-void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+// Returns whether it ran, for callers that must undo a batch when one fails.
+bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 
 // A write transaction on the calling thread's connection, begun with
 // BEGIN IMMEDIATE so it never fails half-way for a lock a busy wait would

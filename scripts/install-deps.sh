@@ -11,6 +11,10 @@ packages=(
   libquazip1-qt6-dev libsodium-dev libgl-dev
   libexpat1-dev libsqlite3-dev
   xvfb xauth
+  # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
+  # for the package's dependencies; screenshots: a window manager, input and
+  # a grabber on the virtual display, sqlite3 to seed the demonstration alerts.
+  desktop-file-utils appstream dpkg-dev openbox xdotool scrot sqlite3
 )
 
 missing=()

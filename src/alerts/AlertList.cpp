@@ -3,6 +3,7 @@
 #include "app/ListFont.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace quorvel {
 
@@ -106,6 +107,20 @@ QTreeWidgetItem* AlertList::FirstRowWhere(int column, const QString& text) const
             return row;
     }
     return nullptr;
+}
+
+void AlertList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (currentItem())
+            emit rowChosenByKey();
+        event->accept();
+        return;
+    }
+    const QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (currentItem() && currentItem() != before)
+        emit rowChosenByKey();
 }
 
 } // namespace quorvel

@@ -45,6 +45,14 @@ public:
 
     const QCollator& NameCollator() const { return m_collator; }
 
+signals:
+    // The keyboard chose a row: Enter on it, or an arrow (Home, End, page)
+    // key moved the highlight to it. The pane treats it as a click.
+    void rowChosenByKey();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QTreeWidgetItem* FirstRowWhere(int column, const QString& text) const;
 

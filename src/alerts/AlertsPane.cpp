@@ -48,6 +48,14 @@ private:
     QWidget* m_widget;
 };
 
+// The five cells of a row as the list load makes them: keywords, "Idle",
+// id, the tick count of the load, interval.
+QStringList LoadedRowCells(const AlertRecord& alert, const QString& loadedAt)
+{
+    return {alert.keywords, kIdle, QString::number(alert.id), loadedAt,
+            QString::number(IntervalOf(alert.Eautomatic, alert.automatic))};
+}
+
 QString NewAlertNameMessage(NewAlertNameIssue issue)
 {
     switch (issue) {
@@ -74,13 +82,18 @@ AlertsPane::AlertsPane(QWidget* parent)
     , m_clock(&TickCount)
 {
     setObjectName(QStringLiteral("pnlTop"));
+    // The list first: Tab then runs from the list and its buttons on to the
+    // editor, as the eye reads the window.
+    QWidget* listArea = BuildListArea();
     m_editor = new AlertEditor(this);
+    // The pane takes the focus into the list, where the keyboard starts.
+    setFocusProxy(m_list);
 
     // The same gutter as the results below, so the edges line up.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kGutter, 0, kGutter, kGutter);
     layout->setSpacing(6);
-    layout->addWidget(BuildListArea(), 1);
+    layout->addWidget(listArea, 1);
     layout->addWidget(m_editor);
 
     connect(m_editor, &AlertEditor::saveClicked, this, &AlertsPane::agbSaveCClick);
@@ -89,6 +102,7 @@ AlertsPane::AlertsPane(QWidget* parent)
     connect(m_editor, &AlertEditor::soundConfigClicked, this, &AlertsPane::soundConfigRequested);
     connect(m_editor, &AlertEditor::selectCategoryClicked, this, &AlertsPane::selectCategoryRequested);
     connect(m_list, &QTreeWidget::itemClicked, this, &AlertsPane::lvAlertsClick);
+    connect(m_list, &AlertList::rowChosenByKey, this, &AlertsPane::lvAlertsClick);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -162,8 +176,7 @@ void AlertsPane::LoadAlertList()
     QList<QStringList> rows;
     for (; !query.eof(); query.next()) {
         const AlertRecord alert = AlertFromRow(query);
-        rows.append({alert.name, alert.keywords, kIdle, QString::number(alert.id), loadedAt,
-                     QString::number(IntervalOf(alert.Eautomatic, alert.automatic))});
+        rows.append(QStringList{alert.name} + LoadedRowCells(alert, loadedAt));
     }
     m_list->ReplaceRows(rows);
     m_timer1->start();
@@ -307,6 +320,34 @@ void AlertsPane::agbDeleteAlertClick()
         m_editor->Reset();
     else
         LoadAlertIntoEditor(m_list->Row(0)->text(kIdColumn));
+}
+
+void AlertsPane::SaveChangesCommand()
+{
+    if (m_editor->HasUnsavedChanges())
+        agbSaveCClick();
+}
+
+void AlertsPane::DeleteAlertCommand()
+{
+    if (m_list->hasFocus()) {
+        const QTreeWidgetItem* highlighted = m_list->currentItem();
+        if (!highlighted || highlighted->text(kIdColumn) != m_editor->OpenAlertId())
+            return;
+    }
+    agbDeleteAlertClick();
+}
+
+void AlertsPane::addListAction(QAction* action)
+{
+    m_list->addAction(action);
+}
+
+void AlertsPane::AddImportedAlerts(const std::vector<AlertRecord>& alerts)
+{
+    const QString addedAt = QString::number(m_clock());
+    for (const AlertRecord& alert : alerts)
+        m_list->AddRow(alert.name, LoadedRowCells(alert, addedAt));
 }
 
 void AlertsPane::Checkalertnow1Click()

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
+class QAction;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
@@ -11,6 +13,7 @@ class QTreeWidgetItem;
 namespace quorvel {
 
 class AlertEditor;
+struct AlertRecord;
 class AlertList;
 class TForm6;
 
@@ -77,7 +80,20 @@ public:
     // True while a scheduler pass walks the rows.
     bool passInProgress() const { return m_passInProgress; }
 
+    // Lets an action's shortcut work while the alert list has the focus (the
+    // Delete key of "Delete Alert").
+    void addListAction(QAction* action);
+    // Rows for alerts an import added to the database, as the list load
+    // makes them ("Idle", counted from now).
+    void AddImportedAlerts(const std::vector<AlertRecord>& alerts);
+
 public slots:
+    // Ctrl+S: "Save changes", when the button is enabled.
+    void SaveChangesCommand();
+    // "Delete Alert" from the menu or the list's Delete key. From the list it
+    // deletes only when the highlighted row is the open alert, so the key
+    // never deletes an alert the user does not see highlighted.
+    void DeleteAlertCommand();
     void AddNewAlertClick();
     void Checkalertnow1Click();
     void agbSaveCClick();

@@ -5,7 +5,8 @@
 namespace quorvel {
 
 // A label that looks and acts like a link: blue, underlined, a hand cursor,
-// and clicked() on a left click. Its text stays plain text.
+// and clicked() on a left click. Its text stays plain text. Tab reaches it;
+// Space or Enter then click it.
 class LinkLabel : public QLabel
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "app/MainMenu.h"
 
+#include <QKeySequence>
 #include <QMenuBar>
 
 namespace quorvel {
@@ -36,13 +37,32 @@ MainMenu BuildMainMenu(QMenuBar* bar)
     menu.startWithWindows->setCheckable(true);
     named(menu.program->addSeparator(), QStringLiteral("sepProgram"));
     menu.quit = named(menu.program->addAction(QStringLiteral("Quit")), QStringLiteral("actQuit"));
+    menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     menu.searchAlerts = addMenu(bar, QStringLiteral("mnuSearchAlerts"), QStringLiteral("Search Alerts"));
     menu.addNewAlert = named(menu.searchAlerts->addAction(QStringLiteral("Add new alert")),
                              QStringLiteral("actAddNewAlert"));
+    menu.addNewAlert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    menu.saveChanges = named(menu.searchAlerts->addAction(QStringLiteral("Save changes")),
+                             QStringLiteral("actSaveChanges"));
+    menu.saveChanges->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu.deleteAlert = named(menu.searchAlerts->addAction(QStringLiteral("Delete Alert")),
+                             QStringLiteral("actDeleteAlert"));
+    // Delete means "delete this alert" only in the alert list; in a field it
+    // deletes a character.
+    menu.deleteAlert->setShortcut(QKeySequence(Qt::Key_Delete));
+    menu.deleteAlert->setShortcutContext(Qt::WidgetShortcut);
     named(menu.searchAlerts->addSeparator(), QStringLiteral("sepSearchAlerts"));
     menu.checkSelectedAlert = named(menu.searchAlerts->addAction(QStringLiteral("Check selected alert")),
                                     QStringLiteral("actCheckSelectedAlert"));
+    menu.checkSelectedAlert->setShortcut(QKeySequence(Qt::Key_F5));
+    named(menu.searchAlerts->addSeparator(), QStringLiteral("sepTransfer"));
+    menu.exportResults = named(menu.searchAlerts->addAction(QStringLiteral("Export results\u2026")),
+                               QStringLiteral("actExportResults"));
+    menu.exportAlerts = named(menu.searchAlerts->addAction(QStringLiteral("Export alerts\u2026")),
+                              QStringLiteral("actExportAlerts"));
+    menu.importAlerts = named(menu.searchAlerts->addAction(QStringLiteral("Import alerts\u2026")),
+                              QStringLiteral("actImportAlerts"));
 
     menu.help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("Help"));
     menu.checkForUpdates = named(menu.help->addAction(QStringLiteral("Check for Updates")),

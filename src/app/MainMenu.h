@@ -8,7 +8,8 @@ namespace quorvel {
 
 // The main window's menu bar. Every entry carries an object name so the
 // edition skin and the commands' owners find it; entries whose commands live
-// elsewhere are connected by the main window.
+// elsewhere are connected by the main window. The everyday commands carry
+// their keyboard shortcuts, which the menus show beside them.
 struct MainMenu
 {
     QMenu* program = nullptr;
@@ -19,7 +20,13 @@ struct MainMenu
 
     QMenu* searchAlerts = nullptr;
     QAction* addNewAlert = nullptr;
+    QAction* saveChanges = nullptr;
+    // Its key works only where the alert list adds it (a list's Delete key).
+    QAction* deleteAlert = nullptr;
     QAction* checkSelectedAlert = nullptr;
+    QAction* exportResults = nullptr;
+    QAction* exportAlerts = nullptr;
+    QAction* importAlerts = nullptr;
 
     QMenu* help = nullptr;
     QAction* checkForUpdates = nullptr;

@@ -26,6 +26,9 @@ int RunProgram(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
     QApplication::setWindowIcon(AppIcon());
+    // Lets the desktop match the windows to the installed desktop entry (its
+    // name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel-alert"));
     // The main window decides when the program ends: closing a secondary
     // window while the main one sits in the tray must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

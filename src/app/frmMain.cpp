@@ -8,6 +8,7 @@
 #include "base/Logging.h"
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
+#include "app/TransferCommands.h"
 #include "app/untQuorvelAlert.h"
 #include "categories/dlgCategories.h"
 #include "categories/dlgSelectCat.h"
@@ -91,6 +92,8 @@ void TForm1::BuildFrame()
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    // The keyboard starts in the alert list.
+    m_alertsPane->setFocus();
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
 
@@ -127,6 +130,13 @@ void TForm1::ConnectParts()
     });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::AddNewAlertClick);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::Checkalertnow1Click);
+    connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::SaveChangesCommand);
+    connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::DeleteAlertCommand);
+    m_alertsPane->addListAction(m_menu.deleteAlert);
+    auto* transfers = new TransferCommands(this, m_alertsPane, m_resultsPanel);
+    connect(m_menu.exportResults, &QAction::triggered, transfers, &TransferCommands::ExportResultsClick);
+    connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::ExportAlertsClick);
+    connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::ImportAlertsClick);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
@@ -160,6 +170,7 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
 
     gbDomain = Endpoints::EditionHost();
     gbTemplateFile = QStringLiteral("_mytmpf.dat");
+    LogValue(lcApp, QStringLiteral("program data folder"), ProgramDataFolder(gbTemplateFile));
     setWindowTitle(baseCaption());
     SkinMainWindow(this);
 

@@ -21,4 +21,9 @@ bool SyncFolder(const QString& folder, QString* error = nullptr);
 // the disk before it returns.
 bool ReplaceFile(const QString& source, const QString& target, QString* error = nullptr);
 
+// Writes the whole file at once: a file of that name is replaced only when
+// every byte was written. Returns false with *error set otherwise (a folder
+// that cannot be written, a full disk).
+bool WriteWholeFile(const QString& path, const QByteArray& contents, QString* error = nullptr);
+
 } // namespace quorvel

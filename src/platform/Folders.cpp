@@ -40,4 +40,22 @@ QString ProgramFilePath()
     return QCoreApplication::applicationFilePath();
 }
 
+QString ProgramDataFolderFor(const QString& programFolder, const QString& probeFile,
+                             const QString& relativeDataFolder)
+{
+    const QDir program(programFolder);
+    if (QFileInfo::exists(program.filePath(probeFile)))
+        return withTrailingSeparator(program.absolutePath());
+    const QString installed = QDir::cleanPath(program.absoluteFilePath(relativeDataFolder));
+    if (QFileInfo(installed).isDir())
+        return withTrailingSeparator(installed);
+    return withTrailingSeparator(program.absolutePath());
+}
+
+QString ProgramDataFolder(const QString& probeFile)
+{
+    // Set by the build from the install layout (bin and data folders).
+    return ProgramDataFolderFor(ProgramFolder(), probeFile, QStringLiteral(QUORVEL_DATA_FROM_BIN));
+}
+
 } // namespace quorvel

@@ -18,4 +18,15 @@ QString ProgramFolder();
 // Full path of the running program file.
 QString ProgramFilePath();
 
+// The folder of the program's read-only files (the results templates): the
+// program folder when probeFile lies there (a build folder, a copy run in
+// place), else the install's data folder, relativeDataFolder seen from the
+// program folder ("../share/quorvel-alert" for <prefix>/bin), when that
+// exists; else the program folder. Ends in a separator.
+QString ProgramDataFolderFor(const QString& programFolder, const QString& probeFile,
+                             const QString& relativeDataFolder);
+
+// The same for the running program and the layout it was installed with.
+QString ProgramDataFolder(const QString& probeFile);
+
 } // namespace quorvel

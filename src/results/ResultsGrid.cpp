@@ -6,6 +6,7 @@
 #include "results/TitleLinkDelegate.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
@@ -15,6 +16,8 @@ namespace quorvel {
 namespace {
 
 constexpr int kRowHeight = 21;
+// On a row's item id cell: the row's place in the list given to showRows().
+constexpr int kRowIndexRole = Qt::UserRole + 2;
 constexpr int kSortDelayMs = 150;
 
 struct ColumnLayout
@@ -59,11 +62,6 @@ private:
     bool m_numeric;
 };
 
-QString amountCell(const QString& amount, const QString& currency)
-{
-    return CurrencySign(currency, QStringLiteral("win")) + amount + QLatin1Char(' ') + currency;
-}
-
 } // namespace
 
 ResultsGrid::ResultsGrid(QWidget* parent)
@@ -105,6 +103,8 @@ void ResultsGrid::setUpLook()
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move between rows; Tab goes on to the next control.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
     setShowGrid(true);
@@ -159,22 +159,27 @@ void ResultsGrid::showRows(const std::vector<ResultRow>& rows)
     const std::vector<int> placement = AssignGridRows(rows);
     if (!placement.empty())
         setRowCount(placement.back() + 1);
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < rows.size(); ++i) {
         writeRow(placement[i], rows[i]);
+        item(placement[i], kItemId)->setData(kRowIndexRole, int(i));
+    }
     sortBy(kDistance, m_sortOrder);
+}
+
+std::vector<int> ResultsGrid::shownRowIndexes() const
+{
+    std::vector<int> indexes;
+    for (int gridRow = 0; gridRow < rowCount(); ++gridRow) {
+        const QTableWidgetItem* id = item(gridRow, kItemId);
+        if (id && id->data(kRowIndexRole).isValid())
+            indexes.push_back(id->data(kRowIndexRole).toInt());
+    }
+    return indexes;
 }
 
 void ResultsGrid::writeRow(int gridRow, const ResultRow& row)
 {
-    const QString cells[kColumnCount] = {
-        row.ebayid,
-        row.auctiontitle,
-        row.bidcount,
-        amountCell(row.price, row.sCurren),
-        row.buynow.isEmpty() ? QString() : amountCell(row.buynow, row.sCurren),
-        FormatElapsed(qint32(row.distance)),
-        QString::number(row.distance),
-    };
+    const QStringList cells = GridCellTexts(row);
     for (int column = 0; column < kColumnCount; ++column) {
         auto* cell = new ResultCell(cells[column], kColumns[column].numeric);
         cell->setTextAlignment(kColumns[column].alignment);
@@ -239,6 +244,19 @@ bool ResultsGrid::viewportEvent(QEvent* event)
         viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QTableWidget::viewportEvent(event);
+}
+
+void ResultsGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int row = currentRow();
+    const QTableWidgetItem* id = row >= 0 ? item(row, kItemId) : nullptr;
+    if (id && !id->text().isEmpty())
+        emit itemLinkClicked(id->text());
 }
 
 } // namespace quorvel

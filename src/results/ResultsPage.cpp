@@ -1,10 +1,10 @@
 #include "results/ResultsPage.h"
 
+#include "platform/FileSync.h"
 #include "results/ResultsText.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace quorvel {
 
@@ -121,13 +121,7 @@ std::optional<QString> ReadTemplateFile(const QString& path)
 
 bool WriteResultsPage(const QString& path, const QString& page, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, page.toUtf8(), error);
 }
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 #include "base/Globals.h"
 #include "base/Logging.h"
 #include "platform/Folders.h"
+#include "results/ResultsCsv.h"
 #include "results/ResultsGrid.h"
 #include "results/ResultsPage.h"
 #include "results/ResultsText.h"
@@ -40,7 +41,7 @@ QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 ResultsPanel::ResultsPanel(QWidget* parent)
     : QWidget(parent),
       m_opener(SystemUrlOpener()),
-      m_templateFolder(ProgramFolder()),
+      m_templateFolder(ProgramDataFolder(gbTemplateFile)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     // The strip holds one line: the left text's closing line break would
@@ -93,6 +94,7 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
 
 void ResultsPanel::ResetResults()
 {
+    m_shownRows.clear();
     m_grid->clearResults();
     m_grid->setElapsedHeader(QStringLiteral(" Started "));
     m_nameLabel->setText(QStringLiteral(
@@ -129,6 +131,8 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
     const std::vector<ResultRow> rows =
         LoadKeptResults(alertId.toInt(), buyItNow, TimeWindowSeconds(timeWindow), m_clock());
     m_grid->showRows(rows);
+    m_shownRows = rows;
+    m_shownBuyItNow = buyItNow;
     showPage(BuildResultsPage(*templateText, rows));
     setLabels(alertName, int(rows.size()));
 }
@@ -159,6 +163,16 @@ void ResultsPanel::openItemLink(const QString& itemId)
     const QUrl address(ItemLink(itemId));
     if (!IsWebAddress(address) || !m_opener(address))
         LogError(lcResults, QStringLiteral("Cannot open ") + address.toString());
+}
+
+QList<QStringList> ResultsPanel::ShownResultsRecords() const
+{
+    std::vector<ResultRow> inGridOrder;
+    for (const int index : m_grid->shownRowIndexes()) {
+        if (index >= 0 && size_t(index) < m_shownRows.size())
+            inGridOrder.push_back(m_shownRows[size_t(index)]);
+    }
+    return ResultsCsvRecords(inGridOrder, m_shownBuyItNow);
 }
 
 void ResultsPanel::showPageTab()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "results/ResultsQuery.h"
 #include "results/ResultsWebPage.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QTabWidget;
@@ -36,10 +40,14 @@ public:
                      const QString& alertName);
     // Brings " Text + Image View " to the front.
     void showPageTab();
+    // The results shown, as CSV records in the grid's current order, headed by
+    // the column names; only the header when none are shown.
+    QList<QStringList> ShownResultsRecords() const;
 
     // Where links go: the user's browser unless a test puts something else.
     void setUrlOpener(UrlOpener opener);
-    // The folder holding the results template; the program folder by default.
+    // The folder holding the results template: beside the program or in the
+    // install's data folder (ProgramDataFolder) by default.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
     // The clock the time windows are measured with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -58,6 +66,9 @@ private:
     ResultsWebPage* m_page = nullptr;
     UrlOpener m_opener;
     QString m_templateFolder;
+    // What the last load showed, for the export.
+    std::vector<ResultRow> m_shownRows;
+    bool m_shownBuyItNow = false;
     std::function<QDateTime()> m_clock;
 };
 

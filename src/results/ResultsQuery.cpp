@@ -2,12 +2,31 @@
 
 #include "base/Logging.h"
 #include "checking/LocalTime.h"
+#include "results/ResultsText.h"
 #include "storage/Sql.h"
 
 #include <QLocale>
 #include <array>
 
 namespace quorvel {
+
+namespace {
+QString amountCell(const QString& amount, const QString& currency)
+{
+    return CurrencySign(currency, QStringLiteral("win")) + amount + QLatin1Char(' ') + currency;
+}
+} // namespace
+
+QStringList GridCellTexts(const ResultRow& row)
+{
+    return {row.ebayid,
+            row.auctiontitle,
+            row.bidcount,
+            amountCell(row.price, row.sCurren),
+            row.buynow.isEmpty() ? QString() : amountCell(row.buynow, row.sCurren),
+            FormatElapsed(qint32(row.distance)),
+            QString::number(row.distance)};
+}
 
 bool IsInsideWindow(qint64 distance, qint64 window)
 {

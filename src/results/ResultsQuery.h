@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct ResultRow
 
     bool isNew() const { return status == QLatin1String("new"); }
 };
+
+// The texts of the grid's seven cells for a row: item id, title, bid count,
+// current price and buy-now price with their currency, elapsed time, and the
+// distance in seconds (the hidden sort key).
+QStringList GridCellTexts(const ResultRow& row);
 
 // A row is shown only when its distance is strictly inside the window.
 bool IsInsideWindow(qint64 distance, qint64 window);

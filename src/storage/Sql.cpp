@@ -323,17 +323,18 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     sql->finish();
 }
 
-void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
+bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
     logStatement(statement, values);
     query.clear();
     QString error;
     if (QSqlQuery* sql = run(statement, values, &error)) {
         sql->finish();
-    } else {
-        logFailure(statement, values, error);
-        query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
+        return true;
     }
+    logFailure(statement, values, error);
+    query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
+    return false;
 }
 
 sqlite3* ThreadSqliteHandle()

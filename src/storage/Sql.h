@@ -61,7 +61,7 @@ public:
 
 private:
     friend void SqlSelect(SqlQuery&, const QString&, const SqlValues&);
-    friend void SqlExec(SqlQuery&, const QString&, const SqlValues&);
+    friend bool SqlExec(SqlQuery&, const QString&, const SqlValues&);
     QVariant value(const QString& column) const;
 
     std::vector<QSqlRecord> m_rows;
@@ -72,7 +72,8 @@ private:
 // Runs a statement that returns rows; on failure logs it and leaves no rows.
 void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 // Runs a statement that changes data; on failure logs it and changes nothing.
-void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+// Returns whether it ran, for callers that must undo a batch when one fails.
+bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 
 // A write transaction on the calling thread's connection, begun with
 // BEGIN IMMEDIATE so it never fails half-way for a lock a busy wait would

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,8 @@ class TestFolders : public QObject
 private slots:
     void dataFolder_data();
     void dataFolder();
+    void programDataFolder_data();
+    void programDataFolder();
 };
 
 void TestFolders::dataFolder_data()
@@ -45,6 +48,40 @@ void TestFolders::dataFolder()
                                  ? QDir(appData.path()).absolutePath() + QStringLiteral("/Quorvel/QuorvelAlert/")
                                  : QDir(working.path()).absolutePath() + QLatin1Char('/');
     QCOMPARE(folder, expected);
+}
+
+// A tree laid out as an install (<root>/bin, <root>/share/quorvel-alert) or
+// as a build folder (the templates beside the program).
+void TestFolders::programDataFolder_data()
+{
+    QTest::addColumn<bool>("besideProgram");
+    QTest::addColumn<bool>("dataFolderExists");
+    QTest::addColumn<QString>("expected");  // relative to the tree's root
+    QTest::newRow("build folder") << true << false << "bin/";
+    QTest::newRow("installed") << false << true << "share/quorvel-alert/";
+    QTest::newRow("beside the program wins") << true << true << "bin/";
+    QTest::newRow("neither: the program folder") << false << false << "bin/";
+}
+
+void TestFolders::programDataFolder()
+{
+    QFETCH(bool, besideProgram);
+    QFETCH(bool, dataFolderExists);
+    QFETCH(QString, expected);
+
+    QTemporaryDir root;
+    QDir tree(root.path());
+    QVERIFY(tree.mkpath(QStringLiteral("bin")));
+    if (dataFolderExists)
+        QVERIFY(tree.mkpath(QStringLiteral("share/quorvel-alert")));
+    if (besideProgram) {
+        QFile probe(tree.filePath(QStringLiteral("bin/_mytmpf.dat")));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+    }
+    const QString folder = ProgramDataFolderFor(tree.filePath(QStringLiteral("bin")),
+                                                QStringLiteral("_mytmpf.dat"),
+                                                QStringLiteral("../share/quorvel-alert"));
+    QCOMPARE(folder, QDir(root.path()).absolutePath() + QLatin1Char('/') + expected);
 }
 
 QUORVEL_TEST_MAIN(TestFolders)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the Debian package quorvel-alert_<version>_<arch>.deb and checks it:
+# its control data and file list (dpkg-deb --info, --contents), then a start
+# under Xvfb of the program unpacked from it. Prints the package's path last.
+#
+#     scripts/package-deb.sh            (build folder: ./build or $QUORVEL_BUILD_DIR)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QUORVEL_BUILD_DIR:-$here/build}"
+
+"$here/scripts/install-deps.sh"
+# Only what the package holds is built: without the skip, cpack would build
+# every test and benchmark first.
+cmake -S "$here" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" --target quorvel-alert quorvel-service --parallel "$(nproc)"
+(cd "$build" && cpack -G DEB >"$build/cpack.log") || { cat "$build/cpack.log" >&2; exit 1; }
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+deb="$build/quorvel-alert_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "No package at $deb" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; failures=$((failures + 1)); fi; }
+
+dpkg-deb --info "$deb" | tee "$work/info"
+check "package name" "grep -q '^ Package: quorvel-alert$' '$work/info'"
+check "version $version" "grep -q '^ Version: $version$' '$work/info'"
+# Computed from the binaries: the Qt libraries they link are among them.
+check "dependencies computed from the binaries" "grep -q '^ Depends: .*libqt6widgets6' '$work/info'"
+check "run-time plugins named" "grep -q '^ Depends: .*libqt6sql6-sqlite' '$work/info'"
+
+dpkg-deb --contents "$deb" | tee "$work/contents"
+for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service \
+            ./usr/share/quorvel-alert/_mytmpf.dat ./usr/share/quorvel-alert/_smytmpf.dat \
+            ./usr/share/applications/quorvel-alert.desktop \
+            ./usr/share/metainfo/com.quorvel.QuorvelAlert.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/quorvel-alert.svg \
+            ./usr/share/icons/hicolor/48x48/apps/quorvel-alert.png; do
+  check "contains $file" "grep -q ' $file\$' '$work/contents'"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+if xvfb-run -a -s "-screen 0 1024x768x24" "$here/scripts/check-start.sh" "$work/root/usr"; then
+  echo "PASS: the unpacked program starts under Xvfb"
+else
+  echo "FAIL: the unpacked program does not start under Xvfb"
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "$deb"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "alerts/AlertRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// Alerts taken out of the program and brought back in as one JSON file:
+//
+//     {"format": "quorvel-alerts", "version": 1,
+//      "alerts": [{"id": 3, "name": "...", "keywords": "...", ...}, ...]}
+//
+// Every column of an alert is a member named as the column. On reading,
+// "name" is required; a member left out takes the value of a new alert; "id"
+// is ignored (the database gives new ids).
+
+// Files larger than this are refused unread.
+inline constexpr qint64 kMaxAlertsFileBytes = 4 * 1024 * 1024;
+
+QByteArray AlertsToJson(const std::vector<AlertRecord>& alerts);
+
+// The alerts of the file, or nothing with *error naming the first problem: not
+// JSON, a member of the wrong type, or a value the table would refuse.
+std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, QString* error);
+
+// Every stored alert, ordered by name.
+std::vector<AlertRecord> LoadAllAlerts();
+
+struct ImportOutcome
+{
+    QString error;                   // not empty: nothing was changed
+    std::vector<AlertRecord> added;  // with the ids the database gave them
+    QStringList skipped;             // names that exist already (or twice in the file)
+};
+
+// Adds the alerts whose names are new (compared as the database compares
+// names, without regard to letter case) in one transaction: all of them or,
+// when the database refuses one, none.
+ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts);
+
+// The two file commands: false / an error with the reason; nothing is
+// written or changed then.
+bool ExportAlertsToFile(const QString& path, QString* error);
+ImportOutcome ImportAlertsFromFile(const QString& path);
+
+} // namespace quorvel

@@ -1,0 +1,267 @@
+#include "TempHome.h"
+
+#include "alerts/AlertList.h"
+#include "alerts/AlertsPane.h"
+#include "alerts/dlgNewAlert.h"
+#include "app/frmMain.h"
+#include "platform/Folders.h"
+#include "results/ResultsGrid.h"
+#include "storage/Sql.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+qint32 addAlert(TForm1& form, const QString& name)
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+            {name, QStringLiteral("lamp")});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    form.alertsPane()->LoadAlertList();
+    return query.integer(QStringLiteral("id"));
+}
+
+bool alertStored(qint32 id)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE id=:S0"), {id});
+    return !query.eof();
+}
+
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keyboardStartsInTheAlertList();
+    void shortcutsShowInTheMenus_data();
+    void shortcutsShowInTheMenus();
+    void ctrlNAddsAnAlert();
+    void ctrlSSaves();
+    void f5ChecksTheOpenAlert();
+    void deleteInTheListDeletes();
+    void deleteElsewhereEditsText();
+    void arrowsAndEnterOpenAlerts();
+    void ctrlQQuits();
+    void tabRunsThroughTheWindowInOrder();
+    void enterOnAGridRowOpensItsLink();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestKeyboard::initTestCase()
+{
+    // Checks started here reach no service at all.
+    qputenv("QUORVEL_SERVICE_HOST", "127.0.0.1:9");
+}
+
+void TestKeyboard::init()
+{
+    Database::Close();
+    QDir(DefaultDataFolder()).removeRecursively();
+    m_form = std::make_unique<TForm1>(QStringList{}, false);
+    QVERIFY(m_form->startupCompleted());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestKeyboard::cleanup()
+{
+    m_form.reset();
+    Database::Close();
+}
+
+void TestKeyboard::keyboardStartsInTheAlertList()
+{
+    QCOMPARE(focusName(), QStringLiteral("lvAlerts"));
+}
+
+void TestKeyboard::shortcutsShowInTheMenus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Add new alert") << "actAddNewAlert" << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("Save changes") << "actSaveChanges" << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("Delete Alert") << "actDeleteAlert" << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("Check selected alert") << "actCheckSelectedAlert" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("Quit") << "actQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
+void TestKeyboard::shortcutsShowInTheMenus()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, keys);
+    const auto* found = m_form->findChild<QAction*>(action);
+    QVERIFY(found);
+    QCOMPARE(found->shortcut(), keys);
+    // Menus show an entry's shortcut beside its caption.
+    const QList<QObject*> holders = found->associatedObjects();
+    QVERIFY(std::any_of(holders.begin(), holders.end(),
+                        [](QObject* holder) { return qobject_cast<QMenu*>(holder) != nullptr; }));
+}
+
+void TestKeyboard::ctrlNAddsAnAlert()
+{
+    // The name dialog is modal: answer it with a name as a user would.
+    QTimer::singleShot(0, this, [] {
+        QTRY_VERIFY(qobject_cast<TForm6*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setText(QStringLiteral("clocks"));
+        dialog->accept();
+    });
+    QTest::keyClick(m_form.get(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(m_form->alertsPane()->OpenAlertName(), QStringLiteral("clocks"));
+}
+
+void TestKeyboard::ctrlSSaves()
+{
+    const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(id));
+    auto* name = m_form->findChild<QLineEdit*>(QStringLiteral("edName"));
+    auto* save = m_form->findChild<QPushButton*>(QStringLiteral("agbSaveC"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+    QVERIFY(save->isEnabled());
+
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(LoadAlert(id)->name, QStringLiteral("lamps 2"));
+}
+
+void TestKeyboard::f5ChecksTheOpenAlert()
+{
+    const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(id));
+    const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    QCOMPARE(list->RowById(QString::number(id))->text(kStatusColumn), QStringLiteral("Idle"));
+
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : m_form.get(), Qt::Key_F5);
+    // The check's progress reaches the row.
+    QTRY_VERIFY(list->RowById(QString::number(id))->text(kStatusColumn) != QStringLiteral("Idle"));
+}
+
+void TestKeyboard::deleteInTheListDeletes()
+{
+    const qint32 kept = addAlert(*m_form, QStringLiteral("clocks"));
+    const qint32 gone = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(gone));
+    auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(!alertStored(gone));
+    QVERIFY(alertStored(kept));
+    QVERIFY(!list->RowById(QString::number(gone)));
+}
+
+void TestKeyboard::deleteElsewhereEditsText()
+{
+    const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(id));
+    auto* name = m_form->findChild<QLineEdit*>(QStringLiteral("edName"));
+    name->setFocus();
+    name->setCursorPosition(0);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QCOMPARE(name->text(), QStringLiteral("amps"));
+    QVERIFY(alertStored(id));
+}
+
+void TestKeyboard::arrowsAndEnterOpenAlerts()
+{
+    const qint32 first = addAlert(*m_form, QStringLiteral("clocks"));
+    const qint32 second = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(first));
+    auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(second));
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(first));
+
+    // Enter opens the highlighted row, as a click does.
+    m_form->alertsPane()->OpenAlert(QString::number(second));
+    list->setCurrentItem(list->RowById(QString::number(first)));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(first));
+}
+
+void TestKeyboard::ctrlQQuits()
+{
+    QSignalSpy ending(m_form.get(), &TForm1::programEnding);
+    QTest::keyClick(m_form.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(ending.count(), 1);
+    QVERIFY(!m_form->isVisible());
+}
+
+void TestKeyboard::tabRunsThroughTheWindowInOrder()
+{
+    addAlert(*m_form, QStringLiteral("lamps"));
+    // The table in front: Tab goes into the view that is shown.
+    m_form->findChild<QTabWidget*>(QStringLiteral("pcResults"))->setCurrentIndex(0);
+    auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+
+    QStringList reached;
+    for (int i = 0; i < 40 && !reached.contains(QStringLiteral("sgResults")); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << focusName();
+    }
+    // The list's buttons, then the editor top to bottom, then the results.
+    const QStringList start{QStringLiteral("agbAddAlert"), QStringLiteral("agbCheckSelected"),
+                            QStringLiteral("edName"), QStringLiteral("edKeywords"), QStringLiteral("lbSearchHelp")};
+    QCOMPARE(reached.mid(0, start.size()), start);
+    QVERIFY2(reached.contains(QStringLiteral("cbSearchType")), qPrintable(reached.join(QLatin1Char(' '))));
+    const qsizetype save = reached.indexOf(QStringLiteral("agbSaveC"));
+    const qsizetype remove = reached.indexOf(QStringLiteral("agbDeleteAlert"));
+    const qsizetype grid = reached.indexOf(QStringLiteral("sgResults"));
+    QVERIFY2(remove > 0 && grid > remove, qPrintable(reached.join(QLatin1Char(' '))));
+    // "Save changes" is disabled while nothing changed: Tab skips it.
+    QCOMPARE(save, qsizetype(-1));
+}
+
+void TestKeyboard::enterOnAGridRowOpensItsLink()
+{
+    ResultsGrid grid;
+    grid.showRows({ResultRow{QStringLiteral("111"), {}, QStringLiteral("a"), {}, {}, {}, {}, {}, {}, 5},
+                   ResultRow{QStringLiteral("222"), {}, QStringLiteral("b"), {}, {}, {}, {}, {}, {}, 9}});
+    grid.show();
+    QSignalSpy opened(&grid, &ResultsGrid::itemLinkClicked);
+    grid.setFocus();
+    grid.setCurrentCell(0, 0);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("222"));
+}
+
+QUORVEL_TEST_GUI_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

@@ -1,0 +1,212 @@
+#include "TempHome.h"
+
+#include "alerts/AlertList.h"
+#include "alerts/AlertsPane.h"
+#include "alerts/AlertsTransfer.h"
+#include "app/TransferCommands.h"
+#include "app/frmMain.h"
+#include "checking/LocalTime.h"
+#include "platform/Folders.h"
+#include "storage/Sql.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+// Answers the next modal message box with OK and remembers its text.
+class MessageBoxAnswer : public QObject
+{
+public:
+    MessageBoxAnswer()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_poll.stop();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_poll.start(10);
+    }
+    QString text;
+
+private:
+    QTimer m_poll;
+};
+
+qint32 addAlert(const QString& name)
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, startedwithin) VALUES (:S0, 'x', 6)"),
+            {name});
+    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    return query.integer(QStringLiteral("id"));
+}
+
+void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft)
+{
+    const QString end = FormatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
+    SqlQuery query;
+    SqlExec(query,
+            QStringLiteral("INSERT into auctions (parent, ebayid, localST, localET, auctiontitle, itemurl, price, "
+                           "buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S2, :S3, "
+                           "'http://127.0.0.1/item', '7.50', '', 'EUR', '2', 'new')"),
+            {parent, itemId, end, title});
+}
+
+} // namespace
+
+class TestTransferCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void exportResultsWritesTheRowsAsTheGridShowsThem();
+    void exportToAFolderThatCannotBeWrittenSaysSo();
+    void exportResultsNeedsAnOpenAlert();
+    void importAddsTheNewAlertsToTheList();
+    void refusedImportChangesNothing();
+
+private:
+    TransferCommands* commands() const { return m_form->findChild<TransferCommands*>(); }
+    void choose(const QString& path)
+    {
+        commands()->setFileChooser([path](TransferCommands::FileChoice, const QString&) { return path; });
+    }
+
+    std::unique_ptr<TForm1> m_form;
+    QTemporaryDir m_files;
+};
+
+void TestTransferCommands::init()
+{
+    Database::Close();
+    QDir(DefaultDataFolder()).removeRecursively();
+    m_form = std::make_unique<TForm1>(QStringList{}, false);
+    QVERIFY(m_form->startupCompleted());
+    QVERIFY(commands());
+}
+
+void TestTransferCommands::cleanup()
+{
+    m_form.reset();
+    Database::Close();
+}
+
+void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
+{
+    const qint32 id = addAlert(QStringLiteral("Plates: \"fine\"/old"));
+    addResult(id, QStringLiteral("222"), QStringLiteral("Plates, \u00e9maill\u00e9es"), 30);
+    addResult(id, QStringLiteral("111"), QStringLiteral("Cups"), 10);
+    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->OpenAlert(QString::number(id));
+
+    QString suggested;
+    const QString path = m_files.filePath(QStringLiteral("plates.csv"));
+    commands()->setFileChooser([&](TransferCommands::FileChoice choice, const QString& offered) {
+        suggested = offered;
+        return choice == TransferCommands::FileChoice::SaveResults ? path : QString();
+    });
+    commands()->ExportResultsClick();
+    // Offered under the alert's name, without the characters files cannot hold.
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Plates_ _fine__old.csv"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);  // header, two rows, the empty rest after the last CR LF
+    QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Ending,Link\r"));
+    // Soonest end first, as the grid sorts at first.
+    QVERIFY2(lines[1].startsWith("111,Cups,2,\xe2\x82\xac" "7.50 EUR,,"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,"), lines[2].constData());
+    QVERIFY(m_form->statusBar()->currentMessage().contains(QStringLiteral("Exported 2 results")));
+}
+
+void TestTransferCommands::exportToAFolderThatCannotBeWrittenSaysSo()
+{
+    const qint32 id = addAlert(QStringLiteral("lamps"));
+    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->OpenAlert(QString::number(id));
+    const QString path = m_files.filePath(QStringLiteral("missing folder/lamps.csv"));
+    choose(path);
+
+    MessageBoxAnswer answer;
+    commands()->ExportResultsClick();
+    QVERIFY2(answer.text.contains(QStringLiteral("Cannot write \"") + path), qPrintable(answer.text));
+
+    MessageBoxAnswer second;
+    commands()->ExportAlertsClick();
+    QVERIFY2(second.text.startsWith(QStringLiteral("The alerts were not exported.")), qPrintable(second.text));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestTransferCommands::exportResultsNeedsAnOpenAlert()
+{
+    bool asked = false;
+    commands()->setFileChooser([&](TransferCommands::FileChoice, const QString&) {
+        asked = true;
+        return QString();
+    });
+    MessageBoxAnswer answer;
+    commands()->ExportResultsClick();
+    QVERIFY(answer.text.contains(QStringLiteral("Open an alert first")));
+    QVERIFY(!asked);
+}
+
+void TestTransferCommands::importAddsTheNewAlertsToTheList()
+{
+    addAlert(QStringLiteral("lamps"));
+    m_form->alertsPane()->LoadAlertList();
+    const QString path = m_files.filePath(QStringLiteral("alerts.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"alerts": [{"name": "Lamps"}, {"name": "clocks", "keywords": "clock", "Eautomatic": true,
+                 "automatic": 1}]})");
+    file.close();
+    choose(path);
+
+    MessageBoxAnswer answer;
+    commands()->ImportAlertsClick();
+    QCOMPARE(answer.text, QStringLiteral("Imported 1 alert.\n\nSkipped 1 whose name exists already:\nLamps"));
+    const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    QCOMPARE(list->RowCount(), 2);
+    const QTreeWidgetItem* row = list->RowByName(QStringLiteral("clocks"));
+    QVERIFY(row);
+    QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("clock"));
+    QCOMPARE(row->text(kStatusColumn), QStringLiteral("Idle"));
+    QCOMPARE(row->text(kIntervalColumn), QStringLiteral("900000"));
+    QCOMPARE(LoadAlert(row->text(kIdColumn).toInt())->name, QStringLiteral("clocks"));
+}
+
+void TestTransferCommands::refusedImportChangesNothing()
+{
+    addAlert(QStringLiteral("lamps"));
+    m_form->alertsPane()->LoadAlertList();
+    const QString path = m_files.filePath(QStringLiteral("bad.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"alerts": [{"name": "clocks"}, {"name": "vases", "audio": "yes"}]})");
+    file.close();
+    choose(path);
+
+    MessageBoxAnswer answer;
+    commands()->ImportAlertsClick();
+    QVERIFY2(answer.text.startsWith(QStringLiteral("No alert was imported.\nAlert 2 of the file")),
+             qPrintable(answer.text));
+    QCOMPARE(LoadAllAlerts().size(), size_t(1));
+    QCOMPARE(m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"))->RowCount(), 1);
+}
+
+QUORVEL_TEST_GUI_MAIN(TestTransferCommands)
+#include "tst_transfercommands.moc"

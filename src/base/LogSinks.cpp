@@ -29,17 +29,29 @@ public:
     virtual void write(const QByteArray& line) = 0;
 };
 
+// The log is two files, the current one and the one before it, each at most
+// half the cap, so that together they never pass it.
 class FileLogSink final : public LogSink
 {
 public:
-    FileLogSink(const QString& path, qint64 maxBytes) : m_file(path), m_maxBytes(maxBytes) {}
+    FileLogSink(const QString& path, qint64 maxBytes) : m_file(path), m_fileMaxBytes(maxBytes / 2) {}
 
-    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Append); }
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        // Files of an earlier run may have been allowed to grow larger.
+        if (m_file.size() > m_fileMaxBytes)
+            startAfresh();
+        if (QFileInfo(previousPath()).size() > m_fileMaxBytes)
+            QFile::remove(previousPath());
+        return m_file.isOpen();
+    }
 
     void write(const QByteArray& line) override
     {
-        const QByteArray text = line.left(m_maxBytes);
-        if (m_file.size() + text.size() > m_maxBytes)
+        const QByteArray text = line.left(m_fileMaxBytes);
+        if (m_file.size() + text.size() > m_fileMaxBytes)
             startAfresh();
         if (!m_file.isOpen())
             return;
@@ -48,19 +60,20 @@ public:
     }
 
 private:
+    QString previousPath() const { return m_file.fileName() + QStringLiteral(".1"); }
+
     // The full file moves aside so the newest entries are always kept.
     void startAfresh()
     {
-        const QString path = m_file.fileName();
-        const QString previous = path + QStringLiteral(".1");
+        const QString previous = previousPath();
         m_file.close();
         QFile::remove(previous);
-        QFile::rename(path, previous);
+        QFile::rename(m_file.fileName(), previous);
         m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
 
     QFile m_file;
-    const qint64 m_maxBytes;
+    const qint64 m_fileMaxBytes;
 };
 
 // The socket lives on a thread of its own, so a slow or absent viewer never

@@ -9,15 +9,17 @@ namespace quorvel {
 // time; starting a sink switches every category of the program on (see
 // SetLoggingEnabled) and routes Qt's own messages to the sink as well.
 
-// The log file never grows past this size.
+// The log on disk, the current file and the one before it together, never
+// grows past this size.
 inline constexpr qint64 kLogFileMaxBytes = 4 * 1024 * 1024;
 
 // The log viewer a developer runs on this machine to receive the TCP log.
 inline constexpr quint16 kLogViewerPort = 4228;
 
 // Writes the log into the file at path (its folder is created). When the next
-// line would carry the file past maxBytes, the file is moved to path + ".1"
-// (replacing an earlier one) and a fresh file is begun. Returns false when the
+// line would carry the file past half of maxBytes, the file is moved to
+// path + ".1" (replacing an earlier one) and a fresh file is begun, so the two
+// files together stay within maxBytes. Returns false when the
 // file cannot be opened; logging then stays off.
 bool StartFileLog(const QString& path, qint64 maxBytes = kLogFileMaxBytes);
 

@@ -78,12 +78,31 @@ private slots:
         StopLog();
 
         const qint64 size = QFileInfo(path).size();
-        QVERIFY2(size <= kLogFileMaxBytes, qPrintable(QString::number(size)));
+        QVERIFY2(size <= kLogFileMaxBytes / 2, qPrintable(QString::number(size)));
         QVERIFY(size > 0);
         QVERIFY(readAll(path).contains("the last line"));
         const QString previous = path + QStringLiteral(".1");
-        QVERIFY(QFileInfo(previous).size() <= kLogFileMaxBytes);
-        QVERIFY(QFileInfo(previous).size() > kLogFileMaxBytes - 1024);
+        QVERIFY(QFileInfo(previous).size() <= kLogFileMaxBytes / 2);
+        QVERIFY(QFileInfo(previous).size() > kLogFileMaxBytes / 2 - 1024);
+        QVERIFY(size + QFileInfo(previous).size() <= kLogFileMaxBytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void oversizedFilesOfAnEarlierRunAreBroughtUnderTheCap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/log.sil");
+        const QString previous = path + QStringLiteral(".1");
+        for (const QString& name : {path, previous}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(3000, 'o'));
+        }
+        QVERIFY(StartFileLog(path, 4000));
+        LogMessage(lcApp, QStringLiteral("this run"));
+        StopLog();
+        QVERIFY(readAll(path).contains("this run"));
+        QVERIFY(QFileInfo(path).size() + QFileInfo(previous).size() <= 4000);
     }
 
     void restartAppendsUnderTheCap()

@@ -172,6 +172,13 @@ void AlertsPane::LoadAlertList()
     m_timer1->stop();
     SqlQuery query;
     SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+    if (query.failed()) {
+        // An empty list would look like alerts lost without a word.
+        m_timer1->start();
+        ShowAlertMessage(this, QMessageBox::Critical,
+                         QStringLiteral("Error!\nThe alert list could not be read from the database:\n") + query.errorText());
+        return;
+    }
     const QString loadedAt = QString::number(m_clock());
     QList<QStringList> rows;
     for (; !query.eof(); query.next()) {

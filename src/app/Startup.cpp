@@ -69,10 +69,12 @@ MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequ
     return MarkerOutcome::SettingsReset;
 }
 
-bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error)
+bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice)
 {
     QUORVEL_LOG_SCOPE(lcApp);
     const ProvisionResult provision = ProvisionDatabase(dataFolder, lock);
+    if (notice)
+        *notice = provision.notice;
     if (!provision.compactionError.isEmpty())
         LogValue(lcApp, QStringLiteral("not compacted"), provision.compactionError);
     bool opened = false;

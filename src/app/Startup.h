@@ -44,10 +44,12 @@ MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequ
 
 class InstanceLock;
 
-// Provisions the database (template when missing, compaction) and opens the
-// connection, then lets other copies of the program start, also on failure.
-// False with *error set when the template cannot be written or the connection
-// cannot be opened.
-bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error);
+// Provisions the database (template when missing, check, salvage of a
+// damaged one, compaction) and opens the connection, then lets other copies
+// of the program start, also on failure. False with *error set when the
+// template cannot be written, the file lacks the program's tables or the
+// connection cannot be opened. *notice, when set, is to be shown before the
+// start-up goes on (a damaged database was set aside and salvaged).
+bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice = nullptr);
 
 } // namespace quorvel

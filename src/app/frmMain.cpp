@@ -175,12 +175,15 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
     SkinMainWindow(this);
 
     QString error;
+    QString databaseNotice;
     m_instanceLock = std::make_unique<InstanceLock>(gbSavePath);
-    if (!OpenDatabaseAtStart(gbSavePath, *m_instanceLock, &error)) {
+    if (!OpenDatabaseAtStart(gbSavePath, *m_instanceLock, &error, &databaseNotice)) {
         LogError(lcApp, error);
         ShowStartupFailure(error);
         return;
     }
+    if (!databaseNotice.isEmpty())
+        ShowStartupFailure(databaseNotice);
 
     ClearUpdateMarkerOrReset(gbSavePath, options.resetSettings);
 

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -164,10 +166,10 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
 
 void NoticeWindow::AddNotice(const QString& markup)
 {
-    m_notices.append(NoticeMarkupToRichText(markup, [](const QString& face) {
-        return QFontDatabase::hasFamily(face);
-    }));
+    m_notices.append({NoticeMarkupToRichText(markup, [](const QString& face) { return QFontDatabase::hasFamily(face); }),
+                      false});
     m_current = static_cast<int>(m_notices.size()) - 1;
+    dropOldestShown();
     showCurrent();
     appear();
 }
@@ -209,13 +211,28 @@ void NoticeWindow::deleteCurrent()
         hide();
 }
 
+void NoticeWindow::dropOldestShown()
+{
+    while (noticeCount() > kMaxNotices) {
+        const auto oldest = std::find_if(m_notices.cbegin(), m_notices.cend(), [](const Notice& n) { return n.shown; });
+        const int index = int(oldest - m_notices.cbegin());
+        if (oldest == m_notices.cend() || index == m_current)
+            return;
+        m_notices.removeAt(index);
+        if (index < m_current)
+            --m_current;
+    }
+}
+
 void NoticeWindow::showCurrent()
 {
     const bool any = m_current >= 0 && m_current < noticeCount();
-    if (any)
-        m_text->setText(m_notices.at(m_current));
-    else
+    if (any) {
+        m_text->setText(m_notices.at(m_current).richText);
+        m_notices[m_current].shown = true;
+    } else {
         m_text->clear();
+    }
     m_position->setText(positionText());
     m_previous->setEnabled(m_current > 0);
     m_next->setEnabled(m_current + 1 < noticeCount());

@@ -34,6 +34,9 @@ public:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 110;
     static constexpr double kOpacity = 210.0 / 255.0;
+    // While notices keep coming the window never hides, so the list would
+    // grow without end: past this many, the oldest ones already on view go.
+    static constexpr int kMaxNotices = 100;
 
     explicit NoticeWindow(QWidget* parent = nullptr);
 
@@ -65,9 +68,15 @@ private:
     void buildControls();
     void appear();
     void showCurrent();
+    void dropOldestShown();
     QToolButton* makeButton(const char* name, const QIcon& icon, const QString& tip);
 
-    QStringList m_notices;  // rich text, oldest first
+    struct Notice
+    {
+        QString richText;
+        bool shown = false;  // has been on view
+    };
+    QList<Notice> m_notices;  // oldest first
     int m_current = -1;
     NoticeTimings m_timings;
     QTimer m_hideTimer;

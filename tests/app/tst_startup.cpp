@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -167,6 +169,30 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(QFileInfo(file.fileName()).size(), 8192);
         QVERIFY(!lock.startUpExclusive());
+    }
+
+    void foreignDatabaseIsReportedAndLeftAlone()
+    {
+        QTemporaryDir data;
+        const QString folder = data.path() + QLatin1Char('/');
+        const QString path = folder + QStringLiteral("DB.mdb");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        const qint64 size = QFileInfo(path).size();
+        InstanceLock lock(folder);
+        QString error;
+        QString notice;
+        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error, &notice));
+        QVERIFY2(error.contains(QStringLiteral("missing tables: alerts, auctions, categories")), qPrintable(error));
+        QVERIFY(notice.isEmpty());
+        QVERIFY(!Database::IsOpen());
+        QCOMPARE(QFileInfo(path).size(), size);
     }
 };
 

@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace quorvel::test {
 
 namespace {
@@ -14,6 +20,15 @@ constexpr int kStopBoundMs = 10000;
 
 ServiceProcess::ServiceProcess(const QStringList& extraArguments)
 {
+#ifdef Q_OS_LINUX
+    // Runs in the child between fork and exec. If the test has died already
+    // (before the signal was asked for), the child ends at once.
+    const pid_t parent = getpid();
+    m_process.setChildProcessModifier([parent] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(1);
+    });
+#endif
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                      [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });

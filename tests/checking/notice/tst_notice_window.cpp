@@ -56,6 +56,7 @@ private slots:
     void linkClickReportsTarget();
     void hidesAfterShownTimeAndDeletesNotices();
     void closeAndDelete();
+    void listKeepsTheNewestHundred();
 };
 
 void TestNoticeWindow::placementAndLook()
@@ -158,6 +159,33 @@ void TestNoticeWindow::closeAndDelete()
     click(window.findChild<QToolButton*>(QStringLiteral("btnClose")));
     QVERIFY(!window.isVisible());
     QCOMPARE(window.noticeCount(), 0);
+}
+
+void TestNoticeWindow::listKeepsTheNewestHundred()
+{
+    NoticeWindow window;
+    window.setTimings({20, 60000});
+    auto* text = window.findChild<QLabel*>(QStringLiteral("lbNotice"));
+    auto* position = window.findChild<QLabel*>(QStringLiteral("lbPosition"));
+    for (int i = 1; i <= 250; ++i)
+        window.AddNotice(QStringLiteral("notice number %1.").arg(i));
+
+    QCOMPARE(window.noticeCount(), NoticeWindow::kMaxNotices);
+    QCOMPARE(position->text(), QStringLiteral("100 of 100"));
+    QVERIFY(text->text().contains(QLatin1String("notice number 250.")));
+    // Paging back reaches the oldest kept notice, number 151.
+    for (int i = 0; i < 120; ++i)
+        window.showPrevious();
+    QCOMPARE(position->text(), QStringLiteral("1 of 100"));
+    QVERIFY(text->text().contains(QLatin1String("notice number 151.")));
+
+    // Another notice drops the oldest; the count and the position stay right.
+    window.AddNotice(QStringLiteral("notice number 251."));
+    QCOMPARE(window.noticeCount(), NoticeWindow::kMaxNotices);
+    QCOMPARE(position->text(), QStringLiteral("100 of 100"));
+    window.showPrevious();
+    QCOMPARE(position->text(), QStringLiteral("99 of 100"));
+    QVERIFY(text->text().contains(QLatin1String("notice number 250.")));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestNoticeWindow)

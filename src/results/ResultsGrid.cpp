@@ -1,82 +1,39 @@
 #include "results/ResultsGrid.h"
 
 #include "app/ListFont.h"
-#include "results/ResultsText.h"
-#include "results/SortKeys.h"
 #include "results/TitleLinkDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QUrl>
 
 namespace quorvel {
 
 namespace {
 
 constexpr int kRowHeight = 21;
-// On a row's item id cell: the row's place in the list given to showRows().
-constexpr int kRowIndexRole = Qt::UserRole + 2;
 constexpr int kSortDelayMs = 150;
 
-struct ColumnLayout
-{
-    const char* header;
-    int width;
-    bool numeric;
-    Qt::Alignment alignment;
-};
-
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr Qt::Alignment kCentre = Qt::AlignCenter;
-
-// Amounts and times line up on the right, where their digits compare.
-constexpr ColumnLayout kColumns[ResultsGrid::kColumnCount] = {
-    {" Item ID ", 100, true, kLeft},      {" Auction Title ", 375, false, kLeft},
-    {" Bid Count ", 76, true, kCentre},   {" Current Price ", 90, true, kRight},
-    {" Buy Now ", 73, true, kRight},      {" Started ", 73, false, kRight},
-    {" ", 100, true, kRight},
-};
-
-// A cell that sorts as its column does: numbers by NumericCellLess, text
-// without regard to letter case.
-class ResultCell : public QTableWidgetItem
-{
-public:
-    ResultCell(const QString& text, bool numeric)
-        : QTableWidgetItem(text), m_numeric(numeric)
-    {
-    }
-
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        if (m_numeric)
-            return NumericCellLess(text(), other.text());
-        const int order = text().compare(other.text(), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : text() < other.text();
-    }
-
-private:
-    bool m_numeric;
-};
+// The widths the columns start with; the amount and time columns grow when
+// the face in use needs more for their widest texts.
+constexpr int kColumnWidths[ResultsModel::kColumnCount] = {100, 375, 76, 90, 73, 73, 100};
 
 } // namespace
 
 ResultsGrid::ResultsGrid(QWidget* parent)
-    : QTableWidget(parent)
+    : QTableView(parent)
 {
     setObjectName(QStringLiteral("sgResults"));
-    setColumnCount(kColumnCount);
+    m_model = new ResultsModel(this);
+    setModel(m_model);
     setUpLook();
     setUpHeader();
 
     m_titleDelegate = new TitleLinkDelegate(this);
-    setItemDelegateForColumn(kTitle, m_titleDelegate);
+    setItemDelegateForColumn(ResultsModel::kTitle, m_titleDelegate);
     connect(m_titleDelegate, &TitleLinkDelegate::linkClicked, this, [this](const QModelIndex& index) {
-        const QTableWidgetItem* id = item(index.row(), kItemId);
-        emit itemLinkClicked(id ? id->text() : QString());
+        emit itemLinkClicked(m_model->index(index.row(), ResultsModel::kItemId).data().toString());
     });
 
     m_timer4 = new QTimer(this);
@@ -103,8 +60,6 @@ void ResultsGrid::setUpLook()
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Arrows move between rows; Tab goes on to the next control.
-    setTabKeyNavigation(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
     setShowGrid(true);
@@ -112,6 +67,16 @@ void ResultsGrid::setUpLook()
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     viewport()->setMouseTracking(true);
+}
+
+int ResultsGrid::widthForText(const QString& text) const
+{
+    // What the style asks for a cell showing this text, margins included.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
 }
 
 void ResultsGrid::setUpHeader()
@@ -124,76 +89,39 @@ void ResultsGrid::setUpHeader()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setMinimumSectionSize(30);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < ResultsModel::kColumnCount; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        setColumnWidth(column, kColumns[column].width);
+        setColumnWidth(column, kColumnWidths[column]);
     }
+    // The face standing in for Tahoma may be wider: "$1069.50 USD" and
+    // "163h 44m 20s" must still show whole.
+    for (const int column : {ResultsModel::kPrice, ResultsModel::kBuyNow})
+        setColumnWidth(column, qMax(kColumnWidths[column], widthForText(kAmountSample)));
+    setColumnWidth(ResultsModel::kElapsed,
+                   qMax(kColumnWidths[ResultsModel::kElapsed], widthForText(kElapsedSample)));
     // The title takes the width the other columns leave.
-    header->setSectionResizeMode(kTitle, QHeaderView::Stretch);
-    setColumnHidden(kDistance, true);
-    header->setSortIndicator(kElapsed, m_sortOrder);
+    header->setSectionResizeMode(ResultsModel::kTitle, QHeaderView::Stretch);
+    setColumnHidden(ResultsModel::kDistance, true);
+    header->setSortIndicator(ResultsModel::kElapsed, m_sortOrder);
     connect(header, &QHeaderView::sectionClicked, this, &ResultsGrid::headerClicked);
 }
 
 void ResultsGrid::clearResults()
 {
     m_timer4->stop();
-    clearContents();
-    setRowCount(1);
-    for (int column = 0; column < kColumnCount; ++column) {
-        auto* header = new QTableWidgetItem(QString::fromLatin1(kColumns[column].header));
-        // A heading stands over its column's figures.
-        header->setTextAlignment(kColumns[column].alignment);
-        setHorizontalHeaderItem(column, header);
-    }
-    setColumnHidden(kDistance, true);
+    m_model->clear();
+    setColumnHidden(ResultsModel::kDistance, true);
 }
 
 void ResultsGrid::setElapsedHeader(const QString& header)
 {
-    horizontalHeaderItem(kElapsed)->setText(header);
+    m_model->setElapsedHeader(header);
 }
 
 void ResultsGrid::showRows(const std::vector<ResultRow>& rows)
 {
-    const std::vector<int> placement = AssignGridRows(rows);
-    if (!placement.empty())
-        setRowCount(placement.back() + 1);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        writeRow(placement[i], rows[i]);
-        item(placement[i], kItemId)->setData(kRowIndexRole, int(i));
-    }
-    sortBy(kDistance, m_sortOrder);
-}
-
-std::vector<int> ResultsGrid::shownRowIndexes() const
-{
-    std::vector<int> indexes;
-    for (int gridRow = 0; gridRow < rowCount(); ++gridRow) {
-        const QTableWidgetItem* id = item(gridRow, kItemId);
-        if (id && id->data(kRowIndexRole).isValid())
-            indexes.push_back(id->data(kRowIndexRole).toInt());
-    }
-    return indexes;
-}
-
-void ResultsGrid::writeRow(int gridRow, const ResultRow& row)
-{
-    const QStringList cells = GridCellTexts(row);
-    for (int column = 0; column < kColumnCount; ++column) {
-        auto* cell = new ResultCell(cells[column], kColumns[column].numeric);
-        cell->setTextAlignment(kColumns[column].alignment);
-        // A row overwritten by the next one shows that one's state.
-        if (row.isNew())
-            cell->setBackground(kNewRowColour);
-        setItem(gridRow, column, cell);
-    }
-
-    QTableWidgetItem* title = item(gridRow, kTitle);
-    const QUrl address(row.itemurl);
-    if (IsWebAddress(address))
-        title->setData(TitleLinkDelegate::kLinkRole, address.toString());
-    title->setToolTip(QStringLiteral("<p>") + row.auctiontitle.toHtmlEscaped() + QStringLiteral("</p>"));
+    m_model->setRows(rows);
+    sortBy(ResultsModel::kDistance, m_sortOrder);
 }
 
 Qt::SortOrder ResultsGrid::nextOrderFor(int column) const
@@ -205,10 +133,10 @@ Qt::SortOrder ResultsGrid::nextOrderFor(int column) const
 
 void ResultsGrid::headerClicked(int section)
 {
-    if (section == kElapsed) {
+    if (section == ResultsModel::kElapsed) {
         // Its text ("1h 2m 5s") does not sort; the hidden distance does.
-        horizontalHeader()->setSortIndicator(m_sortColumn == kDistance ? kElapsed : m_sortColumn,
-                                             m_sortOrder);
+        horizontalHeader()->setSortIndicator(
+            m_sortColumn == ResultsModel::kDistance ? int(ResultsModel::kElapsed) : m_sortColumn, m_sortOrder);
         m_timer4->start();
         return;
     }
@@ -218,15 +146,16 @@ void ResultsGrid::headerClicked(int section)
 void ResultsGrid::Timer4Timer()
 {
     m_timer4->stop();
-    sortBy(kDistance, nextOrderFor(kDistance));
+    sortBy(ResultsModel::kDistance, nextOrderFor(ResultsModel::kDistance));
 }
 
 void ResultsGrid::sortBy(int column, Qt::SortOrder order)
 {
     m_sortColumn = column;
     m_sortOrder = order;
-    sortItems(column, order);
-    horizontalHeader()->setSortIndicator(column == kDistance ? kElapsed : column, order);
+    m_model->sort(column, order);
+    horizontalHeader()->setSortIndicator(column == ResultsModel::kDistance ? int(ResultsModel::kElapsed) : column,
+                                         order);
 }
 
 bool ResultsGrid::viewportEvent(QEvent* event)
@@ -235,7 +164,7 @@ bool ResultsGrid::viewportEvent(QEvent* event)
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = indexAt(position);
         bool overLink = false;
-        if (index.isValid() && index.column() == kTitle) {
+        if (index.isValid() && index.column() == ResultsModel::kTitle) {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
             option.rect = visualRect(index);
@@ -243,20 +172,22 @@ bool ResultsGrid::viewportEvent(QEvent* event)
         }
         viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
-    return QTableWidget::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 void ResultsGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        QTableWidget::keyPressEvent(event);
+        QTableView::keyPressEvent(event);
         return;
     }
     event->accept();
-    const int row = currentRow();
-    const QTableWidgetItem* id = row >= 0 ? item(row, kItemId) : nullptr;
-    if (id && !id->text().isEmpty())
-        emit itemLinkClicked(id->text());
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const QString itemId = m_model->index(current.row(), ResultsModel::kItemId).data().toString();
+    if (!itemId.isEmpty())
+        emit itemLinkClicked(itemId);
 }
 
 } // namespace quorvel

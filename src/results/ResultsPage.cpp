@@ -24,8 +24,10 @@ QString pictureCell(const QString& pic)
         return QStringLiteral(" <td class=\"image\"><br>None<br></td>");
     QString address = pic;
     address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+    // A picture loads only as it comes near the view: a page of thousands of
+    // rows would otherwise fetch and hold every picture at once.
     return QStringLiteral(" <td class=\"image\"><img src=\"") + escaped(QStringLiteral("http://") + address)
-           + QStringLiteral("\"></td>");
+           + QStringLiteral("\" loading=\"lazy\"></td>");
 }
 
 QString amountText(const QString& sign, const QString& amount, const QString& currency)
@@ -35,27 +37,49 @@ QString amountText(const QString& sign, const QString& amount, const QString& cu
 
 } // namespace
 
-QStringList ResultRowLines(const ResultRow& row)
+namespace {
+
+// Hands the eight page lines of one kept row to `add`, in order.
+template <typename Add>
+void forEachRowLine(const ResultRow& row, Add&& add)
 {
     const QString sign = CurrencySign(row.sCurren, kHtmlTarget);
-    const QString buyNowCell =
-        row.buynow.isEmpty()
-            ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
-            : QStringLiteral(" <td class=\"buynow\">") + amountText(sign, row.buynow, row.sCurren)
-                  + QStringLiteral("</td>");
-    return {
-        QStringLiteral("<tr class=\"itemrow\">"),
-        pictureCell(row.pic),
-        QStringLiteral(" <td class=\"item\"><a href=\"") + escaped(ItemLink(row.ebayid))
-            + QStringLiteral("\">") + escaped(row.auctiontitle) + QStringLiteral("</a></td>"),
-        QStringLiteral(" <td class=\"bids\">") + escaped(row.bidcount) + QStringLiteral("</td>"),
-        QStringLiteral(" <td class=\"price\">") + amountText(sign, row.price, row.sCurren)
-            + QStringLiteral("</td>"),
-        buyNowCell,
-        QStringLiteral(" <td class=\"endtime\">") + FormatElapsed(qint32(row.distance))
-            + QStringLiteral("</td>"),
-        QStringLiteral("</tr>"),
-    };
+    add(QStringLiteral("<tr class=\"itemrow\">"));
+    add(pictureCell(row.pic));
+    add(QStringLiteral(" <td class=\"item\"><a href=\"") + escaped(ItemLink(row.ebayid)) + QStringLiteral("\">")
+        + escaped(row.auctiontitle) + QStringLiteral("</a></td>"));
+    add(QStringLiteral(" <td class=\"bids\">") + escaped(row.bidcount) + QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"price\">") + amountText(sign, row.price, row.sCurren)
+        + QStringLiteral("</td>"));
+    add(row.buynow.isEmpty() ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
+                             : QStringLiteral(" <td class=\"buynow\">")
+                                   + amountText(sign, row.buynow, row.sCurren) + QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"endtime\">") + FormatElapsed(qint32(row.distance)) + QStringLiteral("</td>"));
+    add(QStringLiteral("</tr>"));
+}
+
+// Every row's lines, each followed by CR LF, written into one text.
+QString rowsText(const std::vector<ResultRow>& rows)
+{
+    constexpr qsizetype kTypicalRowSize = 640;
+    QString text;
+    text.reserve(qsizetype(rows.size()) * kTypicalRowSize);
+    for (const ResultRow& row : rows) {
+        forEachRowLine(row, [&](const QString& line) {
+            text += line;
+            text += kLineBreak;
+        });
+    }
+    return text;
+}
+
+} // namespace
+
+QStringList ResultRowLines(const ResultRow& row)
+{
+    QStringList lines;
+    forEachRowLine(row, [&](const QString& line) { lines << line; });
+    return lines;
 }
 
 QString LinesText(const QStringList& lines)
@@ -103,12 +127,8 @@ QString WithContentPolicy(const QString& page)
 
 QString BuildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows)
 {
-    QStringList rowLines;
-    for (const ResultRow& row : rows)
-        rowLines += ResultRowLines(row);
     // The policy goes in before the rows so nothing in them can come first.
-    return ReplaceWebDataMarker(WithContentPolicy(TemplateText(templateFileText)),
-                                LinesText(rowLines));
+    return ReplaceWebDataMarker(WithContentPolicy(TemplateText(templateFileText)), rowsText(rows));
 }
 
 std::optional<QString> ReadTemplateFile(const QString& path)

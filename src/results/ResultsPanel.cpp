@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,14 +62,16 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_grid = new ResultsGrid(m_tabs);
     m_tabs->addTab(m_grid, QStringLiteral(" Table View "));
 
-    // An off-the-record profile: the view keeps no cookies or cache on disk.
-    m_profile = new QWebEngineProfile(this);
-    m_browser = new QWebEngineView(m_tabs);
-    m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new ResultsWebPage(m_profile, m_browser);
-    m_browser->setPage(m_page);
-    m_tabs->addTab(m_browser, QStringLiteral(" Text + Image View "));
+    m_pageStack = new QStackedWidget(m_tabs);
+    m_pageStack->setObjectName(QStringLiteral("pnlResultsPage"));
+    m_emptyPage = new QWidget(m_pageStack);
+    m_emptyPage->setObjectName(QStringLiteral("pnlEmptyPage"));
+    m_emptyPage->setAutoFillBackground(true);
+    QPalette white = m_emptyPage->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_emptyPage->setPalette(white);
+    m_pageStack->addWidget(m_emptyPage);
+    m_tabs->addTab(m_pageStack, QStringLiteral(" Text + Image View "));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kHeaderMargin, 0, kHeaderMargin, 0);
@@ -86,15 +89,33 @@ ResultsPanel::~ResultsPanel()
     delete m_browser;
 }
 
+void ResultsPanel::startWebEngine()
+{
+    if (m_browser)
+        return;
+    // An off-the-record profile: the view keeps no cookies or cache on disk.
+    m_profile = new QWebEngineProfile(this);
+    m_browser = new QWebEngineView(m_pageStack);
+    m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new ResultsWebPage(m_profile, m_browser);
+    m_page->setUrlOpener(m_opener);
+    m_browser->setPage(m_page);
+    m_pageStack->addWidget(m_browser);
+}
+
 void ResultsPanel::setUrlOpener(UrlOpener opener)
 {
     m_opener = opener;
-    m_page->setUrlOpener(std::move(opener));
+    if (m_page)
+        m_page->setUrlOpener(std::move(opener));
 }
 
 void ResultsPanel::ResetResults()
 {
     m_shownRows.clear();
+    // No page of an alert that may no longer exist stays in view.
+    m_pageStack->setCurrentWidget(m_emptyPage);
     m_grid->clearResults();
     m_grid->setElapsedHeader(QStringLiteral(" Started "));
     m_nameLabel->setText(QStringLiteral(
@@ -133,19 +154,21 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
     m_grid->showRows(rows);
     m_shownRows = rows;
     m_shownBuyItNow = buyItNow;
-    showPage(BuildResultsPage(*templateText, rows));
+    showPage(*templateText, rows);
     setLabels(alertName, int(rows.size()));
 }
 
-void ResultsPanel::showPage(const QString& page)
+void ResultsPanel::showPage(const QString& templateText, const std::vector<ResultRow>& rows)
 {
     const QString path = gbSavePath + kPageFileName;
     QString error;
-    if (!WriteResultsPage(path, page, &error)) {
-        // The view keeps the page it shows; the grid has the results.
+    if (!WriteResultsPage(path, BuildResultsPage(templateText, rows), &error)) {
+        // The grid has the results; the tab stays empty.
         LogError(lcResults, QStringLiteral("Cannot write the results page: ") + error);
         return;
     }
+    startWebEngine();
+    m_pageStack->setCurrentWidget(m_browser);
     m_page->showResultsPage(QUrl::fromLocalFile(path));
 }
 
@@ -168,7 +191,7 @@ void ResultsPanel::openItemLink(const QString& itemId)
 QList<QStringList> ResultsPanel::ShownResultsRecords() const
 {
     std::vector<ResultRow> inGridOrder;
-    for (const int index : m_grid->shownRowIndexes()) {
+    for (const int index : m_grid->resultsModel()->shownRowIndexes()) {
         if (index >= 0 && size_t(index) < m_shownRows.size())
             inGridOrder.push_back(m_shownRows[size_t(index)]);
     }
@@ -177,7 +200,7 @@ QList<QStringList> ResultsPanel::ShownResultsRecords() const
 
 void ResultsPanel::showPageTab()
 {
-    m_tabs->setCurrentWidget(m_browser);
+    m_tabs->setCurrentWidget(m_pageStack);
 }
 
 } // namespace quorvel

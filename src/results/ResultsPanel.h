@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QStackedWidget;
 class QTabWidget;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -22,6 +23,10 @@ class ResultsGrid;
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
 // " Text + Image View " (WebBrowser1) showing the open alert's results.
+//
+// The web engine (its profile, page and view) costs tens of megabytes in
+// processes of its own, so it starts only when a results page is first
+// shown; until then, and after a reset, the tab shows an empty page.
 class ResultsPanel : public QWidget
 {
     Q_OBJECT
@@ -29,7 +34,7 @@ public:
     explicit ResultsPanel(QWidget* parent = nullptr);
     ~ResultsPanel() override;
 
-    // Empties the grid and its header.
+    // Empties the grid, its header and the results page on view.
     void ResetResults();
     // Shows the results of alert alertId. searchType and timeWindow are the
     // editor's current list positions (cbSearchType, cbStartedWithin); the
@@ -43,6 +48,8 @@ public:
     // The results shown, as CSV records in the grid's current order, headed by
     // the column names; only the header when none are shown.
     QList<QStringList> ShownResultsRecords() const;
+    // The page's view, once a page has been shown; else null.
+    QWebEngineView* pageView() const { return m_browser; }
 
     // Where links go: the user's browser unless a test puts something else.
     void setUrlOpener(UrlOpener opener);
@@ -55,12 +62,15 @@ public:
 private:
     void setLabels(const QString& alertName, int count);
     void openItemLink(const QString& itemId);
-    void showPage(const QString& page);
+    void showPage(const QString& templateText, const std::vector<ResultRow>& rows);
+    void startWebEngine();
 
     QLabel* m_nameLabel = nullptr;
     QLabel* m_countLabel = nullptr;
     QTabWidget* m_tabs = nullptr;
     ResultsGrid* m_grid = nullptr;
+    QStackedWidget* m_pageStack = nullptr;
+    QWidget* m_emptyPage = nullptr;
     QWebEngineView* m_browser = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     ResultsWebPage* m_page = nullptr;

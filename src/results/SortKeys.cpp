@@ -37,6 +37,21 @@ std::optional<double> firstNumber(const QString& text)
     return negative ? -amount : amount;
 }
 
+std::u32string folded(const QString& text)
+{
+    std::u32string codePoints;
+    codePoints.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t codePoint = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        codePoints.push_back(QChar::toCaseFolded(codePoint));
+    }
+    return codePoints;
+}
+
 } // namespace
 
 bool NumericCellLess(const QString& left, const QString& right)
@@ -48,6 +63,37 @@ bool NumericCellLess(const QString& left, const QString& right)
     if (a && *a != *b)
         return *a < *b;
     return left < right;
+}
+
+CellSortKey CellSortKey::Numeric(const QString& text)
+{
+    CellSortKey key;
+    const std::optional<double> amount = firstNumber(text);
+    key.m_hasNumber = amount.has_value();
+    key.m_amount = amount.value_or(0);
+    key.m_text = text;
+    return key;
+}
+
+CellSortKey CellSortKey::Text(const QString& text)
+{
+    CellSortKey key;
+    key.m_folded = folded(text);
+    key.m_text = text;
+    return key;
+}
+
+bool operator<(const CellSortKey& left, const CellSortKey& right)
+{
+    // Number keys carry no folded text and text keys no number, so one
+    // comparison serves both kinds.
+    if (left.m_hasNumber != right.m_hasNumber)
+        return !left.m_hasNumber;
+    if (left.m_amount != right.m_amount)
+        return left.m_amount < right.m_amount;
+    if (left.m_folded != right.m_folded)
+        return left.m_folded < right.m_folded;
+    return left.m_text < right.m_text;
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace quorvel {
 
@@ -15,5 +16,26 @@ namespace quorvel {
 // - equal amounts are ordered by the whole text, so "$5 AUD" < "$5 USD".
 // Descending order is the exact reverse.
 bool NumericCellLess(const QString& left, const QString& right);
+
+// A cell's sort key, read once when the row is made so that sorting
+// thousands of rows compares keys instead of reading texts again. Number
+// keys order as NumericCellLess orders their texts; text keys without
+// regard to letter case (Unicode simple case folding, code point by code
+// point, as QString's case-insensitive compare), then by the exact text.
+class CellSortKey
+{
+public:
+    CellSortKey() = default;
+    static CellSortKey Numeric(const QString& text);
+    static CellSortKey Text(const QString& text);
+
+    friend bool operator<(const CellSortKey& left, const CellSortKey& right);
+
+private:
+    bool m_hasNumber = false;
+    double m_amount = 0;
+    std::u32string m_folded;
+    QString m_text;
+};
 
 } // namespace quorvel

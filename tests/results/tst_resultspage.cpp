@@ -68,7 +68,7 @@ void TestResultsPage::rowLines()
     const QStringList lines = ResultRowLines(sampleRow());
     const QStringList expected{
         "<tr class=\"itemrow\">",
-        " <td class=\"image\"><img src=\"http://127.0.0.1/pics/110001.jpg\"></td>",
+        " <td class=\"image\"><img src=\"http://127.0.0.1/pics/110001.jpg\" loading=\"lazy\"></td>",
         " <td class=\"item\"><a href=\"http://127.0.0.1:9/rover/1/711-53200-19255-0/1?type=2&amp;"
         "campid=777&amp;toolid=10001&amp;customid=&amp;ext=110001&amp;item=110001\">"
         "Wholesale lot 100 phone cases</a></td>",
@@ -86,21 +86,21 @@ void TestResultsPage::pictureCell_data()
     QTest::addColumn<QString>("pic");
     QTest::addColumn<QString>("cell");
     QTest::newRow("host and path") << "i.example.test/a.jpg"
-                                   << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\"></td>";
+                                   << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
     QTest::newRow("no picture") << "" << " <td class=\"image\"><br>None<br></td>";
     QTest::newRow("upper-case prefix removed") << "HTTP://i.example.test/a.jpg"
-                                               << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\"></td>";
+                                               << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
     QTest::newRow("every prefix removed") << "http://i.example.test/http://a.jpg"
-                                          << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\"></td>";
+                                          << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
     QTest::newRow("https kept behind the prefix")
         << "https://i.example.test/a.jpg"
-        << " <td class=\"image\"><img src=\"http://https://i.example.test/a.jpg\"></td>";
+        << " <td class=\"image\"><img src=\"http://https://i.example.test/a.jpg\" loading=\"lazy\"></td>";
     QTest::newRow("script address stays a web address")
         << "javascript:alert(1)"
-        << " <td class=\"image\"><img src=\"http://javascript:alert(1)\"></td>";
+        << " <td class=\"image\"><img src=\"http://javascript:alert(1)\" loading=\"lazy\"></td>";
     QTest::newRow("quote cannot leave the attribute")
         << "x.test/a.jpg\" onerror=\"alert(1)"
-        << " <td class=\"image\"><img src=\"http://x.test/a.jpg&quot; onerror=&quot;alert(1)\"></td>";
+        << " <td class=\"image\"><img src=\"http://x.test/a.jpg&quot; onerror=&quot;alert(1)\" loading=\"lazy\"></td>";
 }
 
 void TestResultsPage::pictureCell()

@@ -60,6 +60,9 @@ private slots:
     void cleanup();
 
     void restingState();
+    void widestValuesFitTheirColumns_data();
+    void widestValuesFitTheirColumns();
+    void resetAfterLoadEmptiesThePage();
     void loadShowsRowsInsideTheWindow();
     void buyItNowVariant();
     void nothingInsideTheWindow();
@@ -74,7 +77,13 @@ private slots:
     void alertNameComesFromTheEditor();
 
 private:
-    QTableWidget* grid() const { return m_panel->findChild<QTableWidget*>(QStringLiteral("sgResults")); }
+    QTableView* grid() const { return m_panel->findChild<QTableView*>(QStringLiteral("sgResults")); }
+    QString header(int column) const { return grid()->model()->headerData(column, Qt::Horizontal).toString(); }
+    QBrush background(int row, int column) const
+    {
+        return grid()->model()->index(row, column).data(Qt::BackgroundRole).value<QBrush>();
+    }
+    int rowCount() const { return grid()->model()->rowCount(); }
     QString cell(int row, int column) const;
     QStringList column(int column) const;
     void clickHeader(int section);
@@ -125,14 +134,13 @@ void TestResultsPanel::cleanup()
 
 QString TestResultsPanel::cell(int row, int column) const
 {
-    const QTableWidgetItem* item = grid()->item(row, column);
-    return item ? item->text() : QString();
+    return grid()->model()->index(row, column).data().toString();
 }
 
 QStringList TestResultsPanel::column(int column) const
 {
     QStringList texts;
-    for (int row = 0; row < grid()->rowCount(); ++row)
+    for (int row = 0; row < rowCount(); ++row)
         texts << cell(row, column);
     return texts;
 }
@@ -147,7 +155,7 @@ void TestResultsPanel::clickHeader(int section)
 
 void TestResultsPanel::clickTitle(int row, Qt::MouseButton button, bool twice)
 {
-    const QRect cellRect = grid()->visualRect(grid()->model()->index(row, ResultsGrid::kTitle));
+    const QRect cellRect = grid()->visualRect(grid()->model()->index(row, ResultsModel::kTitle));
     const QPoint onText(cellRect.left() + 12, cellRect.center().y());
     QTest::mouseClick(grid()->viewport(), button, {}, onText);
     if (twice) {
@@ -169,22 +177,24 @@ bool TestResultsPanel::insert(std::initializer_list<StoredResult> rows)
 
 void TestResultsPanel::restingState()
 {
-    QTableWidget* sg = grid();
+    QTableView* sg = grid();
     QVERIFY(sg);
-    QCOMPARE(sg->columnCount(), 7);
-    QCOMPARE(sg->rowCount(), 1);
+    QCOMPARE(sg->model()->columnCount(), 7);
+    QCOMPARE(rowCount(), 1);
     const QStringList headers{" Item ID ", " Auction Title ", " Bid Count ", " Current Price ",
                               " Buy Now ", " Started ", " "};
     const QList<int> widths{100, 375, 76, 90, 73, 73, 100};
     for (int c = 0; c < 7; ++c) {
-        QCOMPARE(sg->horizontalHeaderItem(c)->text(), headers.at(c));
+        QCOMPARE(header(c), headers.at(c));
         QCOMPARE(cell(0, c), QString());
-        if (c != ResultsGrid::kTitle && c != ResultsGrid::kDistance)
+        if (c == ResultsModel::kItemId || c == ResultsModel::kBids)
             QCOMPARE(sg->columnWidth(c), widths.at(c));
+        else if (c != ResultsModel::kTitle && c != ResultsModel::kDistance)
+            QVERIFY(sg->columnWidth(c) >= widths.at(c));
     }
-    QVERIFY(sg->isColumnHidden(ResultsGrid::kDistance));
-    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsGrid::kTitle), QHeaderView::Stretch);
-    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsGrid::kPrice), QHeaderView::Interactive);
+    QVERIFY(sg->isColumnHidden(ResultsModel::kDistance));
+    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsModel::kTitle), QHeaderView::Stretch);
+    QCOMPARE(sg->horizontalHeader()->sectionResizeMode(ResultsModel::kPrice), QHeaderView::Interactive);
     QCOMPARE(sg->verticalHeader()->defaultSectionSize(), 21);
     QCOMPARE(sg->font().pixelSize(), 11);
     QVERIFY(sg->horizontalHeader()->font().bold());
@@ -196,9 +206,36 @@ void TestResultsPanel::restingState()
     const auto* tabs = m_panel->findChild<QTabWidget*>();
     QCOMPARE(tabs->tabText(0), QStringLiteral(" Table View "));
     QCOMPARE(tabs->tabText(1), QStringLiteral(" Text + Image View "));
-    QVERIFY(m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1")));
+    // No web engine until a page is shown.
+    QVERIFY(!m_panel->findChild<QWebEngineView*>());
     m_panel->showPageTab();
-    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("WebBrowser1"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(!m_panel->findChild<QWebEngineView*>());
+}
+
+void TestResultsPanel::widestValuesFitTheirColumns_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("current price") << int(ResultsModel::kPrice) << "$1069.50 USD";
+    QTest::newRow("buy now") << int(ResultsModel::kBuyNow) << "$1069.50 USD";
+    QTest::newRow("ending") << int(ResultsModel::kElapsed) << "163h 44m 20s";
+}
+
+void TestResultsPanel::widestValuesFitTheirColumns()
+{
+    QFETCH(int, column);
+    QFETCH(QString, sample);
+    // What the cell would draw in the grid's own face, margins included.
+    QStyleOptionViewItem option;
+    option.initFrom(grid());
+    option.font = grid()->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = sample;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const QSize needed = grid()->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid());
+    QVERIFY2(grid()->columnWidth(column) >= needed.width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(grid()->columnWidth(column)).arg(needed.width())));
 }
 
 void TestResultsPanel::loadShowsRowsInsideTheWindow()
@@ -212,27 +249,27 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
 
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 0, QStringLiteral("Pens"));
 
-    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Ending "));
+    QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Ending "));
     // Sorted by distance, nearest first; 102 lies on the window's edge.
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"103", "104", "101"}));
-    QCOMPARE(column(ResultsGrid::kElapsed), (QStringList{"30s", "2m 0s", "4m 59s"}));
-    QCOMPARE(column(ResultsGrid::kDistance), (QStringList{"30", "120", "299"}));
-    QCOMPARE(cell(1, ResultsGrid::kPrice), QStringLiteral("\u00A33.20 GBP"));
-    QCOMPARE(cell(1, ResultsGrid::kBuyNow), QStringLiteral("\u00A35.00 GBP"));
-    QCOMPARE(cell(1, ResultsGrid::kBids), QStringLiteral("11"));
-    QCOMPARE(cell(0, ResultsGrid::kPrice), QStringLiteral("$10.00 USD"));
-    QCOMPARE(cell(0, ResultsGrid::kBuyNow), QString());
-    QCOMPARE(cell(0, ResultsGrid::kTitle), QStringLiteral("Title 103"));
-    QVERIFY(grid()->isColumnHidden(ResultsGrid::kDistance));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"103", "104", "101"}));
+    QCOMPARE(column(ResultsModel::kElapsed), (QStringList{"30s", "2m 0s", "4m 59s"}));
+    QCOMPARE(column(ResultsModel::kDistance), (QStringList{"30", "120", "299"}));
+    QCOMPARE(cell(1, ResultsModel::kPrice), QStringLiteral("\u00A33.20 GBP"));
+    QCOMPARE(cell(1, ResultsModel::kBuyNow), QStringLiteral("\u00A35.00 GBP"));
+    QCOMPARE(cell(1, ResultsModel::kBids), QStringLiteral("11"));
+    QCOMPARE(cell(0, ResultsModel::kPrice), QStringLiteral("$10.00 USD"));
+    QCOMPARE(cell(0, ResultsModel::kBuyNow), QString());
+    QCOMPARE(cell(0, ResultsModel::kTitle), QStringLiteral("Title 103"));
+    QVERIFY(grid()->isColumnHidden(ResultsModel::kDistance));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(),
              QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> Pens</FONT><br>"));
 
     // A reset forgets the rows and the labels.
     m_panel->ResetResults();
-    QCOMPARE(grid()->rowCount(), 1);
-    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
-    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Started "));
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(cell(0, ResultsModel::kItemId), QString());
+    QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Started "));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
 }
 
@@ -250,10 +287,10 @@ void TestResultsPanel::buyItNowVariant()
 
     m_panel->LoadResults(QStringLiteral("1"), kBuyItNow, 1, QStringLiteral("Lots"));
 
-    QCOMPARE(grid()->horizontalHeaderItem(ResultsGrid::kElapsed)->text(), QStringLiteral(" Started "));
-    QCOMPARE(column(ResultsGrid::kItemId), QStringList{"201"});
-    QCOMPARE(cell(0, ResultsGrid::kElapsed), QStringLiteral("8m 20s"));
-    QCOMPARE(cell(0, ResultsGrid::kBuyNow), QStringLiteral("$30.00 USD"));
+    QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Started "));
+    QCOMPARE(column(ResultsModel::kItemId), QStringList{"201"});
+    QCOMPARE(cell(0, ResultsModel::kElapsed), QStringLiteral("8m 20s"));
+    QCOMPARE(cell(0, ResultsModel::kBuyNow), QStringLiteral("$30.00 USD"));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(1));
 }
 
@@ -261,8 +298,8 @@ void TestResultsPanel::nothingInsideTheWindow()
 {
     QVERIFY(insert({result(QStringLiteral("301"), 4000), result(QStringLiteral("302"), -4000)}));
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 3, QStringLiteral("Empty"));
-    QCOMPARE(grid()->rowCount(), 1);
-    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(cell(0, ResultsModel::kItemId), QString());
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
     // Stored for the alert but outside the window: the count is of shown rows.
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Empty"));
@@ -277,10 +314,10 @@ void TestResultsPanel::emptyItemIdRowIsOverwritten()
 
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Ids"));
 
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"401", "403"}));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"401", "403"}));
     // The row shows 403 and 403's state: not new.
-    for (int c = 0; c < ResultsGrid::kColumnCount; ++c)
-        QCOMPARE(grid()->item(1, c)->background().style(), Qt::NoBrush);
+    for (int c = 0; c < ResultsModel::kColumnCount; ++c)
+        QCOMPARE(background(1, c).style(), Qt::NoBrush);
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
     QFile page(gbSavePath + QStringLiteral("data.html"));
     QVERIFY(page.open(QIODevice::ReadOnly));
@@ -290,9 +327,9 @@ void TestResultsPanel::emptyItemIdRowIsOverwritten()
 void TestResultsPanel::highlightFollowsItsRow_data()
 {
     QTest::addColumn<int>("sortSection");
-    QTest::newRow("item id") << int(ResultsGrid::kItemId);
-    QTest::newRow("title") << int(ResultsGrid::kTitle);
-    QTest::newRow("price") << int(ResultsGrid::kPrice);
+    QTest::newRow("item id") << int(ResultsModel::kItemId);
+    QTest::newRow("title") << int(ResultsModel::kTitle);
+    QTest::newRow("price") << int(ResultsModel::kPrice);
 }
 
 void TestResultsPanel::highlightFollowsItsRow()
@@ -309,13 +346,13 @@ void TestResultsPanel::highlightFollowsItsRow()
         clickHeader(sortSection);
         const QStringList before = column(sortSection);
         QVERIFY2(before != QStringList(), again ? "second click" : "first click");
-        for (int row = 0; row < grid()->rowCount(); ++row) {
-            const bool isNew = cell(row, ResultsGrid::kItemId) == QLatin1String("502");
-            for (int c = 0; c < ResultsGrid::kColumnCount; ++c) {
-                const QBrush brush = grid()->item(row, c)->background();
+        for (int row = 0; row < rowCount(); ++row) {
+            const bool isNew = cell(row, ResultsModel::kItemId) == QLatin1String("502");
+            for (int c = 0; c < ResultsModel::kColumnCount; ++c) {
+                const QBrush brush = background(row, c);
                 QCOMPARE(brush.style() != Qt::NoBrush, isNew);
                 if (isNew)
-                    QCOMPARE(brush.color(), ResultsGrid::kNewRowColour);
+                    QCOMPARE(brush.color(), ResultsModel::kNewRowColour);
             }
         }
     }
@@ -333,22 +370,22 @@ void TestResultsPanel::headerClickSortsNumbersAsNumbers()
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Numbers"));
     auto* sg = qobject_cast<ResultsGrid*>(grid());
 
-    clickHeader(ResultsGrid::kPrice);
-    QCOMPARE(column(ResultsGrid::kPrice),
+    clickHeader(ResultsModel::kPrice);
+    QCOMPARE(column(ResultsModel::kPrice),
              (QStringList{"$2.00 USD", "$9.50 USD", "$10.00 USD", "\u00A3100.00 GBP"}));
-    QCOMPARE(sg->horizontalHeader()->sortIndicatorSection(), int(ResultsGrid::kPrice));
+    QCOMPARE(sg->horizontalHeader()->sortIndicatorSection(), int(ResultsModel::kPrice));
     QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 
-    clickHeader(ResultsGrid::kPrice);
-    QCOMPARE(column(ResultsGrid::kPrice),
+    clickHeader(ResultsModel::kPrice);
+    QCOMPARE(column(ResultsModel::kPrice),
              (QStringList{"\u00A3100.00 GBP", "$10.00 USD", "$9.50 USD", "$2.00 USD"}));
     QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    clickHeader(ResultsGrid::kItemId);
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"9", "10", "200", "1000"}));
+    clickHeader(ResultsModel::kItemId);
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"9", "10", "200", "1000"}));
 
-    clickHeader(ResultsGrid::kBuyNow);
-    QCOMPARE(column(ResultsGrid::kBuyNow), (QStringList{"", "", "$9.99 USD", "\u00A3120.00 GBP"}));
+    clickHeader(ResultsModel::kBuyNow);
+    QCOMPARE(column(ResultsModel::kBuyNow), (QStringList{"", "", "$9.99 USD", "\u00A3120.00 GBP"}));
 }
 
 void TestResultsPanel::endingColumnSortsThroughTimer4()
@@ -362,29 +399,29 @@ void TestResultsPanel::endingColumnSortsThroughTimer4()
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 150);
     QVERIFY(!timer->isActive());
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"602", "603", "601"}));
 
-    clickHeader(ResultsGrid::kPrice);
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
-    clickHeader(ResultsGrid::kPrice);  // the same header again: descending
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+    clickHeader(ResultsModel::kPrice);
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"602", "603", "601"}));
+    clickHeader(ResultsModel::kPrice);  // the same header again: descending
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 
-    clickHeader(ResultsGrid::kElapsed);
+    clickHeader(ResultsModel::kElapsed);
     // Never by the text ("1h 0m 0s" < "59s" < "10m 0s" as text), only later.
     QVERIFY(timer->isActive());
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
     QTRY_VERIFY(!timer->isActive());
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"602", "603", "601"}));
-    QVERIFY(grid()->isColumnHidden(ResultsGrid::kDistance));
-    QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), int(ResultsGrid::kElapsed));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"602", "603", "601"}));
+    QVERIFY(grid()->isColumnHidden(ResultsModel::kDistance));
+    QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), int(ResultsModel::kElapsed));
 
-    clickHeader(ResultsGrid::kElapsed);
+    clickHeader(ResultsModel::kElapsed);
     QTRY_VERIFY(!timer->isActive());
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 
     // A load keeps the direction the user chose.
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Times"));
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"601", "603", "602"}));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 }
 
 void TestResultsPanel::missingTemplate()
@@ -406,11 +443,32 @@ void TestResultsPanel::missingTemplate()
 
     QCOMPARE(shown, QStringLiteral("Unable to locate template file, reinstall!"));
     QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(grid()->rowCount(), 1);
-    QCOMPARE(cell(0, ResultsGrid::kItemId), QString());
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(cell(0, ResultsModel::kItemId), QString());
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(), kResetName);
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
     QVERIFY(!QFile::exists(gbSavePath + QStringLiteral("data.html")));
+}
+
+void TestResultsPanel::resetAfterLoadEmptiesThePage()
+{
+    QVERIFY(insert({result(QStringLiteral("851"), 10)}));
+    m_panel->showPageTab();
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted soon"));
+    auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+
+    // The open alert is deleted: its items leave the page as well as the grid.
+    m_panel->ResetResults();
+    QVERIFY(!view->isVisible());
+    const auto* empty = m_panel->findChild<QWidget*>(QStringLiteral("pnlEmptyPage"));
+    QVERIFY(empty && empty->isVisible());
+
+    // The next load shows its page again.
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Again"));
+    QVERIFY(view->isVisible());
+    QVERIFY(!empty->isVisible());
 }
 
 void TestResultsPanel::pageIsWrittenAndShown()
@@ -418,10 +476,12 @@ void TestResultsPanel::pageIsWrittenAndShown()
     StoredResult markup = result(QStringLiteral("801"), 10);
     markup.title = QStringLiteral("<b>Bold</b> lot");
     QVERIFY(insert({result(QStringLiteral("802"), 90), markup}));
-    auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
 
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Page"));
+    // The first page starts the web engine; the load finishes later.
+    auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
 
     QFile file(gbSavePath + QStringLiteral("data.html"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -442,8 +502,8 @@ void TestResultsPanel::titleLinkOpensItemLinkOnce()
     scripted.itemurl = QStringLiteral("javascript:alert(1)");
     QVERIFY(insert({result(QStringLiteral("901"), 10), scripted}));
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Links"));
-    QCOMPARE(column(ResultsGrid::kItemId), (QStringList{"901", "902"}));
-    QCOMPARE(grid()->item(0, ResultsGrid::kTitle)->data(TitleLinkDelegate::kLinkRole).toString(),
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"901", "902"}));
+    QCOMPARE(grid()->model()->index(0, ResultsModel::kTitle).data(TitleLinkDelegate::kLinkRole).toString(),
              QStringLiteral("http://127.0.0.1/itm/901"));
 
     clickTitle(0);
@@ -461,13 +521,13 @@ void TestResultsPanel::titleLinkOpensItemLinkOnce()
 
     // Beyond the end of the title the cell is no link.
     m_opened.clear();
-    const QRect titleCell = grid()->visualRect(grid()->model()->index(0, ResultsGrid::kTitle));
+    const QRect titleCell = grid()->visualRect(grid()->model()->index(0, ResultsModel::kTitle));
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
                       QPoint(titleCell.right() - 3, titleCell.center().y()));
     QVERIFY(m_opened.isEmpty());
 
     // An item address that is no web address is no link.
-    QVERIFY(grid()->item(1, ResultsGrid::kTitle)->data(TitleLinkDelegate::kLinkRole).isNull());
+    QVERIFY(grid()->model()->index(1, ResultsModel::kTitle).data(TitleLinkDelegate::kLinkRole).isNull());
     clickTitle(1);
     QVERIFY(m_opened.isEmpty());
 }

@@ -25,6 +25,8 @@ private slots:
     void webAddress();
     void numericOrder_data();
     void numericOrder();
+    void textOrder_data();
+    void textOrder();
     void navigationGate();
 };
 
@@ -175,6 +177,37 @@ void TestResultsText::numericOrder()
     QFETCH(QString, right);
     QFETCH(bool, less);
     QCOMPARE(NumericCellLess(left, right), less);
+    // The grid sorts by keys made once per cell; they must order alike.
+    QCOMPARE(CellSortKey::Numeric(left) < CellSortKey::Numeric(right), less);
+}
+
+void TestResultsText::textOrder_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("letters") << "apple" << "Banana" << true;
+    QTest::newRow("letters, reversed") << "Banana" << "apple" << false;
+    QTest::newRow("case only: upper first") << "ABC" << "abc" << true;
+    QTest::newRow("case only, reversed") << "abc" << "ABC" << false;
+    QTest::newRow("accented capital folds") << "Éa" << "éb" << true;
+    QTest::newRow("accented capital folds, reversed") << "éb" << "Éa" << false;
+    QTest::newRow("empty first") << "" << "a" << true;
+    QTest::newRow("prefix first") << "zebra" << "Zebra lot" << true;
+    QTest::newRow("sharp s is not ss") << "straße" << "STRASSE" << false;
+    QTest::newRow("digits before letters") << "10 pens" << "a pen" << true;
+    QTest::newRow("equal") << "Lot" << "Lot" << false;
+}
+
+void TestResultsText::textOrder()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, less);
+    // The rule of the text columns: letter case folded, then the exact text.
+    const int folded = left.compare(right, Qt::CaseInsensitive);
+    QCOMPARE(folded != 0 ? folded < 0 : left < right, less);
+    QCOMPARE(CellSortKey::Text(left) < CellSortKey::Text(right), less);
 }
 
 void TestResultsText::navigationGate()

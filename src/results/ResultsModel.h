@@ -1,0 +1,67 @@
+#pragma once
+
+#include "results/ResultsQuery.h"
+#include "results/SortKeys.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <array>
+#include <vector>
+
+namespace quorvel {
+
+// The rows of the results grid as a table model: seven columns, the kept
+// rows of a load placed as AssignGridRows says, never fewer than one data
+// row. Each row's display texts and sort keys are made once, when the rows
+// are set, so showing and sorting thousands of rows reads no text again.
+class ResultsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { kItemId, kTitle, kBids, kPrice, kBuyNow, kElapsed, kDistance, kColumnCount };
+
+    // Background of the rows of items new since the check before.
+    static inline const QColor kNewRowColour{255, 209, 187};
+
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    // Back to one empty row and the headers after a reset.
+    void clear();
+    // The kept rows of a load, in the order given (not yet sorted).
+    void setRows(const std::vector<ResultRow>& rows);
+    // Column 5's header: " Ending " or " Started ".
+    void setElapsedHeader(const QString& header);
+
+    // Stable sort of the data rows by the column's keys; descending is the
+    // exact reverse of ascending. Rows keep their highlight and selection.
+    void sort(int column, Qt::SortOrder order) override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    static Qt::Alignment columnAlignment(int column);
+
+    // Which of the rows last given to setRows() the grid shows, top to bottom
+    // in the current order (a row overwritten by the next one is gone).
+    std::vector<int> shownRowIndexes() const;
+
+private:
+    struct GridRow
+    {
+        std::array<QString, kColumnCount> cells;
+        std::array<CellSortKey, kColumnCount> keys;
+        QString link;
+        bool isNew = false;
+        int source = -1;  // place in the list given to setRows(); -1 for the empty row
+    };
+
+    static GridRow makeRow(const ResultRow& row);
+    void resetHeaders();
+
+    std::vector<GridRow> m_rows;
+    std::array<QString, kColumnCount> m_headers;
+};
+
+} // namespace quorvel

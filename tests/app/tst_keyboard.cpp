@@ -256,7 +256,7 @@ void TestKeyboard::enterOnAGridRowOpensItsLink()
     grid.show();
     QSignalSpy opened(&grid, &ResultsGrid::itemLinkClicked);
     grid.setFocus();
-    grid.setCurrentCell(0, 0);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
     QTest::keyClick(&grid, Qt::Key_Down);
     QTest::keyClick(&grid, Qt::Key_Return);
     QCOMPARE(opened.count(), 1);

@@ -279,30 +279,6 @@ void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
         logFailure(displayText, error);
 }
 
-SqlBulkStatement::SqlBulkStatement(const QString& statement)
-    : m_statement(statement)
-    , m_query(threadConnection())
-{
-    m_query.setForwardOnly(true);
-    m_prepared = m_query.prepare(statement);
-    if (!m_prepared)
-        logFailure(statement, m_query.lastError().text());
-}
-
-bool SqlBulkStatement::exec(const SqlValues& values)
-{
-    if (!m_prepared)
-        return false;
-    for (size_t i = 0; i < values.size(); ++i)
-        std::visit([&](const auto& v) { m_query.bindValue(int(i), QVariant::fromValue(v)); }, values[i]);
-    if (gbLogStatements.load())
-        logStatement(SqlDisplayText(m_statement, values));
-    if (m_query.exec())
-        return true;
-    logFailure(SqlDisplayText(m_statement, values), m_query.lastError().text());
-    return false;
-}
-
 sqlite3* ThreadSqliteHandle()
 {
     const QSqlDatabase db = threadConnection();

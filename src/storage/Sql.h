@@ -63,26 +63,6 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
 // Runs a statement that changes data; on failure logs it and changes nothing.
 void SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 
-// A statement prepared once on the calling thread's connection and run once
-// per row, for bulk writes inside an SqlTransaction. A refused row is logged
-// as SqlExec logs it and the next row goes on.
-class SqlBulkStatement
-{
-public:
-    explicit SqlBulkStatement(const QString& statement);
-    SqlBulkStatement(const SqlBulkStatement&) = delete;
-    SqlBulkStatement& operator=(const SqlBulkStatement&) = delete;
-
-    bool prepared() const { return m_prepared; }
-    // Binds the values to :S0, :S1, ... and runs it; false when refused.
-    bool exec(const SqlValues& values);
-
-private:
-    QString m_statement;
-    QSqlQuery m_query;
-    bool m_prepared = false;
-};
-
 // A write transaction on the calling thread's connection, begun with
 // BEGIN IMMEDIATE so it never fails half-way for a lock a busy wait would
 // have avoided. Rolled back when destroyed uncommitted.

@@ -2,6 +2,7 @@
 // (about 20 MB of XML) from the downloaded ZIP to committed rows, with the
 // previous generation of 50,000 rows deleted. Prints each phase and the whole
 // (medians over several rounds) and the import's peak memory.
+#include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "CategoryFeed.h"
 #include "CategoryTree.h"
@@ -9,7 +10,6 @@
 #include "categories/FeedArchive.h"
 #include "categories/ImportSteps.h"
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,12 +103,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("DB.mdb"));
-    QString error;
-    if (!WriteResourceToFile(path, kTemplateResource, &error) || !Database::Open(path, &error)) {
-        std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
+    if (!quorvel::bench::OpenTemplateDatabase(dir.path()))
         return 1;
-    }
 
     const QString archive = dir.filePath(QStringLiteral("tmp.zip"));
     const QString work = dir.filePath(QStringLiteral("_tmp/"));

@@ -1,8 +1,8 @@
 // Measures the response processing: a 100-item answer stored into a
 // database that already holds 100,000 rows of other alerts.
+#include "BenchDatabase.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
-#include "storage/Template.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,12 +85,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("DB.mdb"));
-    QString error;
-    if (!WriteResourceToFile(path, kTemplateResource, &error) || !Database::Open(path, &error)) {
-        std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
+    if (!quorvel::bench::OpenTemplateDatabase(dir.path()))
         return 1;
-    }
     seedOtherAlerts();
     const QString answer = answerWithItems();
 

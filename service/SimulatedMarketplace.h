@@ -35,7 +35,7 @@ public:
     static constexpr qint64 kWholeSearchSlots = 60000;
     // Slots a search looks at on a busier site, for the page and for the
     // sample that counts the total.
-    static constexpr qint64 kPageBudget = 40000;
+    static constexpr qint64 kPageBudget = 25000;
     static constexpr qint64 kSampleSize = 20000;
 
     explicit SimulatedMarketplace(const Settings& settings);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the program again: runs it under Xvfb with
 # openbox against the local service, with a fresh home and two alerts, checks
-# one with F5 and takes
+# one ("Check selected") and takes
 #   docs/main-window.png       the main window with the results table
 #   docs/text-image-view.png   the Text + Image view of the same results
 #   docs/notice.png            the desktop notice about the new items

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the program again: runs it under Xvfb with
 # openbox against the local service, with a fresh home and two alerts, checks
-# one with F5 and takes
+# one ("Check selected") and takes
 #   docs/main-window.png       the main window with the results table
 #   docs/text-image-view.png   the Text + Image view of the same results
 #   docs/notice.png            the desktop notice about the new items
@@ -71,13 +71,13 @@ window="$(xdotool search --onlyvisible --name "Quorvel Alert" | head -n1)"
 xdotool windowactivate --sync "$window"
 sleep 2
 
-# The keyboard only: the list has the focus; Home opens the first alert and
-# F5 checks it.
-xdotool key --window "$window" Home
+# A click on the first alert opens it (window coordinates).
+xdotool mousemove --window "$window" 39 86 click 1
 sleep 1
 count_windows() { xdotool search --onlyvisible --class quorvel-alert 2>/dev/null | wc -l; }
 before="$(count_windows)"
-xdotool key --window "$window" F5
+# "Check selected" checks it.
+xdotool mousemove --window "$window" 172 39 click 1
 
 # The notice comes up at the foot of the screen when the check has found new
 # items: taken with the corner of the main window behind it.

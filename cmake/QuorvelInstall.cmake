@@ -9,7 +9,7 @@ set(quorvel_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 # The service comes along: the program's default hosts name it on this
 # machine (see README).
-install(TARGETS quorvel-alert quorvel-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel-alert quorvel-service quorvel-bugreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES
     ${PROJECT_SOURCE_DIR}/resources/templates/_mytmpf.dat

@@ -12,7 +12,7 @@ build="${QUORVEL_BUILD_DIR:-$here/build}"
 # Only what the package holds is built: without the skip, cpack would build
 # every test and benchmark first.
 cmake -S "$here" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" --target quorvel-alert quorvel-service --parallel "$(nproc)"
+cmake --build "$build" --target quorvel-alert quorvel-service quorvel-bugreport --parallel "$(nproc)"
 (cd "$build" && cpack -G DEB >"$build/cpack.log") || { cat "$build/cpack.log" >&2; exit 1; }
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
@@ -32,7 +32,7 @@ check "dependencies computed from the binaries" "grep -q '^ Depends: .*libqt6wid
 check "run-time plugins named" "grep -q '^ Depends: .*libqt6sql6-sqlite' '$work/info'"
 
 dpkg-deb --contents "$deb" | tee "$work/contents"
-for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service \
+for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service ./usr/bin/quorvel-bugreport \
             ./usr/share/quorvel-alert/_mytmpf.dat ./usr/share/quorvel-alert/_smytmpf.dat \
             ./usr/share/applications/quorvel-alert.desktop \
             ./usr/share/metainfo/com.quorvel.QuorvelAlert.metainfo.xml \

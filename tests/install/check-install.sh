@@ -21,6 +21,7 @@ prefix="$root/tree/usr/local"
 expected=(
   bin/quorvel-alert
   bin/quorvel-service
+  bin/quorvel-bugreport
   share/quorvel-alert/_mytmpf.dat
   share/quorvel-alert/_smytmpf.dat
   share/applications/quorvel-alert.desktop
@@ -33,7 +34,7 @@ done
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] && pass "$file" || fail "$file is missing"
 done
-for program in quorvel-alert quorvel-service; do
+for program in quorvel-alert quorvel-service quorvel-bugreport; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 for size in 16 32 48 64 128 256; do

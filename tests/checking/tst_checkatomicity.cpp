@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 using namespace quorvel;
@@ -24,10 +25,12 @@ constexpr int kItems = 100;
 constexpr int kRounds = 8;
 const char* const kChildVariable = "QUORVEL_ATOMICITY_CHILD_DB";
 
+// A status report takes a while, as the real one waits for the window to
+// run it: long enough that a kill lands between steps as often as in them.
 class QuietSession : public CheckSession
 {
 public:
-    void ShowStatus(const QString&) override {}
+    void ShowStatus(const QString&) override { QThread::msleep(15); }
     void ShowNotice(const QString&) override {}
     void PlayAlertSound() override {}
     QString FetchText(const QString&) override { return QStringLiteral("OK"); }
@@ -37,14 +40,15 @@ public:
 
 // One check of the alert. Every other check of an alert finds half of its
 // items replaced, so the sweep always has rows to delete.
-void checkAlert(qint32 alert, int check)
+void checkAlert(qint32 alert, int cycle)
 {
+    const int check = cycle * kAlerts + alert;
     CheckRequest request;
     request.timeWindow = 25056000;
     TAuctionD item;
     item.parent = alert;
     item.token = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
-    const qint64 firstId = 1000000LL * alert + (check % 2) * (kItems / 2);
+    const qint64 firstId = 1000000LL * alert + (cycle % 2) * (kItems / 2);
     QuietSession session;
     ProcessResponse(SampleAnswer(kItems, firstId, check), QStringLiteral("Alert"), request, item, session);
 }
@@ -58,10 +62,10 @@ int runChild(const QString& path)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error));
         return 1;
     }
-    for (int check = 0;; ++check) {
+    for (int cycle = 0;; ++cycle) {
         for (qint32 alert = 1; alert <= kAlerts; ++alert)
-            checkAlert(alert, check * kAlerts + alert);
-        if (check == 0) {
+            checkAlert(alert, cycle);
+        if (cycle == 0) {
             std::printf("ready\n");
             std::fflush(stdout);
         }

@@ -3,6 +3,7 @@
 // bench/run.sh gathers into its table, and the median of a run's rounds.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace quorvel::bench {
@@ -20,6 +21,15 @@ inline double Median(std::vector<double> rounds)
     std::sort(rounds.begin(), rounds.end());
     const std::size_t mid = rounds.size() / 2;
     return rounds.size() % 2 ? rounds[mid] : (rounds[mid - 1] + rounds[mid]) / 2;
+}
+
+// CPU time of the calling thread in milliseconds: what a step costs when
+// other work on the machine keeps the wall clock running meanwhile.
+inline double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace quorvel::bench

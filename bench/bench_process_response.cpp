@@ -1,6 +1,8 @@
 // Measures the response processing: a 100-item answer stored into a
 // database that already holds 100,000 rows of other alerts.
 #include "BenchDatabase.h"
+#include "BenchFigures.h"
+#include "SampleAnswer.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 
@@ -8,8 +10,13 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace quorvel;
+using quorvel::bench::Median;
+using quorvel::bench::PrintFigure;
+using quorvel::bench::ThreadCpuMs;
 
 namespace {
 
@@ -30,25 +37,6 @@ public:
     bool StopRequested() const override { return false; }
 };
 
-QString answerWithItems()
-{
-    QString items;
-    for (int i = 0; i < kItems; ++i) {
-        items += QStringLiteral(
-                     "<Item><ItemID>%1</ItemID><Title>Wholesale lot number %1 of assorted goods</Title>"
-                     "<BidCount>%2</BidCount><ConvertedCurrentPrice currencyID=\"USD\">%2.99</ConvertedCurrentPrice>"
-                     "<GalleryURL>http://pics.example.com/%1.jpg</GalleryURL>"
-                     "<StartTime>2009-01-30T18:46:10.000Z</StartTime><EndTime>2009-01-31T18:46:10.000Z</EndTime>"
-                     "<ViewItemURLForNaturalSearch>http://items.example.com/%1</ViewItemURLForNaturalSearch></Item>")
-                     .arg(3000000000LL + i)
-                     .arg(i % 17);
-    }
-    return QStringLiteral("<R><Timestamp>2009-01-31T18:45:10.000Z</Timestamp><Ack>Success</Ack><Build/><Version/>"
-                          "<SearchResult><ItemArray>%1</ItemArray></SearchResult><TotalItems>%2</TotalItems></R>")
-        .arg(items)
-        .arg(kItems);
-}
-
 void seedOtherAlerts()
 {
     SqlTransaction transaction;
@@ -64,8 +52,14 @@ void seedOtherAlerts()
     transaction.commit();
 }
 
-// Milliseconds for one processing of the answer for the alert under a fresh token.
-double timedRound(const QString& answer, qint32 alert, int round)
+struct Round
+{
+    double wallMs = 0;
+    double cpuMs = 0;  // this thread's CPU time: what the round costs on a machine others keep busy
+};
+
+// One processing of the answer for the alert under a fresh token.
+Round timedRound(const QString& answer, qint32 alert, int round)
 {
     CheckRequest request;
     request.timeWindow = 25056000;
@@ -74,9 +68,22 @@ double timedRound(const QString& answer, qint32 alert, int round)
     item.token = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
     QuietSession session;
     QElapsedTimer clock;
+    const double cpuBefore = ThreadCpuMs();
     clock.start();
     ProcessResponse(answer, QStringLiteral("Bench"), request, item, session);
-    return double(clock.nsecsElapsed()) / 1e6;
+    return {double(clock.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpuBefore};
+}
+
+void printFigures(const char* what, const std::vector<Round>& rounds, const char* target)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Round& round : rounds) {
+        wall.push_back(round.wallMs);
+        cpu.push_back(round.cpuMs);
+    }
+    PrintFigure(what, Median(wall), "ms", target);
+    PrintFigure((std::string(what) + ", CPU time").c_str(), Median(cpu), "ms", target);
 }
 
 } // namespace
@@ -88,25 +95,19 @@ int main(int argc, char** argv)
     if (!quorvel::bench::OpenTemplateDatabase(dir.path()))
         return 1;
     seedOtherAlerts();
-    const QString answer = answerWithItems();
+    const QString answer = test::SampleAnswer(kItems, 3000000000LL);
 
     // A new alert each round: every item is inserted as new.
-    double insertMs = 0;
+    std::vector<Round> insertRounds;
     for (int round = 0; round < kRounds; ++round)
-        insertMs += timedRound(answer, kFirstAlert + round, round);
-    insertMs /= kRounds;
+        insertRounds.push_back(timedRound(answer, kFirstAlert + round, round));
     // The same alert again: every item is refreshed as seen.
-    double refreshMs = 0;
+    std::vector<Round> refreshRounds;
     for (int round = 0; round < kRounds; ++round)
-        refreshMs += timedRound(answer, kFirstAlert, kRounds + round);
-    refreshMs /= kRounds;
+        refreshRounds.push_back(timedRound(answer, kFirstAlert, kRounds + round));
 
-    std::printf("rows of other alerts: %d, items per answer: %d\n", kOtherRows, kItems);
-    const auto report = [](const char* what, double ms) {
-        std::printf("%-26s %8.2f ms per answer, %6.3f ms/item, %8.0f items/s (mean of %d)\n", what, ms,
-                    ms / kItems, kItems * 1000.0 / ms, kRounds);
-    };
-    report("new items (inserts):", insertMs);
-    report("known items (refreshes):", refreshMs);
+    std::printf("rows of other alerts: %d, items per answer: %d, rounds: %d\n", kOtherRows, kItems, kRounds);
+    printFigures("100 new items beside 100,000 rows (median)", insertRounds, "<= 5");
+    printFigures("100 refreshed items beside 100,000 rows (median)", refreshRounds, "<= 4");
     return 0;
 }

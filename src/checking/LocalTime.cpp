@@ -47,7 +47,7 @@ std::optional<QDateTime> parseOtherLocalTime(const QString& text)
     if (!date.isValid())
         return std::nullopt;
     if (timePart.isEmpty())
-        return QDateTime(date, QTime(0, 0));
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
 
     static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
                                         QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
@@ -56,7 +56,7 @@ std::optional<QDateTime> parseOtherLocalTime(const QString& text)
     for (const QString& form : kTimeForms) {
         const QTime time = c.toTime(timePart, form);
         if (time.isValid())
-            return QDateTime(date, time);
+            return QDateTime(date, time, Qt::UTC);
     }
     return std::nullopt;
 }
@@ -89,16 +89,39 @@ std::optional<QDateTime> parseOwnLocalTime(const QString& text)
     const QTime time(*hour, *minute, *second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The date and time of day of a local time text, held without time-zone
+// rules (see WallClock).
+std::optional<QDateTime> parseWallClock(const QString& text)
+{
+    if (auto own = parseOwnLocalTime(text))
+        return own;
+    return parseOtherLocalTime(text);
 }
 
 } // namespace
 
 std::optional<QDateTime> ParseLocalTime(const QString& text)
 {
-    if (auto own = parseOwnLocalTime(text))
-        return own;
-    return parseOtherLocalTime(text);
+    const auto fields = parseWallClock(text);
+    if (!fields)
+        return std::nullopt;
+    return QDateTime(fields->date(), fields->time());
+}
+
+QDateTime WallClock(const QDateTime& local)
+{
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+std::optional<qint64> WallClockDistance(const QString& text, const QDateTime& wallNow)
+{
+    const auto then = parseWallClock(text);
+    if (!then)
+        return std::nullopt;
+    return qAbs(then->msecsTo(wallNow)) / 1000;
 }
 
 std::optional<QDateTime> ParseServiceTime(const QString& text)

@@ -57,11 +57,8 @@ bool insideWindow(const TAuctionD& item, const CheckRequest& request, const QDat
 {
     if (request.buyItNow && item.buynow.isEmpty())
         return false;
-    const auto measured = ParseLocalTime(request.buyItNow ? item.localST : item.localET);
-    if (!measured)
-        return false;
-    const qint64 distance = qAbs(now.msecsTo(*measured)) / 1000;
-    return distance < request.timeWindow;
+    const auto distance = WallClockDistance(request.buyItNow ? item.localST : item.localET, now);
+    return distance && *distance < request.timeWindow;
 }
 
 void storeItem(const TAuctionD& item)
@@ -90,6 +87,8 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                        TAuctionD& item, CheckSession& session)
 {
     KeptItems kept;
+    // Local times are written and measured on the wall clock.
+    const QDateTime now = WallClock(session.Now());
     const auto walk = [&] {
         for (const XmlElement& list : resultGroup.children) {
             for (const XmlElement& element : list.children) {
@@ -99,13 +98,13 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                     LogMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
                     return false;
                 }
-                if (!readItem(element, timestamp, session.Now(), item)) {
+                if (!readItem(element, timestamp, now, item)) {
                     LogError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
                                              .arg(item.ebayid, item.startedTime, item.endTime, timestamp));
                     return false;
                 }
-                if (insideWindow(item, request, session.Now()))
+                if (insideWindow(item, request, now))
                     kept.items.push_back(item);
             }
         }

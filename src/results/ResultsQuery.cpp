@@ -33,11 +33,6 @@ bool IsInsideWindow(qint64 distance, qint64 window)
     return distance < window;
 }
 
-qint64 TimeDistance(const QDateTime& then, const QDateTime& now)
-{
-    return qAbs(then.msecsTo(now)) / 1000;
-}
-
 QString ResultsStatement(bool buyItNow)
 {
     QString statement = QStringLiteral("SELECT * FROM auctions WHERE parent=:S0");
@@ -52,25 +47,25 @@ std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 win
     const QString timeColumn = buyItNow ? QStringLiteral("localST") : QStringLiteral("localET");
     SqlQuery query;
     SqlSelect(query, ResultsStatement(buyItNow), {alertId});
+    const QDateTime wallNow = WallClock(now);
 
     std::vector<ResultRow> rows;
     for (; !query.eof(); query.next()) {
         const QString timeText = query.text(timeColumn);
-        const std::optional<QDateTime> time = ParseLocalTime(timeText);
-        if (!time) {
+        const std::optional<qint64> distance = WallClockDistance(timeText, wallNow);
+        if (!distance) {
             LogError(lcResults, QStringLiteral("Unreadable time \"%1\" of item %2; row left out")
                                     .arg(timeText, query.text(QStringLiteral("ebayid"))));
             continue;
         }
-        const qint64 distance = TimeDistance(*time, now);
-        if (!IsInsideWindow(distance, window))
+        if (!IsInsideWindow(*distance, window))
             continue;
         rows.push_back(ResultRow{
             query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("itemurl")),
             query.text(QStringLiteral("auctiontitle")), query.text(QStringLiteral("bidcount")),
             query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
             query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
-            query.text(QStringLiteral("pic")), distance});
+            query.text(QStringLiteral("pic")), *distance});
     }
     return rows;
 }

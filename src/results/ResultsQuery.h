@@ -35,9 +35,6 @@ QStringList GridCellTexts(const ResultRow& row);
 // A row is shown only when its distance is strictly inside the window.
 bool IsInsideWindow(qint64 distance, qint64 window);
 
-// Whole seconds between the two moments, without sign, fractions dropped.
-qint64 TimeDistance(const QDateTime& then, const QDateTime& now);
-
 // The statement that reads an alert's rows; the Buy It Now variant keeps only
 // rows with a buy-now price.
 QString ResultsStatement(bool buyItNow);

@@ -14,6 +14,7 @@
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -72,16 +73,18 @@ struct GridContent
     QSet<QString> marked;
 };
 
-GridContent ReadGrid(const QTableWidget* grid)
+GridContent ReadGrid(const QTableView* grid)
 {
     GridContent content;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem* cell = grid->item(row, ResultsGrid::kItemId);
-        if (!cell || cell->text().isEmpty())
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex cell = model->index(row, ResultsModel::kItemId);
+        const QString id = cell.data().toString();
+        if (id.isEmpty())
             continue;
-        content.ids.insert(cell->text());
-        if (cell->background().color() == ResultsGrid::kNewRowColour)
-            content.marked.insert(cell->text());
+        content.ids.insert(id);
+        if (cell.data(Qt::BackgroundRole).value<QBrush>().color() == ResultsModel::kNewRowColour)
+            content.marked.insert(id);
     }
     return content;
 }
@@ -286,7 +289,7 @@ private slots:
         QCOMPARE(WithStatus(rows, QStringLiteral("new")), Keys(rows));
         m_firstCheckIds = Keys(rows);
 
-        const GridContent grid = ReadGrid(Child<QTableWidget>("sgResults"));
+        const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
         QCOMPARE(grid.ids, Keys(rows));
         QCOMPARE(grid.marked, Keys(rows));
 
@@ -317,7 +320,7 @@ private slots:
         QCOMPARE(WithStatus(rows, QStringLiteral("seen")), Keys(rows) & m_firstCheckIds);
         QCOMPARE(int(fresh.size() + WithStatus(rows, QStringLiteral("seen")).size()), int(rows.size()));
 
-        const GridContent grid = ReadGrid(Child<QTableWidget>("sgResults"));
+        const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
         QCOMPARE(grid.ids, Keys(rows));
         QCOMPARE(grid.marked, fresh);
 
@@ -333,7 +336,7 @@ private slots:
         QVERIFY(m_alertId > 0);
         AddAlert(kOtherAlertName);
         QVERIFY(Child<QLabel>("lbAlertID")->text() != QString::number(m_alertId));
-        QCOMPARE(ReadGrid(Child<QTableWidget>("sgResults")).ids, QSet<QString>());
+        QCOMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, QSet<QString>());
         m_form->showMinimized();
         QTRY_VERIFY(m_form->isMinimized());
 
@@ -350,7 +353,7 @@ private slots:
         QCOMPARE(Child<QLabel>("lbAlertID")->text(), QString::number(m_alertId));
         QCOMPARE(Child<QLineEdit>("edName")->text(), kAlertName);
         QCOMPARE(Child<QLineEdit>("edKeywords")->text(), kKeywords);
-        QCOMPARE(ReadGrid(Child<QTableWidget>("sgResults")).ids, Keys(StoredRows(m_alertId)));
+        QCOMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(StoredRows(m_alertId)));
         ExpectNoMessages();
     }
 

@@ -1,0 +1,38 @@
+#pragma once
+// What the window benchmarks share: a data folder prepared with alerts and
+// stored results, and readings of memory and CPU over a process and all its
+// descendants (the web engine runs in processes of its own).
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace quorvel::bench {
+
+// Writes the template database to folder + "DB.mdb" and leaves it open as
+// the program's database. False with a message on stderr on failure.
+bool CreateDatabase(const QString& folder);
+
+// Stores `count` results for the alert as a check would: ending within the
+// next hours, every tenth one new, pictures on `pictureHost`.
+void StoreResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost,
+                  const QDateTime& now = QDateTime::currentDateTime());
+
+// Proportional set size in kilobytes of the process and every descendant.
+qint64 ProcessTreePssKb(qint64 pid);
+// Prints each process of the tree with its PSS, for the log.
+void PrintProcessTree(qint64 pid);
+// CPU time in clock ticks used so far by the process and its descendants.
+qint64 ProcessTreeCpuTicks(qint64 pid);
+qint64 ClockTicksPerSecond();
+
+// Runs the event loop for `ms` and returns the longest time in milliseconds
+// that the UI thread did not come back to it (a 5 ms timer's largest lateness).
+double LongestStallDuring(int ms);
+// The same while waiting (at most timeoutMs) until `done` holds.
+double LongestStallUntil(const std::function<bool()>& done, int timeoutMs);
+
+// The web engine refuses its sandbox for root; the program goes without it
+// there, and so do the benchmarks.
+void AllowWebEngineAsRoot();
+
+} // namespace quorvel::bench

@@ -1,0 +1,145 @@
+// A scheduler pass that finds 200 alerts due at once, in the real main
+// window against the real service: the pass's checks run on the real
+// workers. Measures the time from the pass until every alert row is back to
+// its countdown, and the longest time the window did not answer meanwhile;
+// then checks that no write was lost (every alert holds the rows of one
+// check, and as many as its answer listed).
+#include "BenchFigures.h"
+#include "BenchSupport.h"
+#include "ServiceProcess.h"
+#include "TemplateDatabase.h"
+#include "TempHome.h"
+#include "alerts/AlertList.h"
+#include "app/frmMain.h"
+#include "checking/CheckWorkers.h"
+#include "platform/TickCount.h"
+#include "storage/Sql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::bench;
+
+namespace {
+
+constexpr int kAlerts = 200;
+constexpr int kRounds = 3;
+constexpr int kPassBoundMs = 60000;
+const QStringList kKeywords{QStringLiteral("phone"), QStringLiteral("cases"), QStringLiteral("toys"),
+                            QStringLiteral("tools"), QStringLiteral("shirts")};
+
+bool isCountdown(const QString& status)
+{
+    return status.contains(QStringLiteral("min(s)"));
+}
+
+// Every row looks as if its interval ran out an hour ago.
+void makeAllDue(AlertList& list)
+{
+    const QString longAgo = QString::number(TickCount() - 4 * 3600 * 1000);
+    for (int i = 0; i < list.RowCount(); ++i) {
+        list.Row(i)->setText(kLastCheckColumn, longAgo);
+        list.Row(i)->setText(kStatusColumn, QStringLiteral("Idle"));
+    }
+}
+
+int rowsBackToCountdown(const AlertList& list)
+{
+    int count = 0;
+    for (int i = 0; i < list.RowCount(); ++i)
+        count += isCountdown(list.Row(i)->text(kStatusColumn)) ? 1 : 0;
+    return count;
+}
+
+// Alerts whose rows do not all carry one token, or that hold no rows.
+int alertsWithLostWrites()
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT a.id AS id, (SELECT COUNT(DISTINCT token) FROM auctions "
+                                    "WHERE parent=a.id) AS tokens, (SELECT COUNT(*) FROM auctions "
+                                    "WHERE parent=a.id) AS rows FROM alerts a"));
+    int lost = 0;
+    for (; !query.eof(); query.next())
+        lost += query.integer(QStringLiteral("tokens")) != 1 || query.integer(QStringLiteral("rows")) == 0 ? 1 : 0;
+    return lost;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::TempHome home;
+    AllowWebEngineAsRoot();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The service's usual rate: a week of listings gives every answer up to a page of items.
+    test::ServiceProcess service;
+    if (!service.waitUntilListening()) {
+        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+        return 1;
+    }
+    for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
+        qputenv(name, service.host().toLatin1());
+
+    if (!CreateDatabase(home.dataFolder()))
+        return 1;
+    for (int i = 0; i < kAlerts; ++i) {
+        test::AlertFields alert;
+        alert.name = QStringLiteral("Alert %1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        alert.keywords = kKeywords.at(i % kKeywords.size());
+        alert.startedwithin = qint32(6);  // anytime
+        alert.eautomatic = true;
+        alert.automatic = 0;              // every 5 minutes
+        test::InsertAlert(alert);
+    }
+    Database::Close();
+
+    TForm1 form(QStringList{}, false);
+    if (!form.startupCompleted()) {
+        std::fprintf(stderr, "start-up failed\n");
+        return 1;
+    }
+    form.ShowAtStart();
+    auto* list = form.findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    auto* timer1 = form.findChild<QTimer*>(QStringLiteral("Timer1"));
+    if (!list || !timer1 || list->RowCount() != kAlerts) {
+        std::fprintf(stderr, "no alert list of %d rows\n", kAlerts);
+        return 1;
+    }
+    LongestStallDuring(2000);
+
+    std::vector<double> passRounds;
+    std::vector<double> stallRounds;
+    int lostWrites = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        makeAllDue(*list);
+        QElapsedTimer clock;
+        clock.start();
+        timer1->start(0);  // the next pass, now
+        const double stall =
+            LongestStallUntil([&] { return rowsBackToCountdown(*list) == kAlerts; }, kPassBoundMs);
+        const double passMs = double(clock.elapsed());
+        const int done = rowsBackToCountdown(*list);
+        const int lost = alertsWithLostWrites();
+        lostWrites += lost;
+        std::printf("round %d: %d of %d rows back to their countdown after %.0f ms, longest stall %.1f ms, "
+                    "alerts with lost writes %d\n",
+                    round, done, kAlerts, passMs, stall, lost);
+        passRounds.push_back(done == kAlerts ? passMs : double(kPassBoundMs));
+        stallRounds.push_back(stall);
+        LongestStallDuring(1000);
+    }
+    std::printf("alerts: %d, rounds: %d, service at its usual rate\n", kAlerts, kRounds);
+    PrintFigure("pass of 200 due alerts, all back to countdown (median)", Median(passRounds), "ms", "<= 5000");
+    PrintFigure("longest UI stall during the pass (median)", Median(stallRounds), "ms", "<= 100");
+    PrintFigure("alerts with a lost write, all rounds", lostWrites, "alerts", "0");
+    form.close();
+    Database::Close();
+    return 0;
+}

@@ -1,0 +1,122 @@
+// Memory (proportional set size of the program's process and all its
+// children, the web engine's included) and idle CPU of the real main window:
+// after start-up with no alert opened, after an alert with a few dozen
+// results has been shown, and after an alert with 5,000 results.
+#include "BenchFigures.h"
+#include "BenchSupport.h"
+#include "ServiceProcess.h"
+#include "TemplateDatabase.h"
+#include "TempHome.h"
+#include "app/frmMain.h"
+#include "results/ResultsPanel.h"
+#include "storage/Sql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::bench;
+
+namespace {
+
+constexpr int kSmallAlertRows = 40;
+constexpr int kLargeAlertRows = 5000;
+constexpr int kSettleMs = 4000;
+constexpr int kIdleSampleMs = 10000;
+constexpr int kReadings = 3;
+
+double pssMb()
+{
+    PrintProcessTree(QCoreApplication::applicationPid());
+    std::vector<double> readings;
+    for (int i = 0; i < kReadings; ++i) {
+        readings.push_back(double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024);
+        LongestStallDuring(300);
+    }
+    return Median(readings);
+}
+
+// Percent of one core used by the whole tree while the window sits there;
+// the benchmark itself only waits meanwhile.
+double idleCpuPercent()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    const qint64 before = ProcessTreeCpuTicks(pid);
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop idle;
+    QTimer::singleShot(kIdleSampleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double seconds = double(clock.elapsed()) / 1000;
+    return 100.0 * double(ProcessTreeCpuTicks(pid) - before) / double(ClockTicksPerSecond()) / seconds;
+}
+
+// Opens the alert as a notice link does and waits until its page has loaded.
+bool showAlert(TForm1& form, qint32 alertId)
+{
+    form.AdvAlertWindow1AnchorClick(QString::number(alertId));
+    auto* panel = form.findChild<ResultsPanel*>();
+    if (!panel || !panel->pageView())
+        return false;
+    panel->showPageTab();
+    QSignalSpy loaded(panel->pageView(), &QWebEngineView::loadFinished);
+    LongestStallUntil([&] { return !loaded.isEmpty(); }, 30000);
+    LongestStallDuring(kSettleMs);
+    return !loaded.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::TempHome home;
+    AllowWebEngineAsRoot();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    test::ServiceProcess service;
+    if (!service.waitUntilListening()) {
+        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+        return 1;
+    }
+    for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
+        qputenv(name, service.host().toLatin1());
+
+    if (!CreateDatabase(home.dataFolder()))
+        return 1;
+    const qint32 small = test::InsertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
+    const qint32 large = test::InsertAlert(QStringLiteral("Everything"), QStringLiteral("lot"));
+    StoreResults(small, kSmallAlertRows, 3000000000LL, service.host());
+    StoreResults(large, kLargeAlertRows, 3100000000LL, service.host());
+    Database::Close();
+
+    const double before = double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024;
+    TForm1 form(QStringList{}, false);
+    if (!form.startupCompleted()) {
+        std::fprintf(stderr, "start-up failed\n");
+        return 1;
+    }
+    form.ShowAtStart();
+    LongestStallDuring(kSettleMs);
+    std::printf("the benchmark before the window: %.1f MB (counted, as the program's own start)\n", before);
+
+    PrintFigure("memory after start-up, no alert opened (PSS)", pssMb(), "MB", "<= 90");
+    PrintFigure("idle CPU, window shown, nothing opened", idleCpuPercent(), "%core", "< 0.5");
+    if (!showAlert(form, small))
+        std::fprintf(stderr, "the small alert's page did not load\n");
+    PrintFigure("memory after an alert of 40 results (PSS)", pssMb(), "MB", "<= 130");
+    if (!showAlert(form, large))
+        std::fprintf(stderr, "the large alert's page did not load\n");
+    PrintFigure("memory after an alert of 5,000 results (PSS)", pssMb(), "MB", "<= 250");
+    PrintFigure("idle CPU, 5,000 results on screen", idleCpuPercent(), "%core", "< 0.5");
+    form.close();
+    Database::Close();
+    return 0;
+}

@@ -1,0 +1,89 @@
+// Measures LoadResults of an alert holding 5,000 stored results (100,000
+// rows in all) in the results panel shown on its page tab: the time on the
+// UI thread from the call until the grid is filled and the page handed to
+// the view, and the longest stretch of the UI thread while the page renders.
+#include "BenchFigures.h"
+#include "BenchSupport.h"
+#include "TempHome.h"
+#include "alerts/AlertRecord.h"
+#include "base/Globals.h"
+#include "platform/Folders.h"
+#include "results/ResultsPanel.h"
+#include "storage/Sql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::bench;
+
+namespace {
+
+constexpr qint32 kAlert = 1;
+constexpr int kAlertRows = 5000;
+constexpr int kOtherAlerts = 19;  // 95,000 rows more
+constexpr int kRounds = 7;
+constexpr int kRenderWaitMs = 20000;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::TempHome home;
+    AllowWebEngineAsRoot();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    const QString folder = home.dataFolder();
+    if (!CreateDatabase(folder))
+        return 1;
+    StoreResults(kAlert, kAlertRows, 3000000000LL, QStringLiteral("127.0.0.1:9"));
+    for (int other = 0; other < kOtherAlerts; ++other)
+        StoreResults(kAlert + 1 + other, kAlertRows, 4000000000LL + other * kAlertRows, QStringLiteral("127.0.0.1:9"));
+    gbSavePath = folder;
+    gbTemplateFile = QStringLiteral("_smytmpf.dat");
+
+    QWidget window;
+    window.resize(1100, 800);
+    auto* panel = new ResultsPanel(&window);
+    panel->resize(window.size());
+    window.show();
+    panel->showPageTab();
+
+    std::vector<double> loadRounds;
+    std::vector<double> cpuRounds;
+    std::vector<double> stallRounds;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer clock;
+        const double cpuBefore = ThreadCpuMs();
+        clock.start();
+        panel->LoadResults(QString::number(kAlert), kAllAuctions, 6, QStringLiteral("Phone cases"));
+        const double loadMs = double(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = ThreadCpuMs() - cpuBefore;
+        QSignalSpy loaded(panel->pageView(), &QWebEngineView::loadFinished);
+        const double stallMs = LongestStallUntil([&] { return !loaded.isEmpty(); }, kRenderWaitMs);
+        // What follows the load event: layout and paint of the rows in view.
+        const double afterMs = LongestStallDuring(1000);
+        std::printf("round %d: load %.1f ms (CPU %.1f ms), longest stall while rendering %.1f ms, after %.1f ms\n", round,
+                    loadMs, cpuMs, stallMs, afterMs);
+        // The first load also starts the web engine; it is reported apart.
+        if (round == 0) {
+            PrintFigure("results load, first (starts the web engine)", loadMs, "ms");
+            continue;
+        }
+        loadRounds.push_back(loadMs);
+        cpuRounds.push_back(cpuMs);
+        stallRounds.push_back(qMax(stallMs, afterMs));
+    }
+    std::printf("alert rows: %d, rows in all: %d, rounds: %d\n", kAlertRows, kAlertRows * (kOtherAlerts + 1),
+                kRounds);
+    PrintFigure("results load, 5,000 rows (median)", Median(loadRounds), "ms", "<= 150");
+    PrintFigure("results load, 5,000 rows, CPU time (median)", Median(cpuRounds), "ms", "<= 150");
+    PrintFigure("longest UI stall while the page renders (median)", Median(stallRounds), "ms", "<= 50");
+    Database::Close();
+    return 0;
+}

@@ -31,10 +31,6 @@ public:
     // in the current sort direction.
     void showRows(const std::vector<ResultRow>& rows);
 
-    // Which of the rows last given to showRows() the grid shows, top to
-    // bottom as it now orders them (a row overwritten by the next one is gone).
-    std::vector<int> shownRowIndexes() const;
-
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
@@ -51,8 +47,6 @@ signals:
 
 protected:
     bool viewportEvent(QEvent* event) override;
-    // Enter on a row opens its link, as a click on its title does.
-    void keyPressEvent(QKeyEvent* event) override;
     // Enter on a row opens its link, as a click on its title does.
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "checking/ResponseProcessing.h"
 
 #include "base/Logging.h"
+#include "checking/AnswerProblems.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
@@ -108,16 +109,22 @@ bool storeItems(const XmlElement& resultGroup, const QString& timestamp, const C
     return complete;
 }
 
-// The result path. False when the processing ends here.
+// The result path. False when the processing ends here; problem then says
+// why the answer could not be read (empty after a stop request).
 bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
-                   const CheckRequest& request, TAuctionD& item, CheckSession& session)
+                   const CheckRequest& request, TAuctionD& item, CheckSession& session, QString& problem)
 {
     if (root.children.size() <= kResultGroupIndex) {
         LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
+        problem = kTooFewPartsProblem;
         return false;
     }
-    if (!storeItems(root.children[kResultGroupIndex], timestamp, request, item, session))
+    if (!storeItems(root.children[kResultGroupIndex], timestamp, request, item, session)) {
+        // The item record still holds the item the walk stopped at.
+        if (!session.StopRequested())
+            problem = ItemTimeProblem(item.startedTime, item.endTime, timestamp);
         return false;
+    }
 
     SqlQuery query;
     session.ShowStatus(kStatusSweeping);
@@ -173,8 +180,8 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
 
 } // namespace
 
-void ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
-                     TAuctionD& item, CheckSession& session)
+QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+                        TAuctionD& item, CheckSession& session)
 {
     QUORVEL_LOG_SCOPE(lcChecking);
     session.ShowStatus(kStatusProcessing);
@@ -182,20 +189,22 @@ void ProcessResponse(const QString& response, const QString& alertName, const Ch
     const auto root = ParseXmlDocument(response, &why);
     if (!root) {
         LogError(lcChecking, QStringLiteral("Answer cannot be read: ") + why);
-        return;
+        return NotXmlProblem(why);
     }
     if (root->children.empty()) {
         LogError(lcChecking, QStringLiteral("Answer without content"));
-        return;
+        return kEmptyAnswerProblem;
     }
     const XmlElement& first = root->children.front();
     const QString timestamp = first.name == QLatin1String("Timestamp") ? first.text() : QString();
 
+    QString problem;
     if (response.contains(QStringLiteral("<Errors>")))
         handleErrorAnswer(*root, alertName, item.parent, session);
-    else if (!handleResults(*root, timestamp, alertName, request, item, session))
-        return;
+    else if (!handleResults(*root, timestamp, alertName, request, item, session, problem))
+        return problem;
     warnAboutTotals(*root, alertName, item.parent, request.pageSize, session);
+    return {};
 }
 
 } // namespace quorvel

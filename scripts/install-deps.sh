@@ -10,6 +10,10 @@ packages=(
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
   xvfb xauth
+  # The sanitized build and the fuzz targets; ccache keeps CI's two builds quick.
+  clang libclang-rt-dev ccache
+  # Tests of the real windows under a window manager, with and without a tray.
+  openbox trayer x11-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "base/LogSinks.h"
 #include "base/Logging.h"
 #include "app/frmMain.h"
+#include "base/Globals.h"
 #include "platform/Privileges.h"
 #include "storage/Sql.h"
 
@@ -24,7 +25,7 @@ int RunProgram(int argc, char** argv)
     if (RunningAsSuperUser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
+    gbApplicationTitle = QStringLiteral("Tallyhawk");
     QApplication::setWindowIcon(AppIcon());
     // The main window decides when the program ends: closing a secondary
     // window while the main one sits in the tray must not end it.

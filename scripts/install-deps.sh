@@ -12,9 +12,13 @@ packages=(
   libexpat1-dev libsqlite3-dev
   xvfb xauth
   # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
-  # for the package's dependencies; screenshots: a window manager, input and
-  # a grabber on the virtual display, sqlite3 to seed the demonstration alerts.
-  desktop-file-utils appstream dpkg-dev openbox xdotool scrot sqlite3
+  # for the package's dependencies; screenshots: input and a grabber on the
+  # virtual display, sqlite3 to seed the demonstration alerts.
+  desktop-file-utils appstream dpkg-dev xdotool scrot sqlite3
+  # The sanitized build and the fuzz targets; ccache keeps CI's two builds quick.
+  clang libclang-rt-dev ccache
+  # Real windows under a window manager, with and without a tray.
+  openbox trayer x11-utils
 )
 
 missing=()

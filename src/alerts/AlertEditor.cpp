@@ -149,15 +149,17 @@ QWidget* AlertEditor::BuildGeneralTab()
     m_cbCountry->setCurrentText(kDefaultSite);
     m_lbStartedWithin = Named<QLabel>("lbStartedWithin", kEndingWithin, page);
 
+    // The time window's list stands under its label, whose text changes with
+    // the search type; the other lists have theirs beside them.
     auto* grid = new QGridLayout(page);
     grid->addWidget(Named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page), 0, 0);
     grid->addWidget(m_cbSearchType, 0, 1);
-    grid->addWidget(m_lbStartedWithin, 1, 0);
-    grid->addWidget(m_cbStartedWithin, 1, 1);
-    grid->addWidget(Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page), 2, 0);
-    grid->addWidget(m_cbCountry, 2, 1);
+    grid->addWidget(m_lbStartedWithin, 1, 0, 1, 2);
+    grid->addWidget(m_cbStartedWithin, 2, 0, 1, 2);
+    grid->addWidget(Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page), 3, 0);
+    grid->addWidget(m_cbCountry, 3, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
     return page;
 }
 
@@ -218,6 +220,10 @@ QWidget* AlertEditor::BuildMiscTab()
     m_cbAudio = Named<QCheckBox>("cbAudio", QStringLiteral("Play audio alert"), page);
     m_lbConfig = Named<LinkLabel>("lbConfig", QStringLiteral("[ Config ]"), page);
     MakeBold(m_lbConfig);
+    // Its room is kept while hidden, so showing it moves nothing beside it.
+    QSizePolicy keepRoom = m_lbConfig->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_lbConfig->setSizePolicy(keepRoom);
     m_lbConfig->hide();
     m_edMinPrice = Named<QLineEdit>("edMinPrice", page);
     m_edMaxPrice = Named<QLineEdit>("edMaxPrice", page);

@@ -1,5 +1,7 @@
 #include "alerts/AlertRecord.h"
 
+#include "alerts/AlertRules.h"
+
 #include "storage/Sql.h"
 
 namespace quorvel {
@@ -92,6 +94,17 @@ std::optional<AlertRecord> LoadAlert(qint32 id)
     if (query.eof())
         return std::nullopt;
     return AlertFromRow(query);
+}
+
+bool AlertNameTaken(const QString& name)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
+    for (; !query.eof(); query.next()) {
+        if (SameAlertName(query.text(QStringLiteral("name")), name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace quorvel

@@ -53,6 +53,10 @@ QString SiteEntryFor(const QString& storedCountry);
 
 // Reads the alert with this id ("SELECT * FROM alerts WHERE id=:S0").
 std::optional<AlertRecord> LoadAlert(qint32 id);
+
+// Whether a stored alert already carries this name (see SameAlertName).
+bool AlertNameTaken(const QString& name);
+
 // The record of the row the query stands on.
 AlertRecord AlertFromRow(const SqlQuery& query);
 

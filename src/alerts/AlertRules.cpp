@@ -91,4 +91,11 @@ QString SaveRefusal(const AlertRecord& alert)
     return {};
 }
 
+bool SameAlertName(const QString& a, const QString& b)
+{
+    // Qt folds case by Unicode's case folding, where the database's own
+    // comparison folds only A to Z.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace quorvel

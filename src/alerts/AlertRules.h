@@ -25,6 +25,10 @@ enum class NewAlertNameIssue {
 };
 NewAlertNameIssue CheckNewAlertName(const QString& typed);
 
+// Whether two alert names are the same name: letter case does not count, over
+// all of Unicode ("Éa" and "éa" are one name), not only for A to Z.
+bool SameAlertName(const QString& a, const QString& b);
+
 inline constexpr int kMaxNameLength = 100;
 inline constexpr int kMaxKeywordsLength = 255;
 inline constexpr int kMaxPriceLength = 10;

@@ -244,13 +244,12 @@ void AlertsPane::AddNewAlertClick()
     }
 
     const QString name = typed.trimmed();
-    SqlQuery query;
-    SqlSelect(query, kSelectId, {name});
-    if (!query.eof()) {
+    if (AlertNameTaken(name)) {
         ShowAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
         return;
     }
+    SqlQuery query;
     SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
     SqlSelect(query, kSelectId, {name});
     if (query.eof()) {

@@ -4,6 +4,7 @@
 #include "base/LogSinks.h"
 #include "base/Logging.h"
 #include "app/frmMain.h"
+#include "base/Globals.h"
 #include "platform/Privileges.h"
 #include "storage/Sql.h"
 
@@ -24,7 +25,7 @@ int RunProgram(int argc, char** argv)
     if (RunningAsSuperUser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tallyhawk"));
+    gbApplicationTitle = QStringLiteral("Tallyhawk");
     QApplication::setWindowIcon(AppIcon());
     // Lets the desktop match the windows to the installed desktop entry (its
     // name and icon in the task bar).

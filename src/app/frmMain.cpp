@@ -6,6 +6,7 @@
 #include "app/HelpCommands.h"
 #include "base/Globals.h"
 #include "base/Logging.h"
+#include "app/StartMinimized.h"
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "app/TransferCommands.h"
@@ -191,7 +192,7 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
     m_resultsPanel->ResetResults();
     m_resultsPanel->showPageTab();
 
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    gbApplicationTitle = windowTitle();
     m_tray->setToolTip(windowTitle());
 
     m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
@@ -200,7 +201,7 @@ void TForm1::RunStartupSequence(const QStringList& arguments)
 
 void TForm1::ShowStartupFailure(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
+    QMessageBox box(QMessageBox::Critical, gbApplicationTitle, message,
                     QMessageBox::Ok, this);
     box.exec();
 }
@@ -209,8 +210,10 @@ void TForm1::ShowAtStart()
 {
     if (!m_startMinimized)
         show();
-    else if (!m_tray->available())
+    else if (!m_tray->available()) {
         showMinimized();
+        KeepMinimizedThroughRecreation(this);
+    }
     // With a tray the window starts hidden; the tray icon brings it back.
 }
 

@@ -6,6 +6,7 @@ QString gbSavePath;
 QString gbDomain;
 QString gbTemplateFile = QStringLiteral("_mytmpf.dat");
 QString gbAppTitle = QStringLiteral("Tallyhawk");
+QString gbApplicationTitle = QStringLiteral("Tallyhawk");
 std::atomic<bool> gbLogStatements{false};
 
 } // namespace quorvel

@@ -35,6 +35,12 @@ QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& err
            + QString::number(alertId) + QStringLiteral("\">here</a> to change your settings");
 }
 
+QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause)
+{
+    return ErrorNotice(alertName, alertId, QStringLiteral("unreadable answer"), QStringLiteral("Error"),
+                       QStringLiteral("The answer could not be read: ") + cause);
+}
+
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
 {
     return QStringLiteral("<b><FONT color=\"clMaroon\">Warning: ") + alertName

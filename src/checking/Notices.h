@@ -12,6 +12,9 @@ QString RefusalNotice(const QString& alertName);
 QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount);
 QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
                     const QString& severityCode, const QString& longMessage);
+// The error notice for an answer that could not be read; cause completes
+// "The answer could not be read: ".
+QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause);
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
 
 } // namespace quorvel

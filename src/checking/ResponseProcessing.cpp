@@ -1,6 +1,7 @@
 #include "checking/ResponseProcessing.h"
 
 #include "base/Logging.h"
+#include "checking/AnswerProblems.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
@@ -114,7 +115,8 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
     return kept;
 }
 
-// The result path. False when the processing ends here.
+// The result path. False when the processing ends here; problem then says
+// why the answer could not be read (empty after a stop request).
 //
 // The items, the sweep and the count run in one transaction: a check that
 // ends in the middle of its writes (a crash, the program killed) leaves the
@@ -122,13 +124,17 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
 // only its own. A walk that stopped early still writes the items handled
 // before the stop, without a sweep.
 bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
-                   const CheckRequest& request, TAuctionD& item, CheckSession& session)
+                   const CheckRequest& request, TAuctionD& item, CheckSession& session, QString& problem)
 {
     if (root.children.size() <= kResultGroupIndex) {
         LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
+        problem = kTooFewPartsProblem;
         return false;
     }
     const KeptItems kept = collectItems(root.children[kResultGroupIndex], timestamp, request, item, session);
+    // The item record still holds the item the walk stopped at.
+    if (!kept.complete && !session.StopRequested())
+        problem = ItemTimeProblem(item.startedTime, item.endTime, timestamp);
     if (kept.complete) {
         // Reported before the writes: the window's wait must not hold the
         // database for the other checks.
@@ -203,8 +209,8 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
 
 } // namespace
 
-void ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
-                     TAuctionD& item, CheckSession& session)
+QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+                        TAuctionD& item, CheckSession& session)
 {
     QUORVEL_LOG_SCOPE(lcChecking);
     session.ShowStatus(kStatusProcessing);
@@ -212,20 +218,22 @@ void ProcessResponse(const QString& response, const QString& alertName, const Ch
     const auto root = ParseXmlDocument(response, &why);
     if (!root) {
         LogError(lcChecking, QStringLiteral("Answer cannot be read: ") + why);
-        return;
+        return NotXmlProblem(why);
     }
     if (root->children.empty()) {
         LogError(lcChecking, QStringLiteral("Answer without content"));
-        return;
+        return kEmptyAnswerProblem;
     }
     const XmlElement& first = root->children.front();
     const QString timestamp = first.name == QLatin1String("Timestamp") ? first.text() : QString();
 
+    QString problem;
     if (response.contains(QStringLiteral("<Errors>")))
         handleErrorAnswer(*root, alertName, item.parent, session);
-    else if (!handleResults(*root, timestamp, alertName, request, item, session))
-        return;
+    else if (!handleResults(*root, timestamp, alertName, request, item, session, problem))
+        return problem;
     warnAboutTotals(*root, alertName, item.parent, request.pageSize, session);
+    return {};
 }
 
 } // namespace quorvel

@@ -91,7 +91,10 @@ void TFetchThread::check()
     }
     if (response == kFetchError || StopRequested())
         return;
-    ProcessResponse(response, m_alertName, request, m_item, *this);
+    const QString problem = ProcessResponse(response, m_alertName, request, m_item, *this);
+    // An answer that cannot be read must not pass for a check that found nothing.
+    if (!problem.isEmpty())
+        ShowNotice(UnreadableAnswerNotice(m_alertName, m_alertId, problem));
 }
 
 void TFetchThread::waitBeforeRetry()

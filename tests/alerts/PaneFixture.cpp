@@ -43,7 +43,10 @@ void ModalWatcher::poll()
         return;
     }
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("edNewAlertName"));
-    QTest::keyClicks(field, *name);
+    // Key by key with the character as the key's text, so names beyond
+    // ASCII are typed too.
+    for (const QChar character : *name)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
     QTest::keyClick(field, Qt::Key_Return);
 }
 

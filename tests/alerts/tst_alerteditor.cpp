@@ -52,6 +52,8 @@ private slots:
 
     void addRefusesOrTakes_data();
     void addRefusesOrTakes();
+    void addRefusesANameThatDiffersOnlyInCase_data();
+    void addRefusesANameThatDiffersOnlyInCase();
     void addOpensTheNewAlert();
     void addWhileUnsavedWarns();
     void newAlertDialogStartsEmptyEachTime();
@@ -66,6 +68,8 @@ private slots:
     void loadShowsStoredValues();
     void loadOfMissingAlertReports();
     void changeRulesFollowSiteAndType();
+    void timeWindowListStandsUnderItsLabel();
+    void soundLinkMovesNoPriceField();
 
 private:
     AlertsPane& Pane();
@@ -161,6 +165,37 @@ void TestAlertEditor::addRefusesOrTakes()
     expected.sort(Qt::CaseInsensitive);
     QCOMPARE(test::RowNames(List()), expected);
     QCOMPARE(Count(QStringLiteral("SELECT id FROM alerts")), expected.size());
+}
+
+void TestAlertEditor::addRefusesANameThatDiffersOnlyInCase_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("A to Z") << "Brass Lamps" << "BRASS lamps";
+    QTest::newRow("accented Latin") << "Éclair Lots" << "éclair lots";
+    QTest::newRow("Greek") << "ΣΟΦΑΣ" << "σοφας";
+    QTest::newRow("Cyrillic") << "Жук" << "жУК";
+    QTest::newRow("Latin beyond Latin-1") << "Ŋoma" << "ŋOMA";
+}
+
+// The database's own comparison folds only A to Z; the names fold over all
+// of Unicode, so no two alerts differ only in letter case.
+void TestAlertEditor::addRefusesANameThatDiffersOnlyInCase()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    test::InsertAlert(stored, QStringLiteral("lamp"));
+    ModalWatcher watcher;
+    watcher.answerNameDialog(typed);
+
+    Child<QPushButton>("agbAddAlert")->click();
+
+    QCOMPARE(watcher.messages.size(), 1);
+    QCOMPARE(watcher.messages[0].text,
+             QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
+    QCOMPARE(int(watcher.messages[0].icon), int(QMessageBox::Critical));
+    QCOMPARE(test::RowNames(List()), QStringList{stored});
+    QCOMPARE(Count(QStringLiteral("SELECT id FROM alerts")), 1);
 }
 
 void TestAlertEditor::addOpensTheNewAlert()
@@ -494,6 +529,44 @@ void TestAlertEditor::changeRulesFollowSiteAndType()
     QVERIFY(!interval->isEnabled());
     Child<QCheckBox>("cbAutoMode")->click();
     QVERIFY(interval->isEnabled());
+}
+
+void TestAlertEditor::timeWindowListStandsUnderItsLabel()
+{
+    auto* tabs = Child<QTabWidget>("pcAlertSettings");
+    QWidget* page = Child<QWidget>("tsGeneral");
+    tabs->setCurrentWidget(page);
+    QVERIFY(QTest::qWaitForWindowExposed(&Pane()));
+    const QRect label = Child<QLabel>("lbStartedWithin")->geometry();
+    const QRect list = Child<QComboBox>("cbStartedWithin")->geometry();
+    QCOMPARE(Child<QLabel>("lbStartedWithin")->parentWidget(), page);
+    QVERIFY2(label.bottom() < list.top(), "the list stands beside its label, not under it");
+    QVERIFY(qAbs(label.left() - list.left()) <= 2);
+    // The eBay Site row follows under the list.
+    QVERIFY(list.bottom() < Child<QComboBox>("cbCountry")->geometry().top());
+}
+
+void TestAlertEditor::soundLinkMovesNoPriceField()
+{
+    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    Open(QStringLiteral("Lamps"));
+    Child<QTabWidget>("pcAlertSettings")->setCurrentWidget(Child<QWidget>("tsMisc"));
+    QVERIFY(QTest::qWaitForWindowExposed(&Pane()));
+    auto* minPrice = Child<QLineEdit>("edMinPrice");
+    auto* maxPrice = Child<QLineEdit>("edMaxPrice");
+    const QRect minBefore = minPrice->geometry();
+    const QRect maxBefore = maxPrice->geometry();
+
+    Child<QCheckBox>("cbAudio")->click();
+    QVERIFY(Child<QWidget>("lbConfig")->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(minPrice->geometry(), minBefore);
+    QCOMPARE(maxPrice->geometry(), maxBefore);
+
+    Child<QCheckBox>("cbAudio")->click();
+    QVERIFY(!Child<QWidget>("lbConfig")->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(minPrice->geometry(), minBefore);
 }
 
 QUORVEL_TEST_GUI_MAIN(TestAlertEditor)

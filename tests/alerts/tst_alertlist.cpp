@@ -38,6 +38,7 @@ private slots:
     void cleanup();
 
     void loadFillsRowsSortedByLocale();
+    void rowsSortWithoutRegardToCaseBeyondAtoZ();
     void countdownAfterLoad_data();
     void countdownAfterLoad();
     void dueAlertsStartChecksWithEncodedKeywords();
@@ -128,6 +129,18 @@ void TestAlertList::loadFillsRowsSortedByLocale()
         QVERIFY(list->isColumnHidden(column));
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// Letter case does not part names of any script: an accented capital sorts
+// beside its small letter, not after Z as the database's own order has it.
+void TestAlertList::rowsSortWithoutRegardToCaseBeyondAtoZ()
+{
+    for (const char* name : {"Zulu", "éb", "Éa", "ÉC", "Ωb", "ωa"})
+        test::InsertAlert(QString::fromUtf8(name), QStringLiteral("lamp"));
+    Pane().LoadAlertList();
+    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("Éa"), QStringLiteral("éb"), QStringLiteral("ÉC"),
+                                                   QStringLiteral("Zulu"), QStringLiteral("ωa"),
+                                                   QStringLiteral("Ωb")}));
 }
 
 void TestAlertList::countdownAfterLoad_data()

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/frmMain.h"
 #include "app/untQuorvelAlert.h"
+#include "base/Globals.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -153,7 +154,7 @@ private slots:
     {
         TForm1 form({}, false);
         QVERIFY(form.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), form.windowTitle());
+        QCOMPARE(gbApplicationTitle, form.windowTitle());
         QCOMPARE(form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), form.windowTitle());
     }
 

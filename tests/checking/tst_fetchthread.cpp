@@ -81,6 +81,7 @@ private slots:
     void serviceDownEndsIdle();
     void refusedCheckSendsNothing();
     void errorAnswerSendsReport();
+    void unreadableAnswerIsTold();
     void severalChecksAtOnce();
     void stopDuringFetch();
     void stopWhileWorkerWaitsOnReport();
@@ -229,6 +230,36 @@ void TestFetchThread::errorAnswerSendsReport()
     QVERIFY(m_server->requests().last().target.endsWith("&c=37"));
     QCOMPARE(m_reporter.calls.last(), QStringLiteral("Bad finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(m_reporter.calls.size() - 2).startsWith(QStringLiteral("notice:<b><FONT color=\"clred\">Error: Bad (37)")));
+}
+
+// A recorded answer of the old search interface, whose items carry no
+// "StartTime": the check stops at the first item and says why, instead of
+// ending at "Idle" as a check that found nothing does.
+void TestFetchThread::unreadableAnswerIsTold()
+{
+    QFile recorded(QStringLiteral(":/fixtures/old_interface_no_start_time.xml"));
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QByteArray answer = recorded.readAll();
+    m_server->setHandler([answer](const RecordedRequest& request) {
+        return request.path() == kSearchPath ? Answer::ok(answer) : Answer::ok("thanks");
+    });
+    const qint32 id = addAlert(QStringLiteral("Handles"), QStringLiteral("brass"));
+    CheckWorkers workers(m_reporter);
+    workers.Start(QStringLiteral("Handles"), id, QStringLiteral("brass"));
+    QVERIFY(runToEnd(workers, 1));
+
+    const QString notice = QStringLiteral(
+        "notice:<b><FONT color=\"clred\">Error: Handles (unreadable answer)</font></b><br>Severity: Error<br>"
+        "Details: The answer could not be read: an item has no start time<br>Click <ahref=\"%1\">here</a> to "
+        "change your settings").arg(id);
+    QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Handles"), {"Loading settings", "Fetching data",
+                                                                    "Processing data..."})
+                                   << notice << QStringLiteral("Handles finish:") + QString::number(id));
+    // Nothing stored, and no error report: the service reported no error.
+    SqlQuery rows;
+    SqlSelect(rows, QStringLiteral("SELECT id FROM auctions WHERE parent=:S0"), {id});
+    QCOMPARE(rows.rowCount(), 0);
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestFetchThread::severalChecksAtOnce()

@@ -20,6 +20,7 @@ constexpr qint32 kOtherAlert = 2;
 const QString kName = QStringLiteral("Lots");
 const QString kOldToken = QStringLiteral("OLDTOKEN0001");
 const QString kProcessing = QStringLiteral("status:Processing data...");
+const QString kUnreadable = QStringLiteral("unreadable:");
 const QStringList kAllStatuses = {kProcessing, QStringLiteral("status:Optimizing database..."),
                                   QStringLiteral("status:Checking for new auctions...")};
 
@@ -95,12 +96,15 @@ private slots:
     void errorAnswer();
     void unreadableAnswerChangesNothing_data();
     void unreadableAnswerChangesNothing();
+    void unreadableTimeIsNamed_data();
+    void unreadableTimeIsNamed();
     void badTimeStopsWhereItStands();
     void missingTimestampStopsAtFirstItem();
     void stopRequestLeavesWrittenRows();
 
 private:
     // Processes a response for kAlert with a fresh run token; returns it.
+    // Why the answer could not be read is recorded as "unreadable:<cause>".
     QString process(const QString& response, const CheckRequest& request, RecordingSession& session);
 
     std::unique_ptr<TemplateDatabase> m_db;
@@ -127,7 +131,9 @@ QString TestResponseProcessing::process(const QString& response, const CheckRequ
     TAuctionD item;
     item.parent = kAlert;
     item.token = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
-    ProcessResponse(response, kName, request, item, session);
+    const QString problem = ProcessResponse(response, kName, request, item, session);
+    if (!problem.isEmpty())
+        session.calls << kUnreadable + problem;
     return item.token;
 }
 
@@ -288,42 +294,94 @@ void TestResponseProcessing::errorAnswer()
 void TestResponseProcessing::unreadableAnswerChangesNothing_data()
 {
     QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("cause");
     const QString head = QStringLiteral("<?xml version=\"1.0\"?>");
     const QString parts = QStringLiteral("<Timestamp>2009-01-31T18:45:10.000Z</Timestamp><Ack/><Build/><Version/>");
     const QString item = QStringLiteral("<Item><ItemID>1</ItemID><StartTime>2009-01-31T18:45:10.000Z</StartTime>"
                                         "<EndTime>2009-01-31T18:46:10.000Z</EndTime></Item>");
     const QString whole = QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("</L></S></R>");
 
-    QTest::newRow("cut off") << whole.left(whole.size() - 10);
-    QTest::newRow("not XML") << QStringLiteral("Service unavailable");
-    QTest::newRow("no root children") << head + QStringLiteral("<R/>");
-    QTest::newRow("four root children") << QStringLiteral("<R>") + parts + QStringLiteral("</R>");
+    const QString notXml = QStringLiteral("it is not XML that can be read (");
+    QTest::newRow("cut off") << whole.left(whole.size() - 10) << notXml;
+    QTest::newRow("not XML") << QStringLiteral("Service unavailable") << notXml;
+    QTest::newRow("no root children") << head + QStringLiteral("<R/>") << QStringLiteral("it holds nothing");
+    QTest::newRow("four root children") << QStringLiteral("<R>") + parts + QStringLiteral("</R>")
+                                        << QStringLiteral("it has fewer than five parts");
     QTest::newRow("entity expansion") << head
                                              + QStringLiteral("<!DOCTYPE R [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
                                                               "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><R>")
-                                             + parts + QStringLiteral("<S><L><Item><Title>&b;</Title></Item></L></S></R>");
+                                             + parts + QStringLiteral("<S><L><Item><Title>&b;</Title></Item></L></S></R>")
+                                      << notXml;
     QTest::newRow("external entity") << head
                                             + QStringLiteral("<!DOCTYPE R [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><R>")
-                                            + parts + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>");
+                                            + parts + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>")
+                                     << notXml;
     QTest::newRow("undeclared entity") << QStringLiteral("<R>") + parts
-                                              + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>");
+                                              + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>")
+                                       << notXml;
     QTest::newRow("several megabytes")
         << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("<!--")
-               + QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("--></L></S></R>");
+               + QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("--></L></S></R>")
+        << notXml;
     QTest::newRow("nested 100000 deep") << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item
                                                + QStringLiteral("<a>").repeated(100000)
-                                               + QStringLiteral("</a>").repeated(100000) + QStringLiteral("</L></S></R>");
+                                               + QStringLiteral("</a>").repeated(100000) + QStringLiteral("</L></S></R>")
+                                        << notXml;
 }
 
 void TestResponseProcessing::unreadableAnswerChangesNothing()
 {
     QFETCH(QString, response);
+    QFETCH(QString, cause);
     seedRow(kAlert, QStringLiteral("900"));
     RecordingSession session;
     process(response, auctionsWithin(25056000), session);
 
     QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
-    QCOMPARE(session.calls, QStringList{kProcessing});
+    QCOMPARE(session.calls.size(), 2);
+    QCOMPARE(session.calls.first(), kProcessing);
+    QVERIFY2(session.calls.last().startsWith(kUnreadable + cause), qPrintable(session.calls.last()));
+}
+
+void TestResponseProcessing::unreadableTimeIsNamed_data()
+{
+    QTest::addColumn<QString>("timestamp");
+    QTest::addColumn<QString>("startTime");
+    QTest::addColumn<QString>("endTime");
+    QTest::addColumn<QString>("cause");
+    const QString good = QStringLiteral("<StartTime>2009-01-31T18:45:10.000Z</StartTime>");
+    const QString goodEnd = QStringLiteral("<EndTime>2009-01-31T18:46:10.000Z</EndTime>");
+    const QString stamp = QStringLiteral("<Timestamp>2009-01-31T18:45:10.000Z</Timestamp>");
+    // The old search interface leaves StartTime out of its default output.
+    QTest::newRow("no start time") << stamp << QString() << goodEnd << "an item has no start time";
+    QTest::newRow("malformed start time") << stamp << "<StartTime>yesterday</StartTime>" << goodEnd
+                                          << "an item's start time is malformed";
+    QTest::newRow("no end time") << stamp << good << QString() << "an item has no end time";
+    QTest::newRow("malformed end time") << stamp << good << "<EndTime>2009-01-3</EndTime>"
+                                        << "an item's end time is malformed";
+    QTest::newRow("no Timestamp") << "<Stamp>2009-01-31T18:45:10.000Z</Stamp>" << good << goodEnd
+                                  << "it has no Timestamp";
+    QTest::newRow("empty Timestamp") << "<Timestamp/>" << good << goodEnd << "it has no Timestamp";
+    QTest::newRow("malformed Timestamp") << "<Timestamp>now</Timestamp>" << good << goodEnd
+                                         << "its Timestamp is malformed";
+}
+
+void TestResponseProcessing::unreadableTimeIsNamed()
+{
+    QFETCH(QString, timestamp);
+    QFETCH(QString, startTime);
+    QFETCH(QString, endTime);
+    QFETCH(QString, cause);
+    seedRow(kAlert, QStringLiteral("900"));
+    const QString response = QStringLiteral("<R>") + timestamp + QStringLiteral("<Ack/><Build/><Version/><S><L><Item>"
+                                                                                 "<ItemID>1</ItemID>")
+                             + startTime + endTime + QStringLiteral("</Item></L></S><TotalItems>500</TotalItems></R>");
+    RecordingSession session;
+    process(response, auctionsWithin(300), session);
+
+    // Stopped at the item: nothing swept, counted or warned, but the cause told.
+    QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
+    QCOMPARE(session.calls, (QStringList{kProcessing, kUnreadable + cause}));
 }
 
 void TestResponseProcessing::badTimeStopsWhereItStands()
@@ -334,7 +392,7 @@ void TestResponseProcessing::badTimeStopsWhereItStands()
 
     // 501 was handled before the stop and stays; nothing is swept, counted or warned.
     QCOMPARE(rowsOf(kAlert), (QStringList{row("501", "new", token), row("900", "new", kOldToken)}));
-    QCOMPARE(session.calls, QStringList{kProcessing});
+    QCOMPARE(session.calls, (QStringList{kProcessing, kUnreadable + QStringLiteral("an item's end time is malformed")}));
 }
 
 void TestResponseProcessing::missingTimestampStopsAtFirstItem()
@@ -347,7 +405,7 @@ void TestResponseProcessing::missingTimestampStopsAtFirstItem()
     process(response, auctionsWithin(300), session);
 
     QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
-    QCOMPARE(session.calls, QStringList{kProcessing});
+    QCOMPARE(session.calls, (QStringList{kProcessing, kUnreadable + QStringLiteral("it has no Timestamp")}));
 }
 
 void TestResponseProcessing::stopRequestLeavesWrittenRows()

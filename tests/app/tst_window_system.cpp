@@ -1,0 +1,237 @@
+// The program's windows as the window system sees them, on a display of the
+// test's own under a window manager: the captions the window system gets,
+// and how "-minimize" starts the main window with and without a tray.
+// Run twice by ctest: without a tray, and with one (QUORVEL_TEST_TRAY=1).
+#include "Desktop.h"
+#include "TempHome.h"
+#include "alerts/AlertMessages.h"
+#include "alerts/dlgNewAlert.h"
+#include "app/frmMain.h"
+#include "base/Globals.h"
+#include "base/LogSinks.h"
+#include "platform/Autostart.h"
+#include "platform/SettingsStore.h"
+#include "sounds/dlgAudioTrack.h"
+#include "storage/Sql.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kMainCaption = QStringLiteral("Quorvel Alert v1.4.0");
+
+// Answers the next modal message box once its caption has reached the
+// window system, and records that caption.
+class MessageBoxCaption : public QObject
+{
+public:
+    explicit MessageBoxCaption(const Desktop& desktop, const QString& expected)
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this, &desktop, expected] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            m_poll.stop();
+            // The caption may reach the server a moment after the box shows.
+            for (int attempt = 0; attempt < 100 && caption != expected; ++attempt) {
+                caption = desktop.text(box->winId(), QStringLiteral("_NET_WM_NAME"));
+                if (caption != expected)
+                    QTest::qWait(50);
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_poll.start(20);
+    }
+
+    QString caption;
+
+private:
+    QTimer m_poll;
+};
+
+} // namespace
+
+class TestWindowSystem : public QObject
+{
+    Q_OBJECT
+public:
+    TestWindowSystem(Desktop& desktop, bool withTray) : m_desktop(desktop), m_withTray(withTray) {}
+
+private slots:
+    void initTestCase()
+    {
+        if (m_withTray)
+            QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        else
+            QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    void init()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+        QFile::remove(SettingsStore::filePath());
+        Autostart::Disable();
+        // As the program entry sets it before the main window exists.
+        gbApplicationTitle = QStringLiteral("Tallyhawk");
+    }
+
+    void cleanup()
+    {
+        StopLog();
+        Database::Close();
+    }
+
+    // Each caption reaches the window system exactly as written: no name of
+    // the application is appended to it.
+    void captionsReachTheWindowSystemAsWritten()
+    {
+        if (m_withTray)
+            QSKIP("captions are checked in the run without a tray");
+        TForm1 form({}, false);
+        QVERIFY(form.startupCompleted());
+        form.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(caption(&form), kMainCaption);
+        QCOMPARE(form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), kMainCaption);
+
+        TForm9* soundPicker = form.soundPicker();
+        soundPicker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(soundPicker));
+        QTRY_COMPARE(caption(soundPicker), QStringLiteral("Select audio sound"));
+
+        TForm6 newAlert(&form);
+        newAlert.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&newAlert));
+        QTRY_COMPARE(caption(&newAlert), QStringLiteral("New alert name"));
+        newAlert.hide();
+
+        MessageBoxCaption box(m_desktop, QStringLiteral("Quorvel Alert"));
+        ShowAlertMessage(&form, QMessageBox::Warning, QStringLiteral("Warning!"));
+        QCOMPARE(box.caption, QStringLiteral("Quorvel Alert"));
+    }
+
+    // A failed start shows its error box under the application title as the
+    // program entry set it, and the window keeps the edition's caption.
+    void captionsAfterAFailedStart()
+    {
+        if (m_withTray)
+            QSKIP("captions are checked in the run without a tray");
+        const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QVERIFY(QDir().mkpath(dataRoot));
+        QFile blocker(dataRoot + QStringLiteral("/Quorvel"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        MessageBoxCaption box(m_desktop, QStringLiteral("Tallyhawk"));
+        TForm1 form({}, false);
+        QVERIFY(!form.startupCompleted());
+        QCOMPARE(box.caption, QStringLiteral("Tallyhawk"));
+        form.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(caption(&form), kMainCaption);
+    }
+
+    void plainStartShowsANormalWindow()
+    {
+        if (m_withTray)
+            QSKIP("the plain start is checked in the run without a tray");
+        TForm1 form({}, false);
+        form.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
+    }
+
+    // Without a tray "-minimize" gives an ordinary minimised window, and it
+    // stays minimised once the results page's web view has come up.
+    void minimizeWithoutATray()
+    {
+        if (m_withTray)
+            QSKIP("this is the run with a tray");
+        TForm1 form({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(form.startupCompleted());
+        auto* results = form.findChild<QTabWidget*>(QStringLiteral("pcResults"));
+        QVERIFY(results);
+        QCOMPARE(results->currentIndex(), 1);  // the page with the web view
+
+        form.ShowAtStart();
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.wmState(form.winId()), QStringLiteral("Iconic"), 10000);
+        // The web view starts its own work a moment later; the window stays down.
+        QTest::qWait(2000);
+        QCOMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Iconic"));
+        QVERIFY(m_desktop.property(form.winId(), QStringLiteral("_NET_WM_STATE"))
+                    .contains(QLatin1String("_NET_WM_STATE_HIDDEN")));
+        QVERIFY(form.isMinimized());
+        QTRY_COMPARE(caption(&form), kMainCaption);
+
+        form.ShowMainWindow();
+        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
+    }
+
+    // With a tray "-minimize" leaves only the tray icon; "Show Tallyhawk"
+    // brings the window.
+    void minimizeIntoTheTray()
+    {
+        if (!m_withTray)
+            QSKIP("needs the run with a tray");
+        TForm1 form({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(form.startupCompleted());
+        form.ShowAtStart();
+        auto* tray = form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
+        QVERIFY(tray && tray->isVisible());
+        QTest::qWait(2000);
+        QVERIFY(!form.isVisible());
+        // Never mapped, or withdrawn: nothing of the window on the screen.
+        if (form.testAttribute(Qt::WA_WState_Created))
+            QVERIFY(m_desktop.wmState(form.winId()) != QLatin1String("Normal"));
+
+        QAction* show = form.findChild<QAction*>(QStringLiteral("actShowTallyhawk"));
+        QVERIFY(show);
+        show->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
+        QTRY_COMPARE(caption(&form), kMainCaption);
+    }
+
+private:
+    QString caption(const QWidget* window) const
+    {
+        return m_desktop.text(window->winId(), QStringLiteral("_NET_WM_NAME"));
+    }
+
+    Desktop& m_desktop;
+    const bool m_withTray;
+};
+
+int main(int argc, char** argv)
+{
+    TempHome home;
+    Desktop desktop;
+    QString error;
+    const bool withTray = qEnvironmentVariableIntValue("QUORVEL_TEST_TRAY") == 1;
+    if (!desktop.start(&error) || (withTray && !desktop.startTray(&error))) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", desktop.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestWindowSystem test(desktop, withTray);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window_system.moc"

@@ -78,7 +78,6 @@ TDownloadUpdate::~TDownloadUpdate() = default;
 
 void TDownloadUpdate::Abort()
 {
-    m_succeeded = false;
     m_aborted = true;
 }
 
@@ -105,11 +104,10 @@ void TDownloadUpdate::Execute()
     bool succeeded = false;
     {
         QNetworkAccessManager client;
-        succeeded = m_file->isOpen() && ApplyProxy(client) && downloadInstaller(client)
+        succeeded = m_file->isOpen() && downloadInstaller(client)
                     && verifySignature(client) && !m_aborted
                     && HandOverToInstaller(m_fileName, m_settings.dataFolder);
     }
-    m_succeeded = succeeded;
     if (!succeeded) {
         m_file->close();
         if (QFile::exists(m_fileName) && !QFile::remove(m_fileName))
@@ -158,7 +156,7 @@ bool TDownloadUpdate::verifySignature(QNetworkAccessManager& client)
 bool TDownloadUpdate::get(QNetworkAccessManager& client, const QUrl& address, const Transfer& transfer)
 {
     const qint64 cap = transfer.cap;
-    if (m_aborted)
+    if (m_aborted || !ApplyProxy(client))
         return false;
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);

@@ -60,7 +60,8 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    // UI thread: the download fails; the running request is broken off.
+    // UI thread: the download fails; the running request is broken off and
+    // nothing is started, even when the file had already arrived whole.
     void Abort();
     // UI thread: no report begins from now on (the dialog goes away). A
     // report already on its way still needs the UI thread to deliver it:
@@ -98,7 +99,6 @@ private:
     DownloadReporter& m_reporter;
     QObject* const m_uiContext;
     std::unique_ptr<QFile> m_file;
-    std::atomic<bool> m_succeeded{false};
     std::atomic<bool> m_aborted{false};
     qint64 m_workMax = 0;
     QString m_percent;

@@ -1,0 +1,35 @@
+// Any bytes as a category feed: the reader either refuses them or yields
+// records whose every slot reads back inside the text it holds.
+#include "FuzzMain.h"
+#include "categories/CategoryFeed.h"
+
+#include <string_view>
+
+using namespace quorvel;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::EnsureApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const FeedLoad load = ParseCategoryFeed(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!load.ok) {
+        if (load.error.isEmpty())
+            fuzz::Fail("a refused feed gives no reason");
+        if (load.feed.count() != 0)
+            fuzz::Fail("a refused feed still holds categories");
+        return 0;
+    }
+    TCatR record;
+    for (int i = 0; i < load.feed.count(); ++i) {
+        load.feed.read(i, record);
+        for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
+            if (load.feed.field(i, slot).size() > size)
+                fuzz::Fail("a slot is longer than the feed");
+        }
+    }
+    return 0;
+}

@@ -19,22 +19,10 @@
 
 namespace quorvel {
 
-namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
-const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
-constexpr int kMaxRedirects = 10;
-constexpr int kCancelPollMs = 50;
-
-bool cancelled(const FetchOptions& options)
-{
-    return options.cancel && options.cancel->load();
-}
-
 // Copies the proxy values of one snapshot into the client when the proxy is
 // on. A port that is no port number fails the request rather than letting it
 // go out without the proxy the user asked for.
-bool applyProxy(QNetworkAccessManager& client)
+bool ApplyProxy(QNetworkAccessManager& client)
 {
     const ProxyValues proxy = CurrentProxy();
     if (!proxy.gbUseProxy)
@@ -49,20 +37,32 @@ bool applyProxy(QNetworkAccessManager& client)
     return true;
 }
 
+bool IsSuccessStatus(const QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
+constexpr int kMaxRedirects = 10;
+constexpr int kCancelPollMs = 50;
+
+bool cancelled(const FetchOptions& options)
+{
+    return options.cancel && options.cancel->load();
+}
+
 bool prepare(QNetworkAccessManager& client, const FetchOptions& options)
 {
     Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch",
                "the client must belong to the calling thread");
-    if (cancelled(options) || !applyProxy(client))
+    if (cancelled(options) || !ApplyProxy(client))
         return false;
     client.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return true;
-}
-
-bool isSuccessStatus(const QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
 }
 
 // Takes each chunk of a successful answer's body; false stops the attempt.
@@ -121,7 +121,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
         if (broken || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
-        if (!isSuccessStatus(*reply))
+        if (!IsSuccessStatus(*reply))
             return;  // the body of a failed answer is never handed on
         received += chunk.size();
         if (received > cap)
@@ -167,7 +167,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
 
     if (broken)
         return false;
-    if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
+    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
         LogError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
         return false;
     }

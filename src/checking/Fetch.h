@@ -7,6 +7,7 @@
 
 class QFileDevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace quorvel {
 
@@ -50,6 +51,14 @@ QString FetchText(const QString& address, QNetworkAccessManager& client,
 // True when an attempt succeeded and wrote at least one byte.
 bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
                  const FetchOptions& options = {});
+
+// Puts the proxy of the current snapshot on the client when the proxy is on.
+// False, with nothing sent, when its port is no port number: a request never
+// goes out past the proxy the user asked for.
+bool ApplyProxy(QNetworkAccessManager& client);
+
+// Whether the reply's HTTP status is a success (2xx).
+bool IsSuccessStatus(const QNetworkReply& reply);
 
 // Whether a file download that has run `elapsed` and received `received`
 // bytes has outlived the time it may take under `options`.

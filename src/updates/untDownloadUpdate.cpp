@@ -1,7 +1,7 @@
 #include "updates/untDownloadUpdate.h"
 
 #include "base/Logging.h"
-#include "net/ProxySettings.h"
+#include "checking/Fetch.h"
 #include "updates/InstallerHandOver.h"
 #include "updates/InstallerSignature.h"
 #include "updates/UpdateRules.h"
@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
@@ -24,29 +23,6 @@ constexpr int kMaxRedirects = 10;
 constexpr int kAbortPollMs = 50;
 // A signature file is 64 bytes; anything much larger is not one.
 constexpr qint64 kSignatureCap = 1024;
-
-// The proxy of the current snapshot, when it is on. A port that is no port
-// number fails the request rather than sending it past the user's proxy.
-bool ApplyProxy(QNetworkAccessManager& client)
-{
-    const ProxyValues proxy = CurrentProxy();
-    if (!proxy.gbUseProxy)
-        return true;
-    bool ok = false;
-    const uint port = proxy.gbProxyPort.toUInt(&ok, 10);
-    if (!ok || port == 0 || port > 65535) {
-        LogError(lcUpdates, QStringLiteral("Proxy port is not a port number: ") + proxy.gbProxyPort);
-        return false;
-    }
-    client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.gbProxyServer, quint16(port)));
-    return true;
-}
-
-bool IsSuccess(const QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
-}
 
 } // namespace
 
@@ -178,7 +154,7 @@ bool TDownloadUpdate::get(QNetworkAccessManager& client, const QUrl& address, co
         reply->abort();
     };
     const auto takeBody = [&] {
-        if (broken || !reply->isOpen() || !IsSuccess(*reply)) {
+        if (broken || !reply->isOpen() || !IsSuccessStatus(*reply)) {
             if (reply->isOpen())
                 reply->readAll();  // a failure page is never stored
             return;
@@ -198,7 +174,7 @@ bool TDownloadUpdate::get(QNetworkAccessManager& client, const QUrl& address, co
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, takeBody);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64) {
-        if (broken || !IsSuccess(*reply))
+        if (broken || !IsSuccessStatus(*reply))
             return;
         if (!begun) {
             begun = true;
@@ -226,7 +202,7 @@ bool TDownloadUpdate::get(QNetworkAccessManager& client, const QUrl& address, co
 
     if (broken)
         return false;
-    if (reply->error() != QNetworkReply::NoError || !IsSuccess(*reply)) {
+    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
         LogError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
         return false;
     }

@@ -66,14 +66,20 @@ SQL
     exec "$build/bin/quorvel-alert"
 ) >"$work/program.log" 2>&1 &
 pids+=($!)
-wait_for xdotool search --onlyvisible --name "Quorvel Alert"
-window="$(xdotool search --onlyvisible --name "Quorvel Alert" | head -n1)"
+# The main window by its title. Found again after each step: the first page
+# shown starts the web engine, and Qt then makes the window anew.
+main_window() { xdotool search --onlyvisible --name "^Quorvel Alert v" | head -n1; }
+wait_for main_window
+window="$(main_window)"
 xdotool windowactivate --sync "$window"
 sleep 2
 
 # A click on the first alert opens it (window coordinates).
 xdotool mousemove --window "$window" 39 86 click 1
-sleep 1
+sleep 3
+wait_for main_window
+window="$(main_window)"
+xdotool windowactivate --sync "$window"
 count_windows() { xdotool search --onlyvisible --class quorvel-alert 2>/dev/null | wc -l; }
 before="$(count_windows)"
 # "Check selected" checks it.
@@ -99,6 +105,7 @@ scrot -o -a "$left,$top,$((1280 - left)),$((960 - top))" "$docs/notice.png"
 # The results tabs lie under the results header; a click brings one to the
 # front (window coordinates).
 show_tab() {
+  window="$(main_window)"
   xdotool windowactivate --sync "$window"
   xdotool mousemove --window "$window" "$1" 372 click 1
   sleep 1.5

@@ -84,8 +84,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
         return 1;
     }
-    for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
-        qputenv(name, service.host().toLatin1());
+    service.pointProgramHere();
 
     if (!CreateDatabase(home.dataFolder()))
         return 1;

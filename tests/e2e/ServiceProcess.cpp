@@ -82,6 +82,12 @@ QString ServiceProcess::host() const
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+void ServiceProcess::pointProgramHere() const
+{
+    for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
+        qputenv(name, host().toLatin1());
+}
+
 QStringList ServiceProcess::requestsTo(const QString& path)
 {
     m_output += QString::fromUtf8(m_process.readAllStandardOutput());

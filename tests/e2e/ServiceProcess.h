@@ -30,6 +30,8 @@ public:
 
     // "127.0.0.1:<port>", as the program's host settings take it.
     QString host() const;
+    // Points the program's service, edition and affiliate hosts here.
+    void pointProgramHere() const;
     // The child's process id; 0 when it is not running.
     qint64 processId() const { return m_process.processId(); }
     // The log lines so far whose request target starts with `path`.

@@ -200,8 +200,7 @@ private slots:
             QStringList{QStringLiteral("--seed"), QStringLiteral("20240301"), QStringLiteral("--speed"),
                         QStringLiteral("120"), QStringLiteral("--categories"), QStringLiteral("100")});
         QVERIFY2(m_service->waitUntilListening(), qPrintable(m_service->why()));
-        for (const char* name : {"QUORVEL_SERVICE_HOST", "QUORVEL_EDITION_HOST", "QUORVEL_AFFILIATE_HOST"})
-            qputenv(name, m_service->host().toLatin1());
+        m_service->pointProgramHere();
 
         m_watcher = std::make_unique<ModalWatcher>();
         m_form = std::make_unique<TForm1>(QStringList{}, false);

@@ -6,6 +6,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
+# Some benchmarks show windows: without a display, run again under one of
+# our own.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 build="${QUORVEL_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target benchmarks --parallel "$(nproc)" >/dev/null
@@ -27,15 +32,8 @@ run_all() {
   return $failed
 }
 
-# Some benchmarks show windows: give them a display of their own.
 status=0
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  export -f run_all
-  export build logs
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run_all || status=$?
-else
-  run_all || status=$?
-fi
+run_all || status=$?
 
 echo
 echo "Benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"

@@ -2,6 +2,8 @@
 // What every benchmark prints: one FIGURE line per measured figure, which
 // bench/run.sh gathers into its table, and the median of a run's rounds.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -30,6 +32,16 @@ inline double ThreadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The number after `name` on the command line ("--rounds 3"), or `fallback`.
+inline long NumberOption(int argc, char** argv, const char* name, long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::strtol(argv[i + 1], nullptr, 10);
+    }
+    return fallback;
 }
 
 } // namespace quorvel::bench

@@ -21,12 +21,13 @@
 
 using namespace quorvel;
 using quorvel::bench::Median;
+using quorvel::bench::NumberOption;
 using quorvel::bench::PrintFigure;
 
 namespace {
 
 constexpr int kCategories = 50000;
-constexpr int kRounds = 5;
+constexpr int kDefaultRounds = 5;
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS"); 0 where there is none.
 qint64 statusKb(const char* field)
@@ -50,50 +51,64 @@ void resetPeak()
         clear.write("5");
 }
 
-double msSince(const QElapsedTimer& clock)
+// Wall-clock and processor time of one phase: on a shared, busy machine the
+// processor time tells what the phase costs when it has a core to itself.
+class PhaseClock
 {
-    return double(clock.nsecsElapsed()) / 1e6;
-}
+public:
+    PhaseClock() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpuStart = cpuMs();
+    }
+    double wallMs() const { return double(m_wall.nsecsElapsed()) / 1e6; }
+    double processorMs() const { return cpuMs() - m_cpuStart; }
 
-// Processor time of the whole process so far: on a shared, busy machine it
-// tells what the import costs when it has a core to itself.
-double cpuMs()
-{
-    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
-}
+private:
+    // The whole process's, so that work the import hands to other threads counts.
+    static double cpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+    QElapsedTimer m_wall;
+    double m_cpuStart = 0;
+};
+
+enum Phase { Unzip, Parse, Insert, Remove, Whole, PhaseCount };
+const char* const kPhaseNames[PhaseCount] = {"unzip", "parse", "insert 50k rows", "delete old 50k rows",
+                                             "whole import"};
 
 struct Round
 {
-    double unzip = 0, parse = 0, insert = 0, remove = 0, whole = 0, cpu = 0;
+    double wall[PhaseCount] = {};
+    double cpu[PhaseCount] = {};
     int stored = 0;
 };
 
 Round importOnce(const QString& archive, const QString& work, int round)
 {
     Round r;
-    const double cpuStart = cpuMs();
-    QElapsedTimer whole;
-    whole.start();
-    QElapsedTimer phase;
-    phase.start();
+    const PhaseClock whole;
+    PhaseClock phase;
+    const auto lap = [&](Phase done) {
+        r.wall[done] = phase.wallMs();
+        r.cpu[done] = phase.processorMs();
+        phase.restart();
+    };
     const ArchiveExtraction extraction = ExtractFeedArchive(archive, work);
-    r.unzip = msSince(phase);
+    lap(Unzip);
     if (!extraction.ok)
         qFatal("extraction failed: %s", qPrintable(extraction.error));
-    phase.restart();
     const FeedLoad load = LoadCategoryFeedFile(work + kFeedFileName);
-    r.parse = msSince(phase);
+    lap(Parse);
     if (!load.ok)
         qFatal("feed refused: %s", qPrintable(load.error));
-    phase.restart();
     const QString token = QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0'));
+    const ImportCacheScope cache;
     r.stored = InsertCategories(load.feed, token).stored;
-    r.insert = msSince(phase);
-    phase.restart();
+    lap(Insert);
     DeleteOtherGenerations(token);
-    r.remove = msSince(phase);
-    r.whole = msSince(whole);
-    r.cpu = cpuMs() - cpuStart;
+    lap(Remove);
+    r.wall[Whole] = whole.wallMs();
+    r.cpu[Whole] = whole.processorMs();
     return r;
 }
 
@@ -123,30 +138,29 @@ int main(int argc, char** argv)
     // The first import gives the table the previous generation.
     importOnce(archive, work, 0);
 
-    std::vector<double> unzip, parse, insert, remove, whole, cpu;
+    std::vector<double> wall[PhaseCount], cpu[PhaseCount];
     double peakMb = 0;
-    for (int round = 1; round <= kRounds; ++round) {
+    const long rounds = NumberOption(argc, argv, "--rounds", kDefaultRounds);
+    for (int round = 1; round <= rounds; ++round) {
         resetPeak();
         const qint64 baseKb = statusKb("VmRSS:");
         const Round r = importOnce(archive, work, round);
         peakMb = std::max(peakMb, double(statusKb("VmHWM:") - baseKb) / 1024.0);
-        unzip.push_back(r.unzip);
-        parse.push_back(r.parse);
-        insert.push_back(r.insert);
-        remove.push_back(r.remove);
-        whole.push_back(r.whole);
-        cpu.push_back(r.cpu);
-        std::printf("round %d: unzip %.1f  parse %.1f  insert %.1f (%d rows)  delete %.1f  whole %.1f ms"
-                    "  (processor %.1f ms)\n",
-                    round, r.unzip, r.parse, r.insert, r.stored, r.remove, r.whole, r.cpu);
+        std::printf("round %d (%d rows):", round, r.stored);
+        for (int p = 0; p < PhaseCount; ++p) {
+            wall[p].push_back(r.wall[p]);
+            cpu[p].push_back(r.cpu[p]);
+            std::printf("  %s %.1f (processor %.1f)", kPhaseNames[p], r.wall[p], r.cpu[p]);
+        }
+        std::printf(" ms\n");
     }
 
-    PrintFigure("unzip (median)", Median(unzip), "ms");
-    PrintFigure("parse (median)", Median(parse), "ms");
-    PrintFigure("insert 50k rows (median)", Median(insert), "ms");
-    PrintFigure("delete old 50k rows (median)", Median(remove), "ms");
-    PrintFigure("whole import (median)", Median(whole), "ms", "<= 500");
-    PrintFigure("whole import, processor time (median)", Median(cpu), "ms");
+    for (int p = 0; p < PhaseCount; ++p) {
+        const QByteArray name = QByteArray(kPhaseNames[p]) + " (median)";
+        PrintFigure(name.constData(), Median(wall[p]), "ms", p == Whole ? "<= 500" : "");
+        const QByteArray processor = QByteArray(kPhaseNames[p]) + ", processor time (median)";
+        PrintFigure(processor.constData(), Median(cpu[p]), "ms");
+    }
     PrintFigure("import peak memory", peakMb, "MB");
     PrintFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
     return 0;

@@ -9,7 +9,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
-  libexpat1-dev libsqlite3-dev
+  libxml2-dev libsqlite3-dev
   xvfb xauth
   # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
   # for the package's dependencies; screenshots: input and a grabber on the

@@ -25,6 +25,12 @@ public:
         const Span span = m_records[size_t(index)][size_t(slot)];
         return {m_text.data() + span.offset, span.length};
     }
+    // The same text, ended by a NUL: SQLite reads such a text in place where
+    // it would copy one of a given length to end it (each width check does).
+    const char* fieldText(int index, int slot) const
+    {
+        return m_text.data() + m_records[size_t(index)][size_t(slot)].offset;
+    }
 
 private:
     friend class CategoryFeedParser;
@@ -33,7 +39,9 @@ private:
         quint32 offset = 0;
         quint32 length = 0;
     };
-    std::string m_text;  // UTF-8 of every value, back to back
+    // UTF-8 of every value, each ended by a NUL, back to back; the empty
+    // text at offset 0 serves every missing field.
+    std::string m_text = std::string(1, '\0');
     std::vector<std::array<Span, kCategoryFieldCount>> m_records;
 };
 

@@ -13,17 +13,17 @@ namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-// Binds the element's twelve texts straight from the feed's UTF-8 buffer and
-// the token, and runs the insert. An empty text binds as empty text, never
-// NULL (the buffer pointer is never null), so the table's checks see it.
+// Two generations of 50,000 categories take about 16 MB of pages.
+constexpr int kImportCacheKb = 32 * 1024;
+
+// Binds the element's twelve texts and the token in place, each ended by a
+// NUL, and runs the insert. An empty text binds as empty text, never NULL,
+// so the table's checks see it.
 bool insertOne(sqlite3* db, sqlite3_stmt* insert, const CategoryFeed& feed, int index, const QByteArray& token)
 {
-    static const char kNothing[] = "";
-    for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
-        const std::string_view text = feed.field(index, slot);
-        sqlite3_bind_text(insert, slot + 1, text.empty() ? kNothing : text.data(), int(text.size()), SQLITE_STATIC);
-    }
-    sqlite3_bind_text(insert, kCategoryFieldCount + 1, token.constData(), int(token.size()), SQLITE_STATIC);
+    for (int slot = 0; slot < kCategoryFieldCount; ++slot)
+        sqlite3_bind_text(insert, slot + 1, feed.fieldText(index, slot), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, kCategoryFieldCount + 1, token.constData(), -1, SQLITE_STATIC);
     const int status = sqlite3_step(insert);
     sqlite3_reset(insert);
     if (status == SQLITE_DONE)
@@ -81,6 +81,32 @@ void DeleteOtherGenerations(const QString& token)
 {
     SqlQuery query;
     SqlExec(query, kDeleteOldCategoriesSql, {token});
+}
+
+ImportCacheScope::ImportCacheScope() : m_db(ThreadSqliteHandle())
+{
+    if (!m_db)
+        return;
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &read, nullptr) == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW)
+        m_previousSize = sqlite3_column_int(read, 0);
+    sqlite3_finalize(read);
+    setCacheSize(-kImportCacheKb);
+}
+
+ImportCacheScope::~ImportCacheScope()
+{
+    if (!m_db)
+        return;
+    setCacheSize(m_previousSize);
+    sqlite3_db_release_memory(m_db);
+}
+
+void ImportCacheScope::setCacheSize(int size) const
+{
+    const QByteArray statement = "PRAGMA cache_size=" + QByteArray::number(size);
+    if (sqlite3_exec(m_db, statement.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        LogError(lcStorage, QStringLiteral("Cannot size the page cache: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 } // namespace quorvel

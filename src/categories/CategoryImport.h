@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+struct sqlite3;
+
 namespace quorvel {
 
 // The import's statements.
@@ -41,5 +43,25 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
 
 // Deletes the rows of every other import than `token`'s.
 void DeleteOtherGenerations(const QString& token);
+
+// Gives the calling thread's connection a page cache that holds both
+// generations of the table while an import writes the new one and deletes
+// the old: with the default cache SQLite spills and reads back its pages
+// through the log thousands of times. The cache's size and memory are given
+// back when the scope ends.
+class ImportCacheScope
+{
+public:
+    ImportCacheScope();
+    ~ImportCacheScope();
+    ImportCacheScope(const ImportCacheScope&) = delete;
+    ImportCacheScope& operator=(const ImportCacheScope&) = delete;
+
+private:
+    void setCacheSize(int size) const;
+
+    sqlite3* m_db;
+    int m_previousSize = -2000;  // SQLite's default: 2,000 KiB
+};
 
 } // namespace quorvel

@@ -95,6 +95,7 @@ void TGetCBStats::Execute()
         return;
 
     BeginStep(4);
+    const ImportCacheScope cache;
     m_progressVisible = true;
     ReportProgress();
     const QString token = GenerationToken();

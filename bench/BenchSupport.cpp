@@ -173,10 +173,4 @@ double LongestStallDuring(int ms)
     return LongestStallUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
-void AllowWebEngineAsRoot()
-{
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
 } // namespace quorvel::bench

@@ -31,8 +31,4 @@ double LongestStallDuring(int ms);
 // The same while waiting (at most timeoutMs) until `done` holds.
 double LongestStallUntil(const std::function<bool()>& done, int timeoutMs);
 
-// The web engine refuses its sandbox for root; the program goes without it
-// there, and so do the benchmarks.
-void AllowWebEngineAsRoot();
-
 } // namespace quorvel::bench

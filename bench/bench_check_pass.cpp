@@ -13,6 +13,7 @@
 #include "app/frmMain.h"
 #include "checking/CheckWorkers.h"
 #include "platform/TickCount.h"
+#include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
@@ -73,8 +74,7 @@ int alertsWithLostWrites()
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    AllowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,7 @@
 #include "TempHome.h"
 #include "app/frmMain.h"
 #include "results/ResultsPanel.h"
+#include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
@@ -76,8 +77,7 @@ bool showAlert(TForm1& form, qint32 alertId)
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    AllowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,7 @@
 #include "base/Globals.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
+#include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@ constexpr int kRenderWaitMs = 20000;
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    AllowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
 
     const QString folder = home.dataFolder();

@@ -8,7 +8,7 @@
 #include "BenchFigures.h"
 
 #include "app/frmMain.h"
-#include "platform/Privileges.h"
+#include "results/WebEngineSetup.h"
 #include "storage/Provisioning.h"
 #include "storage/Sql.h"
 #include "storage/Template.h"
@@ -61,9 +61,7 @@ private:
 
 int runChild(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (RunningAsSuperUser())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TForm1 window({}, false);

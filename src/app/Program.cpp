@@ -5,7 +5,7 @@
 #include "base/Logging.h"
 #include "app/frmMain.h"
 #include "base/Globals.h"
-#include "platform/Privileges.h"
+#include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
@@ -17,13 +17,9 @@ int RunProgram(int argc, char** argv)
 {
     // Silent until the command line asks for a log.
     SetLoggingEnabled(false);
-    // The results page is a web view; it needs shared GL contexts set up
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The browser engine refuses to start its sandbox for root; the page it
-    // shows runs no script and reaches nothing local, so go without it there.
-    if (RunningAsSuperUser())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The results page is a web view; its engine is set up before the
+    // application object exists.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     gbApplicationTitle = QStringLiteral("Tallyhawk");
     QApplication::setWindowIcon(AppIcon());

@@ -11,6 +11,7 @@
 #include "base/LogSinks.h"
 #include "platform/Autostart.h"
 #include "platform/SettingsStore.h"
+#include "results/WebEngineSetup.h"
 #include "sounds/dlgAudioTrack.h"
 #include "storage/Sql.h"
 
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", desktop.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TestWindowSystem test(desktop, withTray);

@@ -9,6 +9,7 @@
 #include "alerts/AlertRecord.h"
 #include "base/Globals.h"
 #include "results/ResultsPanel.h"
+#include "results/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -90,7 +91,7 @@ constexpr Sample kSamples[] = {
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     const QString outFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const bool edition = argc > 2;

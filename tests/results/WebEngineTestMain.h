@@ -1,13 +1,14 @@
 #pragma once
 
 #include "TempHome.h"
+#include "results/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QtTest>
 
 // Entry point of widget tests whose windows hold a web view: the web engine
-// needs shared GL contexts before the application exists, and its sandbox
-// does not run in the test environment.
+// is set up as the program does before the application exists, and its
+// sandbox does not run in the test environment.
 #define QUORVEL_TEST_WEBENGINE_MAIN(TestObject)                          \
     int main(int argc, char** argv)                                      \
     {                                                                    \
@@ -16,7 +17,7 @@
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                     \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))              \
             qputenv("QT_QPA_PLATFORM", "offscreen");                     \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);      \
+        quorvel::PrepareWebEngine();                                     \
         QApplication app(argc, argv);                                    \
         TestObject tc;                                                   \
         return QTest::qExec(&tc, argc, argv);                            \

@@ -3,6 +3,7 @@
 #include "results/ResultsPage.h"
 #include "results/ResultsWebPage.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -61,6 +62,7 @@ private slots:
     void clickedLinkOpensOutside();
     void scriptsDoNotRun();
     void policyLetsOnlyPicturesIn();
+    void startedProgramsKeepTheirGl();
 
 private:
     QString writePage(const QString& name, const QString& html);
@@ -197,6 +199,20 @@ void TestResultsWebPage::policyLetsOnlyPicturesIn()
     QTest::qWait(300);
     QCOMPARE(server.paths, QStringList{QStringLiteral("/pic.gif")});
     QVERIFY(m_opened.isEmpty());
+}
+
+// The engine's set-up turns GL off for this program only: a browser started
+// to open a link must not inherit that.
+void TestResultsWebPage::startedProgramsKeepTheirGl()
+{
+    const QString page = writePage(QStringLiteral("gl.html"),
+                                   WithContentPolicy(QStringLiteral("<html><body>page</body></html>")));
+    QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(page)));
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("echo \"[$QT_XCB_GL_INTEGRATION]\"")});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("[]"));
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsWebPage)

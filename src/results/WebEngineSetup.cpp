@@ -1,0 +1,56 @@
+#include "results/WebEngineSetup.h"
+
+#include "platform/Privileges.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+namespace quorvel {
+
+namespace {
+
+const char kEngineSwitchesVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+const char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+
+// Ours go after any a user or a test gave.
+void addEngineSwitch(const QByteArray& engineSwitch)
+{
+    QByteArray switches = qgetenv(kEngineSwitchesVariable);
+    if (switches.split(' ').contains(engineSwitch))
+        return;
+    if (!switches.isEmpty())
+        switches += ' ';
+    qputenv(kEngineSwitchesVariable, switches + engineSwitch);
+}
+
+} // namespace
+
+void PrepareWebEngine()
+{
+    // The view draws through the software scene graph, which makes the
+    // engine composite in software too.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Without GL on the X connection the engine's start-up GL context is not
+    // made and the GL driver never loaded; a user's own choice stands. The
+    // connection reads the setting once, while the application object is
+    // made; once its event loop runs the setting goes again, so that
+    // programs started from this one (a browser opening a link) keep their GL.
+    if (qEnvironmentVariableIsEmpty(kGlIntegrationVariable)) {
+        qputenv(kGlIntegrationVariable, "none");
+        qAddPreRoutine([] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { qunsetenv(kGlIntegrationVariable); },
+                Qt::QueuedConnection);
+        });
+    }
+    // Helpers that run without a sandbox anyway start directly instead of
+    // from a zygote process kept waiting for them all the time.
+    addEngineSwitch("--no-unsandboxed-zygote");
+    // The engine refuses to start its sandbox for root; the pages run no
+    // script and reach nothing local, so go without it there.
+    if (RunningAsSuperUser())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+} // namespace quorvel

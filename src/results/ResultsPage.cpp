@@ -1,11 +1,13 @@
 #include "results/ResultsPage.h"
 
-#include "platform/FileSync.h"
 #include "results/ResultsText.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <filesystem>
+#include <system_error>
 
 namespace quorvel {
 
@@ -148,7 +150,27 @@ std::optional<QString> ReadTemplateFile(const QString& path)
 
 bool WriteResultsPage(const QString& path, const QString& page, QString* error)
 {
-    return WriteWholeFile(path, page.toUtf8(), error);
+    // Written beside the page and renamed over it, so the view never reads
+    // half a page. It is not flushed to the disk first: the page is made
+    // again at every load, and the window would wait for the disk.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    const QByteArray bytes = page.toUtf8();
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(file.fileName().toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), failure);
+    if (failure) {
+        if (error)
+            *error = QString::fromLocal8Bit(failure.message());
+        return false;  // the temporary file removes itself
+    }
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace quorvel

@@ -44,10 +44,21 @@ std::optional<Listing> SimulatedMarketplace::matching(int site, qint64 serial, c
     const ListingGenerator::Timing t = m_generator.timing(site, serial);
     if (t.startMs > nowMs || t.endMs <= nowMs || !FormatWanted(t.format, criteria.itemType))
         return std::nullopt;
-    Listing listing = m_generator.make(site, serial);
+    const Listing& listing = made(site, serial);
     if (!ListingMatches(listing, criteria, m_tree, nowMs))
         return std::nullopt;
     return listing;
+}
+
+const Listing& SimulatedMarketplace::made(int site, qint64 serial) const
+{
+    const qint64 id = ListingGenerator::ItemIdOf(site, serial);
+    const auto kept = m_made.find(id);
+    if (kept != m_made.end())
+        return kept->second;
+    if (m_made.size() >= kMadeListingsKept)
+        m_made.clear();
+    return m_made.emplace(id, m_generator.make(site, serial)).first->second;
 }
 
 SearchOutcome SimulatedMarketplace::searchWhole(int site, const Window& window, const SearchCriteria& criteria,

@@ -3,6 +3,7 @@
 #include "ListingGenerator.h"
 #include "Marketplace.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel::service {
@@ -12,13 +13,15 @@ namespace quorvel::service {
 // moment depends only on the settings and the moment, so a seed gives the
 // same marketplace on every run.
 //
-// Nothing is kept between searches: each one makes the listings it looks
-// at from the seed. A site whose last seven days hold few enough listings
+// Listings are made from the seed as searches look at them; the last
+// kMadeListingsKept made are kept, so the searches of many alerts in a row
+// make each running listing once. A site whose last seven days hold few enough listings
 // is searched whole; a busier one is walked in the requested order (newest
 // first, or the four running times merged by their ends) only as far as
 // the page needs, within a fixed budget, and its total is counted on an
 // even sample of the week. So every search costs about the same at any
-// rate and the service's memory does not grow with the rate.
+// rate and the service's memory does not grow with the rate beyond the
+// listings kept.
 class SimulatedMarketplace final : public Marketplace
 {
 public:
@@ -37,6 +40,8 @@ public:
     // sample that counts the total.
     static constexpr qint64 kPageBudget = 25000;
     static constexpr qint64 kSampleSize = 20000;
+    // Made listings kept for the searches that follow (a few tens of MiB).
+    static constexpr size_t kMadeListingsKept = 30000;
 
     explicit SimulatedMarketplace(const Settings& settings);
 
@@ -55,6 +60,8 @@ private:
     Window windowAt(qint64 nowMs) const;
     // The listing of that slot when it runs at nowMs and passes the filters.
     std::optional<Listing> matching(int site, qint64 serial, const SearchCriteria& criteria, qint64 nowMs) const;
+    // The listing of that slot, made once while it is kept.
+    const Listing& made(int site, qint64 serial) const;
     SearchOutcome searchWhole(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
     std::vector<Listing> newestMatches(int site, const Window& window, const SearchCriteria& criteria,
                                        qint64 nowMs, bool wholePage) const;
@@ -63,6 +70,9 @@ private:
 
     CategoryTree m_tree;
     ListingGenerator m_generator;
+    // By item id; emptied whole when full (the oldest are what a search
+    // would no longer look at, and a full cache is rare at usual rates).
+    mutable std::unordered_map<qint64, Listing> m_made;
 };
 
 } // namespace quorvel::service

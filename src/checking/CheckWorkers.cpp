@@ -10,6 +10,10 @@ namespace quorvel {
 
 namespace {
 constexpr int kWaitSliceMs = 20;
+// A check needs little stack (Windows gives a thread 1 MiB). Linux's default
+// of 8 MiB is mapped afresh for each of a pass's hundreds of threads, with
+// the window waiting; stacks this size are kept and reused between checks.
+constexpr uint kWorkerStackBytes = 1024 * 1024;
 } // namespace
 
 CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent)
@@ -29,6 +33,7 @@ void CheckWorkers::Start(const QString& alertName, qint32 alertId, const QString
         return;
     auto* worker = new TFetchThread(alertName, alertId, keywords, m_reporter, this, this);
     worker->setTiming(m_timing);
+    worker->setStackSize(kWorkerStackBytes);
     connect(worker, &QThread::finished, this, [this, worker] { forget(worker); });
     m_workers.push_back(worker);
     worker->start();

@@ -166,8 +166,14 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
 
 void NoticeWindow::AddNotice(const QString& markup)
 {
-    m_notices.append({NoticeMarkupToRichText(markup, [](const QString& face) { return QFontDatabase::hasFamily(face); }),
-                      false});
+    // Asking the font database takes a while; many notices name the same faces.
+    const auto faceAvailable = [this](const QString& face) {
+        const auto known = m_faceAvailable.constFind(face);
+        if (known != m_faceAvailable.constEnd())
+            return *known;
+        return *m_faceAvailable.insert(face, QFontDatabase::hasFamily(face));
+    };
+    m_notices.append({NoticeMarkupToRichText(markup, faceAvailable), false});
     m_current = static_cast<int>(m_notices.size()) - 1;
     dropOldestShown();
     showCurrent();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -77,6 +78,7 @@ private:
         bool shown = false;  // has been on view
     };
     QList<Notice> m_notices;  // oldest first
+    QHash<QString, bool> m_faceAvailable;  // installed font faces, by name
     int m_current = -1;
     NoticeTimings m_timings;
     QTimer m_hideTimer;

@@ -5,6 +5,7 @@
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
 #include "checking/SearchRequest.h"
+#include "platform/ThreadPriority.h"
 
 #include <QNetworkAccessManager>
 #include <exception>
@@ -55,6 +56,8 @@ int TFetchThread::callsInFlight() const
 
 void TFetchThread::run()
 {
+    // A pass starts many checks at once; the window must still answer.
+    LowerCurrentThreadPriority();
     Execute();
 }
 

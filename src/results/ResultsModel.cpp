@@ -20,11 +20,6 @@ constexpr const char* kHeaders[ResultsModel::kColumnCount] = {
 // text ("1h 2m 5s") is never a sort key: the grid sorts by column 6 instead.
 constexpr bool kNumeric[ResultsModel::kColumnCount] = {true, false, true, true, true, false, true};
 
-QString amountCell(const QString& amount, const QString& currency)
-{
-    return CurrencySign(currency, QStringLiteral("win")) + amount + QLatin1Char(' ') + currency;
-}
-
 } // namespace
 
 ResultsModel::ResultsModel(QObject* parent)
@@ -59,6 +54,7 @@ void ResultsModel::clear()
     beginResetModel();
     resetHeaders();
     m_rows.assign(1, GridRow{});
+    m_keysMade.fill(false);
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
@@ -66,30 +62,38 @@ void ResultsModel::clear()
 ResultsModel::GridRow ResultsModel::makeRow(const ResultRow& row)
 {
     GridRow grid;
-    grid.cells = {
-        row.ebayid,
-        row.auctiontitle,
-        row.bidcount,
-        amountCell(row.price, row.sCurren),
-        row.buynow.isEmpty() ? QString() : amountCell(row.buynow, row.sCurren),
-        FormatElapsed(qint32(row.distance)),
-        QString::number(row.distance),
-    };
-    for (int column = 0; column < kColumnCount; ++column) {
-        const QString& text = grid.cells[size_t(column)];
-        grid.keys[size_t(column)] = kNumeric[column] ? CellSortKey::Numeric(text) : CellSortKey::Text(text);
-    }
-    const QUrl address(row.itemurl);
-    if (IsWebAddress(address))
-        grid.link = address.toString();
+    const QStringList cells = GridCellTexts(row);
+    std::copy(cells.begin(), cells.end(), grid.cells.begin());
+    grid.itemurl = row.itemurl;
     grid.isNew = row.isNew();
     return grid;
+}
+
+const QString& ResultsModel::linkOf(const GridRow& row)
+{
+    if (!row.link) {
+        const QUrl address(row.itemurl);
+        row.link = IsWebAddress(address) ? address.toString() : QString();
+    }
+    return *row.link;
+}
+
+void ResultsModel::makeKeys(int column)
+{
+    if (m_keysMade[size_t(column)])
+        return;
+    for (GridRow& row : m_rows) {
+        const QString& text = row.cells[size_t(column)];
+        row.keys[size_t(column)] = kNumeric[column] ? CellSortKey::Numeric(text) : CellSortKey::Text(text);
+    }
+    m_keysMade[size_t(column)] = true;
 }
 
 void ResultsModel::setRows(const std::vector<ResultRow>& rows)
 {
     beginResetModel();
     m_rows.assign(1, GridRow{});
+    m_keysMade.fill(false);
     const std::vector<int> placement = AssignGridRows(rows);
     if (!placement.empty())
         m_rows.resize(size_t(placement.back()) + 1);
@@ -121,6 +125,7 @@ void ResultsModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= kColumnCount)
         return;
+    makeKeys(column);
     std::vector<int> rowOrder(m_rows.size());
     std::iota(rowOrder.begin(), rowOrder.end(), 0);
     const auto key = [&](int row) -> const CellSortKey& { return m_rows[size_t(row)].keys[size_t(column)]; };
@@ -174,7 +179,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
             return QString(QStringLiteral("<p>") + row.cells[kTitle].toHtmlEscaped() + QStringLiteral("</p>"));
         return {};
     case TitleLinkDelegate::kLinkRole:
-        return index.column() == kTitle && !row.link.isEmpty() ? QVariant(row.link) : QVariant();
+        if (index.column() != kTitle)
+            return {};
+        return linkOf(row).isEmpty() ? QVariant() : QVariant(linkOf(row));
     default:
         return {};
     }

@@ -6,14 +6,16 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
 
 // The rows of the results grid as a table model: seven columns, the kept
 // rows of a load placed as AssignGridRows says, never fewer than one data
-// row. Each row's display texts and sort keys are made once, when the rows
-// are set, so showing and sorting thousands of rows reads no text again.
+// row. Each row's display texts are made once, when the rows are set, and a
+// column's sort keys once, when it is first sorted by, so showing and
+// sorting thousands of rows reads no text again.
 class ResultsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,16 +53,23 @@ private:
     struct GridRow
     {
         std::array<QString, kColumnCount> cells;
+        // Made for a column when it is first sorted by.
         std::array<CellSortKey, kColumnCount> keys;
-        QString link;
+        QString itemurl;
+        // The title's link, read from itemurl when first asked for (a row
+        // scrolled into view): empty when it is no web address.
+        mutable std::optional<QString> link;
         bool isNew = false;
         int source = -1;  // place in the list given to setRows(); -1 for the empty row
     };
 
     static GridRow makeRow(const ResultRow& row);
+    static const QString& linkOf(const GridRow& row);
+    void makeKeys(int column);
     void resetHeaders();
 
     std::vector<GridRow> m_rows;
+    std::array<bool, kColumnCount> m_keysMade{};
     std::array<QString, kColumnCount> m_headers;
 };
 

@@ -1,10 +1,13 @@
 #include "results/ResultsPage.h"
 
-#include "platform/FileSync.h"
 #include "results/ResultsText.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QRegularExpression>
+#include <QStringBuilder>
+#include <filesystem>
+#include <system_error>
 
 namespace quorvel {
 
@@ -15,7 +18,12 @@ const QString kHtmlTarget = QStringLiteral("html");
 
 QString escaped(const QString& text)
 {
-    return text.toHtmlEscaped();
+    // Most texts hold nothing to escape; they are shared, not copied.
+    for (const QChar c : text) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') || c == QLatin1Char('"'))
+            return text.toHtmlEscaped();
+    }
+    return text;
 }
 
 QString pictureCell(const QString& pic)
@@ -26,13 +34,13 @@ QString pictureCell(const QString& pic)
     address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
     // A picture loads only as it comes near the view: a page of thousands of
     // rows would otherwise fetch and hold every picture at once.
-    return QStringLiteral(" <td class=\"image\"><img src=\"") + escaped(QStringLiteral("http://") + address)
-           + QStringLiteral("\" loading=\"lazy\"></td>");
+    return QStringLiteral(" <td class=\"image\"><img src=\"") % escaped(QStringLiteral("http://") + address)
+           % QStringLiteral("\" loading=\"lazy\"></td>");
 }
 
 QString amountText(const QString& sign, const QString& amount, const QString& currency)
 {
-    return sign + escaped(amount) + QLatin1Char(' ') + escaped(currency);
+    return sign % escaped(amount) % QLatin1Char(' ') % escaped(currency);
 }
 
 } // namespace
@@ -41,20 +49,20 @@ namespace {
 
 // Hands the eight page lines of one kept row to `add`, in order.
 template <typename Add>
-void forEachRowLine(const ResultRow& row, Add&& add)
+void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& add)
 {
     const QString sign = CurrencySign(row.sCurren, kHtmlTarget);
     add(QStringLiteral("<tr class=\"itemrow\">"));
     add(pictureCell(row.pic));
-    add(QStringLiteral(" <td class=\"item\"><a href=\"") + escaped(ItemLink(row.ebayid)) + QStringLiteral("\">")
-        + escaped(row.auctiontitle) + QStringLiteral("</a></td>"));
-    add(QStringLiteral(" <td class=\"bids\">") + escaped(row.bidcount) + QStringLiteral("</td>"));
-    add(QStringLiteral(" <td class=\"price\">") + amountText(sign, row.price, row.sCurren)
-        + QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.ebayid)) % QStringLiteral("\">")
+        % escaped(row.auctiontitle) % QStringLiteral("</a></td>"));
+    add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidcount) % QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.sCurren)
+        % QStringLiteral("</td>"));
     add(row.buynow.isEmpty() ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
-                             : QStringLiteral(" <td class=\"buynow\">")
-                                   + amountText(sign, row.buynow, row.sCurren) + QStringLiteral("</td>"));
-    add(QStringLiteral(" <td class=\"endtime\">") + FormatElapsed(qint32(row.distance)) + QStringLiteral("</td>"));
+                             : QString(QStringLiteral(" <td class=\"buynow\">")
+                                       % amountText(sign, row.buynow, row.sCurren) % QStringLiteral("</td>")));
+    add(QStringLiteral(" <td class=\"endtime\">") % FormatElapsed(qint32(row.distance)) % QStringLiteral("</td>"));
     add(QStringLiteral("</tr>"));
 }
 
@@ -64,8 +72,9 @@ QString rowsText(const std::vector<ResultRow>& rows)
     constexpr qsizetype kTypicalRowSize = 640;
     QString text;
     text.reserve(qsizetype(rows.size()) * kTypicalRowSize);
+    const ItemLinkMaker itemLink;
     for (const ResultRow& row : rows) {
-        forEachRowLine(row, [&](const QString& line) {
+        forEachRowLine(row, itemLink, [&](const QString& line) {
             text += line;
             text += kLineBreak;
         });
@@ -78,7 +87,7 @@ QString rowsText(const std::vector<ResultRow>& rows)
 QStringList ResultRowLines(const ResultRow& row)
 {
     QStringList lines;
-    forEachRowLine(row, [&](const QString& line) { lines << line; });
+    forEachRowLine(row, ItemLinkMaker(), [&](const QString& line) { lines << line; });
     return lines;
 }
 
@@ -141,7 +150,27 @@ std::optional<QString> ReadTemplateFile(const QString& path)
 
 bool WriteResultsPage(const QString& path, const QString& page, QString* error)
 {
-    return WriteWholeFile(path, page.toUtf8(), error);
+    // Written beside the page and renamed over it, so the view never reads
+    // half a page. It is not flushed to the disk first: the page is made
+    // again at every load, and the window would wait for the disk.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    const QByteArray bytes = page.toUtf8();
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(file.fileName().toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), failure);
+    if (failure) {
+        if (error)
+            *error = QString::fromLocal8Bit(failure.message());
+        return false;  // the temporary file removes itself
+    }
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace quorvel

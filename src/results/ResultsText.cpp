@@ -27,14 +27,24 @@ QString CurrencySign(const QString& code, const QString& target)
     return html ? QStringLiteral("&#36;") : QStringLiteral("$");
 }
 
-QString ItemLink(const QString& itemId)
+ItemLinkMaker::ItemLinkMaker()
+    : m_head(QStringLiteral("http://") + Endpoints::AffiliateHost()
+             + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + Endpoints::CampaignId()
+             + QStringLiteral("&toolid=10001&customid=&ext="))
+{
+}
+
+QString ItemLinkMaker::operator()(const QString& itemId) const
 {
     // The id comes from the service: encoded, it cannot add keys of its own
     // to the affiliate link. A marketplace id (digits) reads the same.
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(itemId));
-    return QStringLiteral("http://") + Endpoints::AffiliateHost()
-           + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + Endpoints::CampaignId()
-           + QStringLiteral("&toolid=10001&customid=&ext=") + id + QStringLiteral("&item=") + id;
+    return m_head + id + QStringLiteral("&item=") + id;
+}
+
+QString ItemLink(const QString& itemId)
+{
+    return ItemLinkMaker()(itemId);
 }
 
 bool IsWebAddress(const QUrl& address)

@@ -18,6 +18,18 @@ QString CurrencySign(const QString& code, const QString& target);
 // inserted as stored.
 QString ItemLink(const QString& itemId);
 
+// Makes item links as ItemLink does, reading the affiliate host and campaign
+// once: a page of thousands of rows makes one link for each.
+class ItemLinkMaker
+{
+public:
+    ItemLinkMaker();
+    QString operator()(const QString& itemId) const;
+
+private:
+    QString m_head;
+};
+
 // Whether an address may be shown as a link or opened in the user's browser:
 // http or https with a host.
 bool IsWebAddress(const QUrl& address);

@@ -1,5 +1,7 @@
 #include "results/SortKeys.h"
 
+#include <QByteArray>
+#include <QVarLengthArray>
 #include <optional>
 
 namespace quorvel {
@@ -20,20 +22,22 @@ std::optional<double> firstNumber(const QString& text)
         return std::nullopt;
 
     const bool negative = start > 0 && text.at(start - 1) == QLatin1Char('-');
-    QString digits;
+    // The digits and the point gathered as Latin-1, read without regard to
+    // the locale.
+    QVarLengthArray<char, 64> digits;
     bool seenPoint = false;
     for (qsizetype i = start; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (isAsciiDigit(c)) {
-            digits += c;
+            digits.append(char(c.unicode()));
         } else if (c == QLatin1Char('.') && !seenPoint) {
             seenPoint = true;
-            digits += c;
+            digits.append('.');
         } else if (c != QLatin1Char(',')) {
             break;
         }
     }
-    const double amount = digits.toDouble();
+    const double amount = QByteArray::fromRawData(digits.data(), digits.size()).toDouble();
     return negative ? -amount : amount;
 }
 

@@ -169,8 +169,11 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
     }
     notify(hook, ProvisionStep::LeftoverRemoved);
 
-    const CheckDepth depth = QFileInfo(database).size() <= policy.wholeCheckBytes ? CheckDepth::Whole
-                                                                                  : CheckDepth::AlertsOnly;
+    // A crash is when damage is likeliest: its log or journal asks for a whole check.
+    const bool endedUnclosed = !sideFilesOf(database).isEmpty();
+    const CheckDepth depth = endedUnclosed || QFileInfo(database).size() <= policy.wholeCheckBytes
+                                 ? CheckDepth::Whole
+                                 : CheckDepth::AlertsOnly;
     const DatabaseHealth health = CheckDatabase(database, depth);
     switch (health.verdict) {
     case HealthVerdict::MissingTables:

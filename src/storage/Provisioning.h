@@ -21,10 +21,12 @@ struct ProvisionPolicy
     // Compact only when the free pages are at least this share of the file:
     // a rebuild that gives back little costs a full copy at every start.
     double compactWhenFree = 0.1;
-    // A file up to this size is checked whole at every start; a larger one
-    // only its schema and alert table, so the start does not grow with the
-    // data (its compaction still checks every page of the copy).
-    qint64 wholeCheckBytes = 64LL * 1024 * 1024;
+    // A file up to this size (a few milliseconds' reading) is checked whole
+    // at every start; a larger one only its schema and alert table, so the
+    // start does not grow with the data, unless the last run ended without
+    // closing it (a log or journal left beside it). Its compaction still
+    // checks every page of the copy.
+    qint64 wholeCheckBytes = 4LL * 1024 * 1024;
 };
 
 struct ProvisionResult

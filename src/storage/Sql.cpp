@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
 
@@ -272,11 +273,25 @@ bool IsOpen()
 
 } // namespace Database
 
+qsizetype SqlQuery::columnIndex(const QString& column) const
+{
+    // Callers name columns as the table does; any letter case still matches.
+    const qsizetype exact = m_columns.indexOf(column);
+    if (exact >= 0)
+        return exact;
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 QVariant SqlQuery::value(const QString& column) const
 {
-    if (eof())
+    const qsizetype index = columnIndex(column);
+    if (eof() || index < 0)
         return {};
-    return m_rows[m_position].value(column);
+    return m_values[m_position * size_t(m_columns.size()) + size_t(index)];
 }
 
 QString SqlQuery::text(const QString& column) const
@@ -297,7 +312,9 @@ bool SqlQuery::yesNo(const QString& column) const
 
 void SqlQuery::clear()
 {
-    m_rows.clear();
+    m_columns.clear();
+    m_values.clear();
+    m_rowCount = 0;
     m_position = 0;
     m_error.clear();
 }
@@ -313,8 +330,15 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
         query.m_error = error.isEmpty() ? QStringLiteral("The statement failed.") : error;
         return;
     }
-    while (sql->next())
-        query.m_rows.push_back(sql->record());
+    const QSqlRecord columns = sql->record();
+    for (int i = 0; i < columns.count(); ++i)
+        query.m_columns << columns.fieldName(i);
+    const int width = columns.count();
+    while (sql->next()) {
+        for (int i = 0; i < width; ++i)
+            query.m_values.push_back(sql->value(i));
+        ++query.m_rowCount;
+    }
     if (sql->lastError().isValid()) {
         query.clear();
         logFailure(statement, values, sql->lastError().text());

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <variant>
 #include <vector>
 
@@ -43,8 +44,8 @@ class SqlQuery
 public:
     SqlQuery() = default;
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
-    bool eof() const { return m_position >= m_rows.size(); }
+    int rowCount() const { return static_cast<int>(m_rowCount); }
+    bool eof() const { return m_position >= m_rowCount; }
     void next() { if (!eof()) ++m_position; }
 
     QString text(const QString& column) const;
@@ -63,8 +64,13 @@ private:
     friend void SqlSelect(SqlQuery&, const QString&, const SqlValues&);
     friend bool SqlExec(SqlQuery&, const QString&, const SqlValues&);
     QVariant value(const QString& column) const;
+    qsizetype columnIndex(const QString& column) const;
 
-    std::vector<QSqlRecord> m_rows;
+    // The rows' values one after another, m_columns.size() to a row: a
+    // record per row would copy every column's name and type with it.
+    QStringList m_columns;
+    std::vector<QVariant> m_values;
+    size_t m_rowCount = 0;
     size_t m_position = 0;
     QString m_error;
 };

@@ -110,6 +110,7 @@ private slots:
     void damagedCopyIsNotSwappedIn();
     void damagedDatabaseIsKeptAsideAndSalvaged_data();
     void damagedDatabaseIsKeptAsideAndSalvaged();
+    void largeDatabaseIsCheckedWholeAfterACrash();
     void keptAsideNamesDoNotCollide();
 
 private:
@@ -606,6 +607,21 @@ void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
     const ProvisionResult next = provision(ProvisionPolicy());
     QVERIFY(next.ok);
     QVERIFY(next.notice.isEmpty());
+}
+
+void TestProvisioning::largeDatabaseIsCheckedWholeAfterACrash()
+{
+    seedWithResults(30, 3000);
+    QVERIFY(damage(database(), Damage::ZeroedMiddlePages));
+    // The log a run that never closed the database leaves beside it.
+    QVERIFY(writeFile(database() + QStringLiteral("-wal"), {}));
+    ProvisionPolicy policy;
+    policy.wholeCheckBytes = 0;  // every file counts as large
+
+    const ProvisionResult result = provision(policy);
+    QVERIFY(result.ok);
+    QVERIFY2(!result.keptAsidePath.isEmpty(), qPrintable(result.notice));
+    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
 }
 
 void TestProvisioning::keptAsideNamesDoNotCollide()

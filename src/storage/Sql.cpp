@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace quorvel {
@@ -24,6 +25,13 @@ constexpr int kBusyTimeoutMs = 15000;
 // Prepared statements kept per connection; the program runs a few dozen
 // distinct texts, so the limit only guards against statements built on the fly.
 constexpr size_t kMaxPreparedStatements = 128;
+
+// SQLite keeps memory statistics that nothing here reads, at the price of a
+// lock around every allocation of every statement (this build of the library
+// has no per-connection allocator, so a row written allocates several times).
+// The setting must come before the library's first use, so it is made while
+// the program loads; it changes nothing else.
+[[maybe_unused]] const bool kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 struct DatabaseState
 {

@@ -84,15 +84,26 @@ bool Desktop::start(QString* error)
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
-    m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The window manager is up once it names its check window on the root.
-    const bool managed = waitUntil([this] {
+    const auto managed = [this] {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .contains(QLatin1String("window id"));
-    }, kStartTimeoutMs);
-    if (!managed)
-        *error = QStringLiteral("openbox did not start on ") + m_display;
-    return managed;
+    };
+    // A window manager that quits before it is up gets one more start; a
+    // failure says what it printed.
+    QString printed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        const bool up = waitUntil([&] { return managed() || m_windowManager->waitForFinished(0); },
+                                  kStartTimeoutMs) && managed();
+        if (up)
+            return true;
+        printed += QString::fromLocal8Bit(m_windowManager->readAllStandardError());
+        if (m_windowManager->state() != QProcess::NotRunning)
+            break;
+    }
+    *error = QStringLiteral("openbox did not start on ") + m_display + QStringLiteral(": ") + printed;
+    return false;
 }
 
 bool Desktop::startTray(QString* error)

@@ -13,6 +13,10 @@ const QString kEmptyText = QStringLiteral("");
 constexpr qint64 kReadChunk = 256 * 1024;
 constexpr int kListPosition = 4;  // the fifth child of the root
 constexpr int kMinRootChildren = kListPosition + 1;
+// A category takes about 580 bytes of the service's feed, 90 of them its
+// texts; a little over that is reserved, so a usual feed never grows them.
+constexpr size_t kDocumentBytesPerCategory = 500;
+constexpr size_t kDocumentBytesPerTextByte = 6;
 } // namespace
 
 void CategoryFeed::read(int index, TCatR& record) const
@@ -31,8 +35,12 @@ void CategoryFeed::read(int index, TCatR& record) const
 class CategoryFeedParser
 {
 public:
-    CategoryFeedParser()
+    // `documentBytes` sizes the feed's buffers up front, where growing them
+    // row by row would copy them a dozen times over.
+    explicit CategoryFeedParser(size_t documentBytes)
     {
+        m_feed.m_text.reserve(documentBytes / kDocumentBytesPerTextByte);
+        m_feed.m_records.reserve(documentBytes / kDocumentBytesPerCategory);
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });
         xmlSAXHandler handler{};
@@ -180,12 +188,12 @@ private:
 
 FeedLoad ParseCategoryFeed(std::string_view xml)
 {
-    CategoryFeedParser parser;
-    // The reader takes at most INT_MAX bytes a call.
-    constexpr size_t kMaxCall = 1 << 30;
+    CategoryFeedParser parser(xml.size());
+    // In pieces as a file is read: the reader refuses one piece of more than
+    // about 10 MB as a "huge input".
     size_t done = 0;
     do {
-        const size_t size = std::min(kMaxCall, xml.size() - done);
+        const size_t size = std::min(size_t(kReadChunk), xml.size() - done);
         if (!parser.feed(xml.data() + done, size, done + size == xml.size()))
             break;
         done += size;
@@ -202,7 +210,7 @@ FeedLoad LoadCategoryFeedFile(const QString& path, const FeedProgress& progress)
         return load;
     }
     const qint64 total = file.size();
-    CategoryFeedParser parser;
+    CategoryFeedParser parser(size_t(qMax<qint64>(total, 0)));
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
     qint64 position = 0;
     for (;;) {

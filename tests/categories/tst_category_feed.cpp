@@ -94,6 +94,18 @@ private slots:
         QCOMPARE(recordOf(load.feed, 1).fields[2], QString("3"));
     }
 
+    // The reader refuses a single piece of more than about 10 MB, so a large
+    // document in memory must reach it in pieces as a file does.
+    void largeDocumentInMemoryIsReadWhole()
+    {
+        const QByteArray xml = FeedXml(GeneratedCategories(40000));
+        QVERIFY(xml.size() > 12 * 1024 * 1024);
+        const FeedLoad load = ParseCategoryFeed(view(xml));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 40000);
+        QCOMPARE(recordOf(load.feed, 39999).fields[2].isEmpty(), false);
+    }
+
     void emptyListIsAFeedWithoutCategories()
     {
         const FeedLoad load = ParseCategoryFeed(view(FeedXml({})));

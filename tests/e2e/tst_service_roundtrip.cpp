@@ -296,7 +296,11 @@ private slots:
             QVERIFY2(localEnd >= run->before.addSecs(untilEnd - 2) && localEnd <= run->after.addSecs(untilEnd + 1),
                      qPrintable(row.localET + QStringLiteral(" for %1 s after ").arg(untilEnd)
                                 + run->before.toString(Qt::ISODateWithMs)));
-            QVERIFY(localStart <= run->after && localEnd >= run->before);
+            // Running across the check, to the second the texts hold: an
+            // auction ending within a second of the check reads as ended in
+            // that second.
+            QVERIFY2(localStart <= run->after.addSecs(1) && localEnd >= run->before.addSecs(-1),
+                     qPrintable(row.localST + u'|' + row.localET + u'|' + run->before.toString(Qt::ISODateWithMs)));
         }
         CheckNotices(*run, int(rows.size()));
     }

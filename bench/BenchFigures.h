@@ -35,11 +35,11 @@ inline double ThreadCpuMs()
 }
 
 // The number after `name` on the command line ("--rounds 3"), or `fallback`.
-inline long NumberOption(int argc, char** argv, const char* name, long fallback)
+inline long long NumberOption(int argc, char** argv, const char* name, long long fallback)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0)
-            return std::strtol(argv[i + 1], nullptr, 10);
+            return std::strtoll(argv[i + 1], nullptr, 10);
     }
     return fallback;
 }

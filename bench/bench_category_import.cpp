@@ -140,7 +140,7 @@ int main(int argc, char** argv)
 
     std::vector<double> wall[PhaseCount], cpu[PhaseCount];
     double peakMb = 0;
-    const long rounds = NumberOption(argc, argv, "--rounds", kDefaultRounds);
+    const long long rounds = NumberOption(argc, argv, "--rounds", kDefaultRounds);
     for (int round = 1; round <= rounds; ++round) {
         resetPeak();
         const qint64 baseKb = statusKb("VmRSS:");

@@ -65,10 +65,9 @@ Usage currentUsage()
             double(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size())};
 }
 
-int checksAsked(const QStringList& arguments)
+int checksAsked(int argc, char** argv)
 {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--checks"));
-    const int asked = at >= 0 ? arguments.value(at + 1).toInt() : kDefaultChecks;
+    const int asked = int(bench::NumberOption(argc, argv, "--checks", kDefaultChecks));
     // Whole thousands, at least two of them: growth is measured from the first.
     return std::max(asked / kStep, 2) * kStep;
 }
@@ -92,7 +91,7 @@ QList<qint32> addAlerts()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int checks = checksAsked(app.arguments());
+    const int checks = checksAsked(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("DB.mdb"));
     QString error;

@@ -142,12 +142,6 @@ double timedStart(const QString& home)
     return ms;
 }
 
-qint64 option(const QStringList& arguments, const QString& name, qint64 fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 ? arguments.value(at + 1).toLongLong() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,8 +151,8 @@ int main(int argc, char** argv)
             return runChild(argc, argv);
     }
     QCoreApplication app(argc, argv);
-    const int rounds = int(option(app.arguments(), QStringLiteral("--rounds"), kDefaultRounds));
-    const qint64 most = option(app.arguments(), QStringLiteral("--most"), kDefaultMost);
+    const int rounds = int(bench::NumberOption(argc, argv, "--rounds", kDefaultRounds));
+    const qint64 most = bench::NumberOption(argc, argv, "--most", kDefaultMost);
 
     double emptyMs = 0;
     for (const qint64 rows : {qint64(0), qint64(100000), qint64(1000000)}) {

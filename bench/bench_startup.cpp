@@ -24,6 +24,8 @@
 #include <QUuid>
 #include <QWindow>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace quorvel;
 
@@ -154,30 +156,41 @@ int main(int argc, char** argv)
     const int rounds = int(bench::NumberOption(argc, argv, "--rounds", kDefaultRounds));
     const qint64 most = bench::NumberOption(argc, argv, "--most", kDefaultMost);
 
-    double emptyMs = 0;
+    // All databases are made first and their starts taken in turn, round by
+    // round: this machine's speed drifts from one minute to the next, and
+    // the figures are compared with each other.
+    struct Case
+    {
+        qint64 rows;
+        std::unique_ptr<QTemporaryDir> home;
+        std::vector<double> times;
+    };
+    std::vector<Case> cases;
     for (const qint64 rows : {qint64(0), qint64(100000), qint64(1000000)}) {
         if (rows > most)
             break;
-        QTemporaryDir home;
-        if (!prepare(home.path(), rows))
+        Case made{rows, std::make_unique<QTemporaryDir>(), {}};
+        if (!prepare(made.home->path(), rows))
             return 1;
-        timedStart(home.path());  // the first start settles the file (log folded in)
-        std::vector<double> times;
-        for (int round = 0; round < rounds; ++round) {
-            const double ms = timedStart(home.path());
+        timedStart(made.home->path());  // the first start settles the file (log folded in)
+        cases.push_back(std::move(made));
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& each : cases) {
+            const double ms = timedStart(each.home->path());
             if (ms < 0) {
                 std::fprintf(stderr, "the window was not shown\n");
                 return 1;
             }
-            times.push_back(ms);
+            each.times.push_back(ms);
         }
-        const double median = bench::Median(times);
-        if (rows == 0)
-            emptyMs = median;
-        const QByteArray figure = QStringLiteral("window shown, %1 stored rows").arg(rows).toUtf8();
+    }
+    const double emptyMs = bench::Median(cases.front().times);
+    for (const Case& each : cases) {
+        const QByteArray figure = QStringLiteral("window shown, %1 stored rows").arg(each.rows).toUtf8();
         const QByteArray target =
-            rows == 0 ? QByteArray() : QByteArray::number(emptyMs * 1.15, 'f', 0).prepend("<= ");
-        bench::PrintFigure(figure.constData(), median, "ms", target.constData());
+            each.rows == 0 ? QByteArray() : QByteArray::number(emptyMs * 1.15, 'f', 0).prepend("<= ");
+        bench::PrintFigure(figure.constData(), bench::Median(each.times), "ms", target.constData());
     }
     return 0;
 }

@@ -72,16 +72,18 @@ void TForm2::StopImport()
     if (!m_worker)
         return;
     // The worker may be waiting on a report to this window: run those reports
-    // (they do nothing once detached) while waiting a bounded time.
-    TGetCBStats* worker = m_worker;
+    // (they do nothing once detached) while waiting a bounded time. Running
+    // them may also delete the finished worker, hence the guarded pointer.
+    const QPointer<TGetCBStats> worker = m_worker;
     worker->Detach();
     QElapsedTimer waited;
     waited.start();
-    while (worker->isRunning() && waited.elapsed() < kStopWaitMs) {
+    while (worker && worker->isRunning() && waited.elapsed() < kStopWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        worker->wait(20);
+        if (worker)
+            worker->wait(20);
     }
-    if (worker->isRunning())
+    if (worker && worker->isRunning())
         LogError(lcCategories, QStringLiteral("Category import still running at the end; let go"));
     WorkerEnded();
 }

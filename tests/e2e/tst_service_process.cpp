@@ -81,6 +81,9 @@ void TestServiceProcess::serviceEndsWhenTheTestDies()
     QVERIFY(pid > 0);
     QVERIFY(running(pid));
 
+    // Only now may the holder die: checked before, gone after, in that order.
+    holder.write("go\n");
+    QVERIFY(holder.waitForBytesWritten(5000));
     if (death == QStringLiteral("kill"))
         ::kill(pid_t(holder.processId()), SIGKILL);
     QVERIFY(holder.waitForFinished(10000));

@@ -10,7 +10,7 @@
 #include "TemplateDatabase.h"
 #include "TempHome.h"
 #include "alerts/AlertList.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "checking/CheckWorkers.h"
 #include "platform/TickCount.h"
 #include "results/WebEngineSetup.h"
@@ -99,15 +99,15 @@ int main(int argc, char** argv)
     }
     Database::Close();
 
-    TForm1 form(QStringList{}, false);
-    if (!form.startupCompleted()) {
+    MainWindow mainWindow(QStringList{}, false);
+    if (!mainWindow.startupCompleted()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    form.ShowAtStart();
-    auto* list = form.findChild<AlertList*>(QStringLiteral("lvAlerts"));
-    auto* timer1 = form.findChild<QTimer*>(QStringLiteral("Timer1"));
-    if (!list || !timer1 || list->RowCount() != kAlerts) {
+    mainWindow.ShowAtStart();
+    auto* list = mainWindow.findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    auto* schedulerTimer = mainWindow.findChild<QTimer*>(QStringLiteral("Timer1"));
+    if (!list || !schedulerTimer || list->RowCount() != kAlerts) {
         std::fprintf(stderr, "no alert list of %d rows\n", kAlerts);
         return 1;
     }
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         makeAllDue(*list);
         QElapsedTimer clock;
         clock.start();
-        timer1->start(0);  // the next pass, now
+        schedulerTimer->start(0);  // the next pass, now
         const double stall =
             LongestStallUntil([&] { return rowsBackToCountdown(*list) == kAlerts; }, kPassBoundMs);
         const double passMs = double(clock.elapsed());
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     PrintFigure("pass of 200 due alerts, all back to countdown (median)", Median(passRounds), "ms", "<= 5000");
     PrintFigure("longest UI stall during the pass (median)", Median(stallRounds), "ms", "<= 100");
     PrintFigure("alerts with a lost write, all rounds", lostWrites, "alerts", "0");
-    form.close();
+    mainWindow.close();
     Database::Close();
     return 0;
 }

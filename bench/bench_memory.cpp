@@ -7,7 +7,7 @@
 #include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "TempHome.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
@@ -59,10 +59,10 @@ double idleCpuPercent()
 }
 
 // Opens the alert as a notice link does and waits until its page has loaded.
-bool showAlert(TForm1& form, qint32 alertId)
+bool showAlert(MainWindow& mainWindow, qint32 alertId)
 {
-    form.AdvAlertWindow1AnchorClick(QString::number(alertId));
-    auto* panel = form.findChild<ResultsPanel*>();
+    mainWindow.openAlertFromNotice(QString::number(alertId));
+    auto* panel = mainWindow.findChild<ResultsPanel*>();
     if (!panel || !panel->pageView())
         return false;
     panel->showPageTab();
@@ -97,25 +97,25 @@ int main(int argc, char** argv)
     Database::Close();
 
     const double before = double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024;
-    TForm1 form(QStringList{}, false);
-    if (!form.startupCompleted()) {
+    MainWindow mainWindow(QStringList{}, false);
+    if (!mainWindow.startupCompleted()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    form.ShowAtStart();
+    mainWindow.ShowAtStart();
     LongestStallDuring(kSettleMs);
     std::printf("the benchmark before the window: %.1f MB (counted, as the program's own start)\n", before);
 
     PrintFigure("memory after start-up, no alert opened (PSS)", pssMb(), "MB", "<= 90");
     PrintFigure("idle CPU, window shown, nothing opened", idleCpuPercent(), "%core", "< 0.5");
-    if (!showAlert(form, small))
+    if (!showAlert(mainWindow, small))
         std::fprintf(stderr, "the small alert's page did not load\n");
     PrintFigure("memory after an alert of 40 results (PSS)", pssMb(), "MB", "<= 130");
-    if (!showAlert(form, large))
+    if (!showAlert(mainWindow, large))
         std::fprintf(stderr, "the large alert's page did not load\n");
     PrintFigure("memory after an alert of 5,000 results (PSS)", pssMb(), "MB", "<= 250");
     PrintFigure("idle CPU, 5,000 results on screen", idleCpuPercent(), "%core", "< 0.5");
-    form.close();
+    mainWindow.close();
     Database::Close();
     return 0;
 }

@@ -63,7 +63,7 @@ Round timedRound(const QString& answer, qint32 alert, int round)
 {
     CheckRequest request;
     request.timeWindow = 25056000;
-    TAuctionD item;
+    AuctionItem item;
     item.parent = alert;
     item.token = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
     QuietSession session;

@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "TempHome.h"
 #include "alerts/AlertRecord.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     StoreResults(kAlert, kAlertRows, 3000000000LL, QStringLiteral("127.0.0.1:9"));
     for (int other = 0; other < kOtherAlerts; ++other)
         StoreResults(kAlert + 1 + other, kAlertRows, 4000000000LL + other * kAlertRows, QStringLiteral("127.0.0.1:9"));
-    gbSavePath = folder;
-    gbTemplateFile = QStringLiteral("_smytmpf.dat");
+    programWide.dataFolder = folder;
+    programWide.templateFile = QStringLiteral("_smytmpf.dat");
 
     QWidget window;
     window.resize(1100, 800);

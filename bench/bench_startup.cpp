@@ -7,7 +7,7 @@
 //   bench_startup [--rounds N] [--most ROWS]   (defaults 7 and 1000000)
 #include "BenchFigures.h"
 
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Provisioning.h"
 #include "storage/Sql.h"
@@ -66,7 +66,7 @@ int runChild(int argc, char** argv)
     PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    TForm1 window({}, false);
+    MainWindow window({}, false);
     ExposeWatch watch(window);
     app.installEventFilter(&watch);
     window.ShowAtStart();

@@ -5,7 +5,7 @@
 #include "alerts/AlertRules.h"
 #include "alerts/CategoryName.h"
 #include "alerts/LinkLabel.h"
-#include "app/untQuorvelAlert.h"
+#include "ui/EditionSkin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,17 +119,17 @@ AlertEditor::AlertEditor(QWidget* parent)
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttonRow);
 
-    connect(m_edName, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
-    connect(m_edKeywords, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
-    connect(m_edMinPrice, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
-    connect(m_edMaxPrice, &QLineEdit::textEdited, this, &AlertEditor::EditorChange);
+    connect(m_edName, &QLineEdit::textEdited, this, &AlertEditor::noteEdit);
+    connect(m_edKeywords, &QLineEdit::textEdited, this, &AlertEditor::noteEdit);
+    connect(m_edMinPrice, &QLineEdit::textEdited, this, &AlertEditor::noteEdit);
+    connect(m_edMaxPrice, &QLineEdit::textEdited, this, &AlertEditor::noteEdit);
     for (QComboBox* list : {m_cbSearchType, m_cbStartedWithin, m_cbCountry, m_cbTimer})
-        connect(list, &QComboBox::activated, this, &AlertEditor::EditorChange);
+        connect(list, &QComboBox::activated, this, &AlertEditor::noteEdit);
     for (QCheckBox* box : {m_cbSearchDesc, m_cbPayPal, m_cbMisspellings, m_cbAudio})
-        connect(box, &QCheckBox::clicked, this, &AlertEditor::EditorChange);
-    connect(m_cbAutoMode, &QCheckBox::clicked, this, &AlertEditor::cbAutoModeClick);
-    connect(m_rbNoCategory, &QRadioButton::clicked, this, &AlertEditor::CategoryOptionClick);
-    connect(m_rbUseCategory, &QRadioButton::clicked, this, &AlertEditor::CategoryOptionClick);
+        connect(box, &QCheckBox::clicked, this, &AlertEditor::noteEdit);
+    connect(m_cbAutoMode, &QCheckBox::clicked, this, &AlertEditor::autoModeToggled);
+    connect(m_rbNoCategory, &QRadioButton::clicked, this, &AlertEditor::categoryOptionChosen);
+    connect(m_rbUseCategory, &QRadioButton::clicked, this, &AlertEditor::categoryOptionChosen);
     // The sound's "Config" link is there exactly while the box is checked.
     connect(m_cbAudio, &QCheckBox::toggled, m_lbConfig, &QWidget::setVisible);
 
@@ -348,7 +348,7 @@ void AlertEditor::SetCategory(const QString& categoryId, const QString& category
     m_lbCategory->setText(categoryName);
 }
 
-void AlertEditor::EditorChange()
+void AlertEditor::noteEdit()
 {
     if (m_loading || OpenAlertId().isEmpty())
         return;
@@ -362,13 +362,13 @@ void AlertEditor::EditorChange()
     m_agbSave->setEnabled(true);
 }
 
-void AlertEditor::cbAutoModeClick()
+void AlertEditor::autoModeToggled()
 {
     ShowOptionStates();
-    EditorChange();
+    noteEdit();
 }
 
-void AlertEditor::CategoryOptionClick()
+void AlertEditor::categoryOptionChosen()
 {
     ApplyCategoryOption();
     // With no alert open there is nothing to save.

@@ -60,11 +60,11 @@ public:
 
 public slots:
     // Runs whenever the user changes a field.
-    void EditorChange();
+    void noteEdit();
     // "Enable automatic mode": the interval list follows the box.
-    void cbAutoModeClick();
+    void autoModeToggled();
     // Either category option: "[ Select ]" and the category name follow it.
-    void CategoryOptionClick();
+    void categoryOptionChosen();
 
 signals:
     void saveClicked();

@@ -1,6 +1,6 @@
 #include "alerts/AlertList.h"
 
-#include "app/ListFont.h"
+#include "ui/ListFont.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

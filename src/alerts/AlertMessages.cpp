@@ -1,12 +1,12 @@
 #include "alerts/AlertMessages.h"
 
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 
 namespace quorvel {
 
 void ShowAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, gbAppTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, programWide.productTitle, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

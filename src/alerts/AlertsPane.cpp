@@ -6,8 +6,8 @@
 #include "alerts/AlertRecord.h"
 #include "alerts/AlertRules.h"
 #include "alerts/Scheduler.h"
-#include "alerts/dlgNewAlert.h"
-#include "base/Globals.h"
+#include "alerts/NewAlertDialog.h"
+#include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "platform/TickCount.h"
 #include "storage/Sql.h"
@@ -96,19 +96,19 @@ AlertsPane::AlertsPane(QWidget* parent)
     layout->addWidget(listArea, 1);
     layout->addWidget(m_editor);
 
-    connect(m_editor, &AlertEditor::saveClicked, this, &AlertsPane::agbSaveCClick);
-    connect(m_editor, &AlertEditor::deleteClicked, this, &AlertsPane::agbDeleteAlertClick);
+    connect(m_editor, &AlertEditor::saveClicked, this, &AlertsPane::saveOpenAlert);
+    connect(m_editor, &AlertEditor::deleteClicked, this, &AlertsPane::deleteOpenAlert);
     connect(m_editor, &AlertEditor::searchHelpClicked, this, &AlertsPane::searchHelpRequested);
     connect(m_editor, &AlertEditor::soundConfigClicked, this, &AlertsPane::soundConfigRequested);
     connect(m_editor, &AlertEditor::selectCategoryClicked, this, &AlertsPane::selectCategoryRequested);
-    connect(m_list, &QTreeWidget::itemClicked, this, &AlertsPane::lvAlertsClick);
-    connect(m_list, &AlertList::rowChosenByKey, this, &AlertsPane::lvAlertsClick);
+    connect(m_list, &QTreeWidget::itemClicked, this, &AlertsPane::openHighlightedAlert);
+    connect(m_list, &AlertList::rowChosenByKey, this, &AlertsPane::openHighlightedAlert);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(kFirstPassDelayMs);
-    connect(m_timer1, &QTimer::timeout, this, &AlertsPane::Timer1Timer);
-    m_timer1->start();
+    m_schedulerTimer = new QTimer(this);
+    m_schedulerTimer->setObjectName(QStringLiteral("Timer1"));
+    m_schedulerTimer->setInterval(kFirstPassDelayMs);
+    connect(m_schedulerTimer, &QTimer::timeout, this, &AlertsPane::runSchedulerPass);
+    m_schedulerTimer->start();
 }
 
 QWidget* AlertsPane::BuildListArea()
@@ -126,8 +126,8 @@ QWidget* AlertsPane::BuildListArea()
     add->setObjectName(QStringLiteral("agbAddAlert"));
     auto* check = new QPushButton(QStringLiteral("Check selected"), strip);
     check->setObjectName(QStringLiteral("agbCheckSelected"));
-    connect(add, &QPushButton::clicked, this, &AlertsPane::AddNewAlertClick);
-    connect(check, &QPushButton::clicked, this, &AlertsPane::Checkalertnow1Click);
+    connect(add, &QPushButton::clicked, this, &AlertsPane::addNewAlert);
+    connect(check, &QPushButton::clicked, this, &AlertsPane::checkSelectedAlert);
 
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(0, 3, 0, 3);
@@ -146,12 +146,12 @@ QWidget* AlertsPane::BuildListArea()
 
 void AlertsPane::setCheckStarter(CheckStarter starter) { m_checkStarter = std::move(starter); }
 void AlertsPane::setClock(Clock clock) { m_clock = std::move(clock); }
-void AlertsPane::setNewAlertDialog(TForm6* dialog) { m_newAlertDialog = dialog; }
+void AlertsPane::setNewAlertDialog(NewAlertDialog* dialog) { m_newAlertDialog = dialog; }
 
-TForm6* AlertsPane::NewAlertDialog()
+NewAlertDialog* AlertsPane::newAlertDialog()
 {
     if (!m_newAlertDialog)
-        m_newAlertDialog = new TForm6(this);
+        m_newAlertDialog = new NewAlertDialog(this);
     return m_newAlertDialog;
 }
 
@@ -169,12 +169,12 @@ void AlertsPane::SetCategory(const QString& categoryId, const QString& categoryN
 void AlertsPane::LoadAlertList()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
-    m_timer1->stop();
+    m_schedulerTimer->stop();
     SqlQuery query;
     SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
     if (query.failed()) {
         // An empty list would look like alerts lost without a word.
-        m_timer1->start();
+        m_schedulerTimer->start();
         ShowAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("Error!\nThe alert list could not be read from the database:\n") + query.errorText());
         return;
@@ -186,10 +186,10 @@ void AlertsPane::LoadAlertList()
         rows.append(QStringList{alert.name} + LoadedRowCells(alert, loadedAt));
     }
     m_list->ReplaceRows(rows);
-    m_timer1->start();
+    m_schedulerTimer->start();
 }
 
-void AlertsPane::lvAlertsClick()
+void AlertsPane::openHighlightedAlert()
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
@@ -227,14 +227,14 @@ void AlertsPane::RequestResults(const QString& alertId)
     emit resultsRequested(alertId, m_editor->SearchTypeIndex(), m_editor->TimeWindowIndex());
 }
 
-void AlertsPane::AddNewAlertClick()
+void AlertsPane::addNewAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     if (m_editor->HasUnsavedChanges()) {
         ShowAlertMessage(this, QMessageBox::Warning, kSaveFirst);
         return;
     }
-    const QString typed = NewAlertDialog()->AskName();
+    const QString typed = newAlertDialog()->AskName();
     const NewAlertNameIssue issue = CheckNewAlertName(typed);
     if (issue == NewAlertNameIssue::Blank)
         return;
@@ -262,7 +262,7 @@ void AlertsPane::AddNewAlertClick()
     LoadAlertIntoEditor(id);
 }
 
-void AlertsPane::agbSaveCClick()
+void AlertsPane::saveOpenAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     const QString id = m_editor->OpenAlertId();
@@ -277,7 +277,7 @@ void AlertsPane::agbSaveCClick()
         return;
     }
 
-    gbLogStatements = true;
+    programWide.logStatements = true;
     SqlQuery query;
     SqlExec(query,
             QStringLiteral("UPDATE alerts SET name=:S0, keywords=:S1, searchtype=:S2, startedwithin=:S3, "
@@ -287,7 +287,7 @@ void AlertsPane::agbSaveCClick()
             {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
              alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
              alert.minPrice, alert.maxPrice, alert.country, alert.audio, alert.id});
-    gbLogStatements = false;
+    programWide.logStatements = false;
     m_editor->MarkSaved();
 
     // A pass walks the same rows; reschedule this one only after it.
@@ -305,7 +305,7 @@ void AlertsPane::agbSaveCClick()
     RequestResults(id);
 }
 
-void AlertsPane::agbDeleteAlertClick()
+void AlertsPane::deleteOpenAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     const QString id = m_editor->OpenAlertId();
@@ -331,7 +331,7 @@ void AlertsPane::agbDeleteAlertClick()
 void AlertsPane::SaveChangesCommand()
 {
     if (m_editor->HasUnsavedChanges())
-        agbSaveCClick();
+        saveOpenAlert();
 }
 
 void AlertsPane::DeleteAlertCommand()
@@ -341,7 +341,7 @@ void AlertsPane::DeleteAlertCommand()
         if (!highlighted || highlighted->text(kIdColumn) != m_editor->OpenAlertId())
             return;
     }
-    agbDeleteAlertClick();
+    deleteOpenAlert();
 }
 
 void AlertsPane::addListAction(QAction* action)
@@ -356,7 +356,7 @@ void AlertsPane::AddImportedAlerts(const std::vector<AlertRecord>& alerts)
         m_list->AddRow(alert.name, LoadedRowCells(alert, addedAt));
 }
 
-void AlertsPane::Checkalertnow1Click()
+void AlertsPane::checkSelectedAlert()
 {
     const QString id = m_editor->OpenAlertId();
     if (id.isEmpty())
@@ -367,17 +367,17 @@ void AlertsPane::Checkalertnow1Click()
     StartCheck(row->text(kNameColumn), id.toInt(), row->text(kKeywordsColumn));
 }
 
-void AlertsPane::Timer1Timer()
+void AlertsPane::runSchedulerPass()
 {
-    m_timer1->stop();
-    m_timer1->setInterval(kPassIntervalMs);
+    m_schedulerTimer->stop();
+    m_schedulerTimer->setInterval(kPassIntervalMs);
     m_passInProgress = true;
     for (int i = 0; i < m_list->RowCount(); ++i) {
         if (!UpdateSchedule(m_list->Row(i)))
             break;  // the rows after it wait for the next pass
     }
     m_passInProgress = false;
-    m_timer1->start();
+    m_schedulerTimer->start();
 }
 
 bool AlertsPane::UpdateSchedule(QTreeWidgetItem* row)

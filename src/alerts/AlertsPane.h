@@ -15,7 +15,7 @@ namespace quorvel {
 class AlertEditor;
 struct AlertRecord;
 class AlertList;
-class TForm6;
+class NewAlertDialog;
 
 // The upper half of the main window (pnlTop): on the left the alert list
 // (pnlAlertList: lvAlerts, then the button strip pnlButtons with
@@ -25,8 +25,8 @@ class TForm6;
 //
 // The main window
 // - calls LoadAlertList() once during start-up;
-// - connects its "Add new alert" menu item to AddNewAlertClick() and its
-//   "Check selected alert" item to Checkalertnow1Click();
+// - connects its "Add new alert" menu item to addNewAlert() and its
+//   "Check selected alert" item to checkSelectedAlert();
 // - passes the check worker's reports on to ShowStatus() and FinishCheck();
 // - calls OpenAlert() for a click on a notice's link;
 // - hands in the check starter (setCheckStarter) and, when it creates the
@@ -52,7 +52,7 @@ public:
     void setClock(Clock clock);
     // The dialog "Add new alert" asks for the name with. Without one the pane
     // makes its own when it first needs it.
-    void setNewAlertDialog(TForm6* dialog);
+    void setNewAlertDialog(NewAlertDialog* dialog);
 
     // Fills the list from the database: every row "Idle", the current tick
     // count as its last check. Timer1 is stopped meanwhile.
@@ -94,12 +94,12 @@ public slots:
     // deletes only when the highlighted row is the open alert, so the key
     // never deletes an alert the user does not see highlighted.
     void DeleteAlertCommand();
-    void AddNewAlertClick();
-    void Checkalertnow1Click();
-    void agbSaveCClick();
-    void agbDeleteAlertClick();
-    void lvAlertsClick();
-    void Timer1Timer();
+    void addNewAlert();
+    void checkSelectedAlert();
+    void saveOpenAlert();
+    void deleteOpenAlert();
+    void openHighlightedAlert();
+    void runSchedulerPass();
 
 signals:
     // The results panel empties itself (ResetResults).
@@ -112,7 +112,7 @@ signals:
 
 private:
     QWidget* BuildListArea();
-    TForm6* NewAlertDialog();
+    NewAlertDialog* newAlertDialog();
     void LoadAlertIntoEditor(const QString& alertId);
     void RequestResults(const QString& alertId);
     // One scheduler step for one row; false when its cells cannot be read.
@@ -122,8 +122,8 @@ private:
 
     AlertList* m_list = nullptr;
     AlertEditor* m_editor = nullptr;
-    QTimer* m_timer1 = nullptr;
-    QPointer<TForm6> m_newAlertDialog;
+    QTimer* m_schedulerTimer = nullptr;
+    QPointer<NewAlertDialog> m_newAlertDialog;
     CheckStarter m_checkStarter;
     Clock m_clock;
     bool m_passInProgress = false;

@@ -1,6 +1,6 @@
 #include "app/AppIcon.h"
 
-#include "app/untQuorvelAlert.h"
+#include "ui/EditionSkin.h"
 
 #include <QPixmap>
 

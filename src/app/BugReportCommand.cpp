@@ -1,6 +1,6 @@
 #include "app/BugReportCommand.h"
 
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "platform/Folders.h"
 
@@ -29,14 +29,14 @@ BugReportCommand::BugReportCommand()
 {
 }
 
-bool BugReportCommand::Reportabug1Click(QWidget* parent) const
+bool BugReportCommand::reportBug(QWidget* parent) const
 {
     QUORVEL_LOG_SCOPE(lcApp);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Program close"),
-                    QStringLiteral("Close ") + gbAppTitle + QStringLiteral(" now?"),
+                    QStringLiteral("Close ") + programWide.productTitle + QStringLiteral(" now?"),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("dlgProgramClose"));
-    box.setInformativeText(gbAppTitle + QStringLiteral(" needs to be closed to start the debug program. "
+    box.setInformativeText(programWide.productTitle + QStringLiteral(" needs to be closed to start the debug program. "
                                                        "Do you want to close the software now"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

@@ -29,7 +29,7 @@ public:
     void setQuitter(Quitter quitter) { m_quitter = std::move(quitter); }
 
     // Returns whether the user answered "Yes".
-    bool Reportabug1Click(QWidget* parent) const;
+    bool reportBug(QWidget* parent) const;
 
 private:
     Launcher m_launcher;

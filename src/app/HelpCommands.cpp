@@ -1,13 +1,13 @@
 #include "app/HelpCommands.h"
 
 #include "app/MainMenu.h"
-#include "app/dlgRecommendedLinks.h"
-#include "app/dlgSearchHelp.h"
-#include "app/frmAbout.h"
-#include "base/Globals.h"
+#include "app/RecommendedLinksDialog.h"
+#include "app/SearchHelpDialog.h"
+#include "app/AboutBox.h"
+#include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "net/Endpoints.h"
-#include "net/dlgProxy.h"
+#include "net/ProxyDialog.h"
 
 #include <QAction>
 
@@ -26,11 +26,11 @@ void bringUp(QWidget* window)
 HelpCommands::HelpCommands(QWidget* mainWindow)
     : QObject(mainWindow),
       m_mainWindow(mainWindow),
-      m_proxy(new TdlgProxyW(mainWindow)),
-      m_about(new TForm5(mainWindow)),
-      m_links(new TForm7(QUrl(Endpoints::HttpAddress(gbDomain, Endpoints::kRecommendedLinksPath)),
+      m_proxy(new ProxyDialog(mainWindow)),
+      m_about(new AboutBox(mainWindow)),
+      m_links(new RecommendedLinksDialog(QUrl(Endpoints::HttpAddress(programWide.editionHost, Endpoints::kRecommendedLinksPath)),
                          mainWindow)),
-      m_searchHelp(new TForm8(mainWindow)),
+      m_searchHelp(new SearchHelpDialog(mainWindow)),
       m_opener(SystemUrlOpener())
 {
 }
@@ -40,9 +40,9 @@ void HelpCommands::ConnectMenu(const MainMenu& menu)
     connect(menu.configureProxy, &QAction::triggered, m_proxy, [this] { bringUp(m_proxy); });
     connect(menu.aboutTallyhawk, &QAction::triggered, m_about, [this] { bringUp(m_about); });
     connect(menu.recommendedLinks, &QAction::triggered, m_links, [this] { bringUp(m_links); });
-    connect(menu.reportBug, &QAction::triggered, this, [this] { m_bugReport.Reportabug1Click(m_mainWindow); });
+    connect(menu.reportBug, &QAction::triggered, this, [this] { m_bugReport.reportBug(m_mainWindow); });
     connect(menu.videoTutorial, &QAction::triggered, this,
-            [this] { openPage(gbDomain, Endpoints::kTutorialPath); });
+            [this] { openPage(programWide.editionHost, Endpoints::kTutorialPath); });
     connect(menu.shareTallyhawk, &QAction::triggered, this,
             [this] { openPage(Endpoints::ServiceHost(), Endpoints::kSharePath); });
     connect(menu.donate, &QAction::triggered, this,

@@ -10,10 +10,10 @@ class QWidget;
 namespace quorvel {
 
 struct MainMenu;
-class TdlgProxyW;
-class TForm5;
-class TForm7;
-class TForm8;
+class ProxyDialog;
+class AboutBox;
+class RecommendedLinksDialog;
+class SearchHelpDialog;
 
 // The proxy dialog, the help and links windows and the outreach commands of
 // the main window's menus. Creates its windows once, in the program's order,
@@ -30,10 +30,10 @@ public:
     // Web pages go to the user's browser through this.
     void setUrlOpener(UrlOpener opener);
 
-    TdlgProxyW* proxyDialog() const { return m_proxy; }
-    TForm5* aboutBox() const { return m_about; }
-    TForm7* linksWindow() const { return m_links; }
-    TForm8* searchHelp() const { return m_searchHelp; }
+    ProxyDialog* proxyDialog() const { return m_proxy; }
+    AboutBox* aboutBox() const { return m_about; }
+    RecommendedLinksDialog* linksWindow() const { return m_links; }
+    SearchHelpDialog* searchHelp() const { return m_searchHelp; }
     BugReportCommand& bugReport() { return m_bugReport; }
 
 public slots:
@@ -44,10 +44,10 @@ private:
     void openPage(const QString& host, const QString& path) const;
 
     QWidget* m_mainWindow;
-    TdlgProxyW* m_proxy;
-    TForm5* m_about;
-    TForm7* m_links;
-    TForm8* m_searchHelp;
+    ProxyDialog* m_proxy;
+    AboutBox* m_about;
+    RecommendedLinksDialog* m_links;
+    SearchHelpDialog* m_searchHelp;
     BugReportCommand m_bugReport;
     UrlOpener m_opener;
 };

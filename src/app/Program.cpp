@@ -3,8 +3,8 @@
 #include "app/AppIcon.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
-#include "app/frmMain.h"
-#include "base/Globals.h"
+#include "app/MainWindow.h"
+#include "base/ProgramWide.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
@@ -21,7 +21,7 @@ int RunProgram(int argc, char** argv)
     // application object exists.
     PrepareWebEngine();
     QApplication app(argc, argv);
-    gbApplicationTitle = QStringLiteral("Tallyhawk");
+    programWide.applicationTitle = QStringLiteral("Tallyhawk");
     QApplication::setWindowIcon(AppIcon());
     // Lets the desktop match the windows to the installed desktop entry (its
     // name and icon in the task bar).
@@ -32,8 +32,8 @@ int RunProgram(int argc, char** argv)
 
     int exitCode = 0;
     {
-        TForm1 mainWindow(QCoreApplication::arguments().mid(1), QSystemTrayIcon::isSystemTrayAvailable());
-        QObject::connect(&mainWindow, &TForm1::programEnding, &app, &QCoreApplication::quit,
+        MainWindow mainWindow(QCoreApplication::arguments().mid(1), QSystemTrayIcon::isSystemTrayAvailable());
+        QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         mainWindow.ShowAtStart();
         exitCode = QApplication::exec();

@@ -6,6 +6,7 @@
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
 #include "storage/Sql.h"
+#include "ui/DataFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@ StartOptions StartOptionsFor(const QStringList& arguments)
         options.resetSettings = first == QLatin1String("/x");
     }
     return options;
-}
-
-QString LogFilePathIn(const QString& dataFolder)
-{
-    return dataFolder + QStringLiteral("_logs/log.sil");
 }
 
 void StartLogging(const StartOptions& options, const QString& dataFolder)

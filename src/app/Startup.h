@@ -21,9 +21,6 @@ struct StartOptions
 // arguments: the command line without the program's own name.
 StartOptions StartOptionsFor(const QStringList& arguments);
 
-// The log file inside the data folder.
-QString LogFilePathIn(const QString& dataFolder);
-
 // Switches logging on as the options ask: the TCP log viewer or the log file
 // in the data folder. A log file that cannot be opened leaves logging off.
 void StartLogging(const StartOptions& options, const QString& dataFolder);
@@ -31,9 +28,6 @@ void StartLogging(const StartOptions& options, const QString& dataFolder);
 // Creates the data folder with its missing parents; a failure shows later,
 // when the database cannot be written.
 bool CreateDataFolder(const QString& dataFolder);
-
-// Marker file written just before a downloaded installer starts.
-inline const QString kUpdateMarkerName = QStringLiteral("update");
 
 enum class MarkerOutcome { MarkerRemoved, SettingsReset, Nothing };
 

@@ -86,7 +86,7 @@ void TransferCommands::showDone(const QString& text)
     m_window->statusBar()->showMessage(text, kStatusMessageMs);
 }
 
-void TransferCommands::ExportResultsClick()
+void TransferCommands::exportResults()
 {
     QUORVEL_LOG_SCOPE(lcApp);
     if (m_alerts->OpenAlertId().isEmpty()) {
@@ -109,7 +109,7 @@ void TransferCommands::ExportResultsClick()
     showDone(QStringLiteral("Exported %1 results to %2").arg(records.size() - 1).arg(QDir::toNativeSeparators(path)));
 }
 
-void TransferCommands::ExportAlertsClick()
+void TransferCommands::exportAlerts()
 {
     QUORVEL_LOG_SCOPE(lcApp);
     const QString path = m_chooser(FileChoice::SaveAlerts, suggestedPath(QStringLiteral("alerts.json")));
@@ -124,7 +124,7 @@ void TransferCommands::ExportAlertsClick()
     showDone(QStringLiteral("Exported the alerts to ") + QDir::toNativeSeparators(path));
 }
 
-void TransferCommands::ImportAlertsClick()
+void TransferCommands::importAlerts()
 {
     QUORVEL_LOG_SCOPE(lcApp);
     const QString path = m_chooser(FileChoice::OpenAlerts, suggestedPath(QString()));

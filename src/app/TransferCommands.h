@@ -28,9 +28,9 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
 public slots:
-    void ExportResultsClick();
-    void ExportAlertsClick();
-    void ImportAlertsClick();
+    void exportResults();
+    void exportAlerts();
+    void importAlerts();
 
 private:
     QString suggestedPath(const QString& fileName) const;

@@ -1,8 +1,8 @@
 #include "bugreport/BugReport.h"
 
-#include "app/Startup.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "storage/Provisioning.h"
+#include "ui/DataFolderFiles.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -58,8 +58,8 @@ BugReportWindow::BugReportWindow(const QString& report, QWidget* parent)
     auto* copy = button("agbCopy", QStringLiteral("Copy"), this);
     auto* save = button("agbSave", QStringLiteral("Save..."), this);
     auto* close = button("agbClose", QStringLiteral("Close"), this);
-    connect(copy, &QPushButton::clicked, this, &BugReportWindow::agbCopyClick);
-    connect(save, &QPushButton::clicked, this, &BugReportWindow::agbSaveClick);
+    connect(copy, &QPushButton::clicked, this, &BugReportWindow::copyReport);
+    connect(save, &QPushButton::clicked, this, &BugReportWindow::saveReport);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
@@ -78,12 +78,12 @@ QString BugReportWindow::report() const
     return m_report->toPlainText();
 }
 
-void BugReportWindow::agbCopyClick()
+void BugReportWindow::copyReport()
 {
     QApplication::clipboard()->setText(report());
 }
 
-bool BugReportWindow::agbSaveClick()
+bool BugReportWindow::saveReport()
 {
     const QString path = m_chooseSavePath(this);
     if (path.isEmpty())

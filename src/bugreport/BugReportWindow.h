@@ -22,9 +22,9 @@ public:
     QString report() const;
 
 public slots:
-    void agbCopyClick();
+    void copyReport();
     // Returns whether the report was written.
-    bool agbSaveClick();
+    bool saveReport();
 
 private:
     QPlainTextEdit* m_report = nullptr;

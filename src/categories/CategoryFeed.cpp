@@ -19,7 +19,7 @@ constexpr size_t kDocumentBytesPerCategory = 500;
 constexpr size_t kDocumentBytesPerTextByte = 6;
 } // namespace
 
-void CategoryFeed::read(int index, TCatR& record) const
+void CategoryFeed::read(int index, CategoryRecord& record) const
 {
     for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
         const std::string_view text = field(index, slot);

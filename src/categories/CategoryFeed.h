@@ -18,7 +18,7 @@ class CategoryFeed
 public:
     int count() const { return int(m_records.size()); }
     // Record `index`'s twelve slots; missing child elements give empty text.
-    void read(int index, TCatR& record) const;
+    void read(int index, CategoryRecord& record) const;
     // One slot's UTF-8 text, as stored.
     std::string_view field(int index, int slot) const
     {
@@ -57,7 +57,7 @@ using FeedProgress = std::function<void(qint64 position, qint64 total)>;
 
 // Reads a category feed: the root element's fifth child element is the list,
 // each of its child elements one category whose child elements named as in
-// TCatR fill the slots (a later one of the same name wins). The feed is
+// CategoryRecord fill the slots (a later one of the same name wins). The feed is
 // outside input: a DTD, any entity declaration, nesting deeper than 64
 // elements, malformed XML or a root with fewer than five child elements
 // refuse it whole.

@@ -29,7 +29,7 @@ bool insertOne(sqlite3* db, sqlite3_stmt* insert, const CategoryFeed& feed, int 
     if (status == SQLITE_DONE)
         return true;
     // Logged as the query routines log a refused statement.
-    TCatR record;
+    CategoryRecord record;
     feed.read(index, record);
     SqlValues values(record.fields.cbegin(), record.fields.cend());
     values.push_back(QString::fromUtf8(token));

@@ -19,7 +19,7 @@ int CategoryFieldSlot(std::string_view elementName);
 
 // One category element as read from the feed. A slot whose child element was
 // missing holds an empty (not null) text, so the row stores empty text.
-struct TCatR
+struct CategoryRecord
 {
     std::array<QString, kCategoryFieldCount> fields;
 };

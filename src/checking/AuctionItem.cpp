@@ -5,28 +5,28 @@
 
 namespace quorvel {
 
-void ClearItem(TAuctionD& item)
+void ClearItem(AuctionItem& item)
 {
     for (QString* field : {&item.pic, &item.ebayid, &item.startedTime, &item.endTime, &item.auctiontitle,
                            &item.itemurl, &item.price, &item.buynow, &item.bidcount})
         field->clear();
 }
 
-void SetItemField(TAuctionD& item, const QString& elementName, const QString& text)
+void SetItemField(AuctionItem& item, const QString& elementName, const QString& text)
 {
     if (elementName == QLatin1String("GalleryURL")) {
         item.pic = QString(text).remove(QStringLiteral("http://"), Qt::CaseInsensitive);
         return;
     }
-    const std::array<std::pair<const char*, QString TAuctionD::*>, 8> fields = {{
-        {"ItemID", &TAuctionD::ebayid},
-        {"Title", &TAuctionD::auctiontitle},
-        {"BidCount", &TAuctionD::bidcount},
-        {"ConvertedCurrentPrice", &TAuctionD::price},
-        {"ConvertedBuyItNowPrice", &TAuctionD::buynow},
-        {"StartTime", &TAuctionD::startedTime},
-        {"EndTime", &TAuctionD::endTime},
-        {"ViewItemURLForNaturalSearch", &TAuctionD::itemurl},
+    const std::array<std::pair<const char*, QString AuctionItem::*>, 8> fields = {{
+        {"ItemID", &AuctionItem::ebayid},
+        {"Title", &AuctionItem::auctiontitle},
+        {"BidCount", &AuctionItem::bidcount},
+        {"ConvertedCurrentPrice", &AuctionItem::price},
+        {"ConvertedBuyItNowPrice", &AuctionItem::buynow},
+        {"StartTime", &AuctionItem::startedTime},
+        {"EndTime", &AuctionItem::endTime},
+        {"ViewItemURLForNaturalSearch", &AuctionItem::itemurl},
     }};
     for (const auto& [name, field] : fields) {
         if (elementName == QLatin1String(name)) {

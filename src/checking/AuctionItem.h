@@ -7,7 +7,7 @@ namespace quorvel {
 // One item of a search response on its way into table "auctions". A check
 // keeps one record for all its items: sCurren carries over from the item
 // before when an item names no currency, and token is the check's run token.
-struct TAuctionD
+struct AuctionItem
 {
     qint32 parent = 0;  // the alert id
     QString pic;        // "GalleryURL" without its "http://"
@@ -26,10 +26,10 @@ struct TAuctionD
 };
 
 // Empties the fields an item fills; leaves localST, localET, sCurren, token.
-void ClearItem(TAuctionD& item);
+void ClearItem(AuctionItem& item);
 
 // Stores the text of an item's child element into its field; elements of
 // other names are ignored. "GalleryURL" loses every "http://", in any case.
-void SetItemField(TAuctionD& item, const QString& elementName, const QString& text);
+void SetItemField(AuctionItem& item, const QString& elementName, const QString& text);
 
 } // namespace quorvel

@@ -31,7 +31,7 @@ void CheckWorkers::Start(const QString& alertName, qint32 alertId, const QString
 {
     if (m_closing)
         return;
-    auto* worker = new TFetchThread(alertName, alertId, keywords, m_reporter, this, this);
+    auto* worker = new CheckWorker(alertName, alertId, keywords, m_reporter, this, this);
     worker->setTiming(m_timing);
     worker->setStackSize(kWorkerStackBytes);
     connect(worker, &QThread::finished, this, [this, worker] { forget(worker); });
@@ -39,7 +39,7 @@ void CheckWorkers::Start(const QString& alertName, qint32 alertId, const QString
     worker->start();
 }
 
-void CheckWorkers::forget(TFetchThread* worker)
+void CheckWorkers::forget(CheckWorker* worker)
 {
     const auto found = std::find(m_workers.begin(), m_workers.end(), worker);
     if (found == m_workers.end())
@@ -61,22 +61,22 @@ void CheckWorkers::deliverReports()
 bool CheckWorkers::StopAll(std::chrono::milliseconds bound)
 {
     m_closing = true;
-    for (TFetchThread* worker : m_workers)
+    for (CheckWorker* worker : m_workers)
         worker->RequestStop();
 
     const QDeadlineTimer deadline(bound);
     bool allEnded = false;
     while (!allEnded && !deadline.hasExpired()) {
         deliverReports();
-        const std::vector<TFetchThread*> workers = m_workers;
+        const std::vector<CheckWorker*> workers = m_workers;
         allEnded = std::all_of(workers.begin(), workers.end(),
-                               [](TFetchThread* w) { return w->wait(QDeadlineTimer(kWaitSliceMs)); });
+                               [](CheckWorker* w) { return w->wait(QDeadlineTimer(kWaitSliceMs)); });
     }
 
     // No report can begin now; one already on its way is delivered before
     // this object may go away.
-    const std::vector<TFetchThread*> workers = m_workers;
-    for (TFetchThread* worker : workers) {
+    const std::vector<CheckWorker*> workers = m_workers;
+    for (CheckWorker* worker : workers) {
         while (worker->callsInFlight() > 0) {
             deliverReports();
             QThread::yieldCurrentThread();
@@ -84,7 +84,7 @@ bool CheckWorkers::StopAll(std::chrono::milliseconds bound)
     }
     deliverReports();  // the ends that arrived meanwhile
 
-    for (TFetchThread* worker : std::vector<TFetchThread*>(m_workers)) {
+    for (CheckWorker* worker : std::vector<CheckWorker*>(m_workers)) {
         if (worker->isFinished()) {
             forget(worker);
             continue;

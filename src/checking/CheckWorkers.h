@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checking/untFThread.h"
+#include "checking/CheckWorker.h"
 
 #include <QObject>
 #include <chrono>
@@ -41,12 +41,12 @@ signals:
     void checkEnded(qint32 alertId);
 
 private:
-    void forget(TFetchThread* worker);
+    void forget(CheckWorker* worker);
     void deliverReports();
 
     CheckReporter& m_reporter;
     CheckTiming m_timing;
-    std::vector<TFetchThread*> m_workers;  // children of this object until they end
+    std::vector<CheckWorker*> m_workers;  // children of this object until they end
     bool m_closing = false;
 };
 

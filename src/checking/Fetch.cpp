@@ -25,15 +25,15 @@ namespace quorvel {
 bool ApplyProxy(QNetworkAccessManager& client)
 {
     const ProxyValues proxy = CurrentProxy();
-    if (!proxy.gbUseProxy)
+    if (!proxy.useProxy)
         return true;
     bool ok = false;
-    const uint port = proxy.gbProxyPort.toUInt(&ok, 10);
+    const uint port = proxy.port.toUInt(&ok, 10);
     if (!ok || port == 0 || port > 65535) {
-        LogError(lcNet, QStringLiteral("Proxy port is not a port number: ") + proxy.gbProxyPort);
+        LogError(lcNet, QStringLiteral("Proxy port is not a port number: ") + proxy.port);
         return false;
     }
-    client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.gbProxyServer, quint16(port)));
+    client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, quint16(port)));
     return true;
 }
 

@@ -33,7 +33,7 @@ const QString kCountNew = QStringLiteral("SELECT ebayid FROM auctions WHERE stat
 
 // Fills the item record from an "Item" element and converts its times.
 // False when a time cannot be read.
-bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, TAuctionD& item)
+bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
 {
     ClearItem(item);
     for (const XmlElement& field : element.children) {
@@ -54,7 +54,7 @@ bool readItem(const XmlElement& element, const QString& timestamp, const QDateTi
 
 // A Buy It Now search measures from the start and wants a Buy It Now price;
 // any other from the end.
-bool insideWindow(const TAuctionD& item, const CheckRequest& request, const QDateTime& now)
+bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QDateTime& now)
 {
     if (request.buyItNow && item.buynow.isEmpty())
         return false;
@@ -62,7 +62,7 @@ bool insideWindow(const TAuctionD& item, const CheckRequest& request, const QDat
     return distance && *distance < request.timeWindow;
 }
 
-void storeItem(const TAuctionD& item)
+void storeItem(const AuctionItem& item)
 {
     SqlQuery query;
     SqlSelect(query, kFindItem, {item.parent, item.ebayid});
@@ -80,12 +80,12 @@ void storeItem(const TAuctionD& item)
 // written so that the check's writes take one short transaction.
 struct KeptItems
 {
-    std::vector<TAuctionD> items;
+    std::vector<AuctionItem> items;
     bool complete = true;  // false when the walk stopped before its end
 };
 
 KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, const CheckRequest& request,
-                       TAuctionD& item, CheckSession& session)
+                       AuctionItem& item, CheckSession& session)
 {
     KeptItems kept;
     // Local times are written and measured on the wall clock.
@@ -124,7 +124,7 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
 // only its own. A walk that stopped early still writes the items handled
 // before the stop, without a sweep.
 bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
-                   const CheckRequest& request, TAuctionD& item, CheckSession& session, QString& problem)
+                   const CheckRequest& request, AuctionItem& item, CheckSession& session, QString& problem)
 {
     if (root.children.size() <= kResultGroupIndex) {
         LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
@@ -147,7 +147,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         LogError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
         return false;
     }
-    for (const TAuctionD& keptItem : kept.items)
+    for (const AuctionItem& keptItem : kept.items)
         storeItem(keptItem);
     if (!kept.complete) {
         transaction.commit();
@@ -210,7 +210,7 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
 } // namespace
 
 QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
-                        TAuctionD& item, CheckSession& session)
+                        AuctionItem& item, CheckSession& session)
 {
     QUORVEL_LOG_SCOPE(lcChecking);
     session.ShowStatus(kStatusProcessing);

@@ -42,6 +42,6 @@ public:
 // AnswerProblems.h) for the caller to tell the user; empty when it was read or
 // the check was stopped.
 QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
-                        TAuctionD& item, CheckSession& session);
+                        AuctionItem& item, CheckSession& session);
 
 } // namespace quorvel

@@ -8,9 +8,9 @@ namespace quorvel {
 // dialog, read by every request; always read and written as one snapshot.
 struct ProxyValues
 {
-    bool gbUseProxy = false;
-    QString gbProxyServer;
-    QString gbProxyPort;  // as typed; read as a decimal integer per request
+    bool useProxy = false;
+    QString server;
+    QString port;  // as typed; read as a decimal integer per request
 };
 
 ProxyValues CurrentProxy();

@@ -26,9 +26,9 @@ StoredProxy LoadStoredProxy()
 void SaveStoredProxy(const ProxyValues& values)
 {
     SettingsStore store;
-    store.writeInteger(keys::kProxy, kUseProxy, values.gbUseProxy ? 1 : 0);
-    store.writeString(keys::kProxy, kServer, values.gbProxyServer);
-    store.writeString(keys::kProxy, kPort, values.gbProxyPort);
+    store.writeInteger(keys::kProxy, kUseProxy, values.useProxy ? 1 : 0);
+    store.writeString(keys::kProxy, kServer, values.server);
+    store.writeString(keys::kProxy, kPort, values.port);
 }
 
 bool PortKeyAccepted(QChar typed)
@@ -39,7 +39,7 @@ bool PortKeyAccepted(QChar typed)
 
 bool ProxyEntryComplete(const ProxyValues& values)
 {
-    return !values.gbUseProxy || (!values.gbProxyServer.isEmpty() && !values.gbProxyPort.isEmpty());
+    return !values.useProxy || (!values.server.isEmpty() && !values.port.isEmpty());
 }
 
 } // namespace quorvel

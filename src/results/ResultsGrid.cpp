@@ -1,6 +1,6 @@
 #include "results/ResultsGrid.h"
 
-#include "app/ListFont.h"
+#include "ui/ListFont.h"
 #include "results/TitleLinkDelegate.h"
 
 #include <QHeaderView>
@@ -36,11 +36,11 @@ ResultsGrid::ResultsGrid(QWidget* parent)
         emit itemLinkClicked(m_model->index(index.row(), ResultsModel::kItemId).data().toString());
     });
 
-    m_timer4 = new QTimer(this);
-    m_timer4->setObjectName(QStringLiteral("Timer4"));
-    m_timer4->setSingleShot(true);
-    m_timer4->setInterval(kSortDelayMs);
-    connect(m_timer4, &QTimer::timeout, this, &ResultsGrid::Timer4Timer);
+    m_timeLeftSortDelay = new QTimer(this);
+    m_timeLeftSortDelay->setObjectName(QStringLiteral("Timer4"));
+    m_timeLeftSortDelay->setSingleShot(true);
+    m_timeLeftSortDelay->setInterval(kSortDelayMs);
+    connect(m_timeLeftSortDelay, &QTimer::timeout, this, &ResultsGrid::sortByTimeLeft);
 
     clearResults();
 }
@@ -108,7 +108,7 @@ void ResultsGrid::setUpHeader()
 
 void ResultsGrid::clearResults()
 {
-    m_timer4->stop();
+    m_timeLeftSortDelay->stop();
     m_model->clear();
     setColumnHidden(ResultsModel::kDistance, true);
 }
@@ -137,15 +137,15 @@ void ResultsGrid::headerClicked(int section)
         // Its text ("1h 2m 5s") does not sort; the hidden distance does.
         horizontalHeader()->setSortIndicator(
             m_sortColumn == ResultsModel::kDistance ? int(ResultsModel::kElapsed) : m_sortColumn, m_sortOrder);
-        m_timer4->start();
+        m_timeLeftSortDelay->start();
         return;
     }
     sortBy(section, nextOrderFor(section));
 }
 
-void ResultsGrid::Timer4Timer()
+void ResultsGrid::sortByTimeLeft()
 {
-    m_timer4->stop();
+    m_timeLeftSortDelay->stop();
     sortBy(ResultsModel::kDistance, nextOrderFor(ResultsModel::kDistance));
 }
 

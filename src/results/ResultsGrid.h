@@ -54,13 +54,13 @@ private:
     void setUpLook();
     void setUpHeader();
     void headerClicked(int section);
-    void Timer4Timer();
+    void sortByTimeLeft();
     void sortBy(int column, Qt::SortOrder order);
     Qt::SortOrder nextOrderFor(int column) const;
 
     ResultsModel* m_model = nullptr;
     TitleLinkDelegate* m_titleDelegate = nullptr;
-    QTimer* m_timer4 = nullptr;
+    QTimer* m_timeLeftSortDelay = nullptr;
     int m_sortColumn = ResultsModel::kDistance;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -1,7 +1,7 @@
 #include "results/ResultsPanel.h"
 
 #include "alerts/AlertRecord.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "platform/Folders.h"
 #include "results/ResultsCsv.h"
@@ -42,7 +42,7 @@ QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 ResultsPanel::ResultsPanel(QWidget* parent)
     : QWidget(parent),
       m_opener(SystemUrlOpener()),
-      m_templateFolder(ProgramDataFolder(gbTemplateFile)),
+      m_templateFolder(ProgramDataFolder(programWide.templateFile)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     // The strip holds one line: the left text's closing line break would
@@ -137,12 +137,12 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
     QUORVEL_LOG_SCOPE(lcResults);
     ResetResults();
 
-    const QString templatePath = m_templateFolder + gbTemplateFile;
+    const QString templatePath = m_templateFolder + programWide.templateFile;
     const std::optional<QString> templateText =
         QFileInfo::exists(templatePath) ? ReadTemplateFile(templatePath) : std::nullopt;
     if (!templateText) {
         LogError(lcResults, QStringLiteral("No results template at ") + templatePath);
-        QMessageBox::critical(this, gbAppTitle,
+        QMessageBox::critical(this, programWide.productTitle,
                               QStringLiteral("Unable to locate template file, reinstall!"));
         return;
     }
@@ -160,7 +160,7 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
 
 void ResultsPanel::showPage(const QString& templateText, const std::vector<ResultRow>& rows)
 {
-    const QString path = gbSavePath + kPageFileName;
+    const QString path = programWide.dataFolder + kPageFileName;
     QString error;
     if (!WriteResultsPage(path, BuildResultsPage(templateText, rows), &error)) {
         // The grid has the results; the tab stays empty.

@@ -1,7 +1,7 @@
 #include "storage/Sql.h"
 #include "storage/SqliteHandle.h"
 
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "base/Logging.h"
 
 #include <QAtomicInt>
@@ -214,7 +214,7 @@ QSqlQuery* run(const QString& statement, const SqlValues& values, QString* error
 // than a prepared statement's run.
 void logStatement(const QString& statement, const SqlValues& values)
 {
-    if (gbLogStatements.load())
+    if (programWide.logStatements.load())
         LogValue(lcStorage, QStringLiteral("SQL Query"), SqlDisplayText(statement, values));
 }
 

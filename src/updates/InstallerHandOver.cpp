@@ -1,7 +1,7 @@
 #include "updates/InstallerHandOver.h"
 
-#include "app/Startup.h"
 #include "base/Logging.h"
+#include "ui/DataFolderFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "PaneFixture.h"
 
-#include "alerts/dlgNewAlert.h"
+#include "alerts/NewAlertDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +30,7 @@ void ModalWatcher::poll()
             box->close();
         return;
     }
-    auto* dialog = qobject_cast<TForm6*>(modal);
+    auto* dialog = qobject_cast<NewAlertDialog*>(modal);
     if (!dialog || m_names.empty()) {
         ++unexpectedWindows;
         modal->close();

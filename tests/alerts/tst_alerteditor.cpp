@@ -1,7 +1,7 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
-#include "alerts/dlgNewAlert.h"
-#include "app/untQuorvelAlert.h"
+#include "alerts/NewAlertDialog.h"
+#include "ui/EditionSkin.h"
 #include "storage/Sql.h"
 
 #include "PaneFixture.h"
@@ -259,7 +259,7 @@ void TestAlertEditor::newAlertDialogStartsEmptyEachTime()
 
 void TestAlertEditor::newAlertDialogWearsTheEditionLook()
 {
-    const TForm6 dialog;
+    const NewAlertDialog dialog;
     QCOMPARE(dialog.palette().color(QPalette::Window), kEditionGrey);
     QVERIFY(dialog.autoFillBackground());
     const auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("agbOK"));

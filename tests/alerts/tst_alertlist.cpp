@@ -52,7 +52,7 @@ private slots:
 private:
     AlertsPane& Pane();
     QTreeWidget* List() { return Pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
-    QTimer* Timer1() { return Pane().findChild<QTimer*>(QStringLiteral("Timer1")); }
+    QTimer* SchedulerTimer() { return Pane().findChild<QTimer*>(QStringLiteral("Timer1")); }
     QTreeWidgetItem* Row(const QString& name) { return test::RowNamed(List(), name); }
     QString Status(const QString& name) { return Row(name)->text(kStatusColumn); }
 
@@ -104,7 +104,7 @@ void TestAlertList::loadFillsRowsSortedByLocale()
     test::InsertAlert(QStringLiteral("cherry"), QStringLiteral("cherry"), false, 4);
     test::InsertAlert(QStringLiteral("apple"), QStringLiteral("apple"), true, 7);
     m_now = 4242;
-    QTimer* timer = Timer1();
+    QTimer* timer = SchedulerTimer();
     QVERIFY(timer);
 
     timer->start();
@@ -165,13 +165,13 @@ void TestAlertList::countdownAfterLoad()
     Pane();
     m_now += sinceLoad;
 
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
 
     QCOMPARE(Status(QStringLiteral("Lamps")), status);
     QCOMPARE(Status(QStringLiteral("Manual")), QStringLiteral("Idle"));
     QVERIFY(m_started.isEmpty());
-    QCOMPARE(Timer1()->interval(), 5000);
-    QVERIFY(Timer1()->isActive());
+    QCOMPARE(SchedulerTimer()->interval(), 5000);
+    QVERIFY(SchedulerTimer()->isActive());
     QVERIFY(!Pane().passInProgress());
 }
 
@@ -182,11 +182,11 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
     test::InsertAlert(QStringLiteral("Hourly"), QStringLiteral("hourly"), true, 4);
     Pane();
     m_now += 299999;
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
     QVERIFY(m_started.isEmpty());
 
     m_now += 1;
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
 
     QCOMPARE(m_started.size(), 2);
     QCOMPARE(m_started[0].name, QStringLiteral("Clocks"));
@@ -200,7 +200,7 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
     QCOMPARE(Status(QStringLiteral("Hourly")), QStringLiteral("55 min(s) and 3 seconds"));
 
     Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
     QCOMPARE(m_started.size(), 3);  // Clocks again, not the running Lamps
     QCOMPARE(m_started[2].name, QStringLiteral("Clocks"));
 }
@@ -213,14 +213,14 @@ void TestAlertList::unreadableRowEndsThePass()
     Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("soon"));
     m_now += 800;
 
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
 
     QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("Idle"));
-    QVERIFY(Timer1()->isActive());
+    QVERIFY(SchedulerTimer()->isActive());
     QVERIFY(List()->updatesEnabled());
 
     Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("300000"));
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
     QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("4 min(s) and 59 seconds"));
 }
 
@@ -234,7 +234,7 @@ void TestAlertList::checkSelectedStartsTheOpenAlert()
     test::ClickRow(List(), Row(QStringLiteral("Lamps")));
     Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
     check->click();
-    Pane().Checkalertnow1Click();
+    Pane().checkSelectedAlert();
 
     QCOMPARE(m_started.size(), 2);
     QCOMPARE(m_started[0].name, QStringLiteral("Lamps"));
@@ -307,13 +307,13 @@ void TestAlertList::newAlertCheckedBeforeItsFirstSave()
     Pane().findChild<QPushButton*>(QStringLiteral("agbAddAlert"))->click();
     const qint32 fresh = Row(QStringLiteral("Fresh"))->text(kIdColumn).toInt();
     QCOMPARE(Status(QStringLiteral("Fresh")), QString());
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
     QCOMPARE(Status(QStringLiteral("Fresh")), QString());  // takes no part yet
 
     m_now = 20000;
     Pane().FinishCheck(QStringLiteral("Fresh"), fresh);
     QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
-    Pane().Timer1Timer();
+    Pane().runSchedulerPass();
     QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
 
     QTest::keyClicks(Pane().findChild<QLineEdit*>(QStringLiteral("edKeywords")), QStringLiteral("fresh lamp"));

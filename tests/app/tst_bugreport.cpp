@@ -145,9 +145,9 @@ void TestBugReport::windowCopiesAndSaves()
     BugReportWindow window(QStringLiteral("the report\nline two"));
     window.setSavePathChooser([&](QWidget*) { return target; });
 
-    window.agbCopyClick();
+    window.copyReport();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("the report\nline two"));
-    QVERIFY(window.agbSaveClick());
+    QVERIFY(window.saveReport());
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("the report\nline two"));
@@ -155,7 +155,7 @@ void TestBugReport::windowCopiesAndSaves()
     QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("edReport"))->isReadOnly());
 
     window.setSavePathChooser([](QWidget*) { return QString(); });
-    QVERIFY(!window.agbSaveClick());
+    QVERIFY(!window.saveReport());
 }
 
 void TestBugReport::programShowsItsReport()

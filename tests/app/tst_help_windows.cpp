@@ -4,13 +4,13 @@
 #include "app/BugReportCommand.h"
 #include "app/HelpCommands.h"
 #include "app/MainMenu.h"
-#include "app/dlgRecommendedLinks.h"
-#include "app/dlgSearchHelp.h"
-#include "app/frmAbout.h"
-#include "app/frmMain.h"
-#include "base/Globals.h"
+#include "app/RecommendedLinksDialog.h"
+#include "app/SearchHelpDialog.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "base/ProgramWide.h"
 #include "net/Endpoints.h"
-#include "net/dlgProxy.h"
+#include "net/ProxyDialog.h"
 #include "platform/Folders.h"
 #include "storage/Sql.h"
 
@@ -90,8 +90,8 @@ void TestHelpWindows::init()
             return Answer::ok(kLinksPage);
         return Answer::ok(QByteArrayLiteral("GIF89a"));
     });
-    gbDomain = m_edition->host();
-    gbAppTitle = QStringLiteral("Quorvel Alert");
+    programWide.editionHost = m_edition->host();
+    programWide.productTitle = QStringLiteral("Quorvel Alert");
     m_opened.clear();
 }
 
@@ -119,7 +119,7 @@ void TestHelpWindows::windowsAreMadeOnceInTheEditionLook()
     makeCommands();
     for (const char* name : {"dlgProxyW", "TForm5", "TForm7", "TForm8"})
         QCOMPARE(m_main->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1);
-    TForm5* about = m_commands->aboutBox();
+    AboutBox* about = m_commands->aboutBox();
     QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbProductName"))->text(), QStringLiteral("Quorvel Alert"));
     QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), QStringLiteral("Version 1.4.0"));
     QVERIFY(about->findChild<QLabel*>(QStringLiteral("lbSupport"))->text().startsWith(
@@ -148,7 +148,7 @@ void TestHelpWindows::aboutShownTwiceIsOneWindow()
     trigger(m_menu.aboutTallyhawk);
     trigger(m_menu.aboutTallyhawk);
     QVERIFY(m_commands->aboutBox()->isVisible());
-    QCOMPARE(m_main->findChildren<TForm5*>().size(), 1);
+    QCOMPARE(m_main->findChildren<AboutBox*>().size(), 1);
 }
 
 void TestHelpWindows::proxyDialogOpensWithoutBlocking()
@@ -164,7 +164,7 @@ void TestHelpWindows::searchHelpShowsTheSyntaxTable()
 {
     makeCommands();
     m_commands->ShowSearchHelp();
-    TForm8* help = m_commands->searchHelp();
+    SearchHelpDialog* help = m_commands->searchHelp();
     QVERIFY(help->isVisible());
     const auto* table = help->findChild<QTableWidget*>(QStringLiteral("sgSearchHelp"));
     QCOMPARE(table->rowCount(), 7);
@@ -221,7 +221,7 @@ void TestHelpWindows::linksPageShownWhenFirstOpened()
     QTest::qWait(100);  // the fetched page reaches the window
 
     trigger(m_menu.recommendedLinks);
-    TForm7* links = m_commands->linksWindow();
+    RecommendedLinksDialog* links = m_commands->linksWindow();
     QVERIFY(links->isVisible());
     QWebEngineView* view = links->webView();
     QVERIFY(view);
@@ -248,9 +248,9 @@ void TestHelpWindows::linksPageShownWhenFirstOpened()
 
 void TestHelpWindows::linksPageThatFailsShowsTheViewsOwnFailure()
 {
-    gbDomain = QStringLiteral("127.0.0.1:") + QString::number(UnusedPort());
+    programWide.editionHost = QStringLiteral("127.0.0.1:") + QString::number(UnusedPort());
     makeCommands();
-    TForm7* links = m_commands->linksWindow();
+    RecommendedLinksDialog* links = m_commands->linksWindow();
     QTest::qWait(300);  // both attempts refused
 
     trigger(m_menu.recommendedLinks);
@@ -312,7 +312,7 @@ void TestHelpWindows::reportBugAnswers()
 void TestHelpWindows::mainWindowWiresTheCommands()
 {
     qputenv("QUORVEL_EDITION_HOST", m_edition->host().toLatin1());
-    TForm1 main({}, false);
+    MainWindow main({}, false);
     qunsetenv("QUORVEL_EDITION_HOST");
     QVERIFY(main.startupCompleted());
     HelpCommands* commands = main.helpCommands();

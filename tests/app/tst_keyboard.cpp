@@ -2,8 +2,8 @@
 
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
-#include "alerts/dlgNewAlert.h"
-#include "app/frmMain.h"
+#include "alerts/NewAlertDialog.h"
+#include "app/MainWindow.h"
 #include "platform/Folders.h"
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
@@ -22,13 +22,13 @@ using namespace quorvel;
 
 namespace {
 
-qint32 addAlert(TForm1& form, const QString& name)
+qint32 addAlert(MainWindow& mainWindow, const QString& name)
 {
     SqlQuery query;
     SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {name, QStringLiteral("lamp")});
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
-    form.alertsPane()->LoadAlertList();
+    mainWindow.alertsPane()->LoadAlertList();
     return query.integer(QStringLiteral("id"));
 }
 
@@ -69,7 +69,7 @@ private slots:
     void enterOnAGridRowOpensItsLink();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestKeyboard::initTestCase()
@@ -82,7 +82,7 @@ void TestKeyboard::init()
 {
     Database::Close();
     QDir(DefaultDataFolder()).removeRecursively();
-    m_form = std::make_unique<TForm1>(QStringList{}, false);
+    m_form = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_form->startupCompleted());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -127,8 +127,8 @@ void TestKeyboard::ctrlNAddsAnAlert()
 {
     // The name dialog is modal: answer it with a name as a user would.
     QTimer::singleShot(0, this, [] {
-        QTRY_VERIFY(qobject_cast<TForm6*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        QTRY_VERIFY(qobject_cast<NewAlertDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<NewAlertDialog*>(QApplication::activeModalWidget());
         auto* field = dialog->findChild<QLineEdit*>();
         QVERIFY(field);
         field->setText(QStringLiteral("clocks"));
@@ -215,7 +215,7 @@ void TestKeyboard::arrowsAndEnterOpenAlerts()
 
 void TestKeyboard::ctrlQQuits()
 {
-    QSignalSpy ending(m_form.get(), &TForm1::programEnding);
+    QSignalSpy ending(m_form.get(), &MainWindow::programEnding);
     QTest::keyClick(m_form.get(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(ending.count(), 1);
     QVERIFY(!m_form->isVisible());

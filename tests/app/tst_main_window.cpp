@@ -3,9 +3,10 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "app/Startup.h"
-#include "app/frmMain.h"
-#include "app/untQuorvelAlert.h"
-#include "base/Globals.h"
+#include "app/MainWindow.h"
+#include "ui/DataFolderFiles.h"
+#include "ui/EditionSkin.h"
+#include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -90,19 +91,19 @@ QAction* action(const QWidget& window, const char* name)
 }
 
 // Stores an alert and shows it in the window's list; returns its id.
-qint32 addAlert(TForm1& form, const QString& name)
+qint32 addAlert(MainWindow& mainWindow, const QString& name)
 {
     SqlQuery query;
     SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {name, QStringLiteral("brass lamp")});
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
-    form.alertsPane()->LoadAlertList();
+    mainWindow.alertsPane()->LoadAlertList();
     return query.integer(QStringLiteral("id"));
 }
 
-QString statusOf(const TForm1& form, const QString& name)
+QString statusOf(const MainWindow& mainWindow, const QString& name)
 {
-    const auto* list = form.findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    const auto* list = mainWindow.findChild<AlertList*>(QStringLiteral("lvAlerts"));
     const QTreeWidgetItem* row = list ? list->RowByName(name) : nullptr;
     return row ? row->text(kStatusColumn) : QStringLiteral("<no row>");
 }
@@ -141,8 +142,8 @@ private slots:
     void firstStartProvisionsTheDataFolder()
     {
         QVERIFY(!QFileInfo::exists(dataFolder()));
-        TForm1 form({}, false);
-        QVERIFY(form.startupCompleted());
+        MainWindow mainWindow({}, false);
+        QVERIFY(mainWindow.startupCompleted());
         QVERIFY(QFileInfo(dataFolder()).isDir());
         QVERIFY(QFile::exists(dataFolder() + QStringLiteral("DB.mdb")));
         QVERIFY(Database::IsOpen());
@@ -152,10 +153,10 @@ private slots:
 
     void titleAndTrayHintFollowTheFinalCaption()
     {
-        TForm1 form({}, false);
-        QVERIFY(form.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
-        QCOMPARE(gbApplicationTitle, form.windowTitle());
-        QCOMPARE(form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), form.windowTitle());
+        MainWindow mainWindow({}, false);
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QCOMPARE(programWide.applicationTitle, mainWindow.windowTitle());
+        QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), mainWindow.windowTitle());
     }
 
     void argumentsOfTheWindow_data()
@@ -179,8 +180,8 @@ private slots:
         QFETCH(bool, minimized);
         QFETCH(bool, fileLog);
         QFETCH(bool, anyLog);
-        TForm1 form(arguments, false);
-        QCOMPARE(form.startMinimized(), minimized);
+        MainWindow mainWindow(arguments, false);
+        QCOMPARE(mainWindow.startMinimized(), minimized);
         QCOMPARE(LogActive(), anyLog);
         QCOMPARE(QFileInfo::exists(LogFilePathIn(dataFolder())), fileLog);
     }
@@ -205,15 +206,15 @@ private slots:
         }
         SettingsStore().writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("03/04/2026"));
 
-        TForm1 form({QStringLiteral("/x")}, false);
+        MainWindow mainWindow({QStringLiteral("/x")}, false);
         QVERIFY(!QFile::exists(markerPath));
         QCOMPARE(SettingsStore().valueExists(keys::kTallyhawk, QStringLiteral("dlcats")), dlcatsKept);
     }
 
     void startWithWindowsWritesAndRemovesTheEntry()
     {
-        TForm1 form({}, false);
-        QAction* item = action(form, "actStartWithWindows");
+        MainWindow mainWindow({}, false);
+        QAction* item = action(mainWindow, "actStartWithWindows");
         QVERIFY(item->isCheckable());
         QVERIFY(!item->isChecked());
 
@@ -235,8 +236,8 @@ private slots:
     void foreignEntryStillChecksTheItem()
     {
         writeForeignAutostartEntry();
-        TForm1 form({}, false);
-        QAction* item = action(form, "actStartWithWindows");
+        MainWindow mainWindow({}, false);
+        QAction* item = action(mainWindow, "actStartWithWindows");
         QVERIFY(item->isChecked());
         item->trigger();
         QVERIFY(!item->isChecked());
@@ -254,34 +255,34 @@ private slots:
         writeForeignAutostartEntry();
 
         MessageBoxAnswer answer;
-        TForm1 form({}, false);
+        MainWindow mainWindow({}, false);
         QVERIFY(!answer.text.isEmpty());
         QCOMPARE(answer.icon, QMessageBox::Critical);
         QCOMPARE(answer.buttonCount, 1);
-        QVERIFY(!form.startupCompleted());
+        QVERIFY(!mainWindow.startupCompleted());
         QVERIFY(!Database::IsOpen());
         // The steps after the failure did not run.
-        QVERIFY(!action(form, "actStartWithWindows")->isChecked());
+        QVERIFY(!action(mainWindow, "actStartWithWindows")->isChecked());
 
-        form.ShowAtStart();
-        QVERIFY(form.isVisible());
-        QVERIFY(form.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        mainWindow.ShowAtStart();
+        QVERIFY(mainWindow.isVisible());
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
     }
 
     void frameLayout()
     {
-        TForm1 form({}, false);
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QWidget* central = form.centralWidget();
+        MainWindow mainWindow({}, false);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QWidget* central = mainWindow.centralWidget();
         QCOMPARE(central->width(), 827);
-        QCOMPARE(central->height() + form.statusBar()->height(), 727);
-        QCOMPARE(central->mapTo(&form, QPoint(0, 0)).y(), form.menuBar()->height());
-        QCOMPARE(form.findChild<QWidget*>(QStringLiteral("pnlTop"))->height(), 313);
-        QCOMPARE(form.findChild<QSplitter*>(QStringLiteral("splMain"))->handleWidth(), 3);
-        QVERIFY(form.findChild<QWidget*>(QStringLiteral("pnlResults"))->isVisible());
-        QVERIFY(form.statusBar()->currentMessage().isEmpty());
-        auto* templateButton = form.findChild<QAbstractButton*>(QStringLiteral("QuorvelColors"));
+        QCOMPARE(central->height() + mainWindow.statusBar()->height(), 727);
+        QCOMPARE(central->mapTo(&mainWindow, QPoint(0, 0)).y(), mainWindow.menuBar()->height());
+        QCOMPARE(mainWindow.findChild<QWidget*>(QStringLiteral("pnlTop"))->height(), 313);
+        QCOMPARE(mainWindow.findChild<QSplitter*>(QStringLiteral("splMain"))->handleWidth(), 3);
+        QVERIFY(mainWindow.findChild<QWidget*>(QStringLiteral("pnlResults"))->isVisible());
+        QVERIFY(mainWindow.statusBar()->currentMessage().isEmpty());
+        auto* templateButton = mainWindow.findChild<QAbstractButton*>(QStringLiteral("QuorvelColors"));
         QVERIFY(templateButton);
         QVERIFY(!templateButton->isVisible());
     }
@@ -290,11 +291,11 @@ private slots:
     // leaves the edition showing what it does not offer.
     void editionSkinReachesTheWindowsControls()
     {
-        TForm1 form({}, false);
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow mainWindow({}, false);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
-        auto* settings = form.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
+        auto* settings = mainWindow.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
         QVERIFY(settings);
         QStringList visibleTabs;
         for (int index = 0; index < settings->count(); ++index) {
@@ -304,19 +305,19 @@ private slots:
         QCOMPARE(visibleTabs, (QStringList{QStringLiteral(" General Settings"),
                                            QStringLiteral(" Automatic Mode "),
                                            QStringLiteral(" Misc Options")}));
-        QCOMPARE(settings->styleSheet(), form.findChild<QTabWidget*>(QStringLiteral("pcResults"))->styleSheet());
+        QCOMPARE(settings->styleSheet(), mainWindow.findChild<QTabWidget*>(QStringLiteral("pcResults"))->styleSheet());
         QVERIFY(!settings->styleSheet().isEmpty());
 
         for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
                                  "pnlResultsHeader", "tsGeneral", "tsAutoMode", "tsMisc"}) {
-            const QWidget* widget = form.findChild<QWidget*>(QLatin1String(name));
+            const QWidget* widget = mainWindow.findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(widget, name);
             QVERIFY2(widget->autoFillBackground(), name);
             QVERIFY2(widget->palette().color(QPalette::Window) == kEditionGrey, name);
         }
 
-        const auto* base = form.findChild<QLabel*>(QStringLiteral("imgBanner"));
-        const auto* edition = form.findChild<QLabel*>(QStringLiteral("imgEditionBanner"));
+        const auto* base = mainWindow.findChild<QLabel*>(QStringLiteral("imgBanner"));
+        const auto* edition = mainWindow.findChild<QLabel*>(QStringLiteral("imgEditionBanner"));
         QVERIFY(base && edition);
         QVERIFY(!base->isVisible());
         QVERIFY(edition->isVisible());
@@ -326,26 +327,26 @@ private slots:
 
     void minimiseHidesIntoAnExistingTray()
     {
-        TForm1 form({}, true);
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.showMinimized();
-        QTRY_VERIFY(!form.isVisible());
+        MainWindow mainWindow({}, true);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        mainWindow.showMinimized();
+        QTRY_VERIFY(!mainWindow.isVisible());
 
-        action(form, "actShowTallyhawk")->trigger();
-        QVERIFY(form.isVisible());
-        QVERIFY(!form.isMinimized());
+        action(mainWindow, "actShowTallyhawk")->trigger();
+        QVERIFY(mainWindow.isVisible());
+        QVERIFY(!mainWindow.isMinimized());
     }
 
     void withoutTrayMinimiseStaysOrdinary()
     {
-        TForm1 form({}, false);
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.showMinimized();
+        MainWindow mainWindow({}, false);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        mainWindow.showMinimized();
         QTest::qWait(50);
-        QVERIFY(form.isVisible());
-        QVERIFY(form.isMinimized());
+        QVERIFY(mainWindow.isVisible());
+        QVERIFY(mainWindow.isMinimized());
     }
 
     void minimizeArgumentStartsInTheTray_data()
@@ -360,10 +361,10 @@ private slots:
     {
         QFETCH(bool, trayAvailable);
         QFETCH(bool, visible);
-        TForm1 form({QStringLiteral("-minimize")}, trayAvailable);
-        form.ShowAtStart();
-        QCOMPARE(form.isVisible(), visible);
-        QVERIFY(visible == form.isMinimized());
+        MainWindow mainWindow({QStringLiteral("-minimize")}, trayAvailable);
+        mainWindow.ShowAtStart();
+        QCOMPARE(mainWindow.isVisible(), visible);
+        QVERIFY(visible == mainWindow.isMinimized());
     }
 
     void quitEndsTheProgram_data()
@@ -376,58 +377,58 @@ private slots:
     void quitEndsTheProgram()
     {
         QFETCH(QByteArray, quitAction);
-        TForm1 form({}, false);
-        QSignalSpy ending(&form, &TForm1::programEnding);
-        form.ShowAtStart();
-        action(form, quitAction.constData())->trigger();
+        MainWindow mainWindow({}, false);
+        QSignalSpy ending(&mainWindow, &MainWindow::programEnding);
+        mainWindow.ShowAtStart();
+        action(mainWindow, quitAction.constData())->trigger();
         QCOMPARE(ending.count(), 1);
-        QVERIFY(!form.isVisible());
+        QVERIFY(!mainWindow.isVisible());
     }
 
     void checkReportsReachTheAlertRow()
     {
-        TForm1 form({}, false);
-        const qint32 id = addAlert(form, QStringLiteral("lamps"));
-        CheckReporter& reporter = form;
+        MainWindow mainWindow({}, false);
+        const qint32 id = addAlert(mainWindow, QStringLiteral("lamps"));
+        CheckReporter& reporter = mainWindow;
         reporter.ShowStatus(QStringLiteral("lamps"), id, QStringLiteral("Fetching data"));
-        QCOMPARE(statusOf(form, QStringLiteral("lamps")), QStringLiteral("Fetching data"));
+        QCOMPARE(statusOf(mainWindow, QStringLiteral("lamps")), QStringLiteral("Fetching data"));
         reporter.FinishCheck(QStringLiteral("lamps"), id);
-        QCOMPARE(statusOf(form, QStringLiteral("lamps")), QStringLiteral("Idle"));
+        QCOMPARE(statusOf(mainWindow, QStringLiteral("lamps")), QStringLiteral("Idle"));
     }
 
     void alertListLoadedAtStart()
     {
         {
-            TForm1 first({}, false);
+            MainWindow first({}, false);
             addAlert(first, QStringLiteral("clocks"));
         }
         Database::Close();
-        TForm1 form({}, false);
-        QCOMPARE(statusOf(form, QStringLiteral("clocks")), QStringLiteral("Idle"));
+        MainWindow mainWindow({}, false);
+        QCOMPARE(statusOf(mainWindow, QStringLiteral("clocks")), QStringLiteral("Idle"));
     }
 
     void noticeLinkBringsTheWindowBackWithTheAlert()
     {
-        TForm1 form({QStringLiteral("-minimize")}, true);
-        const qint32 id = addAlert(form, QStringLiteral("lamps"));
-        form.ShowAtStart();
-        QVERIFY(!form.isVisible());
-        auto* notice = form.findChild<NoticeWindow*>(QStringLiteral("AdvAlertWindow1"));
+        MainWindow mainWindow({QStringLiteral("-minimize")}, true);
+        const qint32 id = addAlert(mainWindow, QStringLiteral("lamps"));
+        mainWindow.ShowAtStart();
+        QVERIFY(!mainWindow.isVisible());
+        auto* notice = mainWindow.findChild<NoticeWindow*>(QStringLiteral("AdvAlertWindow1"));
         QVERIFY(notice);
         emit notice->anchorClicked(QString::number(id));
-        QVERIFY(form.isVisible());
-        QVERIFY(!form.isMinimized());
-        QCOMPARE(form.alertsPane()->OpenAlertId(), QString::number(id));
-        QCOMPARE(form.alertsPane()->OpenAlertName(), QStringLiteral("lamps"));
+        QVERIFY(mainWindow.isVisible());
+        QVERIFY(!mainWindow.isMinimized());
+        QCOMPARE(mainWindow.alertsPane()->OpenAlertId(), QString::number(id));
+        QCOMPARE(mainWindow.alertsPane()->OpenAlertName(), QStringLiteral("lamps"));
     }
 
     void trayQuitWhileHiddenNeverShowsTheWindow()
     {
-        TForm1 form({QStringLiteral("-minimize")}, true);
-        ShowCounter counter(&form);
-        QSignalSpy ending(&form, &TForm1::programEnding);
-        form.ShowAtStart();
-        action(form, "actTrayQuit")->trigger();
+        MainWindow mainWindow({QStringLiteral("-minimize")}, true);
+        ShowCounter counter(&mainWindow);
+        QSignalSpy ending(&mainWindow, &MainWindow::programEnding);
+        mainWindow.ShowAtStart();
+        action(mainWindow, "actTrayQuit")->trigger();
         QCOMPARE(ending.count(), 1);
         QCOMPARE(counter.shows, 0);
     }

@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "storage/InstanceLock.h"
 #include "storage/Sql.h"
+#include "ui/DataFolderFiles.h"
 
 #include <QDir>
 #include <QFile>

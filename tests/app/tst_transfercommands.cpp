@@ -4,7 +4,7 @@
 #include "alerts/AlertsPane.h"
 #include "alerts/AlertsTransfer.h"
 #include "app/TransferCommands.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "checking/LocalTime.h"
 #include "platform/Folders.h"
 #include "storage/Sql.h"
@@ -85,7 +85,7 @@ private:
         commands()->setFileChooser([path](TransferCommands::FileChoice, const QString&) { return path; });
     }
 
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QTemporaryDir m_files;
 };
 
@@ -93,7 +93,7 @@ void TestTransferCommands::init()
 {
     Database::Close();
     QDir(DefaultDataFolder()).removeRecursively();
-    m_form = std::make_unique<TForm1>(QStringList{}, false);
+    m_form = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_form->startupCompleted());
     QVERIFY(commands());
 }
@@ -118,7 +118,7 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
         suggested = offered;
         return choice == TransferCommands::FileChoice::SaveResults ? path : QString();
     });
-    commands()->ExportResultsClick();
+    commands()->exportResults();
     // Offered under the alert's name, without the characters files cannot hold.
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Plates_ _fine__old.csv"));
 
@@ -142,11 +142,11 @@ void TestTransferCommands::exportToAFolderThatCannotBeWrittenSaysSo()
     choose(path);
 
     MessageBoxAnswer answer;
-    commands()->ExportResultsClick();
+    commands()->exportResults();
     QVERIFY2(answer.text.contains(QStringLiteral("Cannot write \"") + path), qPrintable(answer.text));
 
     MessageBoxAnswer second;
-    commands()->ExportAlertsClick();
+    commands()->exportAlerts();
     QVERIFY2(second.text.startsWith(QStringLiteral("The alerts were not exported.")), qPrintable(second.text));
     QVERIFY(!QFile::exists(path));
 }
@@ -159,7 +159,7 @@ void TestTransferCommands::exportResultsNeedsAnOpenAlert()
         return QString();
     });
     MessageBoxAnswer answer;
-    commands()->ExportResultsClick();
+    commands()->exportResults();
     QVERIFY(answer.text.contains(QStringLiteral("Open an alert first")));
     QVERIFY(!asked);
 }
@@ -177,7 +177,7 @@ void TestTransferCommands::importAddsTheNewAlertsToTheList()
     choose(path);
 
     MessageBoxAnswer answer;
-    commands()->ImportAlertsClick();
+    commands()->importAlerts();
     QCOMPARE(answer.text, QStringLiteral("Imported 1 alert.\n\nSkipped 1 whose name exists already:\nLamps"));
     const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
     QCOMPARE(list->RowCount(), 2);
@@ -201,7 +201,7 @@ void TestTransferCommands::refusedImportChangesNothing()
     choose(path);
 
     MessageBoxAnswer answer;
-    commands()->ImportAlertsClick();
+    commands()->importAlerts();
     QVERIFY2(answer.text.startsWith(QStringLiteral("No alert was imported.\nAlert 2 of the file")),
              qPrintable(answer.text));
     QCOMPARE(LoadAllAlerts().size(), size_t(1));

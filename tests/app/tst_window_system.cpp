@@ -5,14 +5,14 @@
 #include "Desktop.h"
 #include "TempHome.h"
 #include "alerts/AlertMessages.h"
-#include "alerts/dlgNewAlert.h"
-#include "app/frmMain.h"
-#include "base/Globals.h"
+#include "alerts/NewAlertDialog.h"
+#include "app/MainWindow.h"
+#include "base/ProgramWide.h"
 #include "base/LogSinks.h"
 #include "platform/Autostart.h"
 #include "platform/SettingsStore.h"
 #include "results/WebEngineSetup.h"
-#include "sounds/dlgAudioTrack.h"
+#include "sounds/SoundPicker.h"
 #include "storage/Sql.h"
 
 #include <QAbstractButton>
@@ -86,7 +86,7 @@ private slots:
         QFile::remove(SettingsStore::filePath());
         Autostart::Disable();
         // As the program entry sets it before the main window exists.
-        gbApplicationTitle = QStringLiteral("Tallyhawk");
+        programWide.applicationTitle = QStringLiteral("Tallyhawk");
     }
 
     void cleanup()
@@ -101,26 +101,26 @@ private slots:
     {
         if (m_withTray)
             QSKIP("captions are checked in the run without a tray");
-        TForm1 form({}, false);
-        QVERIFY(form.startupCompleted());
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(caption(&form), kMainCaption);
-        QCOMPARE(form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), kMainCaption);
+        MainWindow mainWindow({}, false);
+        QVERIFY(mainWindow.startupCompleted());
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QTRY_COMPARE(caption(&mainWindow), kMainCaption);
+        QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), kMainCaption);
 
-        TForm9* soundPicker = form.soundPicker();
+        SoundPicker* soundPicker = mainWindow.soundPicker();
         soundPicker->show();
         QVERIFY(QTest::qWaitForWindowExposed(soundPicker));
         QTRY_COMPARE(caption(soundPicker), QStringLiteral("Select audio sound"));
 
-        TForm6 newAlert(&form);
+        NewAlertDialog newAlert(&mainWindow);
         newAlert.show();
         QVERIFY(QTest::qWaitForWindowExposed(&newAlert));
         QTRY_COMPARE(caption(&newAlert), QStringLiteral("New alert name"));
         newAlert.hide();
 
         MessageBoxCaption box(m_desktop, QStringLiteral("Quorvel Alert"));
-        ShowAlertMessage(&form, QMessageBox::Warning, QStringLiteral("Warning!"));
+        ShowAlertMessage(&mainWindow, QMessageBox::Warning, QStringLiteral("Warning!"));
         QCOMPARE(box.caption, QStringLiteral("Quorvel Alert"));
     }
 
@@ -137,22 +137,22 @@ private slots:
         blocker.close();
 
         MessageBoxCaption box(m_desktop, QStringLiteral("Tallyhawk"));
-        TForm1 form({}, false);
-        QVERIFY(!form.startupCompleted());
+        MainWindow mainWindow({}, false);
+        QVERIFY(!mainWindow.startupCompleted());
         QCOMPARE(box.caption, QStringLiteral("Tallyhawk"));
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(caption(&form), kMainCaption);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QTRY_COMPARE(caption(&mainWindow), kMainCaption);
     }
 
     void plainStartShowsANormalWindow()
     {
         if (m_withTray)
             QSKIP("the plain start is checked in the run without a tray");
-        TForm1 form({}, false);
-        form.ShowAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
+        MainWindow mainWindow({}, false);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
     }
 
     // Without a tray "-minimize" gives an ordinary minimised window, and it
@@ -161,24 +161,24 @@ private slots:
     {
         if (m_withTray)
             QSKIP("this is the run with a tray");
-        TForm1 form({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
-        QVERIFY(form.startupCompleted());
-        auto* results = form.findChild<QTabWidget*>(QStringLiteral("pcResults"));
+        MainWindow mainWindow({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(mainWindow.startupCompleted());
+        auto* results = mainWindow.findChild<QTabWidget*>(QStringLiteral("pcResults"));
         QVERIFY(results);
         QCOMPARE(results->currentIndex(), 1);  // the page with the web view
 
-        form.ShowAtStart();
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.wmState(form.winId()), QStringLiteral("Iconic"), 10000);
+        mainWindow.ShowAtStart();
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Iconic"), 10000);
         // The web view starts its own work a moment later; the window stays down.
         QTest::qWait(2000);
-        QCOMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Iconic"));
-        QVERIFY(m_desktop.property(form.winId(), QStringLiteral("_NET_WM_STATE"))
+        QCOMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Iconic"));
+        QVERIFY(m_desktop.property(mainWindow.winId(), QStringLiteral("_NET_WM_STATE"))
                     .contains(QLatin1String("_NET_WM_STATE_HIDDEN")));
-        QVERIFY(form.isMinimized());
-        QTRY_COMPARE(caption(&form), kMainCaption);
+        QVERIFY(mainWindow.isMinimized());
+        QTRY_COMPARE(caption(&mainWindow), kMainCaption);
 
-        form.ShowMainWindow();
-        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
+        mainWindow.ShowMainWindow();
+        QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
     }
 
     // With a tray "-minimize" leaves only the tray icon; "Show Tallyhawk"
@@ -187,23 +187,23 @@ private slots:
     {
         if (!m_withTray)
             QSKIP("needs the run with a tray");
-        TForm1 form({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
-        QVERIFY(form.startupCompleted());
-        form.ShowAtStart();
-        auto* tray = form.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
+        MainWindow mainWindow({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(mainWindow.startupCompleted());
+        mainWindow.ShowAtStart();
+        auto* tray = mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
         QVERIFY(tray && tray->isVisible());
         QTest::qWait(2000);
-        QVERIFY(!form.isVisible());
+        QVERIFY(!mainWindow.isVisible());
         // Never mapped, or withdrawn: nothing of the window on the screen.
-        if (form.testAttribute(Qt::WA_WState_Created))
-            QVERIFY(m_desktop.wmState(form.winId()) != QLatin1String("Normal"));
+        if (mainWindow.testAttribute(Qt::WA_WState_Created))
+            QVERIFY(m_desktop.wmState(mainWindow.winId()) != QLatin1String("Normal"));
 
-        QAction* show = form.findChild<QAction*>(QStringLiteral("actShowTallyhawk"));
+        QAction* show = mainWindow.findChild<QAction*>(QStringLiteral("actShowTallyhawk"));
         QVERIFY(show);
         show->trigger();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(m_desktop.wmState(form.winId()), QStringLiteral("Normal"));
-        QTRY_COMPARE(caption(&form), kMainCaption);
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
+        QTRY_COMPARE(caption(&mainWindow), kMainCaption);
     }
 
 private:

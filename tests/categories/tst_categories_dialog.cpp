@@ -6,7 +6,7 @@
 #include "PaneFixture.h"
 #include "TempHome.h"
 #include "categories/ImportSteps.h"
-#include "categories/dlgCategories.h"
+#include "categories/CategoriesDialog.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ constexpr int kRunTimeoutMs = 30000;
 const QString kDlcats = QStringLiteral("dlcats");
 
 // "<mark> <text>" for every line of the step list.
-QStringList Lines(const TForm2& dialog)
+QStringList Lines(const CategoriesDialog& dialog)
 {
     static const QStringList marks = {"working", "done", "failed", "done"};
     const auto* list = dialog.findChild<QTreeWidget*>("ColumnListBox1");
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(m_database->isOpen());
         m_server = std::make_unique<HttpTestServer>();
         m_work = std::make_unique<QTemporaryDir>();
-        m_dialog = std::make_unique<TForm2>();
+        m_dialog = std::make_unique<CategoriesDialog>();
         ImportSettings settings;
         settings.feedAddress = m_server->url("/mbin/cats.zip");
         settings.workFolder = m_work->path() + "/_tmp/";
@@ -126,7 +126,7 @@ private slots:
     {
         SeedOldGeneration(30);
         m_server->enqueue(Answer::ok(FeedArchive(500)));
-        QSignalSpy refreshed(m_dialog.get(), &TForm2::categoriesChanged);
+        QSignalSpy refreshed(m_dialog.get(), &CategoriesDialog::categoriesChanged);
         Run([this] {
             // While running: only "Abort" can be pressed.
             QVERIFY(!Button("agbGetCategories")->isEnabled());
@@ -206,7 +206,7 @@ private slots:
         auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
         const auto connection = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
             if (value == 77 && bar->maximum() == 400)
-                m_dialog->agbAbortClick();
+                m_dialog->abortImport();
         });
         Run();
         disconnect(connection);
@@ -237,7 +237,7 @@ private slots:
         SeedOldGeneration(3);
         const QByteArray archive = FeedArchive(100);
         m_server->setHandler([&](const RecordedRequest&) {
-            m_dialog->agbAbortClick();  // the request is under way
+            m_dialog->abortImport();  // the request is under way
             return status == 200 ? Answer::ok(archive) : Answer::failure(status);
         });
         Run();
@@ -295,7 +295,7 @@ private:
     std::unique_ptr<TemplateDatabase> m_database;
     std::unique_ptr<HttpTestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<TForm2> m_dialog;
+    std::unique_ptr<CategoriesDialog> m_dialog;
     std::unique_ptr<ModalWatcher> m_watcher;
 };
 

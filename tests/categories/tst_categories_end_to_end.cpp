@@ -7,8 +7,8 @@
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
 #include "categories/ImportSteps.h"
-#include "categories/dlgCategories.h"
-#include "categories/dlgSelectCat.h"
+#include "categories/CategoriesDialog.h"
+#include "categories/CategoryPicker.h"
 #include "checking/Fetch.h"
 #include "checking/SearchRequest.h"
 
@@ -39,10 +39,10 @@ private slots:
         AlertsPane pane;
         pane.LoadAlertList();
         pane.show();
-        TForm4 picker(&pane);
+        CategoryPicker picker(&pane);
         QCOMPARE(picker.findChild<QTreeWidget*>("tvCats")->topLevelItemCount(), 0);
-        TForm2 dialog;
-        connect(&dialog, &TForm2::categoriesChanged, &picker, &TForm4::RefreshTree);
+        CategoriesDialog dialog;
+        connect(&dialog, &CategoriesDialog::categoriesChanged, &picker, &CategoryPicker::RefreshTree);
         QTemporaryDir work;
         ImportSettings settings;
         settings.feedAddress = "http://" + service.host() + "/mbin/cats.zip";
@@ -69,7 +69,7 @@ private slots:
 
         // Pick a second-level category for the open alert.
         pane.OpenAlert(QString::number(alertId));
-        picker.SelectCategoryClick();
+        picker.pickForOpenAlert();
         QVERIFY(picker.isVisible());
         QTreeWidgetItem* top = tree->topLevelItem(0);
         QVERIFY(top->childCount() > 0);
@@ -78,7 +78,7 @@ private slots:
         tree->setCurrentItem(child);
         QCOMPARE(picker.findChild<QLabel*>("Label2")->text(), top->text(0) + " > " + child->text(0));
         picker.findChild<QPushButton*>("agbUseSelected")->click();
-        const QString categoryId = QString::number(TForm4::NodeId(child));
+        const QString categoryId = QString::number(CategoryPicker::NodeId(child));
         QCOMPARE(pane.CategoryId(), categoryId);
         QCOMPARE(pane.findChild<QLabel*>("lbCategory")->text(), child->text(0));
 

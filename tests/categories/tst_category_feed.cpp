@@ -17,9 +17,9 @@ std::string_view view(const QByteArray& bytes)
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-TCatR recordOf(const CategoryFeed& feed, int index)
+CategoryRecord recordOf(const CategoryFeed& feed, int index)
 {
-    TCatR record;
+    CategoryRecord record;
     feed.read(index, record);
     return record;
 }
@@ -37,7 +37,7 @@ private slots:
         const FeedLoad load = ParseCategoryFeed(view(FeedXml({Category("7", "7", "Toys & Games")})));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 1);
-        const TCatR record = recordOf(load.feed, 0);
+        const CategoryRecord record = recordOf(load.feed, 0);
         const QStringList expected = {"true", "false", "7", "1", "Toys & Games", "7",
                                       "false", "false", "false", "true", "false", "false"};
         for (int slot = 0; slot < kCategoryFieldCount; ++slot)

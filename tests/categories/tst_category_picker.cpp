@@ -4,7 +4,7 @@
 #include "PaneFixture.h"
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
-#include "categories/dlgSelectCat.h"
+#include "categories/CategoryPicker.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,7 +49,7 @@ QStringList Texts(const QTreeWidget* tree, const QTreeWidgetItem* parent = nullp
 QTreeWidgetItem* Node(QTreeWidget* tree, int id)
 {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (TForm4::NodeId(*it) == id)
+        if (CategoryPicker::NodeId(*it) == id)
             return *it;
     }
     return nullptr;
@@ -157,7 +157,7 @@ private slots:
         Create();
         m_picker->show();
         m_picker->RevealCategory(categoryId);
-        QCOMPARE(TForm4::NodeId(Tree()->currentItem()), selected);
+        QCOMPARE(CategoryPicker::NodeId(Tree()->currentItem()), selected);
         QCOMPARE(Path(), path);
         if (selected == 100)
             QVERIFY(Node(Tree(), 10)->isExpanded());
@@ -171,7 +171,7 @@ private slots:
         m_pane->OpenAlert(QString::number(id));
         Pane<QRadioButton>("rbUseCategory")->click();
         m_pane->findChild<QPushButton*>("agbSaveC")->setEnabled(false);
-        m_picker->SelectCategoryClick();
+        m_picker->pickForOpenAlert();
         QVERIFY(m_picker->isVisible());
         m_picker->RevealCategory("100");
         UseSelected();
@@ -195,7 +195,7 @@ private slots:
         Create();
         m_pane->OpenAlert(QString::number(id));
         QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString("Poetry"));
-        m_picker->SelectCategoryClick();
+        m_picker->pickForOpenAlert();
         QCOMPARE(Path(), QString("Books > Fiction > Poetry"));
     }
 
@@ -209,7 +209,7 @@ private slots:
         const qint32 other = InsertAlert(second);
         Create();
         m_pane->OpenAlert(QString::number(first));
-        m_picker->SelectCategoryClick();
+        m_picker->pickForOpenAlert();
         m_pane->OpenAlert(QString::number(other));
         m_picker->RevealCategory("11");
         UseSelected();
@@ -223,7 +223,7 @@ private slots:
     {
         AddTree();
         Create();
-        m_picker->SelectCategoryClick();
+        m_picker->pickForOpenAlert();
         QCOMPARE(Messages(), QStringList({"Alert must be saved first"}));
         QVERIFY(!m_picker->isVisible());
     }
@@ -257,7 +257,7 @@ private:
         m_pane->setClock([] { return qint64(1000); });
         m_pane->LoadAlertList();
         m_pane->show();
-        m_picker = std::make_unique<TForm4>(m_pane.get());
+        m_picker = std::make_unique<CategoryPicker>(m_pane.get());
     }
     QTreeWidget* Tree() { return m_picker->findChild<QTreeWidget*>("tvCats"); }
     QString Path() { return m_picker->findChild<QLabel*>("Label2")->text(); }
@@ -276,7 +276,7 @@ private:
     std::unique_ptr<TemplateDatabase> m_database;
     std::unique_ptr<ModalWatcher> m_watcher;
     std::unique_ptr<AlertsPane> m_pane;
-    std::unique_ptr<TForm4> m_picker;
+    std::unique_ptr<CategoryPicker> m_picker;
 };
 
 QUORVEL_TEST_GUI_MAIN(TestCategoryPicker)

@@ -45,7 +45,7 @@ void checkAlert(qint32 alert, int cycle)
     const int check = cycle * kAlerts + alert;
     CheckRequest request;
     request.timeWindow = 25056000;
-    TAuctionD item;
+    AuctionItem item;
     item.parent = alert;
     item.token = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
     const qint64 firstId = 1000000LL * alert + (cycle % 2) * (kItems / 2);

@@ -128,7 +128,7 @@ QString TestResponseProcessing::process(const QString& response, const CheckRequ
                                         RecordingSession& session)
 {
     static int run = 0;
-    TAuctionD item;
+    AuctionItem item;
     item.parent = kAlert;
     item.token = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
     const QString problem = ProcessResponse(response, kName, request, item, session);

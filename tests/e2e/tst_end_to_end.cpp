@@ -6,7 +6,7 @@
 #include "ServiceProcess.h"
 #include "TempHome.h"
 #include "alerts/AlertList.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "checking/CheckWorkers.h"
 #include "checking/Fetch.h"
 #include "checking/NoticeWindow.h"
@@ -130,7 +130,7 @@ class EndToEndTest : public QObject
 
 private:
     std::unique_ptr<ServiceProcess> m_service;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<ModalWatcher> m_watcher;
     qint32 m_alertId = 0;
     QSet<QString> m_firstCheckIds;
@@ -203,7 +203,7 @@ private slots:
         m_service->pointProgramHere();
 
         m_watcher = std::make_unique<ModalWatcher>();
-        m_form = std::make_unique<TForm1>(QStringList{}, false);
+        m_form = std::make_unique<MainWindow>(QStringList{}, false);
         QVERIFY(m_form->startupCompleted());
         // Notices stay until the test has read them.
         m_form->noticeWindow()->setTimings({400, 10 * 60 * 1000});
@@ -367,12 +367,12 @@ private slots:
 
         auto* workers = Workers();
         QSignalSpy ended(workers, &CheckWorkers::checkEnded);
-        QSignalSpy ending(m_form.get(), &TForm1::programEnding);
+        QSignalSpy ending(m_form.get(), &MainWindow::programEnding);
         Click("agbCheckSelected");
         QTRY_COMPARE_WITH_TIMEOUT(int(silent.requests().size()), 1, kCheckBoundMs);
         QCOMPARE(Status(kAlertName), QStringLiteral("Fetching data"));
         QCOMPARE(workers->runningCount(), 1);
-        QPointer<TFetchThread> worker = workers->findChild<TFetchThread*>();
+        QPointer<CheckWorker> worker = workers->findChild<CheckWorker*>();
         QVERIFY(worker);
 
         m_form->close();

@@ -108,7 +108,7 @@ struct CheckRun
     CheckRequest request;
     QString response;
     SearchAnswer answer;
-    TAuctionD item;
+    AuctionItem item;
     LiveSession session;
     QDateTime before;
     QDateTime after;

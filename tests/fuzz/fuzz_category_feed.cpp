@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("a refused feed still holds categories");
         return 0;
     }
-    TCatR record;
+    CategoryRecord record;
     for (int i = 0; i < load.feed.count(); ++i) {
         load.feed.read(i, record);
         for (int slot = 0; slot < kCategoryFieldCount; ++slot) {

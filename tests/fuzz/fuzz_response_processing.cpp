@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the search kind, so both time columns are reached.
     request.buyItNow = size > 0 && (data[0] & 1);
     request.timeWindow = 25056000;
-    TAuctionD item;
+    AuctionItem item;
     item.parent = 1;
     item.token = QStringLiteral("FUZZ%1").arg(++run % 100000000, 8, 10, QLatin1Char('0'));
     QuietSession session;

@@ -1,6 +1,6 @@
 #include "TempHome.h"
 #include "net/ProxySettings.h"
-#include "net/dlgProxy.h"
+#include "net/ProxyDialog.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -83,13 +83,13 @@ private slots:
     void showingKeepsWhatWasTyped();
 
 private:
-    std::unique_ptr<TdlgProxyW> makeDialog();
+    std::unique_ptr<ProxyDialog> makeDialog();
     QCheckBox* box() const { return m_dialog->findChild<QCheckBox*>(QStringLiteral("cbUseProxy")); }
     QLineEdit* server() const { return m_dialog->findChild<QLineEdit*>(QStringLiteral("edServer")); }
     QLineEdit* port() const { return m_dialog->findChild<QLineEdit*>(QStringLiteral("edPort")); }
     QPushButton* closeButton() const { return m_dialog->findChild<QPushButton*>(QStringLiteral("agbClose")); }
 
-    std::unique_ptr<TdlgProxyW> m_dialog;
+    std::unique_ptr<ProxyDialog> m_dialog;
 };
 
 void TestProxyDialog::init()
@@ -103,9 +103,9 @@ void TestProxyDialog::cleanup()
     m_dialog.reset();
 }
 
-std::unique_ptr<TdlgProxyW> TestProxyDialog::makeDialog()
+std::unique_ptr<ProxyDialog> TestProxyDialog::makeDialog()
 {
-    return std::make_unique<TdlgProxyW>();
+    return std::make_unique<ProxyDialog>();
 }
 
 void TestProxyDialog::loadsWhatIsStored_data()
@@ -149,9 +149,9 @@ void TestProxyDialog::loadsWhatIsStored()
     QVERIFY(server()->isEnabled());
     QVERIFY(port()->isEnabled());
     const ProxyValues current = CurrentProxy();
-    QCOMPARE(current.gbUseProxy, checked);
-    QCOMPARE(current.gbProxyServer, expectedAddress);
-    QCOMPARE(current.gbProxyPort, expectedPort);
+    QCOMPARE(current.useProxy, checked);
+    QCOMPARE(current.server, expectedAddress);
+    QCOMPARE(current.port, expectedPort);
     // Loading creates nothing.
     QCOMPARE(SettingsStore().keyExists(keys::kProxy), bool(use || address || portText));
 }
@@ -168,8 +168,8 @@ void TestProxyDialog::hugeAndBinaryValuesLoadHarmlessly()
     QVERIFY(box()->isChecked());
     QVERIFY(server()->text().size() <= server()->maxLength());
     // The values hold exactly what the fields hold.
-    QCOMPARE(CurrentProxy().gbProxyServer, server()->text());
-    QCOMPARE(CurrentProxy().gbProxyPort, port()->text());
+    QCOMPARE(CurrentProxy().server, server()->text());
+    QCOMPARE(CurrentProxy().port, port()->text());
     m_dialog->close();
     QCOMPARE(SettingsStore().readString(keys::kProxy, kServer), std::optional<QString>(server()->text()));
 }
@@ -273,16 +273,16 @@ void TestProxyDialog::closing()
     const SettingsStore settings;
     if (warned) {
         QVERIFY(!settings.keyExists(keys::kProxy));
-        QCOMPARE(CurrentProxy().gbUseProxy, false);
+        QCOMPARE(CurrentProxy().useProxy, false);
         return;
     }
     QCOMPARE(settings.readInteger(keys::kProxy, kUse), std::optional<qint32>(use ? 1 : 0));
     QCOMPARE(settings.readString(keys::kProxy, kServer), std::optional<QString>(address));
     QCOMPARE(settings.readString(keys::kProxy, kPort), std::optional<QString>(portText));
     const ProxyValues current = CurrentProxy();
-    QCOMPARE(current.gbUseProxy, use);
-    QCOMPARE(current.gbProxyServer, address);
-    QCOMPARE(current.gbProxyPort, portText);
+    QCOMPARE(current.useProxy, use);
+    QCOMPARE(current.server, address);
+    QCOMPARE(current.port, portText);
 }
 
 void TestProxyDialog::unchangedSettingsAreStillWritten()
@@ -310,15 +310,15 @@ void TestProxyDialog::turningTheProxyOffReachesTheValues()
     store(kServer, Stored(QStringLiteral("proxy.lan")));
     store(kPort, Stored(QStringLiteral("8080")));
     m_dialog = makeDialog();
-    QVERIFY(CurrentProxy().gbUseProxy);
+    QVERIFY(CurrentProxy().useProxy);
 
     m_dialog->show();
     box()->click();
-    QVERIFY(CurrentProxy().gbUseProxy);  // only a close copies the controls
+    QVERIFY(CurrentProxy().useProxy);  // only a close copies the controls
     closeButton()->click();
 
-    QVERIFY(!CurrentProxy().gbUseProxy);
-    QCOMPARE(CurrentProxy().gbProxyServer, QStringLiteral("proxy.lan"));
+    QVERIFY(!CurrentProxy().useProxy);
+    QCOMPARE(CurrentProxy().server, QStringLiteral("proxy.lan"));
     QCOMPARE(SettingsStore().readInteger(keys::kProxy, kUse), std::optional<qint32>(0));
 }
 

@@ -3,7 +3,7 @@
 #include "checking/Fetch.h"
 #include "net/Endpoints.h"
 #include "net/ProxySettings.h"
-#include "net/dlgProxy.h"
+#include "net/ProxyDialog.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ private:
     bool fetchFeed();
 
     std::unique_ptr<HttpTestServer> m_service;
-    std::unique_ptr<TdlgProxyW> m_dialog;
+    std::unique_ptr<ProxyDialog> m_dialog;
 };
 
 void TestProxyInUse::init()
@@ -67,7 +67,7 @@ void TestProxyInUse::init()
     SetCurrentProxy({});
     m_service = std::make_unique<HttpTestServer>();
     m_service->setHandler(serviceAnswer);
-    m_dialog = std::make_unique<TdlgProxyW>();
+    m_dialog = std::make_unique<ProxyDialog>();
 }
 
 void TestProxyInUse::cleanup()

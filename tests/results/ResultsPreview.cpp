@@ -7,7 +7,7 @@
 #include "TempHome.h"
 
 #include "alerts/AlertRecord.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
         ++index;
     }
 
-    gbSavePath = db.folder();
-    gbTemplateFile = edition ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat");
+    programWide.dataFolder = db.folder();
+    programWide.templateFile = edition ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat");
     ResultsPanel panel;
     panel.setTemplateFolder(QDir::currentPath() + QLatin1Char('/'));
     panel.setUrlOpener([](const QUrl&) { return true; });

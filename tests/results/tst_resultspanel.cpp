@@ -2,7 +2,7 @@
 #include "WebEngineTestMain.h"
 
 #include "alerts/AlertRecord.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "results/ResultsGrid.h"
 #include "results/ResultsPanel.h"
 #include "results/ResultsText.h"
@@ -103,17 +103,17 @@ void TestResultsPanel::initTestCase()
     qputenv("QUORVEL_CAMPAIGN_ID", "777");
     m_db = std::make_unique<test::ResultsDatabase>();
     QVERIFY(m_db->isOpen());
-    gbSavePath = m_dataFolder.path() + QLatin1Char('/');
-    gbTemplateFile = QStringLiteral("_mytmpf.dat");
+    programWide.dataFolder = m_dataFolder.path() + QLatin1Char('/');
+    programWide.templateFile = QStringLiteral("_mytmpf.dat");
     // Without it every load would stop at the error box.
-    QVERIFY2(QFile::exists(templateFolder() + gbTemplateFile), "run through ctest");
+    QVERIFY2(QFile::exists(templateFolder() + programWide.templateFile), "run through ctest");
 }
 
 void TestResultsPanel::init()
 {
     m_db->clear();
     m_opened.clear();
-    QFile::remove(gbSavePath + QStringLiteral("data.html"));
+    QFile::remove(programWide.dataFolder + QStringLiteral("data.html"));
     m_window = std::make_unique<QWidget>();
     m_panel = new ResultsPanel(m_window.get());
     m_panel->setTemplateFolder(templateFolder());
@@ -319,7 +319,7 @@ void TestResultsPanel::emptyItemIdRowIsOverwritten()
     for (int c = 0; c < ResultsModel::kColumnCount; ++c)
         QCOMPARE(background(1, c).style(), Qt::NoBrush);
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
-    QFile page(gbSavePath + QStringLiteral("data.html"));
+    QFile page(programWide.dataFolder + QStringLiteral("data.html"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     QCOMPARE(page.readAll().count("<tr class=\"itemrow\">"), 3);
 }
@@ -447,7 +447,7 @@ void TestResultsPanel::missingTemplate()
     QCOMPARE(cell(0, ResultsModel::kItemId), QString());
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(), kResetName);
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
-    QVERIFY(!QFile::exists(gbSavePath + QStringLiteral("data.html")));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("data.html")));
 }
 
 void TestResultsPanel::resetAfterLoadEmptiesThePage()
@@ -483,7 +483,7 @@ void TestResultsPanel::pageIsWrittenAndShown()
     QVERIFY(view);
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
 
-    QFile file(gbSavePath + QStringLiteral("data.html"));
+    QFile file(programWide.dataFolder + QStringLiteral("data.html"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll());
     // Rows in stored order, not the grid's.

@@ -1,7 +1,7 @@
 #include "TempHome.h"
 #include "platform/SettingsStore.h"
 #include "sounds/SoundPlayer.h"
-#include "sounds/dlgAudioTrack.h"
+#include "sounds/SoundPicker.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,7 +20,7 @@ const QString kValue = QStringLiteral("alerts");
 struct Picker
 {
     Picker()
-        : window(std::make_unique<TForm9>())
+        : window(std::make_unique<SoundPicker>())
     {
         window->setSoundPlayer([this](const QString& name) { played << name; });
     }
@@ -31,7 +31,7 @@ struct Picker
                           Qt::LeftButton);
     }
 
-    std::unique_ptr<TForm9> window;
+    std::unique_ptr<SoundPicker> window;
     QStringList played;
 };
 

@@ -2,7 +2,7 @@
 #include "StorageFixture.h"
 #include "TempHome.h"
 
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "storage/Sql.h"
 
 #include <QFile>
@@ -76,13 +76,13 @@ void TestSql::init()
 {
     m_db = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_db->isOpen());
-    gbLogStatements = false;
+    programWide.logStatements = false;
 }
 
 void TestSql::cleanup()
 {
     m_db.reset();
-    gbLogStatements = false;
+    programWide.logStatements = false;
 }
 
 void TestSql::columnWidthsAndEmptyText_data()
@@ -274,7 +274,7 @@ void TestSql::statementLoggingFollowsSwitch()
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("quiet")});
     QVERIFY(log.startingWith(QStringLiteral("SQL Query")).isEmpty());
 
-    gbLogStatements = true;
+    programWide.logStatements = true;
     SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("loud")});
     SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {7});
     const QStringList logged = log.startingWith(QStringLiteral("SQL Query"));

@@ -5,12 +5,12 @@
 #include "ServiceProcess.h"
 #include "TempHome.h"
 #include "TestInstaller.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "net/ProxySettings.h"
 #include "updates/InstallerHandOver.h"
 #include "updates/InstallerSignature.h"
 #include "updates/UpdateRules.h"
-#include "updates/dlgCheckUpdates.h"
+#include "updates/UpdatesDialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -124,7 +124,7 @@ void TestUpdateChain::init()
     installer.write(InstallerScript(recordPath(), m_installerSize));
     installer.close();
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("data"))));
-    gbSavePath = m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/');
+    programWide.dataFolder = m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/');
 }
 
 void TestUpdateChain::cleanup()
@@ -137,10 +137,10 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     ServiceProcess service({QStringLiteral("--version"), QStringLiteral("1.5.0"), QStringLiteral("--installer"),
                             installerSource(), QStringLiteral("--signing-key"), DevSigningKeyPath()});
     QVERIFY2(service.waitUntilListening(), qPrintable(service.why()));
-    gbDomain = service.host();
+    programWide.editionHost = service.host();
 
-    TdlgUpdates dialog;
-    QSignalSpy ending(&dialog, &TdlgUpdates::programEndRequested);
+    UpdatesDialog dialog;
+    QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
     QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
@@ -153,7 +153,7 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbSize"))->text(), SizeLabelText(m_installerSize, QLocale()));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPercent"))->text(), QStringLiteral("100%"));
     QVERIFY2(WaitForFile(recordPath()), "the installer did not run");
-    QVERIFY(QFile::exists(UpdateMarkerPath(gbSavePath)));
+    QVERIFY(QFile::exists(UpdateMarkerPath(programWide.dataFolder)));
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), 1);
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run.sig?ABB=")).size(), 1);
 }
@@ -183,15 +183,15 @@ void TestUpdateChain::failsClosed()
     }
     ServiceProcess service(arguments);
     QVERIFY2(service.waitUntilListening(), qPrintable(service.why()));
-    gbDomain = service.host();
+    programWide.editionHost = service.host();
     TamperingProxy proxy;
     if (how == QStringLiteral("tampered"))
         SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
 
-    TdlgUpdates dialog;
+    UpdatesDialog dialog;
     dialog.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
-    QSignalSpy ending(&dialog, &TdlgUpdates::programEndRequested);
-    dialog.CheckforUpdates1Click();
+    QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
+    dialog.showFromMenu();
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("agbCheckNow")), Qt::LeftButton);
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("agbDownload")), Qt::LeftButton);
     QVERIFY(dialog.currentDownload());
@@ -201,8 +201,8 @@ void TestUpdateChain::failsClosed()
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), 1);
     if (how == QStringLiteral("tampered"))
         QCOMPARE(proxy.tampered, 1);
-    QVERIFY(!QFile::exists(gbSavePath + QStringLiteral("_tmp/") + InstallerFileName()));
-    QVERIFY(!QFile::exists(UpdateMarkerPath(gbSavePath)));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(!QFile::exists(UpdateMarkerPath(programWide.dataFolder)));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(recordPath()));
     QCOMPARE(ending.count(), 0);

@@ -4,9 +4,9 @@
 #include "HttpTestServer.h"
 #include "ModalAnswer.h"
 #include "TempHome.h"
-#include "base/Globals.h"
+#include "base/ProgramWide.h"
 #include "updates/UpdateRules.h"
-#include "updates/dlgCheckUpdates.h"
+#include "updates/UpdatesDialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -37,16 +37,16 @@ private slots:
 
 private:
     // A dialog whose silent check is left to the test.
-    std::unique_ptr<TdlgUpdates> makeDialog(bool silentCheck = false);
-    static QString status(const TdlgUpdates& dialog)
+    std::unique_ptr<UpdatesDialog> makeDialog(bool silentCheck = false);
+    static QString status(const UpdatesDialog& dialog)
     {
         return dialog.findChild<QStatusBar*>(QStringLiteral("sbStatus"))->currentMessage();
     }
-    static QPushButton* button(const TdlgUpdates& dialog, const char* name)
+    static QPushButton* button(const UpdatesDialog& dialog, const char* name)
     {
         return dialog.findChild<QPushButton*>(QLatin1String(name));
     }
-    static QTextEdit* box(const TdlgUpdates& dialog)
+    static QTextEdit* box(const UpdatesDialog& dialog)
     {
         return dialog.findChild<QTextEdit*>(QStringLiteral("reDescription"));
     }
@@ -59,9 +59,9 @@ private:
 void TestUpdateDialog::init()
 {
     m_data = std::make_unique<QTemporaryDir>();
-    gbSavePath = m_data->path() + QLatin1Char('/');
+    programWide.dataFolder = m_data->path() + QLatin1Char('/');
     m_server = std::make_unique<HttpTestServer>();
-    gbDomain = m_server->host();
+    programWide.editionHost = m_server->host();
 }
 
 void TestUpdateDialog::cleanup()
@@ -69,9 +69,9 @@ void TestUpdateDialog::cleanup()
     m_server.reset();
 }
 
-std::unique_ptr<TdlgUpdates> TestUpdateDialog::makeDialog(bool silentCheck)
+std::unique_ptr<UpdatesDialog> TestUpdateDialog::makeDialog(bool silentCheck)
 {
-    auto dialog = std::make_unique<TdlgUpdates>();
+    auto dialog = std::make_unique<UpdatesDialog>();
     if (!silentCheck)
         dialog->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     return dialog;
@@ -89,7 +89,7 @@ void TestUpdateDialog::createdReady()
     const auto dialog = makeDialog(true);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Check for updates"));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), QStringLiteral("1.4.0"));
-    QVERIFY(QFileInfo(gbSavePath + QStringLiteral("_tmp")).isDir());
+    QVERIFY(QFileInfo(programWide.dataFolder + QStringLiteral("_tmp")).isDir());
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     const auto* timer = dialog->findChild<QTimer*>(QStringLiteral("Timer1"));
@@ -128,13 +128,13 @@ void TestUpdateDialog::checkNow()
     QFETCH(QString, status);
     QFETCH(bool, download);
     if (reply.isEmpty())
-        gbDomain = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
+        programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
     else
         answerUpdates(reply);
     const auto dialog = makeDialog();
     // A stale "found" must not survive a check that finds nothing.
     button(*dialog, "agbDownload")->setEnabled(true);
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
 
     QCOMPARE(dialog->descriptionLines(), lines);
@@ -155,9 +155,9 @@ void TestUpdateDialog::menuKeepsTheLinesOfTheDialogOnScreen()
 {
     answerUpdates("Version: 1.5\r\nNotes: Fixes");
     const auto dialog = makeDialog();
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QCOMPARE(dialog->descriptionLines().size(), 2);
 
     QTest::mouseClick(button(*dialog, "agbClose"), Qt::LeftButton);
@@ -169,14 +169,14 @@ void TestUpdateDialog::menuKeepsTheLinesOfTheDialogOnScreen()
 
 void TestUpdateDialog::silentCheckUnreachableShowsNothing()
 {
-    gbDomain = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
+    programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
     const auto dialog = makeDialog(true);
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return status(*dialog) == QStringLiteral("Error - unable to connect"); }, 15000));
     QTest::qWait(200);
     QVERIFY(!answer.answered);
     QVERIFY(!dialog->isVisible());
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->descriptionLines().isEmpty());
     QCOMPARE(box(*dialog)->toPlainText(), QString());
@@ -196,7 +196,7 @@ void TestUpdateDialog::silentCheckAnsweredNoThenMenu()
     QVERIFY(!dialog->currentDownload());
     QCOMPARE(m_server->requests().size(), 1);
 
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QVERIFY(dialog->descriptionLines().isEmpty());
     QVERIFY(button(*dialog, "agbDownload")->isEnabled());
 }
@@ -205,7 +205,7 @@ void TestUpdateDialog::closeAbortsTheDownload()
 {
     answerUpdates("Version: 1.5\r\nNotes: Fixes");
     const auto dialog = makeDialog();
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
     QTest::mouseClick(button(*dialog, "agbDownload"), Qt::LeftButton);
     QVERIFY(dialog->currentDownload());
@@ -220,17 +220,17 @@ void TestUpdateDialog::closeAbortsTheDownload()
     QCOMPARE(status(*dialog), QStringLiteral("Error trying to download file.."));
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
-    QVERIFY(!QFile::exists(gbSavePath + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
 }
 
 void TestUpdateDialog::secondDownloadWhileOneRuns()
 {
     answerUpdates("Version: 1.5\r\nNotes: Fixes");
     const auto dialog = makeDialog();
-    dialog->CheckforUpdates1Click();
+    dialog->showFromMenu();
     QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
     QTest::mouseClick(button(*dialog, "agbDownload"), Qt::LeftButton);
-    TDownloadUpdate* running = dialog->currentDownload();
+    UpdateDownload* running = dialog->currentDownload();
     QVERIFY(running);
 
     ModalAnswer answer(QMessageBox::Ok);
@@ -240,7 +240,7 @@ void TestUpdateDialog::secondDownloadWhileOneRuns()
     QCOMPARE(answer.icon, QMessageBox::Critical);
     QCOMPARE(status(*dialog), QStringLiteral("Error removing temp file."));
     QCOMPARE(dialog->currentDownload(), running);
-    QVERIFY(QFile::exists(gbSavePath + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     // The dialog goes away with the download still running: it must end it.
 }

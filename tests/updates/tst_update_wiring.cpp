@@ -2,9 +2,9 @@
 // command opens it.
 #include "HttpTestServer.h"
 #include "TempHome.h"
-#include "app/frmMain.h"
-#include "base/Globals.h"
-#include "updates/dlgCheckUpdates.h"
+#include "app/MainWindow.h"
+#include "base/ProgramWide.h"
+#include "updates/UpdatesDialog.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -26,16 +26,16 @@ private slots:
 
     void createdAtStartAndOpenedFromTheMenu()
     {
-        TForm1 form({}, false);
-        auto* dialog = form.findChild<TdlgUpdates*>();
+        MainWindow mainWindow({}, false);
+        auto* dialog = mainWindow.findChild<UpdatesDialog*>();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
         QVERIFY(dialog->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
-        QVERIFY(QFileInfo(gbSavePath + QStringLiteral("_tmp")).isDir());
+        QVERIFY(QFileInfo(programWide.dataFolder + QStringLiteral("_tmp")).isDir());
 
         QVERIFY(QTest::qWaitFor([&] { return !dialog->descriptionLines().isEmpty(); }, 15000));
         QVERIFY(!dialog->isVisible());
-        form.mainMenu().checkForUpdates->trigger();
+        mainWindow.mainMenu().checkForUpdates->trigger();
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->findChild<QTextEdit*>(QStringLiteral("reDescription"))->toPlainText(), QString());
     }

@@ -1,0 +1,290 @@
+#include "app/MainWindow.h"
+
+
+#include "alerts/AlertsPane.h"
+#include "app/AppIcon.h"
+#include "app/HelpCommands.h"
+#include "base/ProgramWide.h"
+#include "base/Logging.h"
+#include "app/StartMinimized.h"
+#include "app/Startup.h"
+#include "app/TrayIcon.h"
+#include "app/TransferCommands.h"
+#include "ui/EditionSkin.h"
+#include "categories/CategoriesDialog.h"
+#include "categories/CategoryPicker.h"
+#include "checking/CheckWorkers.h"
+#include "checking/NoticeWindow.h"
+#include "net/Endpoints.h"
+#include "platform/Autostart.h"
+#include "platform/Folders.h"
+#include "results/ResultsPanel.h"
+#include "sounds/SoundPicker.h"
+#include "storage/InstanceLock.h"
+#include "updates/UpdatesDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kClientWidth = 827;
+constexpr int kClientHeight = 727;
+constexpr int kTopAreaHeight = 313;
+constexpr int kSplitterWidth = 3;
+
+QString baseCaption()
+{
+    return QStringLiteral("Tallyhawk v") + kProgramVersion;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowIcon(AppIcon());
+    m_tray = new TrayIcon(trayAvailable, this);
+    BuildFrame();
+    RunStartupSequence(arguments);
+    PlaceFrame();
+    // Created after the main window, as the program creates its windows.
+    m_help = new HelpCommands(this);
+    auto* updates = new UpdatesDialog(this);
+    connect(m_menu.checkForUpdates, &QAction::triggered, updates, &UpdatesDialog::showFromMenu);
+    connect(updates, &UpdatesDialog::programEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_categoriesDialog = new CategoriesDialog(this);
+    m_categoryPicker = new CategoryPicker(m_alertsPane, this);
+    m_soundPicker = new SoundPicker(this);
+    m_checks = new CheckWorkers(*this, this);
+    ConnectParts();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildFrame()
+{
+    m_menu = BuildMainMenu(menuBar());
+
+    // The alerts pane names itself pnlTop and its inner panels.
+    m_alertsPane = new AlertsPane;
+    m_resultsPanel = new ResultsPanel;
+    m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
+    m_notice = new NoticeWindow(this);
+
+    m_splitter = new QSplitter(Qt::Vertical);
+    auto* splitter = m_splitter;
+    splitter->setObjectName(QStringLiteral("splMain"));
+    splitter->setHandleWidth(kSplitterWidth);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(m_alertsPane);
+    splitter->addWidget(m_resultsPanel);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+    // The keyboard starts in the alert list.
+    m_alertsPane->setFocus();
+
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+
+    // Never shown: the edition skin takes the button look from it.
+    auto* templateButton = new QPushButton(QStringLiteral("QuorvelColors"), this);
+    templateButton->setObjectName(QStringLiteral("QuorvelColors"));
+    templateButton->hide();
+
+}
+
+void MainWindow::PlaceFrame()
+{
+    // The client area is what lies below the menu bar; the status bar is part
+    // of it. Measured after the skin, which restyles the menu bar.
+    const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
+    m_splitter->setSizes({kTopAreaHeight, lowerHeight});
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+    else
+        resize(size);
+}
+
+void MainWindow::ConnectParts()
+{
+    connect(m_menu.startWithWindows, &QAction::triggered, this, &MainWindow::setStartWithWindows);
+    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
+    connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::ShowMainWindow);
+
+    m_alertsPane->setCheckStarter([this](const QString& name, qint32 id, const QString& keywords) {
+        m_checks->Start(name, id, keywords);
+    });
+    connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
+    connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
+    connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::SaveChangesCommand);
+    connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::DeleteAlertCommand);
+    m_alertsPane->addListAction(m_menu.deleteAlert);
+    auto* transfers = new TransferCommands(this, m_alertsPane, m_resultsPanel);
+    connect(m_menu.exportResults, &QAction::triggered, transfers, &TransferCommands::exportResults);
+    connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
+    connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
+    connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
+    connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
+            [this](const QString& alertId, int searchType, int timeWindow) {
+                m_resultsPanel->LoadResults(alertId, searchType, timeWindow, m_alertsPane->OpenAlertName());
+            });
+    connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
+    connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
+    m_help->ConnectMenu(m_menu);
+    connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::ShowSearchHelp);
+    connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
+        m_categoriesDialog->show();
+        m_categoriesDialog->raise();
+    });
+    connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::RefreshTree);
+    connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &CategoryPicker::pickForOpenAlert);
+}
+
+void MainWindow::RunStartupSequence(const QStringList& arguments)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    programWide.logStatements = false;
+
+    programWide.dataFolder = DefaultDataFolder();
+    CreateDataFolder(programWide.dataFolder);
+
+    const StartOptions options = StartOptionsFor(arguments);
+    StartLogging(options, programWide.dataFolder);
+    m_startMinimized = options.startMinimized;
+    LogValue(lcApp, QStringLiteral("gbSavePath"), programWide.dataFolder);
+    LogValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
+
+    programWide.editionHost = Endpoints::EditionHost();
+    programWide.templateFile = QStringLiteral("_mytmpf.dat");
+    LogValue(lcApp, QStringLiteral("program data folder"), ProgramDataFolder(programWide.templateFile));
+    setWindowTitle(baseCaption());
+    SkinMainWindow(this);
+
+    QString error;
+    QString databaseNotice;
+    m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
+    if (!OpenDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
+        LogError(lcApp, error);
+        ShowStartupFailure(error);
+        return;
+    }
+    if (!databaseNotice.isEmpty())
+        ShowStartupFailure(databaseNotice);
+
+    ClearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
+
+    m_alertsPane->LoadAlertList();
+    m_resultsPanel->ResetResults();
+    m_resultsPanel->showPageTab();
+
+    programWide.applicationTitle = windowTitle();
+    m_tray->setToolTip(windowTitle());
+
+    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+    m_startupCompleted = true;
+}
+
+void MainWindow::ShowStartupFailure(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::ShowAtStart()
+{
+    if (!m_startMinimized)
+        show();
+    else if (!m_tray->available()) {
+        showMinimized();
+        KeepMinimizedThroughRecreation(this);
+    }
+    // With a tray the window starts hidden; the tray icon brings it back.
+}
+
+void MainWindow::ShowMainWindow()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
+{
+    m_alertsPane->ShowStatus(alertName, alertId, text);
+}
+
+void MainWindow::ShowNotice(const QString& noticeText)
+{
+    m_notice->AddNotice(noticeText);
+}
+
+void MainWindow::PlayAlertSound()
+{
+    m_soundPicker->Preview();
+}
+
+void MainWindow::FinishCheck(const QString& alertName, qint32 alertId)
+{
+    m_alertsPane->FinishCheck(alertName, alertId);
+}
+
+void MainWindow::openAlertFromNotice(const QString& target)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    ShowMainWindow();
+    m_alertsPane->OpenAlert(target);
+}
+
+void MainWindow::setStartWithWindows(bool checked)
+{
+    QUORVEL_LOG_SCOPE(lcApp);
+    if (checked)
+        Autostart::Enable(ProgramFilePath());
+    else
+        Autostart::Disable();
+    // The mark shows what is really there, also when writing the entry failed.
+    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_tray->available() || !isMinimized())
+        return;
+    // Hidden once the state change has settled; only the tray icon remains.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            hide();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // No confirmation and no waiting: the program ends at once.
+    event->accept();
+    m_tray->hide();
+    // Running checks are stopped, not waited for: their requests are aborted
+    // and what they stored so far stays.
+    m_checks->StopAll();
+    m_categoriesDialog->StopImport();
+    emit programEnding();
+}
+
+} // namespace quorvel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/MainMenu.h"
+#include "checking/CheckReporter.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QSplitter;
+
+namespace quorvel {
+class CheckWorkers;
+}
+
+namespace quorvel {
+
+class AlertsPane;
+class HelpCommands;
+class InstanceLock;
+class NoticeWindow;
+class ResultsPanel;
+class CategoriesDialog;
+class CategoryPicker;
+class SoundPicker;
+class TrayIcon;
+
+// The main window. Its creation runs the start-up sequence: data folder,
+// command line and logging, edition skin, database, update marker and reset,
+// alert list, results, application title and "Start with Windows". A step
+// that fails shows its message and the later steps do not run; the window
+// still comes up. It receives the check workers' reports.
+class MainWindow : public QMainWindow, public CheckReporter
+{
+    Q_OBJECT
+public:
+    // arguments: the command line without the program's name. trayAvailable:
+    // whether the desktop has a system tray; without one the window never
+    // hides into it.
+    MainWindow(const QStringList& arguments, bool trayAvailable, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows the window as the command line asked: normally, or in the tray.
+    void ShowAtStart();
+    // "Show Tallyhawk", a double click on the tray icon, a notice's link:
+    // back from the tray or the minimised state, to the front.
+    void ShowMainWindow();
+
+    bool startMinimized() const { return m_startMinimized; }
+    // Whether every step of the start-up sequence ran.
+    bool startupCompleted() const { return m_startupCompleted; }
+
+    AlertsPane* alertsPane() const { return m_alertsPane; }
+    ResultsPanel* resultsPanel() const { return m_resultsPanel; }
+    NoticeWindow* noticeWindow() const { return m_notice; }
+    SoundPicker* soundPicker() const { return m_soundPicker; }
+    HelpCommands* helpCommands() const { return m_help; }
+    CategoriesDialog* categoriesDialog() const { return m_categoriesDialog; }
+    CategoryPicker* categoryPicker() const { return m_categoryPicker; }
+    const MainMenu& mainMenu() const { return m_menu; }
+
+    // CheckReporter
+    void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) override;
+    void ShowNotice(const QString& noticeText) override;
+    void PlayAlertSound() override;
+    void FinishCheck(const QString& alertName, qint32 alertId) override;
+
+public slots:
+    // A link of a notice: back from the tray, then that alert in the editor.
+    void openAlertFromNotice(const QString& target);
+
+signals:
+    // The window was closed: the program ends now.
+    void programEnding();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildFrame();
+    void PlaceFrame();
+    void ConnectParts();
+    void RunStartupSequence(const QStringList& arguments);
+    void ShowStartupFailure(const QString& message);
+    void setStartWithWindows(bool checked);
+
+    MainMenu m_menu;
+    AlertsPane* m_alertsPane = nullptr;
+    ResultsPanel* m_resultsPanel = nullptr;
+    QSplitter* m_splitter = nullptr;
+    NoticeWindow* m_notice = nullptr;
+    SoundPicker* m_soundPicker = nullptr;
+    HelpCommands* m_help = nullptr;
+    CategoriesDialog* m_categoriesDialog = nullptr;
+    CategoryPicker* m_categoryPicker = nullptr;
+    CheckWorkers* m_checks = nullptr;
+    TrayIcon* m_tray = nullptr;
+    // Held for the whole run: keeps other copies from compacting under us.
+    std::unique_ptr<InstanceLock> m_instanceLock;
+    bool m_startMinimized = false;
+    bool m_startupCompleted = false;
+};
+
+} // namespace quorvel

@@ -1,0 +1,102 @@
+#include "app/SearchHelpDialog.h"
+
+#include "ui/EditionSkin.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+constexpr int kClientWidth = 615;
+constexpr int kClientHeight = 440;
+
+constexpr std::array<int, 3> kColumnWidths = {150, 140, 135};
+
+using HelpRow = std::array<const char*, 4>;
+
+const std::array<const char*, 4> kHeader = {"Modifier", "What it does", "Example of use",
+                                            "The search will return"};
+const std::array<HelpRow, 7> kRows = {{
+    {"Space between words", "All keywords must match (AND)", "ipod nano",
+     "Items with both words ipod and nano"},
+    {"Comma between words, no parentheses", "All keywords must match (AND)", "ipod,nano",
+     "Items with both words ipod and nano"},
+    {"Comma between words in parentheses", "Any keyword may match (OR)", "(ipod,nano)",
+     "Items with either word, ipod or nano"},
+    {"Words in double quotation marks", "Exact sequence of words", "\"ipod nano\"",
+     "Items with the exact phrase ipod nano"},
+    {"Minus before a word", "The word must not be present", "ipod -shuffle",
+     "Items with ipod but not shuffle"},
+    {"Minus before words in parentheses", "None of the words may be present",
+     "ipod -(cover, accessory,shuffle)", "Items with ipod but none of cover, accessory, shuffle"},
+    {"Asterisk", "Stands for one or more characters", "ipod*", "Items starting with the word ipod"},
+}};
+
+QTableWidget* helpTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(int(kRows.size()), int(kHeader.size()), parent);
+    table->setObjectName(QStringLiteral("sgSearchHelp"));
+    table->setAccessibleName(QStringLiteral("Search syntax"));
+    for (int column = 0; column < int(kHeader.size()); ++column)
+        table->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(kHeader.at(column))));
+    for (int row = 0; row < int(kRows.size()); ++row) {
+        for (int column = 0; column < int(kHeader.size()); ++column) {
+            auto* cell = new QTableWidgetItem(QString::fromUtf8(kRows.at(row).at(column)));
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            table->setItem(row, column, cell);
+        }
+    }
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(true);
+    // The last column, the widest header, takes what the others leave.
+    for (int column = 0; column < int(kColumnWidths.size()); ++column)
+        table->setColumnWidth(column, kColumnWidths.at(column));
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->setStyleSheet(QStringLiteral("QTableWidget { background: #E6F0FA; gridline-color: #9DB9D5; }"
+                                        "QHeaderView::section { background: #B8D8EF; font-weight: bold; }"));
+    return table;
+}
+} // namespace
+
+SearchHelpDialog::SearchHelpDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm8"));
+    buildControls();
+    SkinSearchHelpDialog(this);
+}
+
+void SearchHelpDialog::buildControls()
+{
+    setWindowTitle(QStringLiteral("Search help"));
+    resize(kClientWidth, kClientHeight);
+
+    auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("Bevel1"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("agbClose"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(helpTable(this), 1);
+    layout->addWidget(separator);
+    layout->addLayout(closing);
+}
+
+} // namespace quorvel

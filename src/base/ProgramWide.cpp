@@ -1,0 +1,7 @@
+#include "base/ProgramWide.h"
+
+namespace quorvel {
+
+ProgramWideValues programWide;
+
+} // namespace quorvel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "categories/CategoryImportReporter.h"
+#include "categories/CategoryImportWorker.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace quorvel {
+
+// The categories dialog "eBay categories" (modeless): "Get Categories" runs
+// an import on a worker of its own, which lists its steps with a mark each
+// in ColumnListBox1, moves pbStatus and leaves the elapsed clock lbTime
+// running until it ends. "Abort" asks the worker to stop; closing the dialog
+// while a run goes on does the same. Buttons: agbGetCategories, agbAbort,
+// agbClose; the clock's timer is ProgTimer.
+class CategoriesDialog : public QDialog, public CategoryImportReporter
+{
+    Q_OBJECT
+public:
+    explicit CategoriesDialog(QWidget* parent = nullptr);
+    ~CategoriesDialog() override;  // StopImport
+
+    // Program end: a run going on is stopped (its download aborted, its
+    // reports dropped) and waited for a bounded time.
+    void StopImport();
+
+    // Where runs download from and work in; by default the service host's
+    // feed and the work folder "_tmp" (tests point them elsewhere).
+    void setImportSettings(const ImportSettings& settings) { m_settings = settings; }
+    bool running() const { return m_worker != nullptr; }
+
+    // CategoryImportReporter
+    void ReportStep(int step, StepState state) override;
+    void ReportProgress(bool visible, int position, int maximum) override;
+    void ShowImportError(const QString& text) override;
+    void RefreshCategories() override;
+    void FinishRun() override;
+    void WorkerEnded() override;
+
+public slots:
+    void startImport();
+    void abortImport();
+    void refreshElapsedTime();
+
+signals:
+    // A run has written new categories: the picker rebuilds its tree.
+    void categoriesChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void AppendStepLine(StepState state, const QString& text);
+    void SetStepMark(int line, StepState state);
+    void PaintSegments();
+    ImportSettings CurrentSettings() const;
+
+    QTreeWidget* m_steps = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_time = nullptr;
+    QPushButton* m_getCategories = nullptr;
+    QPushButton* m_abort = nullptr;
+    QPushButton* m_close = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QPointer<CategoryImportWorker> m_worker;
+    std::optional<ImportSettings> m_settings;
+    qint64 m_startTick = 0;
+    QColor m_segmentColour;
+    int m_segmentWidth = 0;
+};
+
+} // namespace quorvel

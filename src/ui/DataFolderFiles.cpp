@@ -1,0 +1,10 @@
+#include "ui/DataFolderFiles.h"
+
+namespace quorvel {
+
+QString LogFilePathIn(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("_logs/log.sil");
+}
+
+} // namespace quorvel

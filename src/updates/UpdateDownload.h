@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QNetworkAccessManager;
+class QUrl;
+
+namespace quorvel {
+
+class UpdateDownload;
+
+// What the download tells its dialog. Each call is made on the thread of the
+// download's UI context while the worker waits; FinishDownload is the last,
+// exactly once, unless the dialog detached itself first.
+class DownloadReporter
+{
+public:
+    virtual ~DownloadReporter() = default;
+    // The size label's and the percent label's texts.
+    virtual void ShowDownloadProgress(const QString& sizeText, const QString& percentText) = 0;
+    // The download failed or was aborted; the file is already gone.
+    virtual void ShowDownloadFailed() = 0;
+    // The end; on success the installer is already running.
+    virtual void FinishDownload(UpdateDownload* download, bool succeeded) = 0;
+};
+
+struct DownloadSettings
+{
+    QString dataFolder;             // receives the "update" marker
+    QByteArray publicKey;           // the installer must be signed for it
+    std::chrono::milliseconds readTimeout{30000};  // no byte for this long ends the transfer
+    qint64 maxInstallerBytes = 512LL * 1024 * 1024;
+};
+
+// The installer download on a thread of its own: GETs the installer into its
+// file, then its detached signature, verifies the whole file and only then
+// hands it to the installer. Any failure, the abort included, deletes the
+// file: nothing unverified is ever started or left behind.
+//
+// The file is created (or emptied) at construction, on the UI thread, so a
+// second download cannot start over a file still being written. The HTTP
+// client is made inside the thread. Launch starts it; the object deletes
+// itself once its thread has ended.
+class UpdateDownload : public QThread
+{
+    Q_OBJECT
+public:
+    static UpdateDownload* Launch(const QString& url, const QString& fileName, const DownloadSettings& settings,
+                                   DownloadReporter& reporter, QObject* uiContext);
+    ~UpdateDownload() override;
+
+    QString fileName() const { return m_fileName; }
+
+    // UI thread: the download fails; the running request is broken off and
+    // nothing is started, even when the file had already arrived whole.
+    void Abort();
+    // UI thread: no report begins from now on (the dialog goes away). A
+    // report already on its way still needs the UI thread to deliver it:
+    // see callsInFlight.
+    void Detach();
+    int callsInFlight() const;
+
+protected:
+    void run() override;
+
+private:
+    UpdateDownload(const QString& url, const QString& fileName, const DownloadSettings& settings,
+                    DownloadReporter& reporter, QObject* uiContext);
+
+    void runDownload();
+    bool downloadInstaller(QNetworkAccessManager& client);
+    bool verifySignature(QNetworkAccessManager& client);
+    struct Transfer
+    {
+        qint64 cap = 0;                                  // larger bodies fail
+        std::function<bool(const QByteArray&)> take;     // each body chunk; false stops
+        std::function<void(qint64 total)> begin;         // the announced total, 0 if none
+        std::function<void(qint64 received)> progress;   // bytes so far
+    };
+    // One GET of a successful answer's body into the transfer.
+    bool get(QNetworkAccessManager& client, const QUrl& address, const Transfer& transfer);
+    void workBegin(qint64 total);
+    void work(qint64 transferred);
+    void updateDisplay();
+    void report(const std::function<void()>& call);
+
+    const QString m_url;
+    const QString m_fileName;
+    const DownloadSettings m_settings;
+    DownloadReporter& m_reporter;
+    QObject* const m_uiContext;
+    std::unique_ptr<QFile> m_file;
+    std::atomic<bool> m_aborted{false};
+    qint64 m_workMax = 0;
+    QString m_percent;
+    QString m_shownSize;
+    QString m_shownPercent;
+
+    mutable std::mutex m_gate;
+    bool m_detached = false;
+    int m_callsInFlight = 0;
+};
+
+} // namespace quorvel

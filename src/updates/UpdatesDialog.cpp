@@ -1,0 +1,316 @@
+#include "updates/UpdatesDialog.h"
+
+#include "ui/EditionSkin.h"
+#include "base/ProgramWide.h"
+#include "base/Logging.h"
+#include "checking/Fetch.h"
+#include "net/Endpoints.h"
+#include "updates/InstallerSignature.h"
+#include "updates/UpdateRules.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kClientWidth = 376;
+constexpr int kClientHeight = 238;
+constexpr int kSilentCheckDelayMs = 1000;
+// The reply is two short lines; a captive portal's page or an endless body
+// is cut off long before it could hold up the window.
+constexpr qint64 kReplyCap = 64 * 1024;
+constexpr std::chrono::milliseconds kCheckTimeout{30000};
+// How long the program's end waits for an aborted download to let go.
+constexpr int kDownloadEndBoundMs = 5000;
+
+const QString kDownloadQuestion = QStringLiteral("A new version is available\nDo you want to download?");
+const QString kRemoveFailedMessage =
+    QStringLiteral("Error occured\nUnable to delete temp file, please restart your computer.");
+
+QLabel* boldLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+UpdatesDialog::UpdatesDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_client(new QNetworkAccessManager(this))
+{
+    setObjectName(QStringLiteral("TdlgUpdates"));
+    buildControls();
+    SkinUpdatesDialog(this);
+    m_version->setText(kProgramVersion);
+    if (!QDir().mkpath(UpdateTmpFolder(programWide.dataFolder)))
+        LogError(lcUpdates, QStringLiteral("Cannot create ") + UpdateTmpFolder(programWide.dataFolder));
+
+    m_silentCheck = new QTimer(this);
+    m_silentCheck->setObjectName(QStringLiteral("Timer1"));
+    m_silentCheck->setSingleShot(true);
+    m_silentCheck->setInterval(kSilentCheckDelayMs);
+    connect(m_silentCheck, &QTimer::timeout, this, &UpdatesDialog::runStartupCheck);
+    m_silentCheck->start();
+}
+
+UpdatesDialog::~UpdatesDialog()
+{
+    stopDownloadForGood();
+}
+
+void UpdatesDialog::buildControls()
+{
+    setWindowTitle(QStringLiteral("Check for updates"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    auto* heading = boldLabel(QStringLiteral("Check for software updates"), "lbHeading", this);
+    QFont underlined = heading->font();
+    underlined.setUnderline(true);
+    heading->setFont(underlined);
+    auto* advice = new QLabel(QStringLiteral("We suggest that you check for updates at least once a week."), this);
+    advice->setObjectName(QStringLiteral("lbAdvice"));
+    auto* yourVersion = new QLabel(QStringLiteral("Your version:"), this);
+    yourVersion->setObjectName(QStringLiteral("lbYourVersion"));
+    m_version = new QLabel(QStringLiteral("1.0.3"), this);
+    m_version->setObjectName(QStringLiteral("lbVersion"));
+
+    // Replies are shown as typed: never as markup, never edited.
+    m_descriptionBox = new QTextEdit(this);
+    m_descriptionBox->setObjectName(QStringLiteral("reDescription"));
+    m_descriptionBox->setAcceptRichText(false);
+    m_descriptionBox->setReadOnly(true);
+
+    m_size = new QLabel(QStringLiteral("0.0 Mb"), this);
+    m_size->setObjectName(QStringLiteral("lbSize"));
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent->setObjectName(QStringLiteral("lbPercent"));
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_checkNow = button(QStringLiteral("Check now"), "agbCheckNow", this);
+    m_downloadButton = button(QStringLiteral("Download"), "agbDownload", this);
+    m_downloadButton->setEnabled(false);
+    auto* close = button(QStringLiteral("Close"), "agbClose", this);
+    connect(m_checkNow, &QPushButton::clicked, this, &UpdatesDialog::checkNow);
+    connect(m_downloadButton, &QPushButton::clicked, this, &UpdatesDialog::downloadUpdate);
+    connect(close, &QPushButton::clicked, this, &UpdatesDialog::reject);
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("sbStatus"));
+    m_status->setSizeGripEnabled(false);
+
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(yourVersion);
+    versionRow->addWidget(m_version);
+    versionRow->addStretch();
+
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(boldLabel(QStringLiteral("File Size:"), "lbFileSize", this));
+    progressRow->addWidget(m_size);
+    progressRow->addStretch();
+    progressRow->addWidget(boldLabel(QStringLiteral("Percent done:"), "lbPercentDone", this));
+    progressRow->addWidget(m_percent);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_checkNow);
+    buttons->addWidget(m_downloadButton);
+    buttons->addStretch();
+    buttons->addWidget(close);
+
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(8, 8, 8, 4);
+    content->addWidget(heading);
+    content->addWidget(advice);
+    content->addLayout(versionRow);
+    content->addWidget(m_descriptionBox, 1);
+    content->addLayout(progressRow);
+    content->addLayout(buttons);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addLayout(content, 1);
+    outer->addWidget(m_status);
+}
+
+void UpdatesDialog::showFromMenu()
+{
+    if (!isVisible())
+        setDescription({});
+    showWithoutBlocking();
+}
+
+void UpdatesDialog::showWithoutBlocking()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void UpdatesDialog::checkNow()
+{
+    RunCheck();
+}
+
+void UpdatesDialog::downloadUpdate()
+{
+    StartDownload();
+}
+
+void UpdatesDialog::reject()
+{
+    if (m_download)
+        m_download->Abort();
+    setDescription({});
+    m_downloadButton->setEnabled(false);
+    QDialog::reject();
+}
+
+void UpdatesDialog::runStartupCheck()
+{
+    m_silentCheck->stop();
+    RunCheck();
+    if (m_description.isEmpty() || !m_description.first().contains(QStringLiteral("New version found:")))
+        return;
+    QMessageBox question(QMessageBox::Information, QGuiApplication::applicationDisplayName(), kDownloadQuestion,
+                         QMessageBox::Yes | QMessageBox::No, parentWidget());
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    showWithoutBlocking();
+    StartDownload();
+}
+
+void UpdatesDialog::RunCheck()
+{
+    // The fetch keeps the window answering input: a second press while a
+    // check runs must not start another one inside it.
+    if (m_checking)
+        return;
+    m_checking = true;
+    setDescription({});
+    setStatus(kStatusChecking);
+
+    FetchOptions options;
+    options.maxBodyBytes = kReplyCap;
+    options.transferTimeout = kCheckTimeout;
+    const QString address = Endpoints::HttpAddress(programWide.editionHost, UpdateCheckPath(*QRandomGenerator::global()));
+    const UpdateCheckOutcome outcome = InterpretUpdateReply(FetchText(address, *m_client, options));
+
+    if (outcome.reachable)
+        setStatus(kStatusDisplaying);
+    setDescription(outcome.description);
+    setStatus(outcome.reachable ? kStatusComplete : kStatusUnreachable);
+    m_downloadButton->setEnabled(outcome.found);
+    m_checking = false;
+}
+
+void UpdatesDialog::StartDownload()
+{
+    const bool checkNowWasEnabled = m_checkNow->isEnabled();
+    const bool downloadWasEnabled = m_downloadButton->isEnabled();
+    m_checkNow->setEnabled(false);
+    m_downloadButton->setEnabled(false);
+
+    // A file still being written by a running download counts as one that
+    // cannot be removed, on every platform alike.
+    const QString installer = UpdateTmpFolder(programWide.dataFolder) + InstallerFileName();
+    if (m_download || (QFile::exists(installer) && !QFile::remove(installer))) {
+        setStatus(kStatusRemoveFailed);
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), kRemoveFailedMessage,
+                        QMessageBox::Ok, this);
+        box.exec();
+        m_checkNow->setEnabled(checkNowWasEnabled);
+        m_downloadButton->setEnabled(downloadWasEnabled);
+        return;
+    }
+
+    DownloadSettings settings;
+    settings.dataFolder = programWide.dataFolder;
+    settings.publicKey = BuiltInUpdatePublicKey();
+    const QString address = Endpoints::HttpAddress(programWide.editionHost, InstallerDownloadPath(*QRandomGenerator::global()));
+    m_download = UpdateDownload::Launch(address, installer, settings, *this, this);
+
+    m_checkNow->setEnabled(true);
+    m_downloadButton->setEnabled(true);
+}
+
+void UpdatesDialog::setStatus(const QString& text)
+{
+    m_status->showMessage(text);
+}
+
+void UpdatesDialog::setDescription(const QStringList& lines)
+{
+    m_description = lines;
+    m_descriptionBox->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void UpdatesDialog::ShowDownloadProgress(const QString& sizeText, const QString& percentText)
+{
+    m_size->setText(sizeText);
+    m_percent->setText(percentText);
+}
+
+void UpdatesDialog::ShowDownloadFailed()
+{
+    setStatus(kStatusDownloadFailed);
+}
+
+void UpdatesDialog::FinishDownload(UpdateDownload* download, bool succeeded)
+{
+    m_checkNow->setEnabled(true);
+    m_downloadButton->setEnabled(false);
+    if (m_download == download)
+        m_download = nullptr;
+    if (!succeeded)
+        return;
+    setStatus(kStatusInstalling);
+    emit programEndRequested();
+}
+
+void UpdatesDialog::stopDownloadForGood()
+{
+    if (!m_download)
+        return;
+    UpdateDownload* download = m_download;
+    download->Abort();
+    download->Detach();
+    // A report already on its way waits for this thread to run it.
+    while (download->callsInFlight() > 0)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (download->wait(QDeadlineTimer(kDownloadEndBoundMs)))
+        delete download;
+    else
+        LogError(lcUpdates, QStringLiteral("The download did not end in time"));
+}
+
+} // namespace quorvel

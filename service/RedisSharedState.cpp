@@ -78,6 +78,11 @@ void RedisSharedState::connectNow()
     run({});
 }
 
+QByteArray RedisSharedState::realMs(qint64 clockMs) const
+{
+    return QByteArray::number(std::max<qint64>(qint64(double(clockMs) / m_settings.clockSpeed), 1));
+}
+
 void RedisSharedState::log(const QString& text) const
 {
     if (m_log)
@@ -153,7 +158,7 @@ std::optional<QByteArray> RedisSharedState::answer(const QString& key)
 
 void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs)
 {
-    if (!run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", QByteArray::number(std::max<qint64>(forMs, 1))}}))
+    if (!run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}}))
         m_local.keepAnswer(key, body, forMs);
 }
 
@@ -210,7 +215,7 @@ std::optional<SharedToken> RedisSharedState::token()
     const qint64 leftMs = Number(replies->at(1)).value_or(0);
     if (value.isEmpty() || value.size() > kTokenCap || leftMs <= 0)
         return std::nullopt;
-    return SharedToken{value, m_clock() + leftMs};
+    return SharedToken{value, m_clock() + qint64(double(leftMs) * m_settings.clockSpeed)};
 }
 
 void RedisSharedState::keepToken(const SharedToken& token)
@@ -218,7 +223,7 @@ void RedisSharedState::keepToken(const SharedToken& token)
     m_local.keepToken(token);
     const qint64 leftMs = token.validUntilMs - m_clock();
     if (leftMs > 0)
-        run({{QByteArrayLiteral("SET"), kTokenKey, token.value, "PX", QByteArray::number(leftMs)}});
+        run({{QByteArrayLiteral("SET"), kTokenKey, token.value, "PX", realMs(leftMs)}});
 }
 
 void RedisSharedState::dropToken(const QByteArray& value)
@@ -236,7 +241,7 @@ QHash<qint64, qint64> RedisSharedState::firstSeen(const QList<qint64>& itemIds, 
     for (const qint64 id : itemIds) {
         const QByteArray key = Key("seen", QString::number(id));
         commands.append({QByteArrayLiteral("SET"), key, QByteArray::number(proposed.value(id, nowMs)), "NX", "PX",
-                         QByteArray::number(m_settings.seenForMs)});
+                         realMs(m_settings.seenForMs)});
         commands.append({QByteArrayLiteral("GET"), key});
     }
     const std::optional<Replies> replies = run(commands);
@@ -257,7 +262,7 @@ std::optional<QByteArray> RedisSharedState::feed(const QString& version)
 void RedisSharedState::keepFeed(const QString& version, const QByteArray& archive)
 {
     if (archive.size() <= m_settings.feedCap)
-        run({{QByteArrayLiteral("SET"), Key("feed", version), archive, "PX", QByteArray::number(m_settings.feedForMs)}});
+        run({{QByteArrayLiteral("SET"), Key("feed", version), archive, "PX", realMs(m_settings.feedForMs)}});
 }
 
 } // namespace quorvel::service

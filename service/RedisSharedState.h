@@ -29,6 +29,9 @@ public:
         qint64 feedCap = 64LL * 1024 * 1024;
         qint64 seenForMs = 30LL * 24 * 3600 * 1000;
         qint64 feedForMs = 8LL * 24 * 3600 * 1000;
+        // How much faster than real time the service's clock runs: Redis
+        // counts lifetimes in real time, the bridge in its clock's.
+        double clockSpeed = 1.0;
     };
 
     RedisSharedState(RedisAddress address, Settings settings, MsClock clock, LogSink log);
@@ -58,6 +61,8 @@ private:
     void wentAway(const QString& why);
     void cameBack();
     void log(const QString& text) const;
+    // A lifetime on the service's clock in Redis's milliseconds.
+    QByteArray realMs(qint64 clockMs) const;
 
     RedisConnection m_link;
     Settings m_settings;

@@ -35,7 +35,8 @@ public:
 
     // True when the caller may do the work named `name` (a marketplace call,
     // renewing the token) because no instance is doing it; the claim lapses
-    // after `forMs` unless released before.
+    // after `forMs` of real time (a call's time-out) unless released before.
+    // Other lifetimes here are on the service's clock.
     virtual bool claim(const QString& name, qint64 forMs) = 0;
     virtual void release(const QString& name) = 0;
 

@@ -120,7 +120,9 @@ int main(int argc, char** argv)
             if (!password)
                 return Complain(error);
             address.password = *password;
-            auto shared = std::make_shared<RedisSharedState>(address, RedisSharedState::Settings(), clock, logLine);
+            RedisSharedState::Settings sharing;
+            sharing.clockSpeed = options.speed;
+            auto shared = std::make_shared<RedisSharedState>(address, sharing, clock, logLine);
             // Unreachable now is no reason to stop: the instance goes on alone.
             shared->connectNow();
             client.sharedState = std::move(shared);

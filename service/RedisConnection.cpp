@@ -6,6 +6,8 @@
 
 #include <hiredis/hiredis.h>
 
+#include <cerrno>
+
 namespace quorvel::service {
 
 namespace {
@@ -124,9 +126,13 @@ std::optional<std::vector<RedisConnection::Reply>> RedisConnection::run(const QL
     }
     std::vector<Reply> replies;
     replies.reserve(size_t(commands.size()));
+    m_closedByServer = false;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         void* raw = nullptr;
         if (redisGetReply(m_context.get(), &raw) != REDIS_OK || !raw) {
+            const int lost = errno;
+            m_closedByServer = m_context->err == REDIS_ERR_EOF
+                               || (m_context->err == REDIS_ERR_IO && (lost == EPIPE || lost == ECONNRESET));
             *error = m_context->err ? QString::fromLocal8Bit(m_context->errstr) : QStringLiteral("no reply");
             close();
             return std::nullopt;

@@ -69,11 +69,15 @@ public:
     std::optional<std::vector<Reply>> run(const QList<Command>& commands, QString* error);
 
     const RedisAddress& address() const { return m_address; }
+    // Whether the last failure was the server closing the link (it
+    // restarted, or dropped an idle client): a new link may well work.
+    bool closedByServer() const { return m_closedByServer; }
 
 private:
     RedisAddress m_address;
     int m_timeoutMs;
     std::unique_ptr<redisContext, ContextDeleter> m_context;
+    bool m_closedByServer = false;
 };
 
 } // namespace quorvel::service

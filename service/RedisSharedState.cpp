@@ -7,6 +7,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace quorvel::service {
 
@@ -36,6 +37,11 @@ constexpr int kCallsKeptSeconds = 2 * 24 * 3600;
 // stays.
 const QByteArray kDeleteIfSame = QByteArrayLiteral(
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) else return 0 end");
+
+// The day's count becomes at least ARGV[2], after ARGV[1] calls are added.
+const QByteArray kMergeCount = QByteArrayLiteral(
+    "local n = math.max(tonumber(redis.call('get', KEYS[1]) or '0') + tonumber(ARGV[1]), tonumber(ARGV[2])) "
+    "redis.call('set', KEYS[1], n, 'EX', ARGV[3]) return n");
 
 qint64 SteadyMs()
 {
@@ -92,21 +98,46 @@ void RedisSharedState::log(const QString& text) const
 std::optional<RedisSharedState::Replies> RedisSharedState::run(const QList<Command>& commands)
 {
     QString error;
-    if (!m_link.isOpen()) {
-        if (SteadyMs() < m_retryAt)
-            return std::nullopt;
-        if (!m_link.open(&error)) {
+    if (!m_link.isOpen() && (SteadyMs() < m_retryAt || !connect(&error))) {
+        if (!error.isEmpty())
             wentAway(error);
-            return std::nullopt;
-        }
-        cameBack();
+        return std::nullopt;
     }
     if (commands.isEmpty())
         return Replies();
     std::optional<Replies> replies = m_link.run(commands, &error);
+    // A Redis that restarted closed the old link: a new one is tried at once.
+    if (!replies && m_link.closedByServer() && connect(&error))
+        replies = m_link.run(commands, &error);
     if (!replies)
         wentAway(error);
     return replies;
+}
+
+bool RedisSharedState::connect(QString* error)
+{
+    if (!m_link.open(error))
+        return false;
+    if (!m_everConnected && !m_alone)
+        log(QStringLiteral("shared with the other instances in Redis at %1").arg(m_link.address().text()));
+    m_everConnected = true;
+    if (m_alone) {
+        m_alone = false;
+        log(QStringLiteral("Redis back at %1: the state is shared again").arg(m_link.address().text()));
+    }
+    // The calls spent alone count in the shared budget, and a Redis that
+    // lost the day's count (restarted without persistence) gets at least
+    // what this instance last knew.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date();
+    const int spent = m_aloneDay == today ? std::exchange(m_spentAlone, 0) : 0;
+    const int known = m_local.callsOn(today, std::numeric_limits<int>::max());
+    if (known == 0)
+        return true;
+    return m_link
+        .run({{QByteArrayLiteral("EVAL"), kMergeCount, "1", CallsKey(today), QByteArray::number(spent),
+               QByteArray::number(known), QByteArray::number(kCallsKeptSeconds)}},
+             error)
+        .has_value();
 }
 
 void RedisSharedState::wentAway(const QString& why)
@@ -118,21 +149,6 @@ void RedisSharedState::wentAway(const QString& why)
     m_alone = true;
     log(QStringLiteral("Redis unreachable at %1 (%2): this instance goes on alone until it is back")
             .arg(m_link.address().text(), why));
-}
-
-void RedisSharedState::cameBack()
-{
-    if (!m_everConnected && !m_alone)
-        log(QStringLiteral("shared with the other instances in Redis at %1").arg(m_link.address().text()));
-    m_everConnected = true;
-    if (!m_alone)
-        return;
-    m_alone = false;
-    log(QStringLiteral("Redis back at %1: the state is shared again").arg(m_link.address().text()));
-    const int spent = std::exchange(m_spentAlone, 0);
-    if (spent > 0 && m_aloneDay == QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date())
-        run({{QByteArrayLiteral("INCRBY"), CallsKey(m_aloneDay), QByteArray::number(spent)},
-             {QByteArrayLiteral("EXPIRE"), CallsKey(m_aloneDay), QByteArray::number(kCallsKeptSeconds)}});
 }
 
 std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint64 cap)
@@ -202,7 +218,9 @@ int RedisSharedState::callsOn(const QDate& day, int limit)
     const std::optional<Replies> replies = run({{QByteArrayLiteral("GET"), CallsKey(day)}});
     if (!replies)
         return m_local.callsOn(day, limit);
-    return int(std::clamp<qint64>(Number(replies->front()).value_or(0), 0, limit));
+    const int calls = int(std::clamp<qint64>(Number(replies->front()).value_or(0), 0, limit));
+    m_local.noteCalls(day, calls);
+    return calls;
 }
 
 std::optional<SharedToken> RedisSharedState::token()

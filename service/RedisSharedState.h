@@ -58,8 +58,10 @@ private:
     // The replies, or nothing when Redis cannot be asked now.
     std::optional<Replies> run(const QList<RedisConnection::Command>& commands);
     std::optional<QByteArray> bounded(const QByteArray& key, qint64 cap);
+    // Opens the link; once it is open, the day's count is brought up to
+    // what this instance knows.
+    bool connect(QString* error);
     void wentAway(const QString& why);
-    void cameBack();
     void log(const QString& text) const;
     // A lifetime on the service's clock in Redis's milliseconds.
     QByteArray realMs(qint64 clockMs) const;

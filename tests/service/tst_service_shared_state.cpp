@@ -271,6 +271,22 @@ private slots:
         }
     }
 
+    void theDaysCountOutlivesARestartOfRedis()
+    {
+        QVERIFY(startInstances(3));
+        QCOMPARE(Text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
+        QString error;
+        // Restarted without persistence: Redis forgot the day's count.
+        QVERIFY2(m_redis->restart(&error), qPrintable(error));
+        QCOMPARE(Text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(Text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
+        const QDomDocument spent = search(1, QStringLiteral("four"));
+        QCOMPARE(Text(spent, "ErrorCode"), QStringLiteral("22"));
+        QCOMPARE(marketplaceSearches(), 3);
+        // The instances took up the new Redis at once, without an outage.
+        QVERIFY(!instance(0).output().contains("Redis unreachable"));
+    }
+
     void aPausedRedisHoldsNoSearch()
     {
         QVERIFY(startInstances());

@@ -123,17 +123,32 @@ void BrowseClient::withToken(std::function<void(const QString& failure)> then)
     seekToken();
 }
 
+bool BrowseClient::takeSharedToken()
+{
+    const std::optional<SharedToken> shared = m_state->token();
+    if (!shared || m_clock() >= shared->validUntilMs)
+        return false;
+    m_token = shared->value;
+    m_tokenValidUntil = shared->validUntilMs;
+    handOutToken(QString());
+    return true;
+}
+
 void BrowseClient::seekToken()
 {
-    if (const std::optional<SharedToken> shared = m_state->token(); shared && m_clock() < shared->validUntilMs) {
-        m_token = shared->value;
-        m_tokenValidUntil = shared->validUntilMs;
-        handOutToken(QString());
+    if (takeSharedToken())
+        return;
+    if (m_state->claim(kTokenClaim, m_settings.timeoutMs)) {
+        // The token may have come, and its renewer's claim gone, just before.
+        if (takeSharedToken())
+            m_state->release(kTokenClaim);
+        else
+            requestToken();
         return;
     }
     // The claim lapses with the renewal's own time-out; an instance that
     // waited that long renews the token itself.
-    if (m_state->claim(kTokenClaim, m_settings.timeoutMs) || m_tokenSought.hasExpired(m_settings.timeoutMs)) {
+    if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
         requestToken();
         return;
     }

@@ -93,6 +93,8 @@ private:
     // Takes the token another instance renewed, renews it when no other
     // instance is doing so, or waits a moment for the one that is.
     void seekToken();
+    // Takes a valid token from the shared state and hands it out.
+    bool takeSharedToken();
     void requestToken();
     void tokenArrived(const CallResult& result);
     void handOutToken(const QString& failure);

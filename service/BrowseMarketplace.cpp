@@ -170,18 +170,32 @@ void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone 
     seekAnswer(call, key, siteId);
 }
 
+bool BrowseMarketplace::deliverKept(const QString& key, int siteId)
+{
+    const std::optional<QByteArray> kept = m_state->answer(key);
+    if (kept)
+        deliver(key, pageOf({200, *kept, {}, false}, siteId));
+    return kept.has_value();
+}
+
 void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, int siteId)
 {
-    if (const std::optional<QByteArray> kept = m_state->answer(key)) {
-        deliver(key, pageOf({200, *kept, {}, false}, siteId));
+    if (deliverKept(key, siteId))
         return;
-    }
+    const QString claim = QStringLiteral("call|") + key;
     const int timeoutMs = m_client->timeoutMs();
-    // An instance that waited as long as a call may take makes it itself.
-    if (!m_state->claim(QStringLiteral("call|") + key, timeoutMs) && !m_shared[key].sought.hasExpired(timeoutMs)) {
+    if (m_state->claim(claim, timeoutMs)) {
+        // The answer may have come, and its call's claim gone, just before.
+        if (deliverKept(key, siteId)) {
+            m_state->release(claim);
+            return;
+        }
+    } else if (!m_shared[key].sought.hasExpired(timeoutMs)) {
         QTimer::singleShot(kSharedPollMs, m_client.get(), [this, call, key, siteId] { seekAnswer(call, key, siteId); });
         return;
     }
+    // Either this instance holds the claim, or it waited as long as a call
+    // may take and makes the call itself.
     m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
                   kSearchPath + call.query.toString(QUrl::FullyEncoded),
                   {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,

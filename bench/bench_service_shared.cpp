@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::service::test;
@@ -120,7 +121,8 @@ struct Outcome
     int unanswered = 0;
 };
 
-Outcome Run(int instances, bool shared, const std::vector<Check>& checks)
+// Nothing when the processes could not be started (the reason is printed).
+std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>& checks)
 {
     Outcome outcome;
     BrowseStandIn standIn;
@@ -135,13 +137,13 @@ Outcome Run(int instances, bool shared, const std::vector<Check>& checks)
     };
     if (standIn.start() == 0) {
         std::fprintf(stderr, "the stand-in cannot listen\n");
-        return outcome;
+        return std::nullopt;
     }
     RedisServerProcess redis;
     QString error;
     if (shared && !redis.start(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        std::exit(1);
+        return std::nullopt;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(service::kClientIdVariable, kClientId);
@@ -158,7 +160,7 @@ Outcome Run(int instances, bool shared, const std::vector<Check>& checks)
         services.push_back(std::make_unique<ServiceProcess>());
         if (!services.back()->start(arguments, environment, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::exit(1);
+            return std::nullopt;
         }
     }
 
@@ -260,7 +262,10 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const bool shared : {false, true}) {
         for (const int instances : {1, 2, 4}) {
-            const Outcome o = Run(instances, shared, checks);
+            const std::optional<Outcome> run = Run(instances, shared, checks);
+            if (!run)
+                return 1;
+            const Outcome& o = *run;
             failures += o.unanswered;
             const QByteArray name = QStringLiteral("%1 instance%2 %3").arg(instances).arg(instances > 1 ? "s" : "")
                                         .arg(shared ? QStringLiteral("shared") : QStringLiteral("alone"))

@@ -155,6 +155,8 @@ private slots:
             const QByteArray log = service->output();
             // The password never reaches a log line.
             QVERIFY2(!log.contains(kRedisPassword.toUtf8()), log.constData());
+            // In the sanitized build, the instances' own reports end up here.
+            QVERIFY2(!log.contains("runtime error:") && !log.contains("Sanitizer"), log.constData());
         }
         m_instances.clear();
         m_standIn.reset();

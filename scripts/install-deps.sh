@@ -10,6 +10,9 @@ packages=(
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
   libxml2-dev libsqlite3-dev
+  # The service's instances share their state in Redis: its C client, and
+  # the server the tests and the load benchmark start.
+  libhiredis-dev redis-server
   xvfb xauth
   # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
   # for the package's dependencies; screenshots: input and a grabber on the

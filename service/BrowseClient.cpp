@@ -1,5 +1,7 @@
 #include "BrowseClient.h"
 
+#include "LocalSharedState.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -15,6 +17,9 @@ namespace {
 
 constexpr qint64 kTokenAnswerCap = 64 * 1024;
 const char* const kFailureProperty = "quorvelFailure";
+const QString kTokenClaim = QStringLiteral("token");
+// How often an instance looks for the token another one is renewing.
+constexpr int kTokenPollMs = 50;
 
 QUrl Joined(const QUrl& base, const QString& pathAndQuery)
 {
@@ -27,28 +32,26 @@ QUrl Joined(const QUrl& base, const QString& pathAndQuery)
 } // namespace
 
 BrowseClient::BrowseClient(Settings settings, Clock clock, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_clock(std::move(clock))
+    : QObject(parent), m_settings(std::move(settings)), m_clock(std::move(clock)), m_state(m_settings.sharedState)
 {
+    if (!m_state)
+        m_state = std::make_shared<LocalSharedState>(m_clock);
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+QDate BrowseClient::today() const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date();
 }
 
 int BrowseClient::callsToday() const
 {
-    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date();
-    return today == m_quotaDay ? m_callsToday : 0;
+    return m_state->callsOn(today(), m_settings.dailyCalls);
 }
 
 bool BrowseClient::spendCall()
 {
-    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date();
-    if (today != m_quotaDay) {
-        m_quotaDay = today;
-        m_callsToday = 0;
-    }
-    if (m_callsToday >= m_settings.dailyCalls)
-        return false;
-    ++m_callsToday;
-    return true;
+    return m_state->spendCall(today(), m_settings.dailyCalls);
 }
 
 void BrowseClient::get(const QString& what, const QString& pathAndQuery, const Headers& headers, qint64 byteCap,
@@ -93,6 +96,7 @@ void BrowseClient::send(Call call)
             logCall(call.what, result, started, 1);
             if (result.status == 401 && !call.renewed) {
                 // The token was withdrawn early: one fresh token, one more try.
+                m_state->dropToken(m_token);
                 m_token.clear();
                 m_tokenValidUntil = 0;
                 Call again = call;
@@ -112,13 +116,47 @@ void BrowseClient::withToken(std::function<void(const QString& failure)> then)
         return;
     }
     m_waitingForToken.append(std::move(then));
-    if (!m_tokenRequested)
+    if (m_tokenRequested)
+        return;
+    m_tokenRequested = true;
+    m_tokenSought.start();
+    seekToken();
+}
+
+bool BrowseClient::takeSharedToken()
+{
+    const std::optional<SharedToken> shared = m_state->token();
+    if (!shared || m_clock() >= shared->validUntilMs)
+        return false;
+    m_token = shared->value;
+    m_tokenValidUntil = shared->validUntilMs;
+    handOutToken(QString());
+    return true;
+}
+
+void BrowseClient::seekToken()
+{
+    if (takeSharedToken())
+        return;
+    if (m_state->claim(kTokenClaim, m_settings.timeoutMs)) {
+        // The token may have come, and its renewer's claim gone, just before.
+        if (takeSharedToken())
+            m_state->release(kTokenClaim);
+        else
+            requestToken();
+        return;
+    }
+    // The claim lapses with the renewal's own time-out; an instance that
+    // waited that long renews the token itself.
+    if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
         requestToken();
+        return;
+    }
+    QTimer::singleShot(kTokenPollMs, this, [this] { seekToken(); });
 }
 
 void BrowseClient::requestToken()
 {
-    m_tokenRequested = true;
     m_token.clear();
     QNetworkRequest request(Joined(m_settings.authBase, QStringLiteral("/identity/v1/oauth2/token")));
     const QByteArray pair = (m_settings.credentials.clientId + QLatin1Char(':') + m_settings.credentials.clientSecret).toUtf8();
@@ -135,7 +173,6 @@ void BrowseClient::requestToken()
 
 void BrowseClient::tokenArrived(const CallResult& result)
 {
-    m_tokenRequested = false;
     QString failure = result.failure;
     const QJsonObject answer = QJsonDocument::fromJson(result.body).object();
     const QByteArray token = answer.value(QStringLiteral("access_token")).toString().toLatin1();
@@ -150,10 +187,18 @@ void BrowseClient::tokenArrived(const CallResult& result)
     if (failure.isEmpty()) {
         m_token = token;
         m_tokenValidUntil = m_clock() + std::max(lifetimeMs - kTokenMarginMs, lifetimeMs / 2);
+        m_state->keepToken({m_token, m_tokenValidUntil});
     }
+    m_state->release(kTokenClaim);
+    handOutToken(scrubbed(failure));
+}
+
+void BrowseClient::handOutToken(const QString& failure)
+{
+    m_tokenRequested = false;
     const auto waiting = std::exchange(m_waitingForToken, {});
     for (const auto& then : waiting)
-        then(scrubbed(failure));
+        then(failure);
 }
 
 void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "BrowseCredentials.h"
+#include "SharedState.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace quorvel::service {
 
@@ -30,7 +33,9 @@ struct CallResult
 // expires and renewed once when a call is refused with 401. Every call runs
 // on the event loop without blocking it, ends within its time-out, reads at
 // most its byte cap, and counts against the day's budget of calls; each is
-// logged as one line with its cost. The keys and the token never reach a
+// logged as one line with its cost. The count and the token live in the
+// shared state, so instances sharing it spend one budget and one token,
+// renewed by whichever instance claims the renewal first. The keys and the token never reach a
 // log line, an address or an error text.
 class BrowseClient final : public QObject
 {
@@ -49,6 +54,9 @@ public:
         BrowseCredentials credentials;
         int dailyCalls = 5000;
         int timeoutMs = 20000;
+        // Where the day's count and the token are kept; none: this
+        // instance's own memory.
+        std::shared_ptr<SharedState> sharedState;
     };
 
     // A token is renewed this long before it expires.
@@ -65,6 +73,7 @@ public:
 
     int callsToday() const;
     int dailyCalls() const { return m_settings.dailyCalls; }
+    int timeoutMs() const { return m_settings.timeoutMs; }
 
 private:
     struct Call
@@ -81,8 +90,15 @@ private:
     void send(Call call);
     void refuseSpent(const Call& call) const;
     void withToken(std::function<void(const QString& failure)> then);
+    // Takes the token another instance renewed, renews it when no other
+    // instance is doing so, or waits a moment for the one that is.
+    void seekToken();
+    // Takes a valid token from the shared state and hands it out.
+    bool takeSharedToken();
     void requestToken();
     void tokenArrived(const CallResult& result);
+    void handOutToken(const QString& failure);
+    QDate today() const;
     // Sends one request; `done` gets what came back.
     void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
     bool spendCall();
@@ -97,9 +113,9 @@ private:
     QByteArray m_token;
     qint64 m_tokenValidUntil = 0;
     bool m_tokenRequested = false;
+    QElapsedTimer m_tokenSought;
     QList<std::function<void(const QString&)>> m_waitingForToken;
-    QDate m_quotaDay;
-    int m_callsToday = 0;
+    std::shared_ptr<SharedState> m_state;
 };
 
 } // namespace quorvel::service

@@ -1,6 +1,6 @@
 #include "BrowseCredentials.h"
 
-#include <QFile>
+#include "PrivateFile.h"
 
 namespace quorvel::service {
 
@@ -29,25 +29,11 @@ std::optional<BrowseCredentials> LoadBrowseCredentials(const QString& file, cons
                         QStringLiteral("The environment (%1, %2)").arg(kClientIdVariable, kClientSecretVariable),
                         error);
 
-    QFile source(file);
-    const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (!source.exists()) {
-        *error = QStringLiteral("the credentials file %1 does not exist").arg(file);
+    const std::optional<QByteArray> text = ReadPrivateFile(file, QStringLiteral("credentials file"), kLargestFile, error);
+    if (!text)
         return std::nullopt;
-    }
-    if (source.permissions() & shared) {
-        *error = QStringLiteral("the credentials file %1 may be read by others; make it readable by its owner "
-                                "alone (chmod 600)")
-                     .arg(file);
-        return std::nullopt;
-    }
-    if (!source.open(QIODevice::ReadOnly) || source.size() > kLargestFile) {
-        *error = QStringLiteral("the credentials file %1 cannot be read").arg(file);
-        return std::nullopt;
-    }
     BrowseCredentials keys;
-    for (const QByteArray& raw : source.readAll().split('\n')) {
+    for (const QByteArray& raw : text->split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (line.startsWith(QLatin1Char('#')) || eq < 0)

@@ -1,11 +1,13 @@
 #include "BrowseMarketplace.h"
 
 #include "CategoryFeed.h"
+#include "LocalSharedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,8 +40,10 @@ struct BrowseMarketplace::Gathered
 
 BrowseMarketplace::BrowseMarketplace(BrowseClient::Settings client, Settings settings, MsClock clock)
     : m_settings(std::move(settings)), m_clock(std::move(clock)),
-      m_client(std::make_unique<BrowseClient>(std::move(client), m_clock))
+      m_state(client.sharedState ? client.sharedState : std::make_shared<LocalSharedState>(m_clock))
 {
+    client.sharedState = m_state;
+    m_client = std::make_unique<BrowseClient>(std::move(client), m_clock);
 }
 
 BrowseMarketplace::~BrowseMarketplace() = default;
@@ -96,7 +100,18 @@ BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& resul
         return Refusal(result);
     if (result.status != 200)
         return BrowseErrorOf(result.status, result.body);
-    return ReadBrowsePage(result.body, siteId, m_clock(), [this](qint64 id) { return firstSeen(id); });
+    // Read once to learn which items come without a creation date, then
+    // again with the times the instances first saw them, asked in one go.
+    const qint64 now = m_clock();
+    QList<qint64> undated;
+    PageOutcome page = ReadBrowsePage(result.body, siteId, now, [&undated, now](qint64 id) {
+        undated.append(id);
+        return now;
+    });
+    if (undated.isEmpty() || std::holds_alternative<ServiceError>(page))
+        return page;
+    const QHash<qint64, qint64> seen = m_state->firstSeen(undated, now);
+    return ReadBrowsePage(result.body, siteId, now, [&seen, now](qint64 id) { return seen.value(id, now); });
 }
 
 void BrowseMarketplace::finishSearch(Gathered& gathered)
@@ -146,47 +161,62 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
 
 void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone done)
 {
-    const qint64 now = m_clock();
-    for (auto it = m_shared.begin(); it != m_shared.end();) {
-        const bool stale = it->page && now - it->answeredMs >= m_settings.sharedForMs;
-        it = stale && it->waiting.isEmpty() ? m_shared.erase(it) : std::next(it);
-    }
-    const QString query = call.query.toString(QUrl::FullyEncoded);
-    const QString key = call.marketplaceId + QLatin1Char('|') + query;
+    const QString key = call.marketplaceId + QLatin1Char('|') + call.query.toString(QUrl::FullyEncoded);
     SharedCall& shared = m_shared[key];
-    if (shared.page) {
-        done(*shared.page);
-        return;
-    }
     shared.waiting.append(std::move(done));
     if (shared.waiting.size() > 1)
         return;
-    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId), kSearchPath + query,
-                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
-                  [this, key, siteId](const CallResult& result) {
-                      const PageOutcome outcome = pageOf(result, siteId);
-                      SharedCall& answered = m_shared[key];
-                      // Refusals are not kept: the next search asks again.
-                      if (const auto* page = std::get_if<BrowsePage>(&outcome)) {
-                          answered.page = *page;
-                          answered.answeredMs = m_clock();
-                      }
-                      const QList<PageDone> waiting = std::exchange(answered.waiting, {});
-                      if (!answered.page)
-                          m_shared.remove(key);
-                      for (const PageDone& then : waiting)
-                          then(outcome);
-                  });
+    shared.sought.start();
+    seekAnswer(call, key, siteId);
 }
 
-qint64 BrowseMarketplace::firstSeen(qint64 itemId)
+bool BrowseMarketplace::deliverKept(const QString& key, int siteId)
 {
-    if (m_firstSeen.size() >= kRememberedItems && !m_firstSeen.contains(itemId))
-        m_firstSeen.clear();
-    auto seen = m_firstSeen.find(itemId);
-    if (seen == m_firstSeen.end())
-        seen = m_firstSeen.insert(itemId, m_clock());
-    return *seen;
+    const std::optional<QByteArray> kept = m_state->answer(key);
+    if (kept)
+        deliver(key, pageOf({200, *kept, {}, false}, siteId));
+    return kept.has_value();
+}
+
+void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, int siteId)
+{
+    if (deliverKept(key, siteId))
+        return;
+    const QString claim = QStringLiteral("call|") + key;
+    const int timeoutMs = m_client->timeoutMs();
+    if (m_state->claim(claim, timeoutMs)) {
+        // The answer may have come, and its call's claim gone, just before.
+        if (deliverKept(key, siteId)) {
+            m_state->release(claim);
+            return;
+        }
+    } else if (!m_shared[key].sought.hasExpired(timeoutMs)) {
+        QTimer::singleShot(kSharedPollMs, m_client.get(), [this, call, key, siteId] { seekAnswer(call, key, siteId); });
+        return;
+    }
+    // Either this instance holds the claim, or it waited as long as a call
+    // may take and makes the call itself.
+    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
+                  kSearchPath + call.query.toString(QUrl::FullyEncoded),
+                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
+                  [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
+}
+
+void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
+{
+    const PageOutcome outcome = pageOf(result, siteId);
+    // Refusals are not kept: the next search asks again.
+    if (std::holds_alternative<BrowsePage>(outcome))
+        m_state->keepAnswer(key, result.body, m_settings.sharedForMs);
+    m_state->release(QStringLiteral("call|") + key);
+    deliver(key, outcome);
+}
+
+void BrowseMarketplace::deliver(const QString& key, const PageOutcome& outcome)
+{
+    const QList<PageDone> waiting = m_shared.take(key).waiting;
+    for (const PageDone& then : waiting)
+        then(outcome);
 }
 
 void BrowseMarketplace::remember(const Listing& listing)
@@ -239,6 +269,13 @@ void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowM
         serveFeed();
         return;
     }
+    // Another instance may have made the feed of this version already.
+    if (std::optional<QByteArray> shared = m_state->feed(key)) {
+        m_feed = std::move(*shared);
+        m_feedVersion = key;
+        serveFeed();
+        return;
+    }
     QFile versionFile(cachePath(QStringLiteral("version")));
     QFile cached(cachePath(QStringLiteral("zip")));
     if (versionFile.open(QIODevice::ReadOnly) && QString::fromUtf8(versionFile.readAll()).trimmed() == key
@@ -268,6 +305,7 @@ void BrowseMarketplace::treeArrived(const CallResult& result, const QString& ver
             m_tree = std::move(*tree);
             m_feed = archive;
             m_feedVersion = versionKey;
+            m_state->keepFeed(versionKey, m_feed);
             if (!m_settings.cacheFolder.isEmpty() && QDir().mkpath(m_settings.cacheFolder)) {
                 for (const auto& [suffix, bytes] : {std::pair{QStringLiteral("zip"), m_feed},
                                                     std::pair{QStringLiteral("version"), versionKey.toUtf8()}}) {

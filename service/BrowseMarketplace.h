@@ -7,6 +7,7 @@
 #include "ServiceClock.h"
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <memory>
@@ -29,16 +30,22 @@ public:
         QString cacheFolder;
     };
 
+    // How often an instance looks for the answer another instance is
+    // fetching for the same call.
+    static constexpr int kSharedPollMs = 50;
+
     static constexpr qint64 kSearchAnswerCap = 8LL * 1024 * 1024;
     static constexpr qint64 kTreeAnswerCap = 256LL * 1024 * 1024;
     // The tree's version is asked again after this long.
     static constexpr qint64 kTreeCheckEveryMs = 24LL * 3600 * 1000;
-    // Items whose first sighting and address are remembered.
+    // Items whose address is remembered.
     static constexpr int kRememberedItems = 100000;
     // The category tree is asked of this marketplace: the program limits a
     // search to a category on the United States site only.
     static inline const QString kTreeMarketplace = QStringLiteral("EBAY_US");
 
+    // The client's shared state serves the answers, the first sightings and
+    // the feed as well; without one, this instance keeps them itself.
     BrowseMarketplace(BrowseClient::Settings client, Settings settings, MsClock clock);
     ~BrowseMarketplace() override;
 
@@ -55,18 +62,24 @@ public:
 private:
     using PageOutcome = std::variant<BrowsePage, ServiceError>;
     using PageDone = std::function<void(const PageOutcome& outcome)>;
+    // The searches of this instance waiting for one call's answer.
     struct SharedCall
     {
-        qint64 answeredMs = 0;
-        std::optional<BrowsePage> page; // only pages read whole are shared
         QList<PageDone> waiting;
+        QElapsedTimer sought;
     };
     struct Gathered;
 
     void sharedCall(const BrowseCall& call, int siteId, PageDone done);
+    // Takes the answer kept by any instance, makes the call when no other
+    // instance is making it, or waits a moment for the one that is.
+    void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
+    // Answers the waiting searches from a kept answer, if there is one.
+    bool deliverKept(const QString& key, int siteId);
+    void answerArrived(const QString& key, int siteId, const CallResult& result);
+    void deliver(const QString& key, const PageOutcome& outcome);
     PageOutcome pageOf(const CallResult& result, int siteId);
     void finishSearch(Gathered& gathered);
-    qint64 firstSeen(qint64 itemId);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
     void treeArrived(const CallResult& result, const QString& versionKey);
@@ -76,8 +89,8 @@ private:
     Settings m_settings;
     MsClock m_clock;
     BrowseClient::LogSink m_log;
+    std::shared_ptr<SharedState> m_state;
     QHash<QString, SharedCall> m_shared;
-    QHash<qint64, qint64> m_firstSeen;
     QHash<qint64, QString> m_addresses;
     CategoryTree m_tree;
     QByteArray m_feed;

@@ -42,9 +42,11 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     const QCommandLineOption browsePerSearch(QStringLiteral("browse-calls-per-search"), QStringLiteral("Most calls one search may take, 1 to 50 (default 5)."), QStringLiteral("count"), QStringLiteral("5"));
     const QCommandLineOption browseTimeout(QStringLiteral("browse-timeout"), QStringLiteral("Seconds a marketplace call may take, 1 to 300 (default 20)."), QStringLiteral("seconds"), QStringLiteral("20"));
     const QCommandLineOption browseCache(QStringLiteral("browse-cache"), QStringLiteral("Folder that keeps the marketplace's category feed between runs (default: the user's cache folder)."), QStringLiteral("folder"));
+    const QCommandLineOption sharedState(QStringLiteral("shared-state"), QStringLiteral("Share answers, the day's budget, the token and first sightings with the other instances in Redis at redis://HOST:PORT[/DB] (default: none, each instance alone)."), QStringLiteral("address"));
+    const QCommandLineOption sharedPassword(QStringLiteral("shared-state-password-file"), QStringLiteral("Owner-only file holding the Redis password (default: the QUORVEL_SHARED_STATE_PASSWORD variable, else none)."), QStringLiteral("file"));
     parser.addOptions({help, port, listen, seed, rate, speed, categories, version, notes, key, installer, ready, makeKey,
                        marketplace, browseApi, browseAuth, browseCredentials, browseDaily, browsePerSearch,
-                       browseTimeout, browseCache});
+                       browseTimeout, browseCache, sharedState, sharedPassword});
 
     if (!parser.parse(arguments))
         return Fail(parser.errorText());
@@ -98,6 +100,17 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
         if (!ok || *slot < 1 || *slot > highest)
             return Fail(QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
     }
+    if (parser.isSet(sharedState)) {
+        QString error;
+        o.sharedState = ParseRedisAddress(parser.value(sharedState), &error);
+        if (!o.sharedState)
+            return Fail(error);
+        if (o.marketplace != QLatin1String("browse"))
+            return Fail(QStringLiteral("--shared-state serves the live marketplace only: give --marketplace browse."));
+    }
+    o.sharedStatePasswordFile = parser.value(sharedPassword);
+    if (!o.sharedStatePasswordFile.isEmpty() && !o.sharedState)
+        return Fail(QStringLiteral("--shared-state-password-file needs --shared-state."));
     return {o, QString(), false};
 }
 

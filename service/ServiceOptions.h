@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RedisConnection.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,10 @@ struct ServiceOptions
     int browseCallsPerSearch = 5;
     int browseTimeoutSeconds = 20;
     QString browseCache; // empty: the user's cache folder
+    // Where several instances of the bridge share their state; none: each
+    // keeps its own. The password comes from the file or the environment.
+    std::optional<RedisAddress> sharedState;
+    QString sharedStatePasswordFile;
 };
 
 struct OptionsOutcome

@@ -2,6 +2,7 @@
 // to. See README.md beside this file.
 #include "BrowseCredentials.h"
 #include "BrowseMarketplace.h"
+#include "RedisSharedState.h"
 #include "ServiceClock.h"
 #include "ServiceOptions.h"
 #include "ServiceServer.h"
@@ -112,6 +113,20 @@ int main(int argc, char** argv)
         client.credentials = *keys;
         client.dailyCalls = options.browseDailyCalls;
         client.timeoutMs = options.browseTimeoutSeconds * 1000;
+        if (options.sharedState) {
+            RedisAddress address = *options.sharedState;
+            const std::optional<QByteArray> password = LoadRedisPassword(
+                options.sharedStatePasswordFile, QProcessEnvironment::systemEnvironment(), &error);
+            if (!password)
+                return Complain(error);
+            address.password = *password;
+            RedisSharedState::Settings sharing;
+            sharing.clockSpeed = options.speed;
+            auto shared = std::make_shared<RedisSharedState>(address, sharing, clock, logLine);
+            // Unreachable now is no reason to stop: the instance goes on alone.
+            shared->connectNow();
+            client.sharedState = std::move(shared);
+        }
         BrowseMarketplace::Settings settings;
         settings.callsPerSearch = options.browseCallsPerSearch;
         settings.cacheFolder = options.browseCache.isEmpty()

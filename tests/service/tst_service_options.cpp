@@ -90,6 +90,54 @@ private slots:
         QCOMPARE(o.browseCredentials, QStringLiteral("keys"));
     }
 
+    void sharedStateOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("wrong"); // empty: accepted
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("database");
+        const QStringList browse{"--marketplace", "browse"};
+        QTest::newRow("host, port and database") << browse + QStringList{"--shared-state", "redis://10.0.0.5:6380/2"}
+                                                 << QString() << "10.0.0.5" << 6380 << 2;
+        QTest::newRow("the usual port and database") << browse + QStringList{"--shared-state", "redis://cache.lan"}
+                                                     << QString() << "cache.lan" << 6379 << 0;
+        QTest::newRow("with a password file")
+            << browse + QStringList{"--shared-state", "redis://cache.lan/", "--shared-state-password-file", "pw"}
+            << QString() << "cache.lan" << 6379 << 0;
+        QTest::newRow("password in the address") << browse + QStringList{"--shared-state", "redis://:hunter2@cache.lan"}
+                                                 << "password-file" << QString() << 0 << 0;
+        QTest::newRow("another scheme") << browse + QStringList{"--shared-state", "http://cache.lan:6379"}
+                                        << "redis://HOST" << QString() << 0 << 0;
+        QTest::newRow("no such database") << browse + QStringList{"--shared-state", "redis://cache.lan/16"}
+                                          << "database" << QString() << 0 << 0;
+        QTest::newRow("the simulated marketplace") << QStringList{"--shared-state", "redis://cache.lan"}
+                                                   << "--marketplace browse" << QString() << 0 << 0;
+        QTest::newRow("a password file alone") << browse + QStringList{"--shared-state-password-file", "pw"}
+                                               << "needs --shared-state" << QString() << 0 << 0;
+    }
+
+    void sharedStateOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, wrong);
+        const OptionsOutcome outcome = ParseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
+        QCOMPARE(outcome.failed, !wrong.isEmpty());
+        if (!wrong.isEmpty()) {
+            QVERIFY2(outcome.message.contains(wrong), qPrintable(outcome.message));
+            // Not even a refused address repeats its password.
+            QVERIFY(!outcome.message.contains(QStringLiteral("hunter2")));
+            return;
+        }
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(int, database);
+        QVERIFY(outcome.options->sharedState);
+        QCOMPARE(outcome.options->sharedState->host, host);
+        QCOMPARE(int(outcome.options->sharedState->port), port);
+        QCOMPARE(outcome.options->sharedState->database, database);
+    }
+
     void scaledClock_data()
     {
         QTest::addColumn<double>("speed");

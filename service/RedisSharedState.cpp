@@ -1,0 +1,286 @@
+#include "RedisSharedState.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvel::service {
+
+namespace {
+
+using Command = RedisConnection::Command;
+
+// Every key carries the program's prefix, so the instances can share a
+// Redis with others.
+QByteArray Key(const char* kind, const QString& name)
+{
+    return QByteArrayLiteral("quorvel:") + kind + ':' + name.toUtf8();
+}
+
+QByteArray CallsKey(const QDate& day)
+{
+    return Key("calls", day.toString(Qt::ISODate));
+}
+
+const QByteArray kTokenKey = QByteArrayLiteral("quorvel:token");
+constexpr qint64 kTokenCap = 64 * 1024;
+// The count of a day is kept a day longer than the day itself.
+constexpr int kCallsKeptSeconds = 2 * 24 * 3600;
+
+// Deletes KEYS[1] only while it still holds ARGV[1]: a claim that lapsed
+// and was taken by another instance, or a token another instance renewed,
+// stays.
+const QByteArray kDeleteIfSame = QByteArrayLiteral(
+    "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) else return 0 end");
+
+// The day's count becomes at least ARGV[2], after ARGV[1] calls are added.
+const QByteArray kMergeCount = QByteArrayLiteral(
+    "local n = math.max(tonumber(redis.call('get', KEYS[1]) or '0') + tonumber(ARGV[1]), tonumber(ARGV[2])) "
+    "redis.call('set', KEYS[1], n, 'EX', ARGV[3]) return n");
+
+qint64 SteadyMs()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+std::optional<qint64> Number(const RedisConnection::Reply& reply)
+{
+    if (reply->type == REDIS_REPLY_INTEGER)
+        return reply->integer;
+    if (reply->type == REDIS_REPLY_STRING) {
+        bool ok = false;
+        const qint64 value = QByteArray(reply->str, qsizetype(reply->len)).toLongLong(&ok);
+        if (ok)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QByteArray Text(const RedisConnection::Reply& reply)
+{
+    return reply->type == REDIS_REPLY_STRING ? QByteArray(reply->str, qsizetype(reply->len)) : QByteArray();
+}
+
+} // namespace
+
+RedisSharedState::RedisSharedState(RedisAddress address, Settings settings, MsClock clock, LogSink log)
+    : m_link(std::move(address), settings.timeoutMs), m_settings(settings), m_clock(std::move(clock)),
+      m_log(std::move(log)), m_local(m_clock), m_instance(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
+{
+}
+
+void RedisSharedState::connectNow()
+{
+    run({});
+}
+
+QByteArray RedisSharedState::realMs(qint64 clockMs) const
+{
+    return QByteArray::number(std::max<qint64>(qint64(double(clockMs) / m_settings.clockSpeed), 1));
+}
+
+void RedisSharedState::log(const QString& text) const
+{
+    if (m_log)
+        m_log(QStringLiteral("%1 shared-state %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), text));
+}
+
+std::optional<RedisSharedState::Replies> RedisSharedState::run(const QList<Command>& commands)
+{
+    QString error;
+    if (!m_link.isOpen() && (SteadyMs() < m_retryAt || !connect(&error))) {
+        if (!error.isEmpty())
+            wentAway(error);
+        return std::nullopt;
+    }
+    if (commands.isEmpty())
+        return Replies();
+    std::optional<Replies> replies = m_link.run(commands, &error);
+    // A Redis that restarted closed the old link: a new one is tried at once.
+    if (!replies && m_link.closedByServer() && connect(&error))
+        replies = m_link.run(commands, &error);
+    if (!replies)
+        wentAway(error);
+    return replies;
+}
+
+bool RedisSharedState::connect(QString* error)
+{
+    if (!m_link.open(error))
+        return false;
+    if (!m_everConnected && !m_alone)
+        log(QStringLiteral("shared with the other instances in Redis at %1").arg(m_link.address().text()));
+    m_everConnected = true;
+    if (m_alone) {
+        m_alone = false;
+        log(QStringLiteral("Redis back at %1: the state is shared again").arg(m_link.address().text()));
+    }
+    // The calls spent alone count in the shared budget, and a Redis that
+    // lost the day's count (restarted without persistence) gets at least
+    // what this instance last knew.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock(), Qt::UTC).date();
+    const int spent = m_aloneDay == today ? std::exchange(m_spentAlone, 0) : 0;
+    const int known = m_local.callsOn(today, std::numeric_limits<int>::max());
+    if (known == 0)
+        return true;
+    return m_link
+        .run({{QByteArrayLiteral("EVAL"), kMergeCount, "1", CallsKey(today), QByteArray::number(spent),
+               QByteArray::number(known), QByteArray::number(kCallsKeptSeconds)}},
+             error)
+        .has_value();
+}
+
+void RedisSharedState::wentAway(const QString& why)
+{
+    m_link.close();
+    m_retryAt = SteadyMs() + m_settings.retryMs;
+    if (m_alone)
+        return;
+    m_alone = true;
+    log(QStringLiteral("Redis unreachable at %1 (%2): this instance goes on alone until it is back")
+            .arg(m_link.address().text(), why));
+}
+
+std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint64 cap)
+{
+    // GETRANGE reads at most cap + 1 bytes, so an oversized value is known
+    // without reading it whole.
+    const std::optional<Replies> replies = run({{QByteArrayLiteral("GETRANGE"), key, "0", QByteArray::number(cap)}});
+    if (!replies)
+        return std::nullopt;
+    QByteArray value = Text(replies->front());
+    if (value.isEmpty() || value.size() > cap)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QByteArray> RedisSharedState::answer(const QString& key)
+{
+    if (std::optional<QByteArray> shared = bounded(Key("answer", key), m_settings.answerCap))
+        return shared;
+    // Kept while Redis was away.
+    return m_local.answer(key);
+}
+
+void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs)
+{
+    if (!run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}}))
+        m_local.keepAnswer(key, body, forMs);
+}
+
+bool RedisSharedState::claim(const QString& name, qint64 forMs)
+{
+    const std::optional<Replies> replies = run(
+        {{QByteArrayLiteral("SET"), Key("claim", name), m_instance, "NX", "PX", QByteArray::number(std::max<qint64>(forMs, 1))}});
+    if (!replies)
+        return m_local.claim(name, forMs);
+    return replies->front()->type == REDIS_REPLY_STATUS;
+}
+
+void RedisSharedState::release(const QString& name)
+{
+    m_local.release(name);
+    run({{QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", Key("claim", name), m_instance}});
+}
+
+bool RedisSharedState::spendCall(const QDate& day, int limit)
+{
+    const QByteArray key = CallsKey(day);
+    const std::optional<Replies> replies =
+        run({{QByteArrayLiteral("INCR"), key}, {QByteArrayLiteral("EXPIRE"), key, QByteArray::number(kCallsKeptSeconds)}});
+    const std::optional<qint64> count = replies ? Number(replies->front()) : std::nullopt;
+    if (count) {
+        m_local.noteCalls(day, int(std::min<qint64>(*count, limit)));
+        return *count <= limit;
+    }
+    if (!m_local.spendCall(day, limit))
+        return false;
+    if (m_aloneDay != day) {
+        m_aloneDay = day;
+        m_spentAlone = 0;
+    }
+    ++m_spentAlone;
+    return true;
+}
+
+int RedisSharedState::callsOn(const QDate& day, int limit)
+{
+    const std::optional<Replies> replies = run({{QByteArrayLiteral("GET"), CallsKey(day)}});
+    if (!replies)
+        return m_local.callsOn(day, limit);
+    const int calls = int(std::clamp<qint64>(Number(replies->front()).value_or(0), 0, limit));
+    m_local.noteCalls(day, calls);
+    return calls;
+}
+
+std::optional<SharedToken> RedisSharedState::token()
+{
+    const std::optional<Replies> replies = run({{QByteArrayLiteral("GETRANGE"), kTokenKey, "0", QByteArray::number(kTokenCap)},
+                                               {QByteArrayLiteral("PTTL"), kTokenKey}});
+    if (!replies)
+        return m_local.token();
+    const QByteArray value = Text(replies->at(0));
+    const qint64 leftMs = Number(replies->at(1)).value_or(0);
+    if (value.isEmpty() || value.size() > kTokenCap || leftMs <= 0)
+        return std::nullopt;
+    return SharedToken{value, m_clock() + qint64(double(leftMs) * m_settings.clockSpeed)};
+}
+
+void RedisSharedState::keepToken(const SharedToken& token)
+{
+    m_local.keepToken(token);
+    const qint64 leftMs = token.validUntilMs - m_clock();
+    if (leftMs > 0)
+        run({{QByteArrayLiteral("SET"), kTokenKey, token.value, "PX", realMs(leftMs)}});
+}
+
+void RedisSharedState::dropToken(const QByteArray& value)
+{
+    m_local.dropToken(value);
+    run({{QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", kTokenKey, value}});
+}
+
+QHash<qint64, qint64> RedisSharedState::firstSeen(const QList<qint64>& itemIds, qint64 nowMs)
+{
+    // What this instance saw first is what it proposes, so a sighting made
+    // while Redis was away keeps its time once Redis is back.
+    const QHash<qint64, qint64> proposed = m_local.firstSeen(itemIds, nowMs);
+    QList<Command> commands;
+    for (const qint64 id : itemIds) {
+        const QByteArray key = Key("seen", QString::number(id));
+        commands.append({QByteArrayLiteral("SET"), key, QByteArray::number(proposed.value(id, nowMs)), "NX", "PX",
+                         realMs(m_settings.seenForMs)});
+        commands.append({QByteArrayLiteral("GET"), key});
+    }
+    const std::optional<Replies> replies = run(commands);
+    if (!replies)
+        return proposed;
+    QHash<qint64, qint64> seen;
+    for (qsizetype i = 0; i < itemIds.size(); ++i)
+        seen.insert(itemIds[i], Number(replies->at(size_t(2 * i + 1))).value_or(proposed.value(itemIds[i], nowMs)));
+    m_local.noteSeen(seen);
+    return seen;
+}
+
+std::optional<QByteArray> RedisSharedState::feed(const QString& version)
+{
+    return bounded(Key("feed", version), m_settings.feedCap);
+}
+
+void RedisSharedState::keepFeed(const QString& version, const QByteArray& archive)
+{
+    if (archive.size() <= m_settings.feedCap)
+        run({{QByteArrayLiteral("SET"), Key("feed", version), archive, "PX", realMs(m_settings.feedForMs)}});
+}
+
+} // namespace quorvel::service

@@ -1,0 +1,364 @@
+// Two service instances sharing their state in a real redis-server, in
+// front of the local stand-in of the marketplace: one marketplace call for
+// identical searches, one budget, one token, one first sighting per
+// listing, and searches that go on while Redis is away, paused or back.
+#include "BrowseCredentials.h"
+#include "BrowseStandIn.h"
+#include "RedisSharedState.h"
+#include "ServiceProcesses.h"
+#include "ServiceTestSupport.h"
+#include "TempHome.h"
+
+#include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvel::service;
+using namespace quorvel::service::test;
+
+namespace {
+
+const QString kClientId = QStringLiteral("Quorvel-Alert-PRD-a1b2c3d4e5");
+const QString kClientSecret = QStringLiteral("PRD-0123456789abcdef-secret");
+const QString kRedisPassword = QStringLiteral("redis-pass-7f3e9a");
+
+// One listing per search word, dated or not, titled with all the words; the
+// same word gives the same item whatever else the search holds.
+QByteArray SearchAnswerFor(const QString& q, bool dated)
+{
+    QStringList items;
+    for (const QString& word : q.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qint64 id = 120000000000LL + qHash(word) % 1000000;
+        items << QStringLiteral(R"({"itemId":"v1|%1|0","title":"%2 lot %3","price":{"value":"10.00","currency":"USD"},)"
+                                R"("buyingOptions":["FIXED_PRICE"]%4})")
+                     .arg(id)
+                     .arg(q, word, dated ? QStringLiteral(R"(,"itemCreationDate":"2024-02-20T10:00:00.000Z")") : QString());
+    }
+    return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(items.size()).arg(items.join(',')).toUtf8();
+}
+
+QString Text(const QDomDocument& document, const char* name)
+{
+    return document.elementsByTagName(QLatin1String(name)).item(0).toElement().text();
+}
+
+QStringList Texts(const QDomDocument& document, const char* name)
+{
+    QStringList found;
+    const QDomNodeList nodes = document.elementsByTagName(QLatin1String(name));
+    for (int i = 0; i < nodes.size(); ++i)
+        found << nodes.item(i).toElement().text();
+    return found;
+}
+
+} // namespace
+
+class SharedStateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RedisServerProcess> m_redis;
+    std::unique_ptr<BrowseStandIn> m_standIn;
+    std::vector<std::unique_ptr<ServiceProcess>> m_instances;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QNetworkAccessManager m_client;
+    bool m_dated = true;
+    int m_searchDelayMs = 0;
+
+    ServiceProcess& instance(int i) { return *m_instances.at(size_t(i)); }
+
+    // Both instances, sharing the test's Redis.
+    [[nodiscard]] bool startInstances(int dailyCalls = 100)
+    {
+        QFile password(m_dir->filePath(QStringLiteral("redis-password")));
+        if (!password.open(QIODevice::WriteOnly) || password.write(kRedisPassword.toUtf8() + '\n') < 0
+            || !password.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        password.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kClientIdVariable, kClientId);
+        environment.insert(kClientSecretVariable, kClientSecret);
+        for (int i = 0; i < 2; ++i) {
+            auto service = std::make_unique<ServiceProcess>();
+            QString error;
+            if (!service->start({QStringLiteral("--marketplace"), QStringLiteral("browse"),
+                                     QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
+                                     m_standIn->base(), QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
+                                     QStringLiteral("--browse-timeout"), QStringLiteral("10"),
+                                     QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i)),
+                                     QStringLiteral("--shared-state"), m_redis->address(),
+                                     QStringLiteral("--shared-state-password-file"), password.fileName()},
+                                    environment, &error)) {
+                qWarning("%s", qPrintable(error));
+                return false;
+            }
+            m_instances.push_back(std::move(service));
+        }
+        return true;
+    }
+
+    QNetworkReply* send(int i, const QString& keywords)
+    {
+        const QString url = instance(i).base() + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?")
+                            + QString::fromLatin1(EncodeKeys(SignedKeys(keywords)));
+        return m_client.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
+    }
+
+    static QDomDocument Read(QNetworkReply* reply)
+    {
+        if (!reply->isFinished()) {
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            if (!done.wait(30000))
+                qWarning("no answer in time");
+        }
+        reply->deleteLater();
+        QDomDocument document;
+        if (!document.setContent(reply->readAll()))
+            qWarning("unreadable answer");
+        return document;
+    }
+
+    QDomDocument search(int i, const QString& keywords) { return Read(send(i, keywords)); }
+
+    qsizetype marketplaceSearches() const { return m_standIn->searches().size(); }
+
+private slots:
+    void initTestCase() { m_client.setProxy(QNetworkProxy::NoProxy); }
+
+    void init()
+    {
+        m_dated = true;
+        m_searchDelayMs = 0;
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_redis = std::make_unique<RedisServerProcess>(kRedisPassword);
+        QString error;
+        // Without a Redis these tests prove nothing: a missing server fails them.
+        QVERIFY2(m_redis->start(&error), qPrintable(error));
+        m_standIn = std::make_unique<BrowseStandIn>();
+        m_standIn->expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
+        m_standIn->searchReply = [this](const BrowseStandIn::Asked& asked) {
+            return StandInReply{200, SearchAnswerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), m_dated),
+                                m_searchDelayMs};
+        };
+        QVERIFY(m_standIn->start() > 0);
+    }
+
+    void cleanup()
+    {
+        for (const auto& service : m_instances) {
+            const QByteArray log = service->output();
+            // The password never reaches a log line.
+            QVERIFY2(!log.contains(kRedisPassword.toUtf8()), log.constData());
+            // In the sanitized build, the instances' own reports end up here.
+            QVERIFY2(!log.contains("runtime error:") && !log.contains("Sanitizer"), log.constData());
+        }
+        m_instances.clear();
+        m_standIn.reset();
+        m_redis.reset();
+    }
+
+    void identicalSearchesCostOneMarketplaceCall_data()
+    {
+        QTest::addColumn<bool>("together");
+        QTest::newRow("one after the other") << false;
+        // The second asks while the first instance's call is still out.
+        QTest::newRow("at the same moment") << true;
+    }
+
+    void identicalSearchesCostOneMarketplaceCall()
+    {
+        QFETCH(bool, together);
+        QVERIFY(startInstances());
+        m_searchDelayMs = together ? 400 : 0;
+        QList<QDomDocument> answers;
+        if (together) {
+            QNetworkReply* first = send(0, QStringLiteral("phone cases"));
+            QNetworkReply* second = send(1, QStringLiteral("phone cases"));
+            answers << Read(first) << Read(second);
+        } else {
+            answers << search(0, QStringLiteral("phone cases")) << search(1, QStringLiteral("phone cases"));
+        }
+        QCOMPARE(marketplaceSearches(), 1);
+        for (const QDomDocument& answer : answers) {
+            QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
+            QCOMPARE(Texts(answer, "ItemID").size(), 2);
+        }
+        QCOMPARE(Texts(answers[0], "ItemID"), Texts(answers[1], "ItemID"));
+        // Another search is another call.
+        QCOMPARE(Text(search(1, QStringLiteral("phone chargers")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(marketplaceSearches(), 2);
+    }
+
+    void theBudgetAndTheTokenAreShared()
+    {
+        QVERIFY(startInstances(3));
+        // Distinct searches from both instances at once: one token between them.
+        QList<QNetworkReply*> replies;
+        for (const char* words : {"alpha", "bravo", "charlie"})
+            replies << send(replies.size() % 2, QLatin1String(words));
+        for (QNetworkReply* reply : replies)
+            QCOMPARE(Text(Read(reply), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(m_standIn->tokensIssued, 1);
+        QCOMPARE(marketplaceSearches(), 3);
+        // The three calls were the day's budget of both: each now refuses alike.
+        for (int i = 0; i < 2; ++i) {
+            const QDomDocument spent = search(i, QStringLiteral("delta %1").arg(i));
+            QCOMPARE(Text(spent, "Ack"), QStringLiteral("Failure"));
+            QCOMPARE(Text(spent, "ErrorCode"), QStringLiteral("22"));
+            QVERIFY2(Text(spent, "LongMessage").contains(QStringLiteral("spent today's 3 marketplace calls")),
+                     qPrintable(Text(spent, "LongMessage")));
+        }
+        QCOMPARE(marketplaceSearches(), 3);
+    }
+
+    void aListingWithoutACreationDateStartsWhenTheFirstInstanceSawIt()
+    {
+        m_dated = false;
+        QVERIFY(startInstances());
+        const QDomDocument first = search(0, QStringLiteral("radio"));
+        QCOMPARE(Texts(first, "StartTime").size(), 1);
+        const QString seen = Texts(first, "StartTime").constFirst();
+        // Later than that millisecond, the second instance's own sighting
+        // would give another time.
+        const qint64 seenMs = QDateTime::fromString(seen, Qt::ISODateWithMs).toMSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > seenMs + 2);
+        // Another search (no shared answer) holding the same listing.
+        const QDomDocument second = search(1, QStringLiteral("radio tubes"));
+        QCOMPARE(marketplaceSearches(), 2);
+        const QStringList ids = Texts(second, "ItemID");
+        const qsizetype radio = ids.indexOf(Texts(first, "ItemID").constFirst());
+        QVERIFY(radio >= 0);
+        QCOMPARE(Texts(second, "StartTime").at(radio), seen);
+    }
+
+    void searchesGoOnWhileRedisIsAwayAndShareAgainWhenItIsBack()
+    {
+        QVERIFY(startInstances());
+        QCOMPARE(Text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
+        m_redis->stop();
+        // Alone, each instance answers from the marketplace itself.
+        for (int i = 0; i < 2; ++i) {
+            const QDomDocument answer = search(i, QStringLiteral("away"));
+            QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
+            QCOMPARE(Texts(answer, "ItemID").size(), 1);
+        }
+        QString error;
+        QVERIFY2(m_redis->restart(&error), qPrintable(error));
+        // Each instance asks Redis again once a second at most; every search
+        // meanwhile is answered.
+        int round = 0;
+        bool allAnswered = true;
+        const auto bothBack = [&] {
+            ++round;
+            allAnswered = allAnswered
+                          && Text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack") == QLatin1String("Success");
+            return instance(0).output().contains("Redis back") && instance(1).output().contains("Redis back");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bothBack(), 20000);
+        QVERIFY(allAnswered);
+        const qsizetype calls = marketplaceSearches();
+        QCOMPARE(Text(search(0, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(Text(search(1, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(marketplaceSearches(), calls + 1);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray log = instance(i).output();
+            QCOMPARE(log.count("Redis unreachable"), 1);
+            QCOMPARE(log.count("Redis back"), 1);
+        }
+    }
+
+    void theDaysCountOutlivesARestartOfRedis()
+    {
+        QVERIFY(startInstances(3));
+        QCOMPARE(Text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
+        QString error;
+        // Restarted without persistence: Redis forgot the day's count.
+        QVERIFY2(m_redis->restart(&error), qPrintable(error));
+        QCOMPARE(Text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(Text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
+        const QDomDocument spent = search(1, QStringLiteral("four"));
+        QCOMPARE(Text(spent, "ErrorCode"), QStringLiteral("22"));
+        QCOMPARE(marketplaceSearches(), 3);
+        // The instances took up the new Redis at once, without an outage.
+        QVERIFY(!instance(0).output().contains("Redis unreachable"));
+    }
+
+    void aPausedRedisHoldsNoSearch()
+    {
+        QVERIFY(startInstances());
+        QCOMPARE(Text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
+        // Redis keeps the connection open but answers nothing: the search
+        // must not wait on it.
+        m_redis->pause();
+        const QDomDocument answer = search(0, QStringLiteral("paused"));
+        m_redis->resume();
+        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
+        QVERIFY(instance(0).output().contains("Redis unreachable"));
+    }
+
+    void aStoredValueIsReadNoFurtherThanItsCap()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        RedisSharedState::Settings settings;
+        settings.answerCap = 1000;
+        QStringList log;
+        RedisSharedState state(address, settings, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [&log](const QString& line) { log << line; });
+        state.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000);
+        state.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000);
+        QCOMPARE(state.answer(QStringLiteral("small")), std::optional<QByteArray>(QByteArray(1000, 'a')));
+        QCOMPARE(state.answer(QStringLiteral("large")), std::nullopt);
+        QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
+    }
+
+    void aWrongPasswordLeavesTheInstanceAlone()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, QByteArrayLiteral("not-the-password")};
+        QStringList log;
+        RedisSharedState state(address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [&log](const QString& line) { log << line; });
+        const QDate today = QDate::currentDate();
+        QVERIFY(state.spendCall(today, 1));
+        QVERIFY(!state.spendCall(today, 1));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains(QStringLiteral("Redis unreachable")), qPrintable(log.first()));
+        QVERIFY(!log.first().contains(QStringLiteral("not-the-password")));
+    }
+
+    void thePasswordFileMustBeTheOwnersAlone_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("owner only") << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner) << true;
+        QTest::newRow("group may read") << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup) << false;
+        QTest::newRow("anyone may read") << int(QFileDevice::ReadOwner | QFileDevice::ReadOther) << false;
+    }
+
+    void thePasswordFileMustBeTheOwnersAlone()
+    {
+        QFETCH(int, permissions);
+        QFETCH(bool, accepted);
+        QFile file(m_dir->filePath(QStringLiteral("password")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("s3cret-word\n# comment\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::Permissions(permissions)));
+        QString error;
+        const std::optional<QByteArray> password = LoadRedisPassword(file.fileName(), {}, &error);
+        QCOMPARE(password.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(*password, QByteArray("s3cret-word"));
+        else
+            QVERIFY2(error.contains(QStringLiteral("chmod 600")) && !error.contains(QStringLiteral("s3cret")),
+                     qPrintable(error));
+    }
+};
+
+QUORVEL_TEST_MAIN(SharedStateTest)
+#include "tst_service_shared_state.moc"

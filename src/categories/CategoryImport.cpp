@@ -58,6 +58,7 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
 
     const int maximum = feed.count();
     result.outcome = InsertOutcome::Done;
+    result.refused = feed.dropped();
     for (int i = 0; i < maximum; ++i) {
         if (hooks.progress && i % kProgressEvery == 0)
             hooks.progress(i + 1, maximum);

@@ -32,7 +32,7 @@ struct InsertResult
 {
     InsertOutcome outcome = InsertOutcome::Failed;
     int stored = 0;   // rows written
-    int refused = 0;  // elements the table refused (logged)
+    int refused = 0;  // categories left out by the feed or refused by the table (logged)
 };
 
 // Writes every category of the feed as a row marked with `token`, all in one

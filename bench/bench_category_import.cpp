@@ -12,6 +12,7 @@
 #include "storage/Sql.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,19 +94,25 @@ Round importOnce(const QString& archive, const QString& work, int round)
         r.cpu[done] = phase.processorMs();
         phase.restart();
     };
-    const ArchiveExtraction extraction = ExtractFeedArchive(archive, work);
+    QTemporaryDir runFolder(work + QStringLiteral("run-XXXXXX"));
+    const QString feedPath = runFolder.filePath(kFeedFileName);
+    const ArchiveExtraction extraction = ExtractFeedFile(archive, feedPath);
     lap(Unzip);
     if (!extraction.ok)
         qFatal("extraction failed: %s", qPrintable(extraction.error));
-    const FeedLoad load = LoadCategoryFeedFile(work + kFeedFileName);
+    const FeedLoad load = LoadCategoryFeedFile(feedPath);
     lap(Parse);
     if (!load.ok)
         qFatal("feed refused: %s", qPrintable(load.error));
     const QString token = QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0'));
     const ImportCacheScope cache;
+    // As the import does: the new generation and the sweep of the old one
+    // in one transaction, committed at the end of the sweep.
+    SqlTransaction transaction;
     r.stored = InsertCategories(load.feed, token).stored;
     lap(Insert);
-    DeleteOtherGenerations(token);
+    if (!DeleteOtherGenerations(token) || !transaction.commit())
+        qFatal("the new generation was not committed");
     lap(Remove);
     r.wall[Whole] = whole.wallMs();
     r.cpu[Whole] = whole.processorMs();
@@ -123,6 +130,7 @@ int main(int argc, char** argv)
 
     const QString archive = dir.filePath(QStringLiteral("tmp.zip"));
     const QString work = dir.filePath(QStringLiteral("_tmp/"));
+    QDir().mkpath(work);
     qint64 xmlBytes = 0;
     {
         const service::CategoryTree tree = service::CategoryTree::Generate(7, kCategories);

@@ -8,7 +8,6 @@
 #include "platform/Folders.h"
 #include "platform/TickCount.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -180,11 +179,11 @@ void CategoriesDialog::abortImport()
         m_worker->RequestStop();
 }
 
-void CategoriesDialog::closeEvent(QCloseEvent* event)
+void CategoriesDialog::reject()
 {
     if (m_abort->isEnabled())
         abortImport();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void CategoriesDialog::refreshElapsedTime()

@@ -7,6 +7,7 @@
 #include "net/Endpoints.h"
 #include "platform/Folders.h"
 #include "platform/TickCount.h"
+#include "ui/BaseLook.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -57,6 +58,7 @@ CategoriesDialog::CategoriesDialog(QWidget* parent)
     setModal(false);
     BuildControls();
     setFixedSize(kWidth, kHeight);
+    ApplyBaseLook(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
 }

@@ -4,6 +4,7 @@
 #include "alerts/AlertsPane.h"
 #include "base/Logging.h"
 #include "storage/Sql.h"
+#include "ui/BaseLook.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ CategoryPicker::CategoryPicker(AlertsPane* editor, QWidget* parent)
     setModal(false);
     BuildControls();
     setFixedSize(kWidth, kHeight);
+    ApplyBaseLook(this);
     FillTopLevel();
 }
 

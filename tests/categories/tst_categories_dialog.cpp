@@ -129,6 +129,17 @@ private slots:
         QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty());
     }
 
+    // The edition skin leaves this dialog in the base look: light blue with
+    // white buttons and dark text.
+    void keepsTheBaseLook()
+    {
+        QCOMPARE(m_dialog->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
+        QVERIFY(m_dialog->autoFillBackground());
+        const QPalette button = Button("agbGetCategories")->palette();
+        QCOMPARE(button.color(QPalette::Button), QColor(Qt::white));
+        QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+    }
+
     void fullRunReplacesTheOldGeneration()
     {
         SeedOldGeneration(30);

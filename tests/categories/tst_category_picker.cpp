@@ -260,6 +260,14 @@ private slots:
         QCOMPARE(Pane<QLabel>("lbCategory")->text(), name);
     }
 
+    void keepsTheBaseLook()
+    {
+        Create();
+        QCOMPARE(m_picker->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
+        QCOMPARE(m_picker->findChild<QPushButton*>("agbUseSelected")->palette().color(QPalette::Button),
+                 QColor(Qt::white));
+    }
+
     void selectWithoutAnOpenAlert()
     {
         AddTree();

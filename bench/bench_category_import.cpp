@@ -16,9 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 
 using namespace quorvel;
 using quorvel::bench::Median;
@@ -84,7 +87,8 @@ struct Round
     int stored = 0;
 };
 
-Round importOnce(const QString& archive, const QString& work, int round)
+// `begun`, when given, is set once the import's write transaction is open.
+Round importOnce(const QString& archive, const QString& work, int round, std::atomic<bool>* begun = nullptr)
 {
     Round r;
     const PhaseClock whole;
@@ -109,6 +113,8 @@ Round importOnce(const QString& archive, const QString& work, int round)
     // As the import does: the new generation and the sweep of the old one
     // in one transaction, committed at the end of the sweep.
     SqlTransaction transaction;
+    if (begun)
+        *begun = true;
     r.stored = InsertCategories(load.feed, token).stored;
     lap(Insert);
     if (!DeleteOtherGenerations(token) || !transaction.commit())
@@ -117,6 +123,33 @@ Round importOnce(const QString& archive, const QString& work, int round)
     r.wall[Whole] = whole.wallMs();
     r.cpu[Whole] = whole.processorMs();
     return r;
+}
+
+// How long a save of the window (a write on a connection of its own thread)
+// waits when it comes as an import begins to store its rows: the import's
+// one transaction is all it waits for.
+double windowSaveWaitMs(const QString& archive, const QString& work, int round)
+{
+    SqlQuery query;
+    if (!SqlExec(query, QStringLiteral("INSERT INTO alerts (name, keywords) VALUES ('Bench', 'lamp')")))
+        qFatal("cannot add the alert");
+    std::atomic<bool> begun{false};
+    double waitedMs = -1;
+    const std::unique_ptr<QThread> window(QThread::create([&] {
+        SqlQuery save;
+        SqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
+        while (!begun)
+            QThread::msleep(1);
+        QElapsedTimer clock;
+        clock.start();
+        if (!SqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
+            qFatal("the save failed");
+        waitedMs = double(clock.nsecsElapsed()) / 1e6;
+    }));
+    window->start();
+    importOnce(archive, work, round, &begun);
+    window->wait();
+    return waitedMs;
 }
 
 } // namespace
@@ -169,6 +202,10 @@ int main(int argc, char** argv)
         const QByteArray processor = QByteArray(kPhaseNames[p]) + ", processor time (median)";
         PrintFigure(processor.constData(), Median(cpu[p]), "ms");
     }
+    std::vector<double> saveWaits;
+    for (int round = 1; round <= rounds; ++round)
+        saveWaits.push_back(windowSaveWaitMs(archive, work, int(rounds) + round));
+    PrintFigure("window save during the import, wait (median)", Median(saveWaits), "ms");
     PrintFigure("import peak memory", peakMb, "MB");
     PrintFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
     return 0;

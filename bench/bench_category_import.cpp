@@ -12,12 +12,16 @@
 #include "storage/Sql.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 
 using namespace quorvel;
 using quorvel::bench::Median;
@@ -83,7 +87,8 @@ struct Round
     int stored = 0;
 };
 
-Round importOnce(const QString& archive, const QString& work, int round)
+// `begun`, when given, is set once the import's write transaction is open.
+Round importOnce(const QString& archive, const QString& work, int round, std::atomic<bool>* begun = nullptr)
 {
     Round r;
     const PhaseClock whole;
@@ -93,23 +98,58 @@ Round importOnce(const QString& archive, const QString& work, int round)
         r.cpu[done] = phase.processorMs();
         phase.restart();
     };
-    const ArchiveExtraction extraction = ExtractFeedArchive(archive, work);
+    QTemporaryDir runFolder(work + QStringLiteral("run-XXXXXX"));
+    const QString feedPath = runFolder.filePath(kFeedFileName);
+    const ArchiveExtraction extraction = ExtractFeedFile(archive, feedPath);
     lap(Unzip);
     if (!extraction.ok)
         qFatal("extraction failed: %s", qPrintable(extraction.error));
-    const FeedLoad load = LoadCategoryFeedFile(work + kFeedFileName);
+    const FeedLoad load = LoadCategoryFeedFile(feedPath);
     lap(Parse);
     if (!load.ok)
         qFatal("feed refused: %s", qPrintable(load.error));
     const QString token = QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0'));
     const ImportCacheScope cache;
+    // As the import does: the new generation and the sweep of the old one
+    // in one transaction, committed at the end of the sweep.
+    SqlTransaction transaction;
+    if (begun)
+        *begun = true;
     r.stored = InsertCategories(load.feed, token).stored;
     lap(Insert);
-    DeleteOtherGenerations(token);
+    if (!DeleteOtherGenerations(token) || !transaction.commit())
+        qFatal("the new generation was not committed");
     lap(Remove);
     r.wall[Whole] = whole.wallMs();
     r.cpu[Whole] = whole.processorMs();
     return r;
+}
+
+// How long a save of the window (a write on a connection of its own thread)
+// waits when it comes as an import begins to store its rows: the import's
+// one transaction is all it waits for.
+double windowSaveWaitMs(const QString& archive, const QString& work, int round)
+{
+    SqlQuery query;
+    if (!SqlExec(query, QStringLiteral("INSERT INTO alerts (name, keywords) VALUES ('Bench', 'lamp')")))
+        qFatal("cannot add the alert");
+    std::atomic<bool> begun{false};
+    double waitedMs = -1;
+    const std::unique_ptr<QThread> window(QThread::create([&] {
+        SqlQuery save;
+        SqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
+        while (!begun)
+            QThread::msleep(1);
+        QElapsedTimer clock;
+        clock.start();
+        if (!SqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
+            qFatal("the save failed");
+        waitedMs = double(clock.nsecsElapsed()) / 1e6;
+    }));
+    window->start();
+    importOnce(archive, work, round, &begun);
+    window->wait();
+    return waitedMs;
 }
 
 } // namespace
@@ -123,6 +163,7 @@ int main(int argc, char** argv)
 
     const QString archive = dir.filePath(QStringLiteral("tmp.zip"));
     const QString work = dir.filePath(QStringLiteral("_tmp/"));
+    QDir().mkpath(work);
     qint64 xmlBytes = 0;
     {
         const service::CategoryTree tree = service::CategoryTree::Generate(7, kCategories);
@@ -161,6 +202,10 @@ int main(int argc, char** argv)
         const QByteArray processor = QByteArray(kPhaseNames[p]) + ", processor time (median)";
         PrintFigure(processor.constData(), Median(cpu[p]), "ms");
     }
+    std::vector<double> saveWaits;
+    for (int round = 1; round <= rounds; ++round)
+        saveWaits.push_back(windowSaveWaitMs(archive, work, int(rounds) + round));
+    PrintFigure("window save during the import, wait (median)", Median(saveWaits), "ms");
     PrintFigure("import peak memory", peakMb, "MB");
     PrintFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
     return 0;

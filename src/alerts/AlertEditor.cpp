@@ -174,6 +174,7 @@ QWidget* AlertEditor::BuildCategoriesTab()
     m_lbSelect = Named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
     MakeBold(m_lbSelect);
     m_lbCategory = Named<QLabel>("lbCategory", page);
+    m_lbCategory->setTextFormat(Qt::PlainText);  // names come from the feed
     m_lbCid = Named<QLabel>("lbCid", page);
     m_lbCid->hide();
     m_lbCategoryNote = Named<QLabel>("lbCategoryNote", QStringLiteral("Categories work for United States ONLY."), page);

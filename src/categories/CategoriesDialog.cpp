@@ -7,8 +7,8 @@
 #include "net/Endpoints.h"
 #include "platform/Folders.h"
 #include "platform/TickCount.h"
+#include "ui/BaseLook.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -58,6 +58,7 @@ CategoriesDialog::CategoriesDialog(QWidget* parent)
     setModal(false);
     BuildControls();
     setFixedSize(kWidth, kHeight);
+    ApplyBaseLook(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
 }
@@ -180,11 +181,11 @@ void CategoriesDialog::abortImport()
         m_worker->RequestStop();
 }
 
-void CategoriesDialog::closeEvent(QCloseEvent* event)
+void CategoriesDialog::reject()
 {
     if (m_abort->isEnabled())
         abortImport();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void CategoriesDialog::refreshElapsedTime()

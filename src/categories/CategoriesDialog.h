@@ -50,13 +50,15 @@ public slots:
     void startImport();
     void abortImport();
     void refreshElapsedTime();
+    // Escape, the close box, "Close": every way of closing the dialog ends in
+    // reject(), which asks a run going on to stop, as "Abort" does.
+    void reject() override;
 
 signals:
     // A run has written new categories: the picker rebuilds its tree.
     void categoriesChanged();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <libxml/parser.h>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,36 @@ constexpr int kMinRootChildren = kListPosition + 1;
 // texts; a little over that is reserved, so a usual feed never grows them.
 constexpr size_t kDocumentBytesPerCategory = 500;
 constexpr size_t kDocumentBytesPerTextByte = 6;
+
+// Counts the attributes a start tag can hold before the XML reader sees the
+// bytes: the reader compares each attribute of a tag with every earlier one
+// before it hands the tag on, so 200,000 attributes in one tag cost it a
+// minute. Every attribute of a tag has its "=" between the tag's "<" and the
+// next "<" (a "<" inside a tag is an error the reader stops at), so the "="
+// signs since the last "<" bound them, whatever the chunks.
+class AttributeRun
+{
+public:
+    // False once more "=" than kMaxElementAttributes follow one "<".
+    bool scan(const char* data, size_t size)
+    {
+        const char* at = data;
+        const char* const end = data + size;
+        while (const auto* equals = static_cast<const char*>(std::memchr(at, '=', size_t(end - at)))) {
+            if (std::memchr(at, '<', size_t(equals - at)))
+                m_count = 0;
+            if (++m_count > kMaxElementAttributes)
+                return false;
+            at = equals + 1;
+        }
+        if (std::memchr(at, '<', size_t(end - at)))
+            m_count = 0;
+        return true;
+    }
+
+private:
+    int m_count = 0;
+};
 } // namespace
 
 void CategoryFeed::read(int index, CategoryRecord& record) const
@@ -39,8 +70,9 @@ public:
     // row by row would copy them a dozen times over.
     explicit CategoryFeedParser(size_t documentBytes)
     {
-        m_feed.m_text.reserve(documentBytes / kDocumentBytesPerTextByte);
-        m_feed.m_records.reserve(documentBytes / kDocumentBytesPerCategory);
+        const size_t categories = std::min(documentBytes / kDocumentBytesPerCategory, size_t(kMaxFeedCategories));
+        m_feed.m_text.reserve(categories * kDocumentBytesPerCategory / kDocumentBytesPerTextByte);
+        m_feed.m_records.reserve(categories);
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });
         xmlSAXHandler handler{};
@@ -67,6 +99,10 @@ public:
     {
         if (!m_error.isEmpty())
             return false;
+        if (!m_attributeRun.scan(data, size)) {
+            m_error = QStringLiteral("A tag with more than %1 attributes").arg(kMaxElementAttributes);
+            return false;
+        }
         const int status = xmlParseChunk(m_context.get(), data, int(size), last ? 1 : 0);
         if (status != XML_ERR_OK || !m_context->wellFormed) {
             if (m_error.isEmpty())
@@ -102,30 +138,35 @@ private:
         xmlStopParser(m_context.get());
     }
 
-    void start(const char* name)
+    void start(const char* name, int attributes)
     {
-        if (++m_depth > kMaxFeedDepth) {
-            refuse(QStringLiteral("Elements nested deeper than %1").arg(kMaxFeedDepth));
-            return;
-        }
+        if (++m_depth > kMaxFeedDepth)
+            return refuse(QStringLiteral("Elements nested deeper than %1").arg(kMaxFeedDepth));
+        if (++m_elements > kMaxFeedElements)
+            return refuse(QStringLiteral("More than %1 elements").arg(kMaxFeedElements));
+        m_attributes += attributes;
+        if (m_attributes > kMaxFeedAttributes)
+            return refuse(QStringLiteral("More than %1 attributes").arg(kMaxFeedAttributes));
         if (m_depth == 2) {
             m_inList = m_rootChildren++ == kListPosition;
         } else if (m_inList && m_depth == 3) {
-            m_spans.fill({});
+            for (std::string& field : m_fields)
+                field.clear();
+            m_oversized.fill(false);
         } else if (m_inList && m_depth == 4) {
             m_slot = CategoryFieldSlot(name);
             // A later field of the same name wins: its text starts afresh.
-            if (m_slot >= 0)
-                m_spans[size_t(m_slot)] = {quint32(m_feed.m_text.size()), 0};
+            if (m_slot >= 0) {
+                m_fields[size_t(m_slot)].clear();
+                m_oversized[size_t(m_slot)] = false;
+            }
         }
     }
 
     void end()
     {
         if (m_inList && m_depth == 3)
-            m_feed.m_records.push_back(m_spans);
-        if (m_depth == 4 && m_slot >= 0)
-            m_feed.m_text += '\0';
+            keepCategory();
         if (m_depth == 4)
             m_slot = -1;
         if (m_depth == 2)
@@ -133,23 +174,48 @@ private:
         --m_depth;
     }
 
-    // The field's text goes straight to the feed's buffer: only text directly
-    // inside a field counts, not that of elements below it, so what is
-    // appended between a field's start and end is its text alone.
+    // Only text directly inside a field counts, not that of elements below
+    // it. A text past what any column holds is not gathered further: its
+    // category is left out.
     void text(const char* data, int length)
     {
-        if (m_inList && m_depth == 4 && m_slot >= 0) {
-            m_feed.m_text.append(data, size_t(length));
-            m_spans[size_t(m_slot)].length += quint32(length);
+        if (!m_inList || m_depth != 4 || m_slot < 0)
+            return;
+        std::string& field = m_fields[size_t(m_slot)];
+        if (field.size() + size_t(length) > kMaxStorableFieldBytes) {
+            m_oversized[size_t(m_slot)] = true;
+            return;
         }
+        field.append(data, size_t(length));
+    }
+
+    // The category's texts go to the feed only when the table can store it.
+    void keepCategory()
+    {
+        const bool oversized = std::find(m_oversized.cbegin(), m_oversized.cend(), true) != m_oversized.cend();
+        if (oversized || m_fields[kParentIdSlot].empty()) {
+            ++m_feed.m_dropped;
+            return;
+        }
+        if (m_feed.count() >= kMaxFeedCategories)
+            return refuse(QStringLiteral("More than %1 categories").arg(kMaxFeedCategories));
+        std::array<CategoryFeed::Span, kCategoryFieldCount> spans{};
+        for (size_t slot = 0; slot < spans.size(); ++slot) {
+            const std::string& field = m_fields[slot];
+            if (field.empty())
+                continue;  // the shared empty text at offset 0
+            spans[slot] = {quint32(m_feed.m_text.size()), quint32(field.size())};
+            m_feed.m_text.append(field.data(), field.size() + 1);  // with its NUL
+        }
+        m_feed.m_records.push_back(spans);
     }
 
     static CategoryFeedParser* self(void* context) { return static_cast<CategoryFeedParser*>(context); }
-    static void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int,
-                        const xmlChar**, int, int, const xmlChar**)
+    static void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                        int namespaces, const xmlChar**, int attributes, int, const xmlChar**)
     {
         // A prefixed name is another element than the plain field name.
-        self(context)->start(prefix ? "" : reinterpret_cast<const char*>(localName));
+        self(context)->start(prefix ? "" : reinterpret_cast<const char*>(localName), namespaces + attributes);
     }
     static void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { self(context)->end(); }
     static void onText(void* context, const xmlChar* data, int length)
@@ -170,16 +236,22 @@ private:
     static void onError(void* context, Error* error)
     {
         CategoryFeedParser* parser = self(context);
-        if (error && error->level >= XML_ERR_ERROR && parser->m_error.isEmpty())
-            parser->m_error = QStringLiteral("XML error at line %1: %2")
-                                  .arg(error->line)
-                                  .arg(QString::fromUtf8(error->message).trimmed());
+        if (!error || error->level < XML_ERR_ERROR)
+            return;
+        // The first error ends the read: nothing after it is looked at.
+        parser->refuse(QStringLiteral("XML error at line %1: %2")
+                           .arg(error->line)
+                           .arg(QString::fromUtf8(error->message).trimmed()));
     }
 
     std::unique_ptr<xmlParserCtxt, ContextFree> m_context;
     CategoryFeed m_feed;
-    std::array<CategoryFeed::Span, kCategoryFieldCount> m_spans{};
+    AttributeRun m_attributeRun;
+    std::array<std::string, kCategoryFieldCount> m_fields;
+    std::array<bool, kCategoryFieldCount> m_oversized{};
     QString m_error;
+    qint64 m_elements = 0;
+    qint64 m_attributes = 0;
     int m_depth = 0;
     int m_rootChildren = 0;
     int m_slot = -1;

@@ -5,6 +5,7 @@
 #include "storage/SqliteHandle.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <memory>
 
 namespace quorvel {
@@ -15,6 +16,16 @@ using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 // Two generations of 50,000 categories take about 16 MB of pages.
 constexpr int kImportCacheKb = 32 * 1024;
+
+// Whether two ids are the same text as the table compares them (its NOCASE
+// folds ASCII letters only): the row is then a top-level category.
+bool SameIdText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
 
 // Binds the element's twelve texts and the token in place, each ended by a
 // NUL, and runs the insert. An empty text binds as empty text, never NULL,
@@ -43,10 +54,11 @@ bool insertOne(sqlite3* db, sqlite3_stmt* insert, const CategoryFeed& feed, int 
 InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks)
 {
     InsertResult result;
-    SqlTransaction transaction;
     sqlite3* db = ThreadSqliteHandle();
-    if (!transaction.active() || !db)
+    if (!db || sqlite3_get_autocommit(db)) {
+        LogError(lcCategories, QStringLiteral("Categories are written only inside a transaction"));
         return result;
+    }
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(db, kInsertCategorySql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK) {
         LogError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
@@ -58,6 +70,7 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
 
     const int maximum = feed.count();
     result.outcome = InsertOutcome::Done;
+    result.refused = feed.dropped();
     for (int i = 0; i < maximum; ++i) {
         if (hooks.progress && i % kProgressEvery == 0)
             hooks.progress(i + 1, maximum);
@@ -65,22 +78,23 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
             result.outcome = InsertOutcome::Stopped;
             break;
         }
-        if (insertOne(db, insert.get(), feed, i, tokenText))
-            ++result.stored;
-        else
+        if (!insertOne(db, insert.get(), feed, i, tokenText)) {
             ++result.refused;
+            continue;
+        }
+        ++result.stored;
+        if (SameIdText(feed.field(i, kCategoryIdSlot), feed.field(i, kParentIdSlot)))
+            ++result.topLevel;
     }
-    if (!transaction.commit())
-        result.outcome = InsertOutcome::Failed;
     LogValue(lcCategories, QStringLiteral("categories stored"), result.stored);
     LogValue(lcCategories, QStringLiteral("categories refused"), result.refused);
     return result;
 }
 
-void DeleteOtherGenerations(const QString& token)
+bool DeleteOtherGenerations(const QString& token)
 {
     SqlQuery query;
-    SqlExec(query, kDeleteOldCategoriesSql, {token});
+    return SqlExec(query, kDeleteOldCategoriesSql, {token});
 }
 
 ImportCacheScope::ImportCacheScope() : m_db(ThreadSqliteHandle())

@@ -31,18 +31,21 @@ enum class InsertOutcome { Done, Stopped, Failed };
 struct InsertResult
 {
     InsertOutcome outcome = InsertOutcome::Failed;
-    int stored = 0;   // rows written
-    int refused = 0;  // elements the table refused (logged)
+    int stored = 0;    // rows written
+    int refused = 0;   // categories left out by the feed or refused by the table (logged)
+    int topLevel = 0;  // rows written whose parent id is their own id
 };
 
-// Writes every category of the feed as a row marked with `token`, all in one
-// transaction on the calling thread's connection. A row the table refuses
-// (no parent id, a text longer than its column) is logged and skipped. The
-// rows written are committed also when the loop is stopped.
+// Writes every category of the feed as a row marked with `token`, inside the
+// caller's SqlTransaction on the calling thread's connection (Failed without
+// one): nothing is seen by other connections, or kept, before the caller
+// commits. A row the table refuses (a text longer than its column) is logged
+// and skipped.
 InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {});
 
-// Deletes the rows of every other import than `token`'s.
-void DeleteOtherGenerations(const QString& token);
+// Deletes the rows of every other import than `token`'s; false when the
+// statement failed (logged).
+bool DeleteOtherGenerations(const QString& token);
 
 // Gives the calling thread's connection a page cache that holds both
 // generations of the table while an import writes the new one and deletes

@@ -5,16 +5,25 @@
 #include "categories/CategoryImport.h"
 #include "categories/CategoryImportReporter.h"
 #include "categories/FeedArchive.h"
+#include "storage/Sql.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <exception>
 
 namespace quorvel {
 
 namespace {
 const QString kDownloadError = QStringLiteral("Unable to download zip file");
+const QString kArchiveError =
+    QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
+const QString kFeedError = QStringLiteral("Unable to read the category feed. Your categories were not changed.");
+const QString kNothingStorableError = QStringLiteral(
+    "The category feed holds no categories that can be used. Your categories were not changed.");
+const QString kStoreError = QStringLiteral("Unable to store the new categories. Your categories were not changed.");
 
 // Download progress goes to the window about a hundred times per transfer,
 // not for every chunk.
@@ -41,7 +50,7 @@ CategoryImportWorker::~CategoryImportWorker() = default;
 
 void CategoryImportWorker::Detach()
 {
-    m_detached = true;
+    *m_detached = true;
     requestInterruption();
 }
 
@@ -65,6 +74,11 @@ void CategoryImportWorker::importCategories()
     m_position = 0;
     ReportProgress();
     if (!DownloadFeed()) {
+        // The bar shows again what it showed before the transfer: the bytes
+        // of a refused answer are no progress of the feed.
+        m_position = 0;
+        m_maximum = 0;
+        ReportProgress();
         ReportStep(StepState::Failed);
         marshal([this] { m_reporter.ShowImportError(kDownloadError); });
         ReportStep(StepState::Completed);
@@ -74,53 +88,54 @@ void CategoryImportWorker::importCategories()
     if (!EndStep(StepState::Done, true))
         return;
 
+    // The feed is extracted into a folder of this run alone, so nothing an
+    // earlier run left can be read in its place; it goes whatever the end.
     BeginStep(2);
-    const ArchiveExtraction extraction = ExtractFeedArchive(folder + kDownloadFileName, folder);
-    if (!extraction.ok)
+    QTemporaryDir runFolder(folder + QStringLiteral("run-XXXXXX"));
+    const QString feedPath = runFolder.filePath(kFeedFileName);
+    const ArchiveExtraction extraction = runFolder.isValid()
+        ? ExtractFeedFile(folder + kDownloadFileName, feedPath)
+        : ArchiveExtraction{false, QStringLiteral("Cannot create a work folder in ") + folder};
+    if (!extraction.ok) {
         LogError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
-    if (!EndStep(extraction.ok ? StepState::Done : StepState::Failed))
+        return FailRun(kArchiveError);
+    }
+    if (!EndStep(StepState::Done))
         return;
 
     BeginStep(3);
-    const FeedLoad load = LoadCategoryFeedFile(folder + kFeedFileName, [this](qint64 position, qint64 total) {
+    const FeedLoad load = LoadCategoryFeedFile(feedPath, [this](qint64 position, qint64 total) {
         m_position = qint32(qMin<qint64>(position, INT32_MAX));
         m_maximum = qint32(qMin<qint64>(total, INT32_MAX));
     });
     if (!load.ok) {
-        // An unexpected end: the step keeps its working mark.
         LogError(lcCategories, QStringLiteral("Feed refused: ") + load.error);
-        return;
+        return FailRun(kFeedError);
     }
     if (!EndStep(StepState::Done))
         return;
 
     BeginStep(4);
-    const ImportCacheScope cache;
-    m_progressVisible = true;
-    ReportProgress();
-    const QString token = GenerationToken();
-    InsertHooks hooks;
-    hooks.progress = [this](int position, int maximum) {
-        m_position = position;
-        m_maximum = maximum;
-        ReportProgress();
-    };
-    hooks.stopRequested = [this] { return stopRequested(); };
-    const InsertResult inserted = InsertCategories(load.feed, token, hooks);
-    if (inserted.outcome != InsertOutcome::Done || stopRequested() || !EndStep(StepState::Done, true))
+    switch (StoreFeed(load.feed)) {
+    case StoreEnd::Committed:
+        break;
+    case StoreEnd::Stopped:
         return;
+    case StoreEnd::NothingStorable:
+        return FailRun(kNothingStorableError);
+    case StoreEnd::Failed:
+        return FailRun(kStoreError);
+    }
+    // The old categories are gone: from here on the run no longer looks at
+    // the stop request, so the picker always shows the new ones.
+    ReportStep(StepState::Done);
 
-    BeginStep(5);
-    DeleteOtherGenerations(token);
-    if (!EndStep(StepState::Done))
-        return;
-
-    // From here on the run no longer looks at the stop request.
     BeginStep(6);
-    bool removed = true;
+    bool removed = runFolder.remove();
+    // Names that earlier versions left in the work folder itself.
     for (const QString& name : {kFeedFileName, kStaleFileName}) {
         const QString path = folder + name;
-        if (QFile::exists(path) && !QFile::remove(path))
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
             removed = false;
     }
     ReportStep(removed ? StepState::Done : StepState::Failed);
@@ -130,6 +145,41 @@ void CategoryImportWorker::importCategories()
     ReportStep(StepState::Done);
     ReportStep(StepState::Completed);
     marshal([this] { m_reporter.FinishRun(); });
+}
+
+CategoryImportWorker::StoreEnd CategoryImportWorker::StoreFeed(const CategoryFeed& feed)
+{
+    const ImportCacheScope cache;
+    m_progressVisible = true;
+    ReportProgress();
+    const QString token = GenerationToken();
+    // Rolled back on every return before the commit.
+    SqlTransaction transaction;
+    if (!transaction.active())
+        return StoreEnd::Failed;
+    InsertHooks hooks;
+    hooks.progress = [this](int position, int maximum) {
+        m_position = position;
+        m_maximum = maximum;
+        ReportProgress();
+    };
+    hooks.stopRequested = [this] { return stopRequested(); };
+    const InsertResult inserted = InsertCategories(feed, token, hooks);
+    if (inserted.outcome == InsertOutcome::Stopped || stopRequested())
+        return StoreEnd::Stopped;
+    if (inserted.outcome == InsertOutcome::Failed)
+        return StoreEnd::Failed;
+    if (inserted.topLevel == 0)
+        return StoreEnd::NothingStorable;
+    if (!EndStep(StepState::Done, true))
+        return StoreEnd::Stopped;
+
+    BeginStep(5);
+    if (!DeleteOtherGenerations(token))
+        return StoreEnd::Failed;
+    if (stopRequested())
+        return StoreEnd::Stopped;
+    return transaction.commit() ? StoreEnd::Committed : StoreEnd::Failed;
 }
 
 void CategoryImportWorker::BeginStep(int step)
@@ -148,6 +198,12 @@ bool CategoryImportWorker::EndStep(StepState state, bool hideProgress)
     return !stopRequested();
 }
 
+void CategoryImportWorker::FailRun(const QString& message)
+{
+    ReportStep(StepState::Failed);
+    marshal([this, message] { m_reporter.ShowImportError(message); });
+}
+
 bool CategoryImportWorker::DownloadFeed()
 {
     QFile file(m_settings.workFolder + kDownloadFileName);
@@ -157,7 +213,7 @@ bool CategoryImportWorker::DownloadFeed()
     }
     QNetworkAccessManager client;
     FetchOptions options = m_settings.fetch;
-    options.cancel = &m_detached;
+    options.cancel = m_detached.get();
     qint64 reported = -1;
     options.progress = [&](qint64 received, qint64 total) {
         m_maximum = qint32(qBound(qint64(0), total, qint64(INT32_MAX)));
@@ -175,21 +231,32 @@ bool CategoryImportWorker::DownloadFeed()
 
 void CategoryImportWorker::ReportStep(StepState state)
 {
-    const int step = m_step;
-    marshal([this, step, state] { m_reporter.ReportStep(step, state); });
+    post([&reporter = m_reporter, step = m_step, state] { reporter.ReportStep(step, state); });
 }
 
 void CategoryImportWorker::ReportProgress()
 {
-    const bool visible = m_progressVisible;
-    const qint32 position = m_position;
-    const qint32 maximum = m_maximum;
-    marshal([this, visible, position, maximum] { m_reporter.ReportProgress(visible, position, maximum); });
+    post([&reporter = m_reporter, visible = m_progressVisible, position = m_position, maximum = m_maximum] {
+        reporter.ReportProgress(visible, position, maximum);
+    });
+}
+
+void CategoryImportWorker::post(std::function<void()> call)
+{
+    if (*m_detached)
+        return;
+    QMetaObject::invokeMethod(
+        m_uiContext,
+        [detached = m_detached, call = std::move(call)] {
+            if (!*detached)
+                call();
+        },
+        Qt::QueuedConnection);
 }
 
 void CategoryImportWorker::marshal(const std::function<void()>& call)
 {
-    if (m_detached)
+    if (*m_detached)
         return;
     // A blocking call onto the thread that runs it would never return.
     Q_ASSERT_X(QThread::currentThread() != m_uiContext->thread(), "CategoryImportWorker",
@@ -198,8 +265,8 @@ void CategoryImportWorker::marshal(const std::function<void()>& call)
         return;
     QMetaObject::invokeMethod(
         m_uiContext,
-        [this, &call] {
-            if (!m_detached)
+        [detached = m_detached, &call] {
+            if (!*detached)
                 call();
         },
         Qt::BlockingQueuedConnection);

@@ -6,9 +6,11 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace quorvel {
 
+class CategoryFeed;
 class CategoryImportReporter;
 
 // Where an import downloads from and works in.
@@ -22,13 +24,21 @@ struct ImportSettings
 // One category import on a thread of its own: download the feed, extract it,
 // read it, insert its categories under a fresh generation token, delete the
 // older generations, tidy up, refresh the picker. Its database statements
-// run on a connection of its own thread. Every report runs on the thread of
-// `uiContext` while the worker waits.
+// run on a connection of its own thread.
 //
-// RequestStop (the dialog's "Abort") is looked at only between steps and
-// between the elements of the insert loop; a download under way finishes
-// first. Detach (program end) also aborts the download and drops every
-// report not yet made.
+// Step and progress reports are queued to the thread of `uiContext` without
+// waiting: the insert and the sweep of the old generation run in one write
+// transaction, and a worker holding the write lock never waits on the window
+// (a save there would wait on the lock in turn). The error box, the picker
+// refresh and the finishing step run there while the worker waits, always
+// outside the transaction. `reporter` must live as long as `uiContext`.
+//
+// The old categories go only when the new ones hold a top-level category
+// and no stop was asked for before the commit; any other end of steps 4
+// and 5 rolls back and leaves the table as it was. RequestStop (the
+// dialog's "Abort") is looked at between steps and between the elements of
+// the insert loop; a download under way finishes first. Detach (program
+// end) also aborts the download and drops every report not yet made.
 class CategoryImportWorker : public QThread
 {
     Q_OBJECT
@@ -46,21 +56,30 @@ protected:
     void run() override;
 
 private:
+    enum class StoreEnd { Committed, Stopped, NothingStorable, Failed };
+
     void importCategories();
     bool DownloadFeed();
+    StoreEnd StoreFeed(const CategoryFeed& feed);
     bool stopRequested() const { return isInterruptionRequested(); }
     void BeginStep(int step);
     // Reports the step's end, hiding the bar when it was shown for the step;
     // false when a stop has been requested.
     bool EndStep(StepState state, bool hideProgress = false);
+    // The run ends as failed: the current step's failed mark and an error box.
+    void FailRun(const QString& message);
     void ReportStep(StepState state);
     void ReportProgress();
+    // Queued onto the window's thread; the worker goes on at once.
+    void post(std::function<void()> call);
+    // Run on the window's thread while the worker waits.
     void marshal(const std::function<void()>& call);
 
     const ImportSettings m_settings;
     CategoryImportReporter& m_reporter;
     QObject* const m_uiContext;
-    std::atomic<bool> m_detached{false};
+    // Shared with the reports still queued, which may run after the worker is gone.
+    const std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
 
     int m_step = 0;
     bool m_progressVisible = false;

@@ -4,6 +4,7 @@
 #include "alerts/AlertsPane.h"
 #include "base/Logging.h"
 #include "storage/Sql.h"
+#include "ui/BaseLook.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ CategoryPicker::CategoryPicker(AlertsPane* editor, QWidget* parent)
     setModal(false);
     BuildControls();
     setFixedSize(kWidth, kHeight);
+    ApplyBaseLook(this);
     FillTopLevel();
 }
 
@@ -70,6 +72,7 @@ void CategoryPicker::BuildControls()
     heading->setFont(bold);
     m_path = new QLabel(kNoPath, box);
     m_path->setObjectName(QStringLiteral("Label2"));
+    m_path->setTextFormat(Qt::PlainText);  // names come from the feed
     m_path->setWordWrap(true);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->addWidget(heading);
@@ -139,9 +142,17 @@ void CategoryPicker::LoadChildNodes(QTreeWidgetItem* node, bool deep)
         LoadChildNodes(node->child(i), false);
 }
 
+QTreeWidgetItem* CategoryPicker::SelectedNode() const
+{
+    // Not currentItem(): a Ctrl+click takes the selection away and leaves
+    // the current item where it was.
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 void CategoryPicker::showHighlightedPath()
 {
-    if (const QTreeWidgetItem* node = m_tree->currentItem())
+    if (const QTreeWidgetItem* node = SelectedNode())
         m_path->setText(NodePath(node));
 }
 
@@ -231,7 +242,7 @@ void CategoryPicker::pickForOpenAlert()
 void CategoryPicker::useSelectedCategory()
 {
     QUORVEL_LOG_SCOPE(lcCategories);
-    const QTreeWidgetItem* node = m_tree->currentItem();
+    const QTreeWidgetItem* node = SelectedNode();
     if (!node) {
         ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("You must first select a category to use"));
         return;

@@ -50,6 +50,7 @@ private:
     void FillTopLevel();
     void AppendNodes(QTreeWidgetItem* parent, const QString& statement, const QString& parentId, bool deep);
     QTreeWidgetItem* ChildWithId(QTreeWidgetItem* node, int id) const;
+    QTreeWidgetItem* SelectedNode() const;
 
     AlertsPane* const m_editor;
     QTreeWidget* m_tree = nullptr;

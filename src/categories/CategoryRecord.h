@@ -14,6 +14,11 @@ inline constexpr std::array<std::string_view, kCategoryFieldCount> kCategoryFiel
     "CategoryName",     "CategoryParentID", "Expired",         "IntlAutosFixedCat",
     "Virtual",          "LeafCategory",   "ORPA",              "LSD"};
 
+// Slots the import looks at: a category is top level when its parent id is
+// its own id, and the table refuses one without a parent id.
+inline constexpr int kCategoryIdSlot = 2;
+inline constexpr int kParentIdSlot = 5;
+
 // The slot of a child element name (letter case counts), or -1.
 int CategoryFieldSlot(std::string_view elementName);
 

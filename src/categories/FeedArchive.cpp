@@ -5,42 +5,55 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
-#include <vector>
 
 namespace quorvel {
 
 namespace {
 
-const QString kPartSuffix = QStringLiteral(".part");
 constexpr qint64 kChunk = 256 * 1024;
 
-struct Entry
+QString forwardSlashes(const QString& name)
 {
-    QString name;
-    qint64 compressedSize = 0;
-};
-
-struct Written
-{
-    QString part;
-    QString target;
-};
+    return QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
 
 bool isFolderEntry(const QString& name)
 {
     return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
 }
 
-// The entries to write, or an error when any entry is refused. Nothing is
-// written before every entry has passed.
-QString listEntries(QuaZip& zip, const ArchiveLimits& limits, std::vector<Entry>& entries)
+// Any entry named "cats.xml", in whichever folder: two of them make the
+// archive ambiguous.
+bool namedAsFeed(const QString& name)
 {
-    int feedFiles = 0;
-    QSet<QString> names;
+    return QFileInfo(forwardSlashes(name)).fileName().compare(kFeedFileName, Qt::CaseInsensitive) == 0;
+}
+
+// The feed itself: "cats.xml" at the top of the archive.
+bool isFeedEntry(const QString& name)
+{
+    return QDir::cleanPath(forwardSlashes(name)).compare(kFeedFileName, Qt::CaseInsensitive) == 0;
+}
+
+// The most bytes the feed may expand to at the ratio cap. The compressed
+// size is what the archive claims (up to 2^64 - 1 in a zip64 entry), so the
+// product is formed only where it stays below the ceiling.
+qint64 ratioCap(quint64 compressedSize, const ArchiveLimits& limits)
+{
+    const qint64 ratio = qMax<qint64>(limits.maxRatio, 1);
+    if (compressedSize >= quint64(limits.maxEntryBytes / ratio))
+        return limits.maxEntryBytes;
+    return qint64(compressedSize) * ratio;
+}
+
+// Checks every entry and finds the feed; an error when any entry is refused.
+QString findFeed(QuaZip& zip, const ArchiveLimits& limits, QuaZipFileInfo64& feed)
+{
+    int named = 0;
+    bool found = false;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
@@ -50,65 +63,55 @@ QString listEntries(QuaZip& zip, const ArchiveLimits& limits, std::vector<Entry>
             return QStringLiteral("Entry name leaves the folder: ") + name;
         if (info.isSymbolicLink())
             return QStringLiteral("Entry is a link: ") + name;
-        if (info.flags & 1)
-            return QStringLiteral("Entry is encrypted: ") + name;
         if (isFolderEntry(name))
             continue;
-        const QString key = QDir::cleanPath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).toLower();
-        if (QFileInfo(name).fileName().compare(kFeedFileName, Qt::CaseInsensitive) == 0 && ++feedFiles > 1)
+        if (namedAsFeed(name) && ++named > 1)
             return QStringLiteral("Second feed file: ") + name;
-        if (names.contains(key))
-            return QStringLiteral("Second entry of the same name: ") + name;
-        names.insert(key);
-        if (qint64(info.uncompressedSize) > limits.maxEntryBytes)
-            return QStringLiteral("Entry too large: ") + name;
-        entries.push_back({name, qint64(info.compressedSize)});
+        if (isFeedEntry(name)) {
+            feed = info;
+            found = true;
+        }
     }
     if (zip.getZipError() != UNZ_OK)
         return QStringLiteral("Broken archive (%1)").arg(zip.getZipError());
+    if (!found)
+        return QStringLiteral("No %1 at the top of the archive").arg(kFeedFileName);
+    if (feed.flags & 1)
+        return QStringLiteral("The feed is encrypted");
+    if (feed.uncompressedSize > quint64(limits.maxEntryBytes))
+        return QStringLiteral("The feed is too large");
     return {};
 }
 
-// Copies the current entry into `part`, counting what is really read.
-QString writeEntry(QuaZip& zip, const Entry& entry, const QString& part, const ArchiveLimits& limits,
-                   qint64& total)
+// Copies the current entry into `out`, counting what is really read.
+QString copyFeed(QuaZip& zip, const QuaZipFileInfo64& feed, QFile& out, const ArchiveLimits& limits)
 {
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read entry %1 (%2)").arg(entry.name).arg(in.getZipError());
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Cannot write %1: %2").arg(part, out.errorString());
-    const qint64 ratioCap = entry.compressedSize * limits.maxRatio;
+        return QStringLiteral("Cannot read the feed (%1)").arg(in.getZipError());
+    const qint64 cap = ratioCap(feed.compressedSize, limits);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 read = 0;
     for (;;) {
         const qint64 got = in.read(buffer.data(), kChunk);
         if (got < 0)
-            return QStringLiteral("Broken entry: ") + entry.name;
+            return QStringLiteral("Broken feed entry");
         if (got == 0)
             break;
         read += got;
-        total += got;
-        if (read > limits.maxEntryBytes || total > limits.maxTotalBytes)
-            return QStringLiteral("Entry expands too far: ") + entry.name;
-        if (read > ratioCap)
-            return QStringLiteral("Entry compressed more than %1:1: ").arg(limits.maxRatio) + entry.name;
+        if (read > limits.maxEntryBytes)
+            return QStringLiteral("The feed expands too far");
+        if (read > cap)
+            return QStringLiteral("The feed is compressed more than %1:1").arg(limits.maxRatio);
         if (out.write(buffer.constData(), got) != got)
-            return QStringLiteral("Cannot write %1: %2").arg(part, out.errorString());
+            return QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString());
     }
     in.close();
     if (in.getZipError() != UNZ_OK)
-        return QStringLiteral("Entry fails its check: ") + entry.name;
+        return QStringLiteral("The feed fails its check");
     if (!out.flush())
-        return QStringLiteral("Cannot write %1: %2").arg(part, out.errorString());
+        return QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString());
     return {};
-}
-
-void removeParts(const std::vector<Written>& written)
-{
-    for (const Written& w : written)
-        QFile::remove(w.part);
 }
 
 } // namespace
@@ -122,7 +125,7 @@ bool IsSafeEntryName(const QString& name)
         return false;
     if (name.contains(QLatin1Char(':')))  // drive letters and alternate streams
         return false;
-    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    const QStringList parts = forwardSlashes(name).split(QLatin1Char('/'));
     for (const QString& part : parts) {
         if (part == QLatin1String(".."))
             return false;
@@ -130,53 +133,45 @@ bool IsSafeEntryName(const QString& name)
     return true;
 }
 
-ArchiveExtraction ExtractFeedArchive(const QString& archivePath, const QString& folder,
-                                     const ArchiveLimits& limits)
+ArchiveExtraction ExtractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits)
 {
     ArchiveExtraction result;
-    QuaZip zip(archivePath);
+    QuaZip zip(&archive);
     if (!zip.open(QuaZip::mdUnzip)) {
         result.error = QStringLiteral("Not a ZIP archive (%1)").arg(zip.getZipError());
         return result;
     }
-    std::vector<Entry> entries;
-    result.error = listEntries(zip, limits, entries);
+    QuaZipFileInfo64 feed;
+    result.error = findFeed(zip, limits, feed);
     if (!result.error.isEmpty())
         return result;
-
-    const QDir target(folder);
-    std::vector<Written> written;
-    qint64 total = 0;
-    auto entry = entries.cbegin();
-    for (bool more = zip.goToFirstFile(); more && entry != entries.cend(); more = zip.goToNextFile()) {
-        if (isFolderEntry(zip.getCurrentFileName()))
-            continue;
-        const QString relative = QString(entry->name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString path = QDir::cleanPath(target.absoluteFilePath(relative));
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            result.error = QStringLiteral("Cannot place entry: ") + entry->name;
-            break;
-        }
-        written.push_back({path + kPartSuffix, path});
-        result.error = writeEntry(zip, *entry, written.back().part, limits, total);
-        if (!result.error.isEmpty())
-            break;
-        ++entry;
-    }
-    if (!result.error.isEmpty()) {
-        removeParts(written);
+    if (!zip.setCurrentFile(feed.name, QuaZip::csSensitive)) {
+        result.error = QStringLiteral("The feed entry cannot be found again");
         return result;
     }
-    for (const Written& w : written) {
-        QFile::remove(w.target);
-        if (!QFile::rename(w.part, w.target)) {
-            result.error = QStringLiteral("Cannot put %1 in place").arg(w.target);
-            removeParts(written);
-            return result;
-        }
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        result.error = QStringLiteral("Cannot create %1: %2").arg(target, out.errorString());
+        return result;
+    }
+    result.error = copyFeed(zip, feed, out, limits);
+    if (!result.error.isEmpty()) {
+        out.remove();
+        return result;
     }
     result.ok = true;
     return result;
+}
+
+ArchiveExtraction ExtractFeedFile(const QString& archivePath, const QString& target, const ArchiveLimits& limits)
+{
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly)) {
+        ArchiveExtraction result;
+        result.error = QStringLiteral("Cannot read %1: %2").arg(archivePath, archive.errorString());
+        return result;
+    }
+    return ExtractFeedFile(archive, target, limits);
 }
 
 } // namespace quorvel

@@ -8,8 +8,10 @@
 #include "categories/ImportSteps.h"
 #include "categories/CategoriesDialog.h"
 #include "platform/SettingsStore.h"
+#include "storage/Sql.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -81,6 +83,11 @@ std::optional<QString> Dlcats()
 {
     return SettingsStore().readString(keys::kTallyhawk, kDlcats);
 }
+
+const QString kArchiveError = QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
+const QString kFeedError = QStringLiteral("Unable to read the category feed. Your categories were not changed.");
+const QString kNothingStorable =
+    QStringLiteral("The category feed holds no categories that can be used. Your categories were not changed.");
 } // namespace
 
 class TestCategoriesDialog : public QObject
@@ -122,6 +129,17 @@ private slots:
         QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty());
     }
 
+    // The edition skin leaves this dialog in the base look: light blue with
+    // white buttons and dark text.
+    void keepsTheBaseLook()
+    {
+        QCOMPARE(m_dialog->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
+        QVERIFY(m_dialog->autoFillBackground());
+        const QPalette button = Button("agbGetCategories")->palette();
+        QCOMPARE(button.color(QPalette::Button), QColor(Qt::white));
+        QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+    }
+
     void fullRunReplacesTheOldGeneration()
     {
         SeedOldGeneration(30);
@@ -138,8 +156,7 @@ private slots:
         QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 0);
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(Dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
-        QVERIFY(!QFile::exists(Work("cats.xml")));
-        QVERIFY(QFile::exists(Work("tmp.zip")));
+        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));  // the run's folder is gone
         QVERIFY(m_watcher->messages.isEmpty());
         QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty() ||
                 m_dialog->findChild<QLabel*>("lbTime")->text().startsWith("Time taken - 0:0"));
@@ -158,67 +175,171 @@ private slots:
         QCOMPARE(m_watcher->messages.first().icon, QMessageBox::Critical);
         QCOMPARE(Dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
         QCOMPARE(Count(), 5);
+        // The error page's bytes are no progress of the feed: the bar shows
+        // what the step started with, not a full (red) bar.
+        const auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), 0);
         AtRest();
     }
 
+    // A refused archive or feed ends the run as failed, with a message; the
+    // categories stay as they were and nothing of the run is left behind.
     void refusedInputEndsTheRun_data()
     {
         QTest::addColumn<QByteArray>("download");
         QTest::addColumn<QStringList>("lines");
-        const QStringList badArchive = {Line(1, "done"), Line(2, "failed"), Line(3, "working")};
-        const QStringList badFeed = {Line(1, "done"), Line(2, "done"), Line(3, "working")};
-        QTest::newRow("not a ZIP") << QByteArray("<html>busy</html>") << badArchive;
-        QTest::newRow("truncated ZIP") << FeedArchive(300).left(2000) << badArchive;
+        QTest::addColumn<QString>("message");
+        const QStringList badArchive = {Line(1, "done"), Line(2, "failed")};
+        const QStringList badFeed = {Line(1, "done"), Line(2, "done"), Line(3, "failed")};
+        QTest::newRow("not a ZIP") << QByteArray("<html>busy</html>") << badArchive << kArchiveError;
+        QTest::newRow("truncated ZIP") << FeedArchive(300).left(2000) << badArchive << kArchiveError;
         QTest::newRow("entry outside the folder")
-            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"../escape.txt", "x"}}) << badArchive;
-        QTest::newRow("link") << ZipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << badArchive;
+            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"../escape.txt", "x"}}) << badArchive
+            << kArchiveError;
+        QTest::newRow("link") << ZipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << badArchive << kArchiveError;
         QTest::newRow("two feed files")
-            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"cats.xml", FeedXml({})}}) << badArchive;
+            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"cats.xml", FeedXml({})}}) << badArchive
+            << kArchiveError;
+        QTest::newRow("no feed file") << ZipArchive({{"readme.txt", "hi"}}) << badArchive << kArchiveError;
         QTest::newRow("DTD") << ZipArchive({{"cats.xml", "<!DOCTYPE r [<!ENTITY a 'b'>]><r><a/><b/><c/><d/><e/></r>"}})
-                             << badFeed;
-        QTest::newRow("root with four children") << ZipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed;
+                             << badFeed << kFeedError;
+        QTest::newRow("root with four children") << ZipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed
+                                                 << kFeedError;
         QTest::newRow("nesting deeper than 64")
             << ZipArchive({{"cats.xml", "<r><a/><b/><c/><d/>" + QByteArray("<e>").repeated(70) +
                                             QByteArray("</e>").repeated(70) + "</r>"}})
-            << badFeed;
+            << badFeed << kFeedError;
     }
     void refusedInputEndsTheRun()
     {
         QFETCH(QByteArray, download);
         QFETCH(QStringList, lines);
+        QFETCH(QString, message);
         SeedOldGeneration(7);
+        // A feed an earlier run left where runs once extracted to: never read.
+        QVERIFY(QDir().mkpath(Work("")));
+        QVERIFY(WriteFile(Work("cats.xml"), FeedXml(GeneratedCategories(40))));
         m_server->enqueue(Answer::ok(download));
         Run();
         QCOMPARE(Lines(*m_dialog), lines);
+        QCOMPARE(m_watcher->messages.size(), 1);
+        QCOMPARE(m_watcher->messages.first().text, message);
+        QCOMPARE(m_watcher->messages.first().icon, QMessageBox::Critical);
         QCOMPARE(Count(), 7);
         QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 7);
         QVERIFY(!Dlcats());
-        QVERIFY(m_watcher->messages.isEmpty());
+        QCOMPARE(WorkFolder(), QStringList({"cats.xml", "tmp.zip"}));
         QVERIFY(!QFile::exists(m_work->filePath("escape.txt")));
         AtRest();
     }
 
-    void abortDuringInsertThenFullRun()
+    // No silent wipe: a feed without a category the table can take as top
+    // level leaves the old categories, and says so.
+    void feedWithoutStorableTopLevelKeepsTheOldCategories_data()
+    {
+        QTest::addColumn<QList<FeedElement>>("categories");
+        QTest::newRow("empty list") << QList<FeedElement>();
+        QTest::newRow("no parent ids") << QList<FeedElement>({{{"CategoryID", "1"}, {"CategoryName", "A"}}});
+        QTest::newRow("names too long for the table")
+            << QList<FeedElement>({Category("1", "1", QString(76, 'n')), Category("2", "2", QString(80, 'm'))});
+        QTest::newRow("children only") << QList<FeedElement>({Category("2", "1", "A"), Category("3", "1", "B")});
+    }
+    void feedWithoutStorableTopLevelKeepsTheOldCategories()
+    {
+        QFETCH(QList<FeedElement>, categories);
+        SeedOldGeneration(7);
+        m_server->enqueue(Answer::ok(ZipArchive({{"cats.xml", FeedXml(categories)}})));
+        Run();
+        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done"), Line(2, "done"), Line(3, "done"), Line(4, "failed")}));
+        QCOMPARE(m_watcher->messages.size(), 1);
+        QCOMPARE(m_watcher->messages.first().text, kNothingStorable);
+        QCOMPARE(Count(), 7);
+        QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 7);
+        QVERIFY(!Dlcats());
+        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
+        AtRest();
+    }
+
+    // Entries that once broke later runs: a folder named as the feed, a part
+    // file beside it, extra entries. Only the feed is taken, and each run
+    // leaves the work folder as it found it.
+    void oddEntriesNeverReachLaterRuns()
+    {
+        m_server->enqueue(Answer::ok(ZipArchive({{"cats.xml/x", "x"},
+                                                 {"cats.xml.part", FeedXml(GeneratedCategories(3))},
+                                                 {"extra/readme.txt", "hi"},
+                                                 {"cats.xml", FeedXml(GeneratedCategories(20))}})));
+        Run();
+        QCOMPARE(Lines(*m_dialog), AllDone());
+        QCOMPARE(Count(), 20);
+        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
+
+        m_server->enqueue(Answer::ok(FeedArchive(30)));
+        Run();
+        QCOMPARE(Lines(*m_dialog), AllDone());
+        QCOMPARE(Count(), 30);
+    }
+
+    // An abort in the insert step leaves the table as it was: the worker
+    // writes the new generation and deletes the old in one transaction. The
+    // test holds the write lock until the step has begun, so the abort
+    // surely comes before the commit.
+    void abortDuringInsertLeavesTheTableAsItWas()
     {
         SeedOldGeneration(50);
         m_server->enqueue(Answer::ok(FeedArchive(400)));
-        // Abort at the second progress report of the insert loop (element 77).
-        auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
-        const auto connection = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
-            if (value == 77 && bar->maximum() == 400)
-                m_dialog->abortImport();
-        });
-        Run();
-        disconnect(connection);
+        auto held = std::make_unique<SqlTransaction>();
+        QVERIFY(held->active());
+        Button("agbGetCategories")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Lines(*m_dialog).size() == 4, kRunTimeoutMs);
+        m_dialog->abortImport();
+        held.reset();  // rolled back: the worker may begin
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->running(), kRunTimeoutMs);
         QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done"), Line(2, "done"), Line(3, "done"), Line(4, "working")}));
+        QCOMPARE(Count(), 50);
         QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 50);
-        QCOMPARE(Count("cToken <> 'OLDTOKEN0000'"), 76);
+        QVERIFY(m_watcher->messages.isEmpty());
         QVERIFY(!Dlcats());
+        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
 
         m_server->enqueue(Answer::ok(FeedArchive(400)));
         Run();
         QCOMPARE(Lines(*m_dialog), AllDone());
         QCOMPARE(Count(), 400);
+    }
+
+    // The window saves while the worker inserts: the worker never waits on
+    // the window while it holds the write lock, so the save goes through as
+    // soon as the import commits (a worker that waited would hold it until
+    // the database's 15 s busy time-out failed the save).
+    void saveDuringTheInsertStepSucceeds()
+    {
+        SeedOldGeneration(5);
+        m_server->enqueue(Answer::ok(FeedArchive(20000)));
+        SqlQuery query;
+        QVERIFY(SqlExec(query, "INSERT INTO alerts (name, keywords) VALUES ('Lamps', 'desk lamp')"));
+        auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
+        std::optional<bool> saved;
+        qint64 savedInMs = -1;
+        const auto connection = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value != 1 || bar->maximum() != 20000 || saved)
+                return;  // the first report of the insert loop
+            QElapsedTimer clock;
+            clock.start();
+            SqlQuery save;
+            saved = SqlExec(save, "UPDATE alerts SET keywords = 'floor lamp' WHERE name = 'Lamps'");
+            savedInMs = clock.elapsed();
+        });
+        Run();
+        disconnect(connection);
+        QCOMPARE(Lines(*m_dialog), AllDone());
+        QVERIFY(saved.has_value());
+        QVERIFY(*saved);
+        QVERIFY2(savedInMs < 5000, qPrintable(QString("the save took %1 ms").arg(savedInMs)));
+        QCOMPARE(Count(), 20000);
+        SqlSelect(query, "SELECT keywords FROM alerts WHERE name = 'Lamps'");
+        QCOMPARE(query.text("keywords"), QString("floor lamp"));
     }
 
     void abortDuringDownload_data()
@@ -262,6 +383,19 @@ private slots:
         AtRest();
     }
 
+    void escapeDuringARunRequestsTheStop()
+    {
+        m_server->setHandler([&](const RecordedRequest&) {
+            QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+            return Answer::ok(FeedArchive(100));
+        });
+        Run();
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done")}));
+        QCOMPARE(Count(), 0);
+        AtRest();
+    }
+
     void destroyingTheDialogMidRunEndsTheWorker()
     {
         m_server->setHandler([&](const RecordedRequest&) { return Answer::ok(FeedArchive(3000)); });
@@ -274,6 +408,10 @@ private slots:
 private:
     QPushButton* Button(const char* name) { return m_dialog->findChild<QPushButton*>(name); }
     QString Work(const QString& name) { return m_work->path() + "/_tmp/" + name; }
+    QStringList WorkFolder() const
+    {
+        return QDir(m_work->path() + "/_tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     void Run(const std::function<void()>& whileRunning = {})
     {

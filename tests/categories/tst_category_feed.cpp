@@ -17,6 +17,15 @@ std::string_view view(const QByteArray& bytes)
     return {bytes.constData(), size_t(bytes.size())};
 }
 
+// An element with `count` attributes named prefix0, prefix1, ...
+QByteArray Tag(int count, const QByteArray& prefix = "a")
+{
+    QByteArray tag = "<t";
+    for (int i = 0; i < count; ++i)
+        tag += " " + prefix + QByteArray::number(i) + "=\"1\"";
+    return tag + "/>";
+}
+
 CategoryRecord recordOf(const CategoryFeed& feed, int index)
 {
     CategoryRecord record;
@@ -26,6 +35,13 @@ CategoryRecord recordOf(const CategoryFeed& feed, int index)
 
 const QByteArray kHead = "<?xml version=\"1.0\"?>";
 const QByteArray kFourChildren = "<a/><b/><c/><d/>";
+const QByteArray kParent = "<CategoryParentID>1</CategoryParentID>";
+
+// A document whose list holds `categories` as they stand.
+QByteArray ListOf(const QByteArray& categories)
+{
+    return kHead + "<r>" + kFourChildren + "<list>" + categories + "</list></r>";
+}
 } // namespace
 
 class TestCategoryFeed : public QObject
@@ -49,8 +65,8 @@ private slots:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing parent id is empty text")
-            << QByteArray("<Category><CategoryID>5</CategoryID></Category>") << 5 << QString("");
+        QTest::newRow("missing name is empty text")
+            << QByteArray("<Category><CategoryID>5</CategoryID></Category>") << 4 << QString("");
         QTest::newRow("other letter case is ignored")
             << QByteArray("<Category><categoryid>9</categoryid><CategoryID>5</CategoryID></Category>") << 2
             << QString("5");
@@ -73,7 +89,9 @@ private slots:
         QFETCH(QByteArray, category);
         QFETCH(int, slot);
         QFETCH(QString, expected);
-        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list>" + category + "</list></r>";
+        // Every case has a parent id: a category without one is never kept.
+        const QByteArray storable = QByteArray(category).replace("<Category>", "<Category>" + kParent);
+        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list>" + storable + "</list></r>";
         const FeedLoad load = ParseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 1);
@@ -85,9 +103,9 @@ private slots:
 
     void everyChildOfTheListIsACategory()
     {
-        const QByteArray xml = kHead + "<r>" + kFourChildren +
-                               "<list><Category/><Other><CategoryID>3</CategoryID></Other>text</list>"
-                               "<after><Category/></after></r>";
+        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list><Category>" + kParent +
+                               "</Category><Other><CategoryID>3</CategoryID>" + kParent +
+                               "</Other>text</list><after><Category>" + kParent + "</Category></after></r>";
         const FeedLoad load = ParseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 2);
@@ -104,6 +122,49 @@ private slots:
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 40000);
         QCOMPARE(recordOf(load.feed, 39999).fields[2].isEmpty(), false);
+    }
+
+    // The table refuses these: they are counted, and their texts never kept.
+    void unstorableCategoriesAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<bool>("kept");
+        const QByteArray name = "<CategoryName>Books</CategoryName>";
+        const QByteArray longName = "<CategoryName>" + QByteArray(kMaxStorableFieldBytes + 1, 'n') + "</CategoryName>";
+        QTest::newRow("complete") << QByteArray(kParent + name) << true;
+        QTest::newRow("no parent id") << name << false;
+        QTest::newRow("empty parent id") << QByteArray("<CategoryParentID></CategoryParentID>" + name) << false;
+        QTest::newRow("parent id in other letter case") << QByteArray("<categoryparentid>1</categoryparentid>") << false;
+        QTest::newRow("no child at all") << QByteArray() << false;
+        QTest::newRow("a text longer than any column") << QByteArray(kParent + longName) << false;
+        QTest::newRow("a text as long as the widest may be")
+            << QByteArray(kParent + "<CategoryName>" + QByteArray(kMaxStorableFieldBytes, 'n') + "</CategoryName>")
+            << true;
+        QTest::newRow("a long text overwritten by a later short one") << QByteArray(kParent + longName + name) << true;
+    }
+    void unstorableCategoriesAreLeftOut()
+    {
+        QFETCH(QByteArray, category);
+        QFETCH(bool, kept);
+        const FeedLoad load =
+            ParseCategoryFeed(view(ListOf("<Category>" + category + "</Category><Category>" + kParent + "</Category>")));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), kept ? 2 : 1);
+        QCOMPARE(load.feed.dropped(), kept ? 0 : 1);
+        // The one kept after it reads whole: nothing of the left-out one stays.
+        QCOMPARE(recordOf(load.feed, load.feed.count() - 1).fields[kParentIdSlot], QString("1"));
+        QCOMPARE(recordOf(load.feed, load.feed.count() - 1).fields[4], QString(""));
+    }
+
+    // Far more elements than a feed holds, none of them storable, are read
+    // without keeping anything of them.
+    void manyEmptyCategoriesKeepNothing()
+    {
+        const int count = 1'000'000;
+        const FeedLoad load = ParseCategoryFeed(view(ListOf(QByteArray("<c/>").repeated(count))));
+        QVERIFY2(load.ok, qPrintable(load.error));
+        QCOMPARE(load.feed.count(), 0);
+        QCOMPARE(load.feed.dropped(), count);
     }
 
     void emptyListIsAFeedWithoutCategories()
@@ -133,6 +194,20 @@ private slots:
         QTest::newRow("truncated") << FeedXml({Category("1", "1", "A")}).chopped(30);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary");
+        QTest::newRow("more elements than the cap") << ListOf(QByteArray("<c/>").repeated(kMaxFeedElements));
+        QTest::newRow("more categories than the cap")
+            << ListOf(QByteArray("<c>" + kParent + "</c>").repeated(kMaxFeedCategories + 1));
+        QTest::newRow("more attributes than the cap")
+            << ListOf(QByteArray("<c a='1'/>").repeated(kMaxFeedAttributes + 1));
+        QTest::newRow("a tag with 200,000 attributes") << ListOf(Tag(200000));
+        QTest::newRow("a tag with one attribute too many") << ListOf(Tag(kMaxElementAttributes + 1));
+        QTest::newRow("namespaces count as attributes") << ListOf(Tag(kMaxElementAttributes + 1, "xmlns:n"));
+        // The reader takes a document in pieces of 256 KB: the tag starts in
+        // one piece and its attributes run on into the next.
+        QByteArray padding = ListOf("<p>").chopped(QByteArray("</list></r>").size());
+        padding += QByteArray(256 * 1024 - padding.size() - 40, 'x') + "</p>";
+        QTest::newRow("a tag across two pieces")
+            << QByteArray(padding + Tag(kMaxElementAttributes + 1) + "</list></r>");
     }
     void refusedDocuments()
     {
@@ -141,6 +216,12 @@ private slots:
         QVERIFY(!load.ok);
         QVERIFY(!load.error.isEmpty());
         QCOMPARE(load.feed.count(), 0);
+    }
+
+    void attributesUpToTheCapAreRead()
+    {
+        const FeedLoad load = ParseCategoryFeed(view(ListOf(Tag(kMaxElementAttributes))));
+        QVERIFY2(load.ok, qPrintable(load.error));
     }
 
     void nestingOfSixtyFourIsRead()

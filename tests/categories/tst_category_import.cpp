@@ -35,6 +35,16 @@ FeedElement Without(FeedElement element, const QString& name)
     element.removeIf([&](const auto& child) { return child.first == name; });
     return element;
 }
+
+// Inserts and commits, as a finished import does.
+InsertResult Store(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {})
+{
+    SqlTransaction transaction;
+    const InsertResult result = InsertCategories(feed, token, hooks);
+    if (!transaction.commit())
+        qFatal("commit failed");
+    return result;
+}
 } // namespace
 
 class TestCategoryImport : public QObject
@@ -45,7 +55,7 @@ private slots:
     {
         TemplateDatabase db;
         QVERIFY(db.isOpen());
-        const InsertResult result = InsertCategories(FeedOf({Category("0042", "0042", "Toys")}), "TOKEN0000001");
+        const InsertResult result = Store(FeedOf({Category("0042", "0042", "Toys")}), "TOKEN0000001");
         QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
         SqlQuery row;
         SqlSelect(row, "SELECT * FROM categories");
@@ -83,7 +93,7 @@ private slots:
         TemplateDatabase db;
         // The refused element sits between two good ones: the others still commit.
         const InsertResult result =
-            InsertCategories(FeedOf({Category("1", "1", "First"), element, Category("9", "1", "Last")}), "T1");
+            Store(FeedOf({Category("1", "1", "First"), element, Category("9", "1", "Last")}), "T1");
         QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
         QCOMPARE(result.stored, stored ? 3 : 2);
         QCOMPARE(result.refused, stored ? 0 : 1);
@@ -98,7 +108,7 @@ private slots:
     void missingFieldsStoreEmptyTextNotNull()
     {
         TemplateDatabase db;
-        InsertCategories(FeedOf({{{"CategoryID", "3"}, {"CategoryParentID", "3"}}}), "T1");
+        Store(FeedOf({{{"CategoryID", "3"}, {"CategoryParentID", "3"}}}), "T1");
         QCOMPARE(Count("cName = '' AND cLSD = '' AND cBOFE = ''"), 1);
     }
 
@@ -111,43 +121,74 @@ private slots:
             QCOMPARE(maximum, 200);
             positions << position;
         };
-        InsertCategories(FeedOf(GeneratedCategories(200)), "T1", hooks);
+        Store(FeedOf(GeneratedCategories(200)), "T1", hooks);
         QCOMPARE(positions, QList<int>({1, 77, 153}));
     }
 
-    void stopKeepsWhatWasWritten()
+    // Nothing is written outside a transaction the caller can roll back.
+    void writesOnlyInsideATransaction()
     {
         TemplateDatabase db;
-        InsertCategories(FeedOf(GeneratedCategories(50)), "OLD");
+        const InsertResult result = InsertCategories(FeedOf(GeneratedCategories(5)), "T1");
+        QCOMPARE(int(result.outcome), int(InsertOutcome::Failed));
+        QCOMPARE(Count(), 0);
+    }
+
+    void stopEndsTheLoopUncommitted()
+    {
+        TemplateDatabase db;
+        Store(FeedOf(GeneratedCategories(50)), "OLD");
         int looked = 0;
         InsertHooks hooks;
         hooks.stopRequested = [&] { return ++looked > 100; };
-        const InsertResult result = InsertCategories(FeedOf(GeneratedCategories(200)), "NEW", hooks);
-        QCOMPARE(int(result.outcome), int(InsertOutcome::Stopped));
-        QCOMPARE(Count("cToken = 'NEW'"), 100);
+        {
+            SqlTransaction transaction;
+            const InsertResult result = InsertCategories(FeedOf(GeneratedCategories(200)), "NEW", hooks);
+            QCOMPARE(int(result.outcome), int(InsertOutcome::Stopped));
+            QCOMPARE(result.stored, 100);
+        }
+        QCOMPARE(Count("cToken = 'NEW'"), 0);
         QCOMPARE(Count("cToken = 'OLD'"), 50);
     }
 
     void sweepLeavesOnlyTheNewGeneration()
     {
         TemplateDatabase db;
-        InsertCategories(FeedOf(GeneratedCategories(30)), "OLD1");
-        InsertCategories(FeedOf(GeneratedCategories(20)), "OLD2");
-        InsertCategories(FeedOf(GeneratedCategories(10)), "NEW");
-        DeleteOtherGenerations("NEW");
+        Store(FeedOf(GeneratedCategories(30)), "OLD1");
+        Store(FeedOf(GeneratedCategories(20)), "OLD2");
+        Store(FeedOf(GeneratedCategories(10)), "NEW");
+        QVERIFY(DeleteOtherGenerations("NEW"));
         QCOMPARE(Count(), 10);
         QCOMPARE(Count("cToken = 'NEW'"), 10);
     }
 
-    void emptyListDeletesEveryRow()
+    // Whether the new generation may replace the old one rests on these.
+    void countsStoredTopLevelCategories_data()
     {
+        QTest::addColumn<QList<FeedElement>>("categories");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("topLevel");
+        const FeedElement top = Category("7", "7", "Top");
+        QTest::newRow("empty list") << QList<FeedElement>() << 0 << 0;
+        QTest::newRow("a generated tree") << GeneratedCategories(30) << 30 << 10;
+        QTest::newRow("children only") << QList<FeedElement>({Category("8", "7", "A"), Category("9", "7", "B")}) << 2 << 0;
+        QTest::newRow("no parent ids") << QList<FeedElement>({Without(top, "CategoryParentID")}) << 0 << 0;
+        QTest::newRow("top level refused by the table")
+            << QList<FeedElement>({Category("7", "7", QString(76, 'n')), Category("8", "7", "A")}) << 1 << 0;
+        QTest::newRow("ids differing in letter case only") << QList<FeedElement>({Category("a7", "A7", "Top")}) << 1 << 1;
+        QTest::newRow("ids differing in leading zeros") << QList<FeedElement>({Category("07", "7", "Top")}) << 1 << 0;
+    }
+    void countsStoredTopLevelCategories()
+    {
+        QFETCH(QList<FeedElement>, categories);
+        QFETCH(int, stored);
+        QFETCH(int, topLevel);
         TemplateDatabase db;
-        InsertCategories(FeedOf(GeneratedCategories(30)), "OLD");
-        const InsertResult result = InsertCategories(FeedOf({}), "NEW");
-        QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
-        QCOMPARE(result.stored, 0);
-        DeleteOtherGenerations("NEW");
-        QCOMPARE(Count(), 0);
+        const InsertResult result = Store(FeedOf(categories), "T1");
+        QCOMPARE(result.stored, stored);
+        QCOMPARE(result.topLevel, topLevel);
+        // As the picker finds its top level.
+        QCOMPARE(Count("cEBID = cParentID"), topLevel);
     }
 
     void clockTexts_data()

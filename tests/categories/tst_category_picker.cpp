@@ -219,6 +219,55 @@ private slots:
         QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString("Cars"));
     }
 
+    // Ctrl+click takes the selection away but leaves the current item.
+    void useSelectedAfterTheSelectionWasTakenAway()
+    {
+        AddTree();
+        const qint32 id = InsertAlert("Lamps", "lamp");
+        Create();
+        m_pane->OpenAlert(QString::number(id));
+        m_picker->pickForOpenAlert();
+        QTreeWidgetItem* cars = Node(Tree(), 3);
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(cars).center());
+        QCOMPARE(Path(), QString("Cars"));
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, Tree()->visualItemRect(cars).center());
+        QVERIFY(Tree()->selectedItems().isEmpty());
+        QCOMPARE(Tree()->currentItem(), cars);
+        QCOMPARE(Path(), QString("Cars"));  // with no selection nothing changes
+        UseSelected();
+        QCOMPARE(Messages(), QStringList({"You must first select a category to use"}));
+        QVERIFY(m_picker->isVisible());
+        QCOMPARE(StoredCategory(id), QString(""));
+        QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString(""));
+    }
+
+    // Names come from the feed: shown as they are, never as markup.
+    void namesAreShownAsPlainText()
+    {
+        const QString name = "<b>Bold</b> & <img src=\"file:///etc/hostname\">";
+        AddCategory("1", "1", name);
+        const qint32 id = InsertAlert("Lamps", "lamp");
+        Create();
+        m_pane->OpenAlert(QString::number(id));
+        m_picker->pickForOpenAlert();
+        UseSelected();
+        for (const QLabel* label : {m_picker->findChild<QLabel*>("Label2"), Pane<QLabel>("lbCategory")}) {
+            QCOMPARE(label->text(), name);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        // And so when the editor opens the alert afresh.
+        m_pane->OpenAlert(QString::number(id));
+        QCOMPARE(Pane<QLabel>("lbCategory")->text(), name);
+    }
+
+    void keepsTheBaseLook()
+    {
+        Create();
+        QCOMPARE(m_picker->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
+        QCOMPARE(m_picker->findChild<QPushButton*>("agbUseSelected")->palette().color(QPalette::Button),
+                 QColor(Qt::white));
+    }
+
     void selectWithoutAnOpenAlert()
     {
         AddTree();

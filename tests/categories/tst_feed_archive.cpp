@@ -1,5 +1,6 @@
-// The downloaded archive is hostile until shown otherwise: a refused archive
-// writes nothing, inside the work folder or outside it.
+// The downloaded archive is hostile until shown otherwise: only its feed is
+// ever written, and a refused archive writes nothing, inside the work folder
+// or outside it.
 #include "FeedFixture.h"
 #include "TempHome.h"
 #include "categories/FeedArchive.h"
@@ -16,11 +17,12 @@ using namespace quorvel::test;
 namespace {
 using Entries = QList<QPair<QString, QByteArray>>;
 
-// Every file below the folder with its contents.
+// Every file and folder below the folder, with the files' contents.
 QMap<QString, QByteArray> Snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         files.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
@@ -37,32 +39,82 @@ QByteArray Incompressible(int size)
     return bytes;
 }
 
-const QByteArray kOldFeed = "<old feed/>";
+const QByteArray kFeed = "<feed/>";
+
+// Extracts into a fresh folder, as an import run does: its feed file, or
+// none, and every name the folder then holds.
+struct Extracted
+{
+    ArchiveExtraction result;
+    QByteArray feed;
+    QStringList folder;
+};
+
+Extracted ExtractInto(const QTemporaryDir& dir, const QByteArray& archive, const ArchiveLimits& limits = {})
+{
+    const QString archivePath = dir.filePath("tmp.zip");
+    const QString run = dir.filePath("run");
+    if (!WriteFile(archivePath, archive) || !QDir().mkpath(run))
+        qFatal("cannot prepare the archive");
+    Extracted extracted;
+    extracted.result = ExtractFeedFile(archivePath, run + "/cats.xml", limits);
+    extracted.feed = ReadFile(run + "/cats.xml");
+    extracted.folder = Snapshot(run).keys();
+    return extracted;
+}
 } // namespace
 
 class TestFeedArchive : public QObject
 {
     Q_OBJECT
 private slots:
-    void extractsEveryEntry()
+    // Only the feed is written; what else the archive holds stays in it.
+    void writesTheFeedAlone_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::newRow("feed alone") << ZipArchive({{"cats.xml", kFeed}});
+        QTest::newRow("other entries and folders")
+            << ZipArchive({{"readme.txt", "hi"}, {"docs/", {}}, {"docs/notes.txt", "x"}, {"cats.xml", kFeed}});
+        QTest::newRow("a part file beside the feed")
+            << ZipArchive({{"cats.xml.part", "<stale/>"}, {"cats.xml", kFeed}});
+        QTest::newRow("a folder named as the feed") << ZipArchive({{"cats.xml/x", "x"}, {"cats.xml", kFeed}});
+        QTest::newRow("feed in capitals") << ZipArchive({{"CATS.XML", kFeed}});
+        QTest::newRow("feed behind a dot folder") << ZipArchive({{"./cats.xml", kFeed}});
+        QTest::newRow("many entries")
+            << ZipArchive([] {
+                   Entries entries;
+                   for (int i = 0; i < 2000; ++i)
+                       entries.append({QString("extra/%1.txt").arg(i), "x"});
+                   entries.append({"cats.xml", kFeed});
+                   return entries;
+               }());
+    }
+    void writesTheFeedAlone()
+    {
+        QFETCH(QByteArray, archive);
+        QTemporaryDir dir;
+        const Extracted extracted = ExtractInto(dir, archive);
+        QVERIFY2(extracted.result.ok, qPrintable(extracted.result.error));
+        QCOMPARE(extracted.feed, kFeed);
+        QCOMPARE(extracted.folder, QStringList({"cats.xml"}));
+    }
+
+    // A zip64 entry may claim up to 2^64 - 1 compressed bytes: the ratio cap
+    // built from such a claim must not overflow and refuse a good feed.
+    void zip64ClaimNearTwoToTheSixtyThree()
     {
         QTemporaryDir dir;
-        const QString archive = dir.filePath("tmp.zip");
-        const QString work = dir.filePath("_tmp");
-        QVERIFY(QDir().mkpath(work));
-        QVERIFY(WriteFile(work + "/cats.xml", kOldFeed));
-        QVERIFY(WriteFile(archive, ZipArchive({{"cats.xml", "<new/>"}, {"docs/", {}}, {"docs/readme.txt", "hi"}})));
-        const ArchiveExtraction result = ExtractFeedArchive(archive, work);
-        QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(ReadFile(work + "/cats.xml"), QByteArray("<new/>"));
-        QCOMPARE(ReadFile(work + "/docs/readme.txt"), QByteArray("hi"));
-        QCOMPARE(Snapshot(work).size(), 2);  // no part files left
+        const QByteArray archive = ReadFile(QStringLiteral(QUORVEL_ARCHIVE_SEEDS "/zip64_compressed_size_near_2_63.zip"));
+        QVERIFY(!archive.isEmpty());
+        const Extracted extracted = ExtractInto(dir, archive);
+        QVERIFY2(extracted.result.ok, qPrintable(extracted.result.error));
+        QVERIFY(extracted.feed.contains("<CategoryName>Books</CategoryName>"));
     }
 
     void hostileArchives_data()
     {
         QTest::addColumn<QByteArray>("archive");
-        const QByteArray feed = "<feed/>";
+        const QByteArray feed = kFeed;
         QTest::newRow("parent folder") << ZipArchive({{"cats.xml", feed}, {"../evil.txt", "x"}});
         QTest::newRow("parent folder inside") << ZipArchive({{"a/../../evil.txt", "x"}, {"cats.xml", feed}});
         QTest::newRow("backslash parent") << ZipArchive({{"cats.xml", feed}, {"..\\evil.txt", "x"}});
@@ -74,6 +126,9 @@ private slots:
         QTest::newRow("link named as the feed") << ZipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"});
         QTest::newRow("second feed file") << ZipArchive({{"cats.xml", feed}, {"cats.xml", "<other/>"}});
         QTest::newRow("second feed file in a folder") << ZipArchive({{"cats.xml", feed}, {"x/CATS.XML", "<o/>"}});
+        QTest::newRow("no feed") << ZipArchive({{"readme.txt", "hi"}});
+        QTest::newRow("feed only in a folder") << ZipArchive({{"sub/cats.xml", feed}});
+        QTest::newRow("only a folder named as the feed") << ZipArchive({{"cats.xml/x", "x"}});
         QTest::newRow("ratio past 200 to 1") << ZipArchive({{"cats.xml", QByteArray(4 * 1024 * 1024, ' ')}});
         QTest::newRow("entry past the size cap") << ZipArchive({{"cats.xml", Incompressible(300 * 1024)}});
         QTest::newRow("truncated") << ZipArchive({{"cats.xml", Incompressible(64 * 1024)}}).left(40 * 1024);
@@ -84,20 +139,25 @@ private slots:
     {
         QFETCH(QByteArray, archive);
         QTemporaryDir dir;
-        const QString archivePath = dir.filePath("tmp.zip");
-        const QString work = dir.filePath("_tmp");
-        QVERIFY(QDir().mkpath(work));
-        QVERIFY(WriteFile(work + "/cats.xml", kOldFeed));
-        QVERIFY(WriteFile(archivePath, archive));
-        const QMap<QString, QByteArray> before = Snapshot(dir.path());
-
         ArchiveLimits limits;
         limits.maxEntryBytes = 256 * 1024;  // the size case stands in for 256 MiB
-        const ArchiveExtraction result = ExtractFeedArchive(archivePath, work, limits);
-        QVERIFY(!result.ok);
-        QVERIFY(!result.error.isEmpty());
-        QCOMPARE(Snapshot(dir.path()), before);
+        const Extracted extracted = ExtractInto(dir, archive, limits);
+        QVERIFY(!extracted.result.ok);
+        QVERIFY(!extracted.result.error.isEmpty());
+        QVERIFY(extracted.folder.isEmpty());
+        QCOMPARE(Snapshot(dir.path()).keys(), QStringList({"run", "tmp.zip"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + "/evil.txt"));
+    }
+
+    // A file already at the target is never written over.
+    void existingTargetIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("cats.xml");
+        QVERIFY(WriteFile(target, "<old/>"));
+        QVERIFY(WriteFile(dir.filePath("tmp.zip"), ZipArchive({{"cats.xml", kFeed}})));
+        QVERIFY(!ExtractFeedFile(dir.filePath("tmp.zip"), target).ok);
+        QCOMPARE(ReadFile(target), QByteArray("<old/>"));
     }
 
     void entryNames_data()

@@ -1,8 +1,10 @@
 // Any bytes as a category feed: the reader either refuses them or yields
-// records whose every slot reads back inside the text it holds.
+// storable records (a parent id, no text longer than a column) whose every
+// slot reads back inside the text it holds.
 #include "FuzzMain.h"
 #include "categories/CategoryFeed.h"
 
+#include <algorithm>
 #include <string_view>
 
 using namespace quorvel;
@@ -27,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < load.feed.count(); ++i) {
         load.feed.read(i, record);
         for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
-            if (load.feed.field(i, slot).size() > size)
-                fuzz::Fail("a slot is longer than the feed");
+            if (load.feed.field(i, slot).size() > std::min(size, kMaxStorableFieldBytes))
+                fuzz::Fail("a slot is longer than the feed or than any column");
         }
+        if (load.feed.field(i, kParentIdSlot).empty())
+            fuzz::Fail("a category without a parent id is kept");
     }
     return 0;
 }

@@ -43,12 +43,21 @@ bool damage(const QString& path, Damage kind)
     case Damage::AlertsRootPage:
         bytes.replace((alertsRoot - 1) * kPageSize, kPageSize, QByteArray(kPageSize, '\xa5'));
         break;
-    case Damage::ScatteredBitFlips:
-        // One bit of the page kind, on every seventh page: each such page
-        // becomes no kind of page at all.
-        for (int page = 9; page <= pages; page += 7)
-            bytes[(page - 1) * kPageSize] = char(bytes[(page - 1) * kPageSize] ^ 0x01);
+    case Damage::ScatteredBitFlips: {
+        // One bit of the page kind, on every seventh leaf page of a table
+        // past the first few (the alerts' page lies before them): each such
+        // page becomes no kind of page at all. Counted among table leaves, so
+        // that an index more or less in the file does not move the damage
+        // onto other kinds of pages.
+        constexpr char kTableLeaf = 0x0d;
+        int leaves = 0;
+        for (int page = 9; page <= pages; ++page) {
+            char& pageKind = bytes[(page - 1) * kPageSize];
+            if (pageKind == kTableLeaf && leaves++ % 7 == 0)
+                pageKind = char(pageKind ^ 0x01);
+        }
         break;
+    }
     case Damage::ZeroedMiddlePages:
         bytes.replace((pages / 2 - 1) * kPageSize, 4 * kPageSize, QByteArray(4 * kPageSize, '\0'));
         break;

@@ -352,8 +352,11 @@ void AlertsPane::addListAction(QAction* action)
 void AlertsPane::AddImportedAlerts(const std::vector<AlertRecord>& alerts)
 {
     const QString addedAt = QString::number(m_clock());
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(alerts.size()));
     for (const AlertRecord& alert : alerts)
-        m_list->AddRow(alert.name, LoadedRowCells(alert, addedAt));
+        rows.append(QStringList{alert.name} + LoadedRowCells(alert, addedAt));
+    m_list->AddRows(rows);
 }
 
 void AlertsPane::checkSelectedAlert()

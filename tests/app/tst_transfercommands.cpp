@@ -21,7 +21,8 @@ using namespace quorvel;
 
 namespace {
 
-// Answers the next modal message box with OK and remembers its text.
+// Answers the next modal message box with OK and remembers its text and how
+// the box shows it.
 class MessageBoxAnswer : public QObject
 {
 public:
@@ -33,11 +34,13 @@ public:
                 return;
             m_poll.stop();
             text = box->text();
+            format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
         });
         m_poll.start(10);
     }
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
 
 private:
     QTimer m_poll;
@@ -166,21 +169,32 @@ void TestTransferCommands::exportResultsNeedsAnOpenAlert()
 
 void TestTransferCommands::importAddsTheNewAlertsToTheList()
 {
-    addAlert(QStringLiteral("lamps"));
+    addAlert(QStringLiteral("<i>lamps</i>"));
+    addAlert(QStringLiteral("mugs"));
     m_form->alertsPane()->LoadAlertList();
     const QString path = m_files.filePath(QStringLiteral("alerts.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"alerts": [{"name": "Lamps"}, {"name": "clocks", "keywords": "clock", "Eautomatic": true,
-                 "automatic": 1}]})");
+    file.write(R"({"alerts": [{"name": "<I>Lamps</I>", "keywords": "lamp"}, {"name": "zebras", "keywords": "zebra"},
+                 {"name": "clocks", "keywords": "clock", "Eautomatic": true, "automatic": 1},
+                 {"name": "apples", "keywords": "apple"}]})");
     file.close();
     choose(path);
 
     MessageBoxAnswer answer;
     commands()->importAlerts();
-    QCOMPARE(answer.text, QStringLiteral("Imported 1 alert.\n\nSkipped 1 whose name exists already:\nLamps"));
+    // The names from the file are shown as they are written, not as markup.
+    QCOMPARE(answer.text, QStringLiteral("Imported 3 alerts.\n\nSkipped 1 whose name exists already:\n<I>Lamps</I>"));
+    QCOMPARE(answer.format, Qt::PlainText);
     const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
-    QCOMPARE(list->RowCount(), 2);
+    // Added at once, still in the list's name order.
+    QStringList names;
+    for (int i = 0; i < list->RowCount(); ++i)
+        names << list->Row(i)->text(kNameColumn);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(), list->NameCollator());
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names, sorted);
     const QTreeWidgetItem* row = list->RowByName(QStringLiteral("clocks"));
     QVERIFY(row);
     QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("clock"));
@@ -196,13 +210,15 @@ void TestTransferCommands::refusedImportChangesNothing()
     const QString path = m_files.filePath(QStringLiteral("bad.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"alerts": [{"name": "clocks"}, {"name": "vases", "audio": "yes"}]})");
+    file.write(R"({"alerts": [{"name": "clocks", "keywords": "clock"}, {"name": "vases", "searchtype": 99}]})");
     file.close();
     choose(path);
 
     MessageBoxAnswer answer;
     commands()->importAlerts();
-    QVERIFY2(answer.text.startsWith(QStringLiteral("No alert was imported.\nAlert 2 of the file")),
+    QVERIFY2(answer.text.startsWith(
+                 QStringLiteral("No alert was imported.\nAlert 2 (\"vases\") of the file cannot be imported: "
+                                "\"searchtype\" is 99")),
              qPrintable(answer.text));
     QCOMPARE(LoadAllAlerts().size(), size_t(1));
     QCOMPARE(m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"))->RowCount(), 1);

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "storage/Sql.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,15 +56,18 @@ qint32 addAlert(const QString& name)
     return query.integer(QStringLiteral("id"));
 }
 
-void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft)
+// A result as a check stores it: the times as the marketplace sent them, and
+// the end `minutesLeft` from now on the local clock.
+void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft, const QString& buyNow,
+               const QString& startedTime, const QString& endTime)
 {
     const QString end = FormatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
     SqlQuery query;
     SqlExec(query,
-            QStringLiteral("INSERT into auctions (parent, ebayid, localST, localET, auctiontitle, itemurl, price, "
-                           "buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S2, :S3, "
-                           "'http://127.0.0.1/item', '7.50', '', 'EUR', '2', 'new')"),
-            {parent, itemId, end, title});
+            QStringLiteral("INSERT into auctions (parent, ebayid, startedTime, localST, endTime, localET, auctiontitle, "
+                           "itemurl, price, buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S3, :S4, :S3, "
+                           ":S5, 'http://127.0.0.1/item', '18522.99', :S6, 'EUR', '2', 'new')"),
+            {parent, itemId, startedTime, end, endTime, title, buyNow});
 }
 
 } // namespace
@@ -110,8 +114,10 @@ void TestTransferCommands::cleanup()
 void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
 {
     const qint32 id = addAlert(QStringLiteral("Plates: \"fine\"/old"));
-    addResult(id, QStringLiteral("222"), QStringLiteral("Plates, \u00e9maill\u00e9es"), 30);
-    addResult(id, QStringLiteral("111"), QStringLiteral("Cups"), 10);
+    addResult(id, QStringLiteral("222"), QStringLiteral("Plates, \u00e9maill\u00e9es"), 30, QStringLiteral("20"),
+              QStringLiteral("2026-12-14T23:05:09.000Z"), QStringLiteral("2026-12-16T00:30:00.000Z"));
+    addResult(id, QStringLiteral("111"), QStringLiteral(" =1+2"), 10, QString(),
+              QStringLiteral("2026-12-15T08:00:00.000Z"), QStringLiteral("2026-12-16T00:10:00.000Z"));
     m_form->alertsPane()->LoadAlertList();
     m_form->alertsPane()->OpenAlert(QString::number(id));
 
@@ -129,10 +135,19 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 4);  // header, two rows, the empty rest after the last CR LF
-    QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Ending,Link\r"));
-    // Soonest end first, as the grid sorts at first.
-    QVERIFY2(lines[1].startsWith("111,Cups,2,\xe2\x82\xac" "7.50 EUR,,"), lines[1].constData());
-    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,"), lines[2].constData());
+    QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Currency,"
+                                  "Start Time (UTC),End Time (UTC),Link\r"));
+    // Soonest end first, as the grid sorts at first; amounts as plain
+    // numbers, times in UTC, a title a spreadsheet would run kept text.
+    QVERIFY2(lines[1].startsWith("111,' =1+2,2,18522.99,,EUR,2026-12-15T08:00:00Z,2026-12-16T00:10:00Z,http://"),
+             lines[1].constData());
+    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,18522.99,20,EUR,"
+                                 "2026-12-14T23:05:09Z,2026-12-16T00:30:00Z,http://"),
+             lines[2].constData());
+    // The grid keeps its texts.
+    const auto* grid = m_form->findChild<QAbstractItemView*>(QStringLiteral("sgResults"));
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("\u20ac18522.99 EUR"));
     QVERIFY(m_form->statusBar()->currentMessage().contains(QStringLiteral("Exported 2 results")));
 }
 

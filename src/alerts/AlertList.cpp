@@ -62,6 +62,11 @@ AlertList::AlertList(QWidget* parent)
 void AlertList::ReplaceRows(const QList<QStringList>& rows)
 {
     clear();
+    AddRows(rows);
+}
+
+void AlertList::AddRows(const QList<QStringList>& rows)
+{
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const QStringList& texts : rows)

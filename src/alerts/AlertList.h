@@ -30,6 +30,8 @@ public:
     void ReplaceRows(const QList<QStringList>& rows);
     // Adds a row; all rows are sorted again.
     QTreeWidgetItem* AddRow(const QString& name, const QStringList& cells);
+    // Adds rows given as ReplaceRows takes them; all rows are sorted once.
+    void AddRows(const QList<QStringList>& rows);
     // Sets a row's name; all rows are sorted again.
     void SetRowName(QTreeWidgetItem* row, const QString& name);
     // Sorts all rows by name in the user's locale order.

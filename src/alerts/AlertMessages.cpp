@@ -7,7 +7,18 @@ namespace quorvel {
 void ShowAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, programWide.productTitle, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+QMessageBox::StandardButton AskAlertQuestion(QWidget* parent, const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, programWide.productTitle, question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 
 } // namespace quorvel

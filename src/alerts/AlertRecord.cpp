@@ -98,13 +98,18 @@ std::optional<AlertRecord> LoadAlert(qint32 id)
 
 bool AlertNameTaken(const QString& name)
 {
+    return StoredAlertNameKeys().contains(AlertNameKey(name));
+}
+
+QSet<QString> StoredAlertNameKeys()
+{
     SqlQuery query;
     SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
-    for (; !query.eof(); query.next()) {
-        if (SameAlertName(query.text(QStringLiteral("name")), name))
-            return true;
-    }
-    return false;
+    QSet<QString> keys;
+    keys.reserve(query.rowCount());
+    for (; !query.eof(); query.next())
+        keys.insert(AlertNameKey(query.text(QStringLiteral("name"))));
+    return keys;
 }
 
 } // namespace quorvel

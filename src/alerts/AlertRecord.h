@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,6 +57,8 @@ std::optional<AlertRecord> LoadAlert(qint32 id);
 
 // Whether a stored alert already carries this name (see SameAlertName).
 bool AlertNameTaken(const QString& name);
+// The AlertNameKey of every stored alert.
+QSet<QString> StoredAlertNameKeys();
 
 // The record of the row the query stands on.
 AlertRecord AlertFromRow(const SqlQuery& query);

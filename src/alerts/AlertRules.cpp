@@ -93,9 +93,14 @@ QString SaveRefusal(const AlertRecord& alert)
 
 bool SameAlertName(const QString& a, const QString& b)
 {
-    // Qt folds case by Unicode's case folding, where the database's own
-    // comparison folds only A to Z.
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return AlertNameKey(a) == AlertNameKey(b);
+}
+
+QString AlertNameKey(const QString& name)
+{
+    // Unicode's case folding, where the database's own comparison folds
+    // only A to Z.
+    return name.toCaseFolded();
 }
 
 } // namespace quorvel

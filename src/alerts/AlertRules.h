@@ -28,6 +28,8 @@ NewAlertNameIssue CheckNewAlertName(const QString& typed);
 // Whether two alert names are the same name: letter case does not count, over
 // all of Unicode ("Éa" and "éa" are one name), not only for A to Z.
 bool SameAlertName(const QString& a, const QString& b);
+// What SameAlertName compares: names with equal keys are the same name.
+QString AlertNameKey(const QString& name);
 
 inline constexpr int kMaxNameLength = 100;
 inline constexpr int kMaxKeywordsLength = 255;

@@ -336,11 +336,19 @@ void AlertsPane::SaveChangesCommand()
 
 void AlertsPane::DeleteAlertCommand()
 {
+    if (m_editor->OpenAlertId().isEmpty())
+        return;
     if (m_list->hasFocus()) {
         const QTreeWidgetItem* highlighted = m_list->currentItem();
         if (!highlighted || highlighted->text(kIdColumn) != m_editor->OpenAlertId())
             return;
     }
+    // One key press must not take an alert and all its results: asked first,
+    // "No" the default.
+    const QString question = QStringLiteral("Delete the alert \"%1\" and all its results?")
+                                 .arg(m_editor->OpenAlertName());
+    if (AskAlertQuestion(this, question) != QMessageBox::Yes)
+        return;
     deleteOpenAlert();
 }
 
@@ -352,8 +360,11 @@ void AlertsPane::addListAction(QAction* action)
 void AlertsPane::AddImportedAlerts(const std::vector<AlertRecord>& alerts)
 {
     const QString addedAt = QString::number(m_clock());
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(alerts.size()));
     for (const AlertRecord& alert : alerts)
-        m_list->AddRow(alert.name, LoadedRowCells(alert, addedAt));
+        rows.append(QStringList{alert.name} + LoadedRowCells(alert, addedAt));
+    m_list->AddRows(rows);
 }
 
 void AlertsPane::checkSelectedAlert()

@@ -90,9 +90,10 @@ public:
 public slots:
     // Ctrl+S: "Save changes", when the button is enabled.
     void SaveChangesCommand();
-    // "Delete Alert" from the menu or the list's Delete key. From the list it
-    // deletes only when the highlighted row is the open alert, so the key
-    // never deletes an alert the user does not see highlighted.
+    // "Delete Alert" from the menu or the list's Delete key: asks first. From
+    // the list it deletes only when the highlighted row is the open alert,
+    // so the key never deletes an alert the user does not see highlighted.
+    // (The "Delete Alert" button deletes at once: deleteOpenAlert.)
     void DeleteAlertCommand();
     void addNewAlert();
     void checkSelectedAlert();

@@ -1,5 +1,6 @@
 #include "alerts/AlertsTransfer.h"
 
+#include "alerts/AlertRules.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/Sql.h"
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -18,30 +21,57 @@ namespace {
 
 const QString kFormat = QStringLiteral("quorvel-alerts");
 constexpr int kVersion = 1;
+// A value from the file quoted in a message is cut to this many characters.
+constexpr int kQuotedLength = 40;
 
-// The text columns with the widths the table allows (characters).
+bool isCategoryId(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+// A price as the search sends it: a number with a point or a comma as its
+// decimal mark, blanks around it as typed.
+bool isPrice(const QString& text)
+{
+    static const QRegularExpression price(QStringLiteral("^\\s*[0-9]+([.,][0-9]+)?\\s*$"));
+    return price.match(text).hasMatch();
+}
+
+bool isSiteName(const QString& text)
+{
+    return SiteNames().contains(text, Qt::CaseInsensitive);
+}
+
+// The text columns with the widths the table allows (characters) and, for
+// those that are not free text, the form a value other than empty must have.
 struct TextColumn
 {
     const char* name;
     QString AlertRecord::*field;
     int maxLength;
+    bool (*wellFormed)(const QString&);
+    const char* form;
 };
 const TextColumn kTextColumns[] = {
-    {"keywords", &AlertRecord::keywords, 255}, {"category", &AlertRecord::category, 50},
-    {"minPrice", &AlertRecord::minPrice, 10},  {"maxPrice", &AlertRecord::maxPrice, 10},
-    {"country", &AlertRecord::country, 255},
+    {"keywords", &AlertRecord::keywords, kMaxKeywordsLength, nullptr, nullptr},
+    {"category", &AlertRecord::category, 50, &isCategoryId, "a category number"},
+    {"minPrice", &AlertRecord::minPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
+    {"maxPrice", &AlertRecord::maxPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
+    {"country", &AlertRecord::country, 255, &isSiteName, "one of the editor's sites, such as \"United States\""},
 };
-constexpr int kMaxName = 100;
 
-struct IntegerColumn
+// The list columns: a code is a place in the list the editor shows.
+struct CodeColumn
 {
     const char* name;
     qint32 AlertRecord::*field;
+    const QStringList& (*texts)();
 };
-const IntegerColumn kIntegerColumns[] = {
-    {"searchtype", &AlertRecord::searchtype},
-    {"startedwithin", &AlertRecord::startedwithin},
-    {"automatic", &AlertRecord::automatic},
+const CodeColumn kCodeColumns[] = {
+    {"searchtype", &AlertRecord::searchtype, &SearchTypeTexts},
+    {"startedwithin", &AlertRecord::startedwithin, &TimeWindowTexts},
+    {"automatic", &AlertRecord::automatic, &IntervalTexts},
 };
 
 struct YesNoColumn
@@ -55,10 +85,10 @@ const YesNoColumn kYesNoColumns[] = {
     {"listedpaypal", &AlertRecord::listedpaypal}, {"audio", &AlertRecord::audio},
 };
 
-// Characters as the database counts them (code points, not UTF-16 units).
-qsizetype characterCount(const QString& text)
+QString quoted(const QString& value)
 {
-    return text.toUcs4().size();
+    const QString shown = CharacterCount(value) > kQuotedLength ? value.left(kQuotedLength) + QChar(0x2026) : value;
+    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 std::optional<qint32> integerOf(const QJsonValue& value)
@@ -72,7 +102,8 @@ std::optional<qint32> integerOf(const QJsonValue& value)
     return qint32(number);
 }
 
-// One alert of the file; *error names the member at fault.
+// One alert of the file, holding only values the editor can show; *error
+// names the member at fault.
 std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* error)
 {
     AlertRecord alert;
@@ -83,8 +114,8 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         return std::nullopt;
     }
     alert.name = name.toString().trimmed();
-    if (alert.name.isEmpty() || characterCount(alert.name) > kMaxName) {
-        *error = QStringLiteral("\"name\" must have 1 to %1 characters").arg(kMaxName);
+    if (alert.name.isEmpty() || CharacterCount(alert.name) > kMaxNameLength) {
+        *error = QStringLiteral("\"name\" must have 1 to %1 characters").arg(kMaxNameLength);
         return std::nullopt;
     }
 
@@ -96,24 +127,40 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
             *error = QStringLiteral("\"%1\" is not text").arg(QLatin1String(column.name));
             return std::nullopt;
         }
-        if (characterCount(value.toString()) > column.maxLength) {
+        const QString text = value.toString();
+        if (CharacterCount(text) > column.maxLength) {
             *error = QStringLiteral("\"%1\" is longer than %2 characters")
                          .arg(QLatin1String(column.name))
                          .arg(column.maxLength);
             return std::nullopt;
         }
-        alert.*column.field = value.toString();
+        if (column.wellFormed && !text.isEmpty() && !column.wellFormed(text)) {
+            *error = QStringLiteral("\"%1\" is %2; it must be %3, or empty")
+                         .arg(QLatin1String(column.name), quoted(text), QLatin1String(column.form));
+            return std::nullopt;
+        }
+        alert.*column.field = text;
     }
-    for (const IntegerColumn& column : kIntegerColumns) {
+    for (const CodeColumn& column : kCodeColumns) {
         const QJsonValue value = object.value(QLatin1String(column.name));
         if (value.isUndefined())
             continue;
-        const std::optional<qint32> number = integerOf(value);
-        if (!number) {
+        const std::optional<qint32> code = integerOf(value);
+        if (!code) {
             *error = QStringLiteral("\"%1\" is not a whole number of 32 bits").arg(QLatin1String(column.name));
             return std::nullopt;
         }
-        alert.*column.field = *number;
+        const QStringList& texts = column.texts();
+        if (*code < 0 || *code >= texts.size()) {
+            *error = QStringLiteral("\"%1\" is %2; it must be 0 (\"%3\") to %4 (\"%5\")")
+                         .arg(QLatin1String(column.name))
+                         .arg(*code)
+                         .arg(texts.first())
+                         .arg(texts.size() - 1)
+                         .arg(texts.last());
+            return std::nullopt;
+        }
+        alert.*column.field = *code;
     }
     for (const YesNoColumn& column : kYesNoColumns) {
         const QJsonValue value = object.value(QLatin1String(column.name));
@@ -125,6 +172,19 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         }
         alert.*column.field = value.toBool();
     }
+
+    // What saving in the editor refuses.
+    if (alert.keywords.trimmed().isEmpty()) {
+        *error = QStringLiteral("\"keywords\" is empty; an alert needs words to search for");
+        return std::nullopt;
+    }
+    if (alert.misspellings && KeywordCount(alert.keywords) > 1) {
+        *error = QStringLiteral("\"misspellings\" is true with more than one keyword; it takes a single keyword");
+        return std::nullopt;
+    }
+    // Stored as the editor's list writes it.
+    if (!alert.country.isEmpty())
+        alert.country = SiteEntryFor(alert.country);
     return alert;
 }
 
@@ -135,32 +195,26 @@ QJsonObject alertToJson(const AlertRecord& alert)
     object.insert(QStringLiteral("name"), alert.name);
     for (const TextColumn& column : kTextColumns)
         object.insert(QLatin1String(column.name), alert.*column.field);
-    for (const IntegerColumn& column : kIntegerColumns)
+    for (const CodeColumn& column : kCodeColumns)
         object.insert(QLatin1String(column.name), alert.*column.field);
     for (const YesNoColumn& column : kYesNoColumns)
         object.insert(QLatin1String(column.name), alert.*column.field);
     return object;
 }
 
-bool insertAlert(const AlertRecord& alert)
+// Inserts the alert; its new id, or nothing when the database refused it.
+std::optional<qint32> insertAlert(const AlertRecord& alert)
 {
     SqlQuery query;
-    return SqlExec(query,
-                   QStringLiteral("INSERT into alerts (name, keywords, searchtype, startedwithin, category, "
-                                  "usecategory, Eautomatic, automatic, searchdesc, misspellings, "
-                                  "listedpaypal, minPrice, maxPrice, country, audio) VALUES (:S0, :S1, :S2, "
-                                  ":S3, :S4, :S5, :S6, :S7, :S8, :S9, :S10, :S11, :S12, :S13, :S14)"),
-                   {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category,
-                    alert.usecategory, alert.Eautomatic, alert.automatic, alert.searchdesc,
-                    alert.misspellings, alert.listedpaypal, alert.minPrice, alert.maxPrice,
-                    alert.country, alert.audio});
-}
-
-std::optional<qint32> idOfName(const QString& name)
-{
-    SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
-    if (query.eof())
+    SqlSelect(query,
+              QStringLiteral("INSERT into alerts (name, keywords, searchtype, startedwithin, category, "
+                             "usecategory, Eautomatic, automatic, searchdesc, misspellings, "
+                             "listedpaypal, minPrice, maxPrice, country, audio) VALUES (:S0, :S1, :S2, "
+                             ":S3, :S4, :S5, :S6, :S7, :S8, :S9, :S10, :S11, :S12, :S13, :S14) RETURNING id"),
+              {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category,
+               alert.usecategory, alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings,
+               alert.listedpaypal, alert.minPrice, alert.maxPrice, alert.country, alert.audio});
+    if (query.failed() || query.eof())
         return std::nullopt;
     return query.integer(QStringLiteral("id"));
 }
@@ -202,12 +256,18 @@ std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, Q
 
     std::vector<AlertRecord> alerts;
     const QJsonArray list = root.value(QStringLiteral("alerts")).toArray();
+    alerts.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString problem = QStringLiteral("it is not an object");
         const std::optional<AlertRecord> alert =
             list.at(i).isObject() ? alertFromJson(list.at(i).toObject(), &problem) : std::nullopt;
         if (!alert) {
-            *error = QStringLiteral("Alert %1 of the file cannot be imported: %2.").arg(i + 1).arg(problem);
+            // Named as the user finds it in the file: by place and by name.
+            const QJsonValue name = list.at(i).toObject().value(QStringLiteral("name"));
+            const QString which = name.isString() && !name.toString().trimmed().isEmpty()
+                                      ? QStringLiteral(" (%1)").arg(quoted(name.toString().trimmed()))
+                                      : QString();
+            *error = QStringLiteral("Alert %1%2 of the file cannot be imported: %3.").arg(i + 1).arg(which, problem);
             return std::nullopt;
         }
         alerts.push_back(*alert);
@@ -234,22 +294,24 @@ ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts)
         outcome.error = QStringLiteral("The database cannot be changed now; nothing was imported.");
         return outcome;
     }
+    // Names are compared as adding an alert compares them; a name met
+    // earlier in the same file counts as taken too.
+    QSet<QString> taken = StoredAlertNameKeys();
+    outcome.added.reserve(alerts.size());
     for (const AlertRecord& alert : alerts) {
-        // The database compares the names, so a name met earlier in the same
-        // file is found too: it was inserted in this transaction.
-        if (idOfName(alert.name)) {
+        const QString key = AlertNameKey(alert.name);
+        if (taken.contains(key)) {
             outcome.skipped.append(alert.name);
             continue;
         }
-        std::optional<qint32> id;
-        if (insertAlert(alert))
-            id = idOfName(alert.name);
+        const std::optional<qint32> id = insertAlert(alert);
         if (!id) {
             outcome.added.clear();
             outcome.error = QStringLiteral("The database refused the alert \"%1\"; nothing was imported.")
                                 .arg(alert.name);
             return outcome;  // rolled back
         }
+        taken.insert(key);
         AlertRecord added = alert;
         added.id = *id;
         outcome.added.push_back(added);

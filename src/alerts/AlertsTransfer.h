@@ -16,16 +16,19 @@ namespace quorvel {
 //      "alerts": [{"id": 3, "name": "...", "keywords": "...", ...}, ...]}
 //
 // Every column of an alert is a member named as the column. On reading,
-// "name" is required; a member left out takes the value of a new alert; "id"
-// is ignored (the database gives new ids).
+// "name" and "keywords" are required; another member left out takes the value
+// of a new alert; "id" is ignored (the database gives new ids).
 
-// Files larger than this are refused unread.
-inline constexpr qint64 kMaxAlertsFileBytes = 4 * 1024 * 1024;
+// Files larger than this are refused unread: room for tens of thousands of
+// alerts.
+inline constexpr qint64 kMaxAlertsFileBytes = 32 * 1024 * 1024;
 
 QByteArray AlertsToJson(const std::vector<AlertRecord>& alerts);
 
-// The alerts of the file, or nothing with *error naming the first problem: not
-// JSON, a member of the wrong type, or a value the table would refuse.
+// The alerts of the file, or nothing with *error naming the first problem and
+// the alert that has it: not JSON, a member of the wrong type, or a value the
+// editor cannot show or would not save (a code outside its list, a site not in
+// the list, a price that is no number, no keywords).
 std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, QString* error);
 
 // Every stored alert, ordered by name.
@@ -38,9 +41,9 @@ struct ImportOutcome
     QStringList skipped;             // names that exist already (or twice in the file)
 };
 
-// Adds the alerts whose names are new (compared as the database compares
-// names, without regard to letter case) in one transaction: all of them or,
-// when the database refuses one, none.
+// Adds the alerts whose names are new (compared as adding an alert compares
+// them: SameAlertName) in one transaction: all of them or, when the database
+// refuses one, none.
 ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts);
 
 // The two file commands: false / an error with the reason; nothing is

@@ -1,7 +1,9 @@
 #include "results/ResultsCsv.h"
 
+#include "checking/LocalTime.h"
 #include "results/ResultsText.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace quorvel {
@@ -16,6 +18,23 @@ QString csvField(const QString& field)
     QString quoted = field;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// An amount as a spreadsheet reads a number: the stored text when it is a
+// plain decimal number, as the marketplace sends prices; anything else stays
+// text.
+QString amountField(const QString& stored)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(stored).hasMatch() ? stored : SpreadsheetSafe(stored);
+}
+
+// A time the marketplace sent, as an ISO 8601 UTC date and time; empty when
+// it cannot be read.
+QString utcField(const QString& serviceTime)
+{
+    const std::optional<QDateTime> time = ParseServiceTime(serviceTime);
+    return time ? time->toUTC().toString(Qt::ISODate) : QString();
 }
 
 } // namespace
@@ -35,25 +54,31 @@ QByteArray CsvText(const QList<QStringList>& records)
 
 QString SpreadsheetSafe(const QString& field)
 {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
-        return QLatin1Char('\'') + field;
-    return field;
+    // What a spreadsheet starts a formula with, in ASCII and in the
+    // full-width and small forms some of them read alike.
+    static const QString kFormulaStarts =
+        QStringLiteral("=+-@\uFF1D\uFF0B\uFF0D\uFF20\uFE66\uFE62\uFE63\uFE6B");
+    if (field.isEmpty())
+        return field;
+    // A leading control character (tab, CR, LF) may be dropped on reading,
+    // and leading blanks are skipped before the formula is looked for.
+    const auto start = std::find_if(field.begin(), field.end(), [](QChar c) { return !c.isSpace(); });
+    const bool guarded = field.front().category() == QChar::Other_Control
+                         || (start != field.end() && kFormulaStarts.contains(*start));
+    return guarded ? QLatin1Char('\'') + field : field;
 }
 
-QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows, bool buyItNow)
+QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows)
 {
     QList<QStringList> records;
     records.append({QStringLiteral("Item ID"), QStringLiteral("Auction Title"), QStringLiteral("Bid Count"),
-                    QStringLiteral("Current Price"), QStringLiteral("Buy Now"),
-                    buyItNow ? QStringLiteral("Started") : QStringLiteral("Ending"), QStringLiteral("Link")});
+                    QStringLiteral("Current Price"), QStringLiteral("Buy Now"), QStringLiteral("Currency"),
+                    QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")});
+    const ItemLinkMaker link;
     for (const ResultRow& row : rows) {
-        // The grid's visible columns; the hidden sort key stays out.
-        QStringList record = GridCellTexts(row).mid(0, 6);
-        for (QString& field : record)
-            field = SpreadsheetSafe(field);
-        record.append(ItemLink(row.ebayid));
-        records.append(record);
+        records.append({SpreadsheetSafe(row.ebayid), SpreadsheetSafe(row.auctiontitle), SpreadsheetSafe(row.bidcount),
+                        amountField(row.price), amountField(row.buynow), SpreadsheetSafe(row.sCurren),
+                        utcField(row.startedTime), utcField(row.endTime), link(row.ebayid)});
     }
     return records;
 }

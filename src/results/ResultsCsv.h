@@ -14,14 +14,16 @@ namespace quorvel {
 // double quotes doubled.
 QByteArray CsvText(const QList<QStringList>& records);
 
-// A field from outside that a spreadsheet would run as a formula (it begins
-// with =, +, -, @, a tab or CR) gets a leading apostrophe, which keeps it text.
+// A field from outside that a spreadsheet would run as a formula gets a
+// leading apostrophe, which keeps it text: one that begins with a control
+// character (tab, CR, LF), or whose first character after any blanks is =, +,
+// -, @ or one of their full-width or small forms.
 QString SpreadsheetSafe(const QString& field);
 
-// The results as the grid shows them, in the order given: a header record,
-// then per row the item id, title, bid count, current price, buy-now price,
-// elapsed time (headed "Started" for Buy It Now, else "Ending") and the link
-// the grid opens for the item.
-QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows, bool buyItNow);
+// The results in the order given, for a spreadsheet: a header record, then
+// per row the item id, title, bid count, current and buy-now price as plain
+// numbers, their currency, the start and end time as ISO 8601 UTC date-times
+// and the link the grid opens for the item.
+QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows);
 
 } // namespace quorvel

@@ -153,7 +153,6 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
         LoadKeptResults(alertId.toInt(), buyItNow, TimeWindowSeconds(timeWindow), m_clock());
     m_grid->showRows(rows);
     m_shownRows = rows;
-    m_shownBuyItNow = buyItNow;
     showPage(*templateText, rows);
     setLabels(alertName, int(rows.size()));
 }
@@ -195,7 +194,7 @@ QList<QStringList> ResultsPanel::ShownResultsRecords() const
         if (index >= 0 && size_t(index) < m_shownRows.size())
             inGridOrder.push_back(m_shownRows[size_t(index)]);
     }
-    return ResultsCsvRecords(inGridOrder, m_shownBuyItNow);
+    return ResultsCsvRecords(inGridOrder);
 }
 
 void ResultsPanel::showPageTab()

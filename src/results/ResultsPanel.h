@@ -78,7 +78,6 @@ private:
     QString m_templateFolder;
     // What the last load showed, for the export.
     std::vector<ResultRow> m_shownRows;
-    bool m_shownBuyItNow = false;
     std::function<QDateTime()> m_clock;
 };
 

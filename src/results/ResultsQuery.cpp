@@ -65,7 +65,8 @@ std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 win
             query.text(QStringLiteral("auctiontitle")), query.text(QStringLiteral("bidcount")),
             query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
             query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
-            query.text(QStringLiteral("pic")), *distance});
+            query.text(QStringLiteral("pic")), *distance, query.text(QStringLiteral("startedTime")),
+            query.text(QStringLiteral("endTime"))});
     }
     return rows;
 }

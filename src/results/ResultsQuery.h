@@ -23,6 +23,8 @@ struct ResultRow
     QString status;
     QString pic;
     qint64 distance = 0;  // seconds between now and the row's time, no sign
+    QString startedTime;  // start and end as the marketplace sent them
+    QString endTime;
 
     bool isNew() const { return status == QLatin1String("new"); }
 };

@@ -218,14 +218,18 @@ void logStatement(const QString& statement, const SqlValues& values)
         LogValue(lcStorage, QStringLiteral("SQL Query"), SqlDisplayText(statement, values));
 }
 
-// A check looks up each item by alert and item id; databases made before
-// the template carried that index get it when first opened.
-void ensureItemIndex(const QSqlDatabase& db)
+// Indexes the template carries that databases made before it lack; they get
+// them when first opened. A check looks up each item by alert and item id;
+// the alert list is read in name order and an added alert found by name.
+void ensureIndexes(const QSqlDatabase& db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS auctions_parent_ebayid ON auctions (parent, ebayid)")))
-        LogError(lcStorage, QStringLiteral("Cannot add the item index: ") + query.lastError().text());
+    for (const QString& statement :
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS auctions_parent_ebayid ON auctions (parent, ebayid)"),
+          QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_name ON alerts (name)")}) {
+        if (!query.exec(statement))
+            LogError(lcStorage, QStringLiteral("Cannot add an index: ") + query.lastError().text());
+    }
 }
 
 } // namespace
@@ -254,7 +258,7 @@ bool Open(const QString& path, QString* error)
     setPath(path);
     const QSqlDatabase db = threadConnection(error);
     if (db.isOpen()) {
-        ensureItemIndex(db);
+        ensureIndexes(db);
         return true;
     }
     // Statements of any thread now fail as on a connection never opened.
@@ -371,7 +375,11 @@ bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 
 sqlite3* ThreadSqliteHandle()
 {
-    const QSqlDatabase db = threadConnection();
+    return SqliteHandleOf(threadConnection());
+}
+
+sqlite3* SqliteHandleOf(const QSqlDatabase& db)
+{
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();

@@ -27,6 +27,8 @@ CREATE TABLE alerts (
 ) STRICT;
 CREATE INDEX alerts_id ON alerts (id);
 CREATE INDEX alerts_keywords ON alerts (keywords);
+-- The alert list is read in name order; an added alert is found by name.
+CREATE INDEX alerts_name ON alerts (name);
 
 CREATE TABLE auctions (
   id           INTEGER PRIMARY KEY AUTOINCREMENT,

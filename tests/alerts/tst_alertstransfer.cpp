@@ -39,9 +39,10 @@ QByteArray fileOf(const QJsonArray& alerts)
     return QJsonDocument(QJsonObject{{QStringLiteral("alerts"), alerts}}).toJson();
 }
 
+// An alert as the editor saves it at the least: a name and keywords.
 QJsonObject named(const QString& name)
 {
-    return QJsonObject{{QStringLiteral("name"), name}};
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("keywords"), QStringLiteral("lamp")}};
 }
 
 QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
@@ -61,8 +62,13 @@ private slots:
 
     void exportedFileImportsIntoAnotherDatabase();
     void importAddsNewNamesAndReportsSkipped();
+    void namesDifferingInCaseAreOneName_data();
+    void namesDifferingInCaseAreOneName();
+    void valuesTheEditorShowsAreTaken_data();
+    void valuesTheEditorShowsAreTaken();
     void refusedFile_data();
     void refusedFile();
+    void manyAlertsFitOneFile();
     void hugeFileRefusedUnread();
     void unreadableFileRefused();
     void databaseRefusalUndoesTheWholeImport();
@@ -88,7 +94,7 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
 {
     AlertFields full;
     full.name = QStringLiteral("Caf\u00e9 \"lots\", 12\u20ac");
-    full.keywords = QStringLiteral("\"brass lamp\" -broken");
+    full.keywords = QStringLiteral("\"brass lamp, \"\"old\"\"\"");  // one word: misspellings allowed
     full.searchtype = 1;
     full.startedwithin = qint32(4);
     full.category = QStringLiteral("11700");
@@ -103,7 +109,7 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     full.country = QStringLiteral("United Kingdom");
     full.audio = true;
     QVERIFY(InsertAlert(full) > 0);
-    QVERIFY(InsertAlert(QStringLiteral("bare")) > 0);
+    QVERIFY(InsertAlert(QStringLiteral("bare"), QStringLiteral("lamp")) > 0);
     const QStringList before = storedAlerts();
 
     const QString path = m_files.filePath(QStringLiteral("alerts.json"));
@@ -141,6 +147,92 @@ void TestAlertsTransfer::importAddsNewNamesAndReportsSkipped()
     QCOMPARE(LoadAllAlerts().size(), size_t(3));
 }
 
+// Letter case does not tell names apart, beyond A to Z too, as when an alert
+// is added: a name stored already or met earlier in the file is skipped.
+void TestAlertsTransfer::namesDifferingInCaseAreOneName_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("inFile");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("skipped");
+    const QString lower = QStringLiteral("\u00fcn\u00ef");  // ünï
+    const QString mixed = QStringLiteral("\u00fcN\u00cf");  // üNÏ
+    const QString upper = QStringLiteral("\u00dcN\u00cf");  // ÜNÏ
+    QTest::newRow("stored") << QStringList{upper} << QStringList{mixed, QStringLiteral("lamps")}
+                            << QStringList{QStringLiteral("lamps")} << QStringList{mixed};
+    QTest::newRow("twice in the file") << QStringList{} << QStringList{lower, mixed, upper}
+                                       << QStringList{lower} << QStringList{mixed, upper};
+    QTest::newRow("beyond Latin") << QStringList{QStringLiteral("\u03a3\u039f\u03a6\u0399\u0391")}  // ΣΟΦΙΑ
+                                  << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")}
+                                  << QStringList{} << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")};
+    QTest::newRow("other letters stay other names")
+        << QStringList{QStringLiteral("Caf\u00e9")} << QStringList{QStringLiteral("Cafe")}
+        << QStringList{QStringLiteral("Cafe")} << QStringList{};
+}
+
+void TestAlertsTransfer::namesDifferingInCaseAreOneName()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, inFile);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, skipped);
+    for (const QString& name : stored)
+        QVERIFY(InsertAlert(name) > 0);
+    QJsonArray list;
+    for (const QString& name : inFile)
+        list.append(named(name));
+    QString error;
+    const auto alerts = AlertsFromJson(fileOf(list), &error);
+    QVERIFY2(alerts, qPrintable(error));
+
+    const ImportOutcome outcome = ImportAlerts(*alerts);
+    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QStringList addedNames;
+    for (const AlertRecord& alert : outcome.added) {
+        addedNames << alert.name;
+        QCOMPARE(LoadAlert(alert.id)->name, alert.name);
+    }
+    QCOMPARE(addedNames, added);
+    QCOMPARE(outcome.skipped, skipped);
+    QCOMPARE(LoadAllAlerts().size(), size_t(stored.size() + added.size()));
+}
+
+// Values the editor lists and shows come in; a site in other letter case
+// comes in as the editor's list writes it.
+void TestAlertsTransfer::valuesTheEditorShowsAreTaken_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Buy It Now") << "searchtype" << QJsonValue(1) << "1";
+    QTest::newRow("Anytime") << "startedwithin" << QJsonValue(6) << "6";
+    QTest::newRow("1 Hour") << "automatic" << QJsonValue(4) << "4";
+    QTest::newRow("site in other case") << "country" << QJsonValue(QStringLiteral("united KINGDOM"))
+                                        << "United Kingdom";
+    QTest::newRow("no site") << "country" << QJsonValue(QString()) << "";
+    QTest::newRow("whole price") << "minPrice" << QJsonValue(QStringLiteral("25")) << "25";
+    QTest::newRow("decimal comma") << "maxPrice" << QJsonValue(QStringLiteral("12,50")) << "12,50";
+    QTest::newRow("price with blanks as typed") << "minPrice" << QJsonValue(QStringLiteral(" 7.5 ")) << " 7.5 ";
+    QTest::newRow("category") << "category" << QJsonValue(QStringLiteral("11700")) << "11700";
+    QTest::newRow("one keyword with misspellings") << "misspellings" << QJsonValue(true) << "1";
+}
+
+void TestAlertsTransfer::valuesTheEditorShowsAreTaken()
+{
+    QFETCH(QString, member);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, stored);
+    QString error;
+    const auto alerts = AlertsFromJson(fileOf({with(named(QStringLiteral("x")), member, value)}), &error);
+    QVERIFY2(alerts, qPrintable(error));
+    const ImportOutcome outcome = ImportAlerts(*alerts);
+    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QCOMPARE(outcome.added.size(), size_t(1));
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {outcome.added[0].id});
+    QCOMPARE(query.text(member), stored);
+}
+
 // Each file is refused with a message naming the problem; nothing changes.
 void TestAlertsTransfer::refusedFile_data()
 {
@@ -148,37 +240,66 @@ void TestAlertsTransfer::refusedFile_data()
     QTest::addColumn<QString>("problem");
     const QJsonObject good = named(QStringLiteral("good one"));
     const auto one = [&](const QJsonObject& bad) { return fileOf({good, bad}); };
+    // The second alert, "bad one", with one member set to the value.
+    const auto bad = [&](const QString& member, const QJsonValue& value) {
+        return one(with(named(QStringLiteral("bad one")), member, value));
+    };
+    const QString badOne = QStringLiteral("Alert 2 (\"bad one\") of the file cannot be imported: ");
     QTest::newRow("not JSON") << QByteArray("alerts: lamps") << "not valid JSON";
     QTest::newRow("cut short") << fileOf({good}).chopped(3) << "not valid JSON";
     QTest::newRow("a list, not an object") << QByteArray("[{\"name\": \"x\"}]") << "\"alerts\"";
     QTest::newRow("no alerts list") << QByteArray("{\"alert\": []}") << "\"alerts\"";
     QTest::newRow("other format") << QByteArray("{\"format\": \"other\", \"alerts\": []}") << "\"alerts\"";
-    QTest::newRow("alert not an object") << fileOf({good, 5}) << "Alert 2";
-    QTest::newRow("no name") << one(QJsonObject{{QStringLiteral("keywords"), QStringLiteral("x")}}) << "no \"name\"";
+    QTest::newRow("alert not an object") << fileOf({good, 5}) << "Alert 2 of the file";
+    QTest::newRow("no name") << one(QJsonObject{{QStringLiteral("keywords"), QStringLiteral("x")}})
+                             << "Alert 2 of the file cannot be imported: it has no \"name\"";
     QTest::newRow("name a number") << one(QJsonObject{{QStringLiteral("name"), 7}}) << "\"name\" is not text";
     QTest::newRow("blank name") << one(named(QStringLiteral("   "))) << "\"name\" must have 1 to 100";
     QTest::newRow("name too long") << one(named(QString(101, QLatin1Char('n')))) << "\"name\" must have 1 to 100";
-    QTest::newRow("keywords a list") << one(with(named(QStringLiteral("x")), QStringLiteral("keywords"), QJsonArray{}))
-                                     << "\"keywords\" is not text";
-    QTest::newRow("keywords too long")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("keywords"), QString(256, QLatin1Char('k'))))
-        << "\"keywords\" is longer than 255";
-    QTest::newRow("price too long")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("minPrice"), QStringLiteral("12345678901")))
-        << "\"minPrice\" is longer than 10";
-    QTest::newRow("category too long")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("category"), QString(51, QLatin1Char('1'))))
-        << "\"category\" is longer than 50";
-    QTest::newRow("code as text")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("searchtype"), QStringLiteral("1")))
-        << "\"searchtype\" is not a whole number";
-    QTest::newRow("code a fraction")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("automatic"), 1.5)) << "\"automatic\" is not a whole";
-    QTest::newRow("code beyond 32 bits")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("startedwithin"), 4294967296.0))
-        << "\"startedwithin\" is not a whole";
-    QTest::newRow("yes/no as a number")
-        << one(with(named(QStringLiteral("x")), QStringLiteral("audio"), 1)) << "\"audio\" is not true or false";
+    QTest::newRow("keywords a list") << bad(QStringLiteral("keywords"), QJsonArray{})
+                                     << badOne + "\"keywords\" is not text";
+    QTest::newRow("keywords too long") << bad(QStringLiteral("keywords"), QString(256, QLatin1Char('k')))
+                                       << badOne + "\"keywords\" is longer than 255";
+    QTest::newRow("no keywords") << one(QJsonObject{{QStringLiteral("name"), QStringLiteral("bad one")}})
+                                 << badOne + "\"keywords\" is empty";
+    QTest::newRow("blank keywords") << bad(QStringLiteral("keywords"), QStringLiteral("  \t"))
+                                    << badOne + "\"keywords\" is empty";
+    QTest::newRow("misspellings of two words")
+        << one(with(with(named(QStringLiteral("bad one")), QStringLiteral("keywords"), QStringLiteral("brass lamp")),
+                    QStringLiteral("misspellings"), true))
+        << badOne + "\"misspellings\" is true with more than one keyword";
+    QTest::newRow("price too long") << bad(QStringLiteral("minPrice"), QStringLiteral("12345678901"))
+                                    << badOne + "\"minPrice\" is longer than 10";
+    QTest::newRow("price of letters") << bad(QStringLiteral("minPrice"), QStringLiteral("abc"))
+                                      << badOne + "\"minPrice\" is \"abc\"; it must be a number";
+    QTest::newRow("price with two marks") << bad(QStringLiteral("maxPrice"), QStringLiteral("1.2.3"))
+                                          << badOne + "\"maxPrice\" is \"1.2.3\"; it must be a number";
+    QTest::newRow("negative price") << bad(QStringLiteral("maxPrice"), QStringLiteral("-5"))
+                                    << badOne + "\"maxPrice\" is \"-5\"";
+    QTest::newRow("category too long") << bad(QStringLiteral("category"), QString(51, QLatin1Char('1')))
+                                       << badOne + "\"category\" is longer than 50";
+    QTest::newRow("category of letters") << bad(QStringLiteral("category"), QStringLiteral("lamps"))
+                                         << badOne + "\"category\" is \"lamps\"; it must be a category number";
+    QTest::newRow("site not listed") << bad(QStringLiteral("country"), QStringLiteral("Narnia"))
+                                     << badOne + "\"country\" is \"Narnia\"; it must be one of the editor's sites";
+    QTest::newRow("search type 99") << bad(QStringLiteral("searchtype"), 99)
+                                    << badOne + "\"searchtype\" is 99; it must be 0 (\"All Auctions\") to 1";
+    QTest::newRow("search type -1") << bad(QStringLiteral("searchtype"), -1) << badOne + "\"searchtype\" is -1";
+    QTest::newRow("time window -5") << bad(QStringLiteral("startedwithin"), -5)
+                                    << badOne + "\"startedwithin\" is -5; it must be 0 (\"5 minutes\") to 6";
+    QTest::newRow("time window 7") << bad(QStringLiteral("startedwithin"), 7) << badOne + "\"startedwithin\" is 7";
+    QTest::newRow("interval 1000") << bad(QStringLiteral("automatic"), 1000)
+                                   << badOne + "\"automatic\" is 1000; it must be 0 (\"5 Minutes\") to 4";
+    QTest::newRow("interval 5") << bad(QStringLiteral("automatic"), 5) << badOne + "\"automatic\" is 5";
+    QTest::newRow("code as text") << bad(QStringLiteral("searchtype"), QStringLiteral("1"))
+                                  << badOne + "\"searchtype\" is not a whole number";
+    QTest::newRow("code a fraction") << bad(QStringLiteral("automatic"), 1.5) << "\"automatic\" is not a whole";
+    QTest::newRow("code beyond 32 bits") << bad(QStringLiteral("startedwithin"), 4294967296.0)
+                                         << "\"startedwithin\" is not a whole";
+    QTest::newRow("yes/no as a number") << bad(QStringLiteral("audio"), 1) << badOne + "\"audio\" is not true or false";
+    QTest::newRow("long value quoted short")
+        << bad(QStringLiteral("country"), QString(200, QLatin1Char('x')))
+        << badOne + "\"country\" is \"" + QString(40, QLatin1Char('x')) + QChar(0x2026) + "\"; it must be";
 }
 
 void TestAlertsTransfer::refusedFile()
@@ -198,6 +319,29 @@ void TestAlertsTransfer::refusedFile()
     QVERIFY2(outcome.error.contains(problem), qPrintable(outcome.error));
     QVERIFY(outcome.added.empty());
     QCOMPARE(storedAlerts(), before);
+}
+
+// An export of many alerts, every text long, is not too large to import.
+void TestAlertsTransfer::manyAlertsFitOneFile()
+{
+    constexpr int kAlerts = 20000;
+    QJsonArray list;
+    for (int i = 0; i < kAlerts; ++i) {
+        QJsonObject alert = named(QStringLiteral("%1 ").arg(i) + QString(90, QLatin1Char('n')));
+        alert.insert(QStringLiteral("keywords"), QString(250, QLatin1Char('k')));
+        alert.insert(QStringLiteral("country"), QStringLiteral("United Kingdom"));
+        list.append(alert);
+    }
+    const QString path = m_files.filePath(QStringLiteral("many.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("alerts"), list}}).toJson(QJsonDocument::Indented));
+    file.close();
+
+    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QCOMPARE(outcome.added.size(), size_t(kAlerts));
+    QCOMPARE(LoadAllAlerts().size(), size_t(kAlerts));
 }
 
 void TestAlertsTransfer::hugeFileRefusedUnread()

@@ -8,11 +8,13 @@
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,7 +63,9 @@ private slots:
     void ctrlNAddsAnAlert();
     void ctrlSSaves();
     void f5ChecksTheOpenAlert();
-    void deleteInTheListDeletes();
+    void deleteInTheListAsksFirst_data();
+    void deleteInTheListAsksFirst();
+    void deleteButtonDoesNotAsk();
     void deleteElsewhereEditsText();
     void arrowsAndEnterOpenAlerts();
     void ctrlQQuits();
@@ -166,19 +170,74 @@ void TestKeyboard::f5ChecksTheOpenAlert()
     QTRY_VERIFY(list->RowById(QString::number(id))->text(kStatusColumn) != QStringLiteral("Idle"));
 }
 
-void TestKeyboard::deleteInTheListDeletes()
+// The Delete key in the list asks before it takes an alert and its results;
+// only Yes deletes (Escape and No keep it, No is the default).
+void TestKeyboard::deleteInTheListAsksFirst_data()
 {
+    // A button clicked, or else a key pressed.
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << 0 << true;
+    QTest::newRow("no") << int(QMessageBox::No) << 0 << false;
+    QTest::newRow("escape") << 0 << int(Qt::Key_Escape) << false;
+    QTest::newRow("enter, the default") << 0 << int(Qt::Key_Return) << false;
+}
+
+void TestKeyboard::deleteInTheListAsksFirst()
+{
+    QFETCH(int, button);
+    QFETCH(int, key);
+    QFETCH(bool, deleted);
     const qint32 kept = addAlert(*m_form, QStringLiteral("clocks"));
-    const qint32 gone = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(gone));
+    const qint32 asked = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(asked));
     auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
 
+    QString question;
+    QMessageBox::StandardButtons buttons;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        question = box->text();
+        buttons = box->standardButtons();
+        if (button)
+            box->button(QMessageBox::StandardButton(button))->click();
+        else
+            QTest::keyClick(box, Qt::Key(key));
+    });
+    answer.start(10);
     QTest::keyClick(list, Qt::Key_Delete);
-    QVERIFY(!alertStored(gone));
+
+    QCOMPARE(question, QStringLiteral("Delete the alert \"lamps\" and all its results?"));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(alertStored(asked), !deleted);
+    QCOMPARE(list->RowById(QString::number(asked)) == nullptr, deleted);
     QVERIFY(alertStored(kept));
-    QVERIFY(!list->RowById(QString::number(gone)));
+}
+
+// The button deletes as it always has, without a question.
+void TestKeyboard::deleteButtonDoesNotAsk()
+{
+    const qint32 gone = addAlert(*m_form, QStringLiteral("lamps"));
+    m_form->alertsPane()->OpenAlert(QString::number(gone));
+    int boxes = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++boxes;
+            modal->close();
+        }
+    });
+    watch.start(10);
+    m_form->findChild<QPushButton*>(QStringLiteral("agbDeleteAlert"))->click();
+    QVERIFY(!alertStored(gone));
+    QCOMPARE(boxes, 0);
 }
 
 void TestKeyboard::deleteElsewhereEditsText()

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "storage/Sql.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,7 +22,8 @@ using namespace quorvel;
 
 namespace {
 
-// Answers the next modal message box with OK and remembers its text.
+// Answers the next modal message box with OK and remembers its text and how
+// the box shows it.
 class MessageBoxAnswer : public QObject
 {
 public:
@@ -33,11 +35,13 @@ public:
                 return;
             m_poll.stop();
             text = box->text();
+            format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
         });
         m_poll.start(10);
     }
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
 
 private:
     QTimer m_poll;
@@ -52,15 +56,18 @@ qint32 addAlert(const QString& name)
     return query.integer(QStringLiteral("id"));
 }
 
-void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft)
+// A result as a check stores it: the times as the marketplace sent them, and
+// the end `minutesLeft` from now on the local clock.
+void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft, const QString& buyNow,
+               const QString& startedTime, const QString& endTime)
 {
     const QString end = FormatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
     SqlQuery query;
     SqlExec(query,
-            QStringLiteral("INSERT into auctions (parent, ebayid, localST, localET, auctiontitle, itemurl, price, "
-                           "buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S2, :S3, "
-                           "'http://127.0.0.1/item', '7.50', '', 'EUR', '2', 'new')"),
-            {parent, itemId, end, title});
+            QStringLiteral("INSERT into auctions (parent, ebayid, startedTime, localST, endTime, localET, auctiontitle, "
+                           "itemurl, price, buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S3, :S4, :S3, "
+                           ":S5, 'http://127.0.0.1/item', '18522.99', :S6, 'EUR', '2', 'new')"),
+            {parent, itemId, startedTime, end, endTime, title, buyNow});
 }
 
 } // namespace
@@ -107,8 +114,10 @@ void TestTransferCommands::cleanup()
 void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
 {
     const qint32 id = addAlert(QStringLiteral("Plates: \"fine\"/old"));
-    addResult(id, QStringLiteral("222"), QStringLiteral("Plates, \u00e9maill\u00e9es"), 30);
-    addResult(id, QStringLiteral("111"), QStringLiteral("Cups"), 10);
+    addResult(id, QStringLiteral("222"), QStringLiteral("Plates, \u00e9maill\u00e9es"), 30, QStringLiteral("20"),
+              QStringLiteral("2026-12-14T23:05:09.000Z"), QStringLiteral("2026-12-16T00:30:00.000Z"));
+    addResult(id, QStringLiteral("111"), QStringLiteral(" =1+2"), 10, QString(),
+              QStringLiteral("2026-12-15T08:00:00.000Z"), QStringLiteral("2026-12-16T00:10:00.000Z"));
     m_form->alertsPane()->LoadAlertList();
     m_form->alertsPane()->OpenAlert(QString::number(id));
 
@@ -126,10 +135,19 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 4);  // header, two rows, the empty rest after the last CR LF
-    QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Ending,Link\r"));
-    // Soonest end first, as the grid sorts at first.
-    QVERIFY2(lines[1].startsWith("111,Cups,2,\xe2\x82\xac" "7.50 EUR,,"), lines[1].constData());
-    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,"), lines[2].constData());
+    QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Currency,"
+                                  "Start Time (UTC),End Time (UTC),Link\r"));
+    // Soonest end first, as the grid sorts at first; amounts as plain
+    // numbers, times in UTC, a title a spreadsheet would run kept text.
+    QVERIFY2(lines[1].startsWith("111,' =1+2,2,18522.99,,EUR,2026-12-15T08:00:00Z,2026-12-16T00:10:00Z,http://"),
+             lines[1].constData());
+    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,18522.99,20,EUR,"
+                                 "2026-12-14T23:05:09Z,2026-12-16T00:30:00Z,http://"),
+             lines[2].constData());
+    // The grid keeps its texts.
+    const auto* grid = m_form->findChild<QAbstractItemView*>(QStringLiteral("sgResults"));
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("\u20ac18522.99 EUR"));
     QVERIFY(m_form->statusBar()->currentMessage().contains(QStringLiteral("Exported 2 results")));
 }
 
@@ -166,21 +184,32 @@ void TestTransferCommands::exportResultsNeedsAnOpenAlert()
 
 void TestTransferCommands::importAddsTheNewAlertsToTheList()
 {
-    addAlert(QStringLiteral("lamps"));
+    addAlert(QStringLiteral("<i>lamps</i>"));
+    addAlert(QStringLiteral("mugs"));
     m_form->alertsPane()->LoadAlertList();
     const QString path = m_files.filePath(QStringLiteral("alerts.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"alerts": [{"name": "Lamps"}, {"name": "clocks", "keywords": "clock", "Eautomatic": true,
-                 "automatic": 1}]})");
+    file.write(R"({"alerts": [{"name": "<I>Lamps</I>", "keywords": "lamp"}, {"name": "zebras", "keywords": "zebra"},
+                 {"name": "clocks", "keywords": "clock", "Eautomatic": true, "automatic": 1},
+                 {"name": "apples", "keywords": "apple"}]})");
     file.close();
     choose(path);
 
     MessageBoxAnswer answer;
     commands()->importAlerts();
-    QCOMPARE(answer.text, QStringLiteral("Imported 1 alert.\n\nSkipped 1 whose name exists already:\nLamps"));
+    // The names from the file are shown as they are written, not as markup.
+    QCOMPARE(answer.text, QStringLiteral("Imported 3 alerts.\n\nSkipped 1 whose name exists already:\n<I>Lamps</I>"));
+    QCOMPARE(answer.format, Qt::PlainText);
     const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
-    QCOMPARE(list->RowCount(), 2);
+    // Added at once, still in the list's name order.
+    QStringList names;
+    for (int i = 0; i < list->RowCount(); ++i)
+        names << list->Row(i)->text(kNameColumn);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(), list->NameCollator());
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(names, sorted);
     const QTreeWidgetItem* row = list->RowByName(QStringLiteral("clocks"));
     QVERIFY(row);
     QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("clock"));
@@ -196,13 +225,15 @@ void TestTransferCommands::refusedImportChangesNothing()
     const QString path = m_files.filePath(QStringLiteral("bad.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"alerts": [{"name": "clocks"}, {"name": "vases", "audio": "yes"}]})");
+    file.write(R"({"alerts": [{"name": "clocks", "keywords": "clock"}, {"name": "vases", "searchtype": 99}]})");
     file.close();
     choose(path);
 
     MessageBoxAnswer answer;
     commands()->importAlerts();
-    QVERIFY2(answer.text.startsWith(QStringLiteral("No alert was imported.\nAlert 2 of the file")),
+    QVERIFY2(answer.text.startsWith(
+                 QStringLiteral("No alert was imported.\nAlert 2 (\"vases\") of the file cannot be imported: "
+                                "\"searchtype\" is 99")),
              qPrintable(answer.text));
     QCOMPARE(LoadAllAlerts().size(), size_t(1));
     QCOMPARE(m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"))->RowCount(), 1);

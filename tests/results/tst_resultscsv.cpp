@@ -16,7 +16,6 @@ private slots:
     void recordsEndInCrLf();
     void spreadsheetSafe_data();
     void spreadsheetSafe();
-    void resultsRecords_data();
     void resultsRecords();
     void readBackByAParser();
 };
@@ -61,7 +60,21 @@ void TestResultsCsv::spreadsheetSafe_data()
     QTest::newRow("minus") << "-2+3" << "'-2+3";
     QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
     QTest::newRow("tab") << "\t=1" << "'\t=1";
+    QTest::newRow("carriage return") << "\rtext" << "'\rtext";
+    QTest::newRow("line feed") << "\n=1+2" << "'\n=1+2";
+    QTest::newRow("line feed before text") << "\nLamp" << "'\nLamp";
+    QTest::newRow("space before a formula") << " =1+2" << "' =1+2";
+    QTest::newRow("blanks before a plus") << "  \u00a0+1" << "'  \u00a0+1";
+    QTest::newRow("ideographic space before at") << "\u3000@SUM(A1)" << "'\u3000@SUM(A1)";
+    QTest::newRow("full-width equals") << "\uff1dHYPERLINK(\"x\")" << "'\uff1dHYPERLINK(\"x\")";
+    QTest::newRow("space before full-width equals") << " \uff1d1" << "' \uff1d1";
+    QTest::newRow("full-width plus") << "\uff0b1" << "'\uff0b1";
+    QTest::newRow("full-width minus") << "\uff0d1" << "'\uff0d1";
+    QTest::newRow("full-width at") << "\uff20A1" << "'\uff20A1";
+    QTest::newRow("small equals") << "\ufe661" << "'\ufe661";
     QTest::newRow("plain") << "Lamp = light" << "Lamp = light";
+    QTest::newRow("leading blanks before text") << "  Lamp" << "  Lamp";
+    QTest::newRow("blanks only") << "   " << "   ";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("price") << "$12.50 USD" << "$12.50 USD";
 }
@@ -73,35 +86,32 @@ void TestResultsCsv::spreadsheetSafe()
     QCOMPARE(SpreadsheetSafe(field), safe);
 }
 
-void TestResultsCsv::resultsRecords_data()
-{
-    QTest::addColumn<bool>("buyItNow");
-    QTest::addColumn<QString>("timeHeader");
-    QTest::newRow("auctions") << false << "Ending";
-    QTest::newRow("buy it now") << true << "Started";
-}
-
 void TestResultsCsv::resultsRecords()
 {
-    QFETCH(bool, buyItNow);
-    QFETCH(QString, timeHeader);
     ResultRow gbp{QStringLiteral("1234"), QStringLiteral("http://item/1234"), QStringLiteral("Plates, \"fine\""),
-                  QStringLiteral("3"), QStringLiteral("12.50"), QStringLiteral("20.00"), QStringLiteral("GBP"),
-                  QStringLiteral("new"), QString(), 3725};
-    ResultRow noBuyNow{QStringLiteral("99"), QString(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("0"),
-                       QStringLiteral("5"), QString(), QStringLiteral("USD"), QStringLiteral("seen"), QString(), 59};
+                  QStringLiteral("3"), QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
+                  QStringLiteral("new"), QString(), 3725, QStringLiteral("2026-12-14T23:05:09.000Z"),
+                  QStringLiteral("2026-12-21T23:05:09.000Z")};
+    ResultRow odd{QStringLiteral("99"), QString(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("0"),
+                  QStringLiteral("-1+2"), QStringLiteral("12,50"), QStringLiteral("@X"), QStringLiteral("seen"),
+                  QString(), 59, QStringLiteral("yesterday"), QString()};
 
-    const QList<QStringList> records = ResultsCsvRecords({gbp, noBuyNow}, buyItNow);
+    const QList<QStringList> records = ResultsCsvRecords({gbp, odd});
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0], (QStringList{QStringLiteral("Item ID"), QStringLiteral("Auction Title"),
                                       QStringLiteral("Bid Count"), QStringLiteral("Current Price"),
-                                      QStringLiteral("Buy Now"), timeHeader, QStringLiteral("Link")}));
+                                      QStringLiteral("Buy Now"), QStringLiteral("Currency"),
+                                      QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"),
+                                      QStringLiteral("Link")}));
+    // Numbers a spreadsheet reads as numbers, the currency apart, UTC times.
     QCOMPARE(records[1], (QStringList{QStringLiteral("1234"), QStringLiteral("Plates, \"fine\""), QStringLiteral("3"),
-                                      QStringLiteral("\u00a312.50 GBP"), QStringLiteral("\u00a320.00 GBP"),
-                                      QStringLiteral("1h 2m 5s"), ItemLink(QStringLiteral("1234"))}));
+                                      QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
+                                      QStringLiteral("2026-12-14T23:05:09Z"), QStringLiteral("2026-12-21T23:05:09Z"),
+                                      ItemLink(QStringLiteral("1234"))}));
+    // What is no number or time stays text, guarded; an unreadable time is left out.
     QCOMPARE(records[2], (QStringList{QStringLiteral("99"), QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("0"),
-                                      QStringLiteral("$5 USD"), QString(), QStringLiteral("59s"),
-                                      ItemLink(QStringLiteral("99"))}));
+                                      QStringLiteral("'-1+2"), QStringLiteral("12,50"), QStringLiteral("'@X"),
+                                      QString(), QString(), ItemLink(QStringLiteral("99"))}));
 }
 
 // What a spreadsheet reads back: a small RFC 4180 reader over the bytes.

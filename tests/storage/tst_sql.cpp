@@ -67,6 +67,8 @@ private slots:
     void concurrentWritersLoseNothing();
     void transactionRollsBackUnlessCommitted();
     void writeAheadLogShrinksBackToItsLimit();
+    void olderDatabaseGetsItsIndexesOnOpen_data();
+    void olderDatabaseGetsItsIndexesOnOpen();
 
 private:
     std::unique_ptr<test::TemplateDatabase> m_db;
@@ -413,6 +415,35 @@ void TestSql::writeAheadLogShrinksBackToItsLimit()
         addAlert(QStringLiteral("small %1").arg(i));
     QVERIFY2(QFileInfo(wal).size() <= kWalSizeLimitBytes, qPrintable(QString::number(QFileInfo(wal).size())));
     QCOMPARE(countOf(QStringLiteral("auctions")), 6000);
+}
+
+// A database made before the template carried an index gets it when it is
+// opened, and the statement it serves uses it.
+void TestSql::olderDatabaseGetsItsIndexesOnOpen_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("alert name") << "alerts_name" << "SELECT id FROM alerts WHERE name='lamps'";
+    QTest::newRow("item of an alert") << "auctions_parent_ebayid"
+                                      << "SELECT id FROM auctions WHERE parent=1 AND ebayid='1234'";
+}
+
+void TestSql::olderDatabaseGetsItsIndexesOnOpen()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, statement);
+    SqlQuery query;
+    QVERIFY(SqlExec(query, QStringLiteral("DROP INDEX ") + index));
+    Database::Close();
+
+    QVERIFY(Database::Open(m_db->path()));
+    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=:S0"), {index});
+    QCOMPARE(query.rowCount(), 1);
+    SqlSelect(query, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+    QStringList plan;
+    for (; !query.eof(); query.next())
+        plan << query.text(QStringLiteral("detail"));
+    QVERIFY2(plan.join(QLatin1Char(' ')).contains(index), qPrintable(plan.join(QLatin1Char(' '))));
 }
 
 QUORVEL_TEST_MAIN(TestSql)

@@ -98,7 +98,14 @@ void TestChildProcesses::startedWithTheStandardThreeOnly()
     QVERIFY(pid > 0);
     const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
     QVERIFY(QTest::qWaitFor([&] { return runs(pid, QFileInfo(sleep).canonicalFilePath()); }, 10000));
-    QCOMPARE(openDescriptors(pid), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    // Descriptors marked close-on-exec go a moment after the new program
+    // shows in /proc; anything inherited stays.
+    const QStringList standard{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    const bool onlyStandard = QTest::qWaitFor([&] { return openDescriptors(pid) == standard; }, 5000);
+    QStringList described;
+    for (const QString& fd : openDescriptors(pid))
+        described << fd + QStringLiteral(" -> ") + QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
+    QVERIFY2(onlyStandard, qPrintable(described.join(QStringLiteral(", "))));
 }
 
 void TestChildProcesses::aProgramThatCannotStartIsReported()

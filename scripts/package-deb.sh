@@ -3,15 +3,31 @@
 # its control data and file list (dpkg-deb --info, --contents), then a start
 # under Xvfb of the program unpacked from it. Prints the package's path last.
 #
-#     scripts/package-deb.sh            (build folder: ./build or $QUORVEL_BUILD_DIR)
+#     QUORVEL_UPDATE_PUBLIC_KEY=<64 hex digits> scripts/package-deb.sh
+#                                       (build folder: ./build or $QUORVEL_BUILD_DIR)
+#
+# A package must trust the release's own update key: the script refuses to
+# build without one, and refuses the development key, whose secret is public.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$here/build}"
 
+key="${QUORVEL_UPDATE_PUBLIC_KEY:-}"
+development_key=8c75b5325e469e5e63d16b62d5964b70b56475771d1edd8709e135cf58bd6967
+if ! [[ "$key" =~ ^[0-9a-fA-F]{64}$ ]]; then
+  echo "package-deb.sh: name the release's update public key (64 hexadecimal digits) in QUORVEL_UPDATE_PUBLIC_KEY;" >&2
+  echo "  see \"Updates and their signing key\" in README.md" >&2
+  exit 2
+fi
+if [ "${key,,}" = "$development_key" ]; then
+  echo "package-deb.sh: QUORVEL_UPDATE_PUBLIC_KEY is the development key, whose secret is public; use the release's key" >&2
+  exit 2
+fi
+
 "$here/scripts/install-deps.sh"
 # Only what the package holds is built: without the skip, cpack would build
 # every test and benchmark first.
-cmake -S "$here" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DQUORVEL_UPDATE_PUBLIC_KEY="$key" >/dev/null
 cmake --build "$build" --target quorvel-alert quorvel-service quorvel-bugreport --parallel "$(nproc)"
 (cd "$build" && cpack -G DEB >"$build/cpack.log") || { cat "$build/cpack.log" >&2; exit 1; }
 

@@ -30,7 +30,7 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
     const QCommandLineOption categories(QStringLiteral("categories"), QStringLiteral("Number of categories in the feed, 30 to 1000000 (default 20000)."), QStringLiteral("count"), QStringLiteral("20000"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Newest version announced by the update check (default " QUORVEL_VERSION ")."), QStringLiteral("text"), QStringLiteral(QUORVEL_VERSION));
     const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Notes announced with it."), QStringLiteral("text"), QStringLiteral("Bug fixes and small improvements."));
-    const QCommandLineOption key(QStringLiteral("signing-key"), QStringLiteral("Ed25519 secret key (libsodium; raw or hex) that signs the installer."), QStringLiteral("file"));
+    const QCommandLineOption key(QStringLiteral("signing-key"), QStringLiteral("Ed25519 secret key (libsodium; raw or hex) that signs the installer's manifest."), QStringLiteral("file"));
     const QCommandLineOption installer(QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the port here once listening."), QStringLiteral("file"));
     const QCommandLineOption makeKey(QStringLiteral("make-key"), QStringLiteral("Write a new key pair (file and file.pub), print the public key in hex and stop."), QStringLiteral("file"));

@@ -31,6 +31,8 @@ const QString kInstallerPath = QStringLiteral("/download/QuorvelAlert.exe");
 const QString kFeedPath = QStringLiteral("/mbin/cats.zip");
 // The same installer under the name the Linux build asks for.
 const QString kLinuxInstallerPath = QStringLiteral("/download/QuorvelAlert.run");
+// The installer's signed manifest lies beside it.
+const QString kManifestSuffix = QStringLiteral(".manifest");
 
 QHttpServerResponse Html(const QByteArray& page, Status status = Status::Ok)
 {
@@ -127,8 +129,8 @@ QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, co
         return QHttpServerResponse(kText, UpdateReply(m_edition.version, m_edition.notes));
     if (path == kInstallerPath || path == kLinuxInstallerPath)
         return download(m_edition.installer, path);
-    if (path == kInstallerPath + QStringLiteral(".sig") || path == kLinuxInstallerPath + QStringLiteral(".sig"))
-        return download(m_edition.installerSignature, path);
+    if (path == kInstallerPath + kManifestSuffix || path == kLinuxInstallerPath + kManifestSuffix)
+        return download(m_edition.installerManifest, path);
     if (path == QStringLiteral("/tutorial/") || path == QStringLiteral("/tutorial"))
         return Html(TutorialPage());
     if (path == QStringLiteral("/program_recommended_links.php"))

@@ -40,7 +40,7 @@ public:
         QString version;
         QString notes;
         QByteArray installer;          // empty: no installer to download
-        QByteArray installerSignature; // empty: none served
+        QByteArray installerManifest;  // signed; empty: none served
     };
 
     struct ErrorReport

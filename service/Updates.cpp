@@ -1,6 +1,8 @@
 #include "Updates.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sodium.h>
 
@@ -74,15 +76,30 @@ std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error)
     return std::nullopt;
 }
 
-QByteArray SignDetached(const QByteArray& data, const QByteArray& secretKey)
+bool IsPlainVersion(const QString& version)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    return plain.match(version).hasMatch();
+}
+
+QByteArray InstallerManifest(const QString& version, const QByteArray& installer)
+{
+    return QByteArrayLiteral("quorvel-alert-installer 1\nversion ") + version.toLatin1() + "\nsize "
+           + QByteArray::number(installer.size()) + "\nsha256 "
+           + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+QByteArray SignCombined(const QByteArray& data, const QByteArray& secretKey)
 {
     if (!SodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return signature;
+    QByteArray signedData(crypto_sign_BYTES + data.size(), '\0');
+    unsigned long long length = 0;
+    crypto_sign(reinterpret_cast<unsigned char*>(signedData.data()), &length,
+                reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()),
+                reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    signedData.truncate(qsizetype(length));
+    return signedData;
 }
 
 QByteArray PublicKeyOf(const QByteArray& secretKey)

@@ -15,8 +15,17 @@ QByteArray UpdateReply(const QString& version, const QString& notes);
 // 64-byte secret key, or nothing with the reason in *error.
 std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error);
 
-// The 64-byte detached signature of the whole data.
-QByteArray SignDetached(const QByteArray& data, const QByteArray& secretKey);
+// Whether the text is a version of digits and dots, as an installer's
+// manifest must name it ("1.5.0").
+bool IsPlainVersion(const QString& version);
+
+// The manifest of an installer: a heading line, then its version, its size
+// in bytes and its SHA-256 in hexadecimal, one "name value" a line.
+QByteArray InstallerManifest(const QString& version, const QByteArray& installer);
+
+// The data signed in libsodium's combined form: the 64-byte Ed25519
+// signature followed by the data. Empty when the key is no secret key.
+QByteArray SignCombined(const QByteArray& data, const QByteArray& secretKey);
 // The 32-byte public key of a secret key.
 QByteArray PublicKeyOf(const QByteArray& secretKey);
 

@@ -52,11 +52,17 @@ bool LoadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* 
     edition->installer = file.readAll();
     if (options.signingKey.isEmpty())
         return true;
+    // The manifest names the version: the program refuses any not newer than its own.
+    if (!IsPlainVersion(options.version)) {
+        *error = QStringLiteral("the version %1 is not digits and dots, as the installer's manifest needs")
+                     .arg(options.version);
+        return false;
+    }
     const std::optional<QByteArray> key = LoadSigningKey(options.signingKey, error);
     if (!key)
         return false;
-    edition->installerSignature = SignDetached(edition->installer, *key);
-    return !edition->installerSignature.isEmpty();
+    edition->installerManifest = SignCombined(InstallerManifest(options.version, edition->installer), *key);
+    return !edition->installerManifest.isEmpty();
 }
 
 bool WriteReadyFile(const QString& path, quint16 port, QString* error)
@@ -96,8 +102,8 @@ int main(int argc, char** argv)
     ServiceServer::EditionSettings edition;
     if (!LoadEdition(options, &edition, &error))
         return Complain(error);
-    if (!edition.installer.isEmpty() && edition.installerSignature.isEmpty())
-        Out() << "warning: no --signing-key: the installer is served without a signature" << Qt::endl;
+    if (!edition.installer.isEmpty() && edition.installerManifest.isEmpty())
+        Out() << "warning: no --signing-key: the installer is served without a signed manifest" << Qt::endl;
 
     const MsClock clock = ScaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); });
     const auto logLine = [](const QString& line) { Out() << line << Qt::endl; };

@@ -1,8 +1,9 @@
 #include "app/AboutBox.h"
 
 #include "alerts/LinkLabel.h"
-#include "ui/EditionSkin.h"
 #include "base/ProgramWide.h"
+#include "ui/EditionSkin.h"
+#include "ui/WindowSize.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -35,6 +36,7 @@ AboutBox::AboutBox(QWidget* parent)
     buildControls();
     SkinAboutBox(this);
     findChild<QLabel*>(QStringLiteral("lbVersion"))->setText(QStringLiteral("Version ") + kProgramVersion);
+    FixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
 }
 
 void AboutBox::buildControls()
@@ -42,8 +44,6 @@ void AboutBox::buildControls()
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("pnlAbout"));
     panel->setFrameShape(QFrame::StyledPanel);

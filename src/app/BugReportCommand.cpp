@@ -2,12 +2,12 @@
 
 #include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "platform/DetachedProcess.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QProcess>
 
 namespace quorvel {
 
@@ -23,7 +23,7 @@ QString BugReporterPath(const QString& programFolder)
 
 BugReportCommand::BugReportCommand()
     : m_launcher([](const QString& program, const QStringList& arguments) {
-          return QProcess::startDetached(program, arguments);
+          return StartDetachedProcess(program, arguments);
       }),
       m_quitter([] { QCoreApplication::exit(0); })
 {

@@ -18,7 +18,8 @@ QString BugReporterPath(const QString& programFolder);
 class BugReportCommand
 {
 public:
-    // Starts a program detached; QProcess::startDetached unless a test swaps it.
+    // Starts a program detached with only the standard descriptors open;
+    // StartDetachedProcess unless a test swaps it.
     using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
     // Ends the message loop; QCoreApplication::exit unless a test swaps it.
     using Quitter = std::function<void()>;

@@ -1,10 +1,16 @@
 #include "app/PageFetch.h"
 
 #include "checking/Fetch.h"
+#include "updates/BoundedGet.h"
 
 #include <QNetworkAccessManager>
 
 namespace quorvel {
+
+namespace {
+constexpr std::chrono::milliseconds kPageSilence{60000};
+constexpr std::chrono::milliseconds kPageDeadline{120000};
+} // namespace
 
 PageFetch::PageFetch(const QUrl& address, QObject* parent)
     : QObject(parent), m_address(address)
@@ -23,13 +29,15 @@ void PageFetch::start()
 {
     if (m_thread)
         return;
-    const QString address = m_address.toString(QUrl::FullyEncoded);
-    m_thread.reset(QThread::create([this, address] {
-        // The client belongs to this thread, as the fetch routines require.
+    m_thread.reset(QThread::create([this] {
+        // The client belongs to this thread, and no proxy is put on it.
         QNetworkAccessManager client;
-        FetchOptions options;
-        options.cancel = &m_cancel;
-        const QString body = FetchText(address, client, options);
+        GetLimits limits;
+        limits.bodyCap = kDefaultTextBodyCap;
+        limits.silence = kPageSilence;
+        limits.deadline = kPageDeadline;
+        limits.cancel = &m_cancel;
+        const QString body = BoundedGetText(client, m_address, limits);
         if (m_cancel)
             return;
         QMetaObject::invokeMethod(this, [this, body] {

@@ -8,9 +8,10 @@
 
 namespace quorvel {
 
-// Fetches one page in the background with the program's own HTTP client (the
-// fetch routines, so the proxy settings and limits apply) and reports on the
-// thread that made it. Destroying it aborts a fetch still running.
+// Fetches one page in the background with the program's own HTTP client,
+// bounded as every fetch is but never through the proxy settings (the pages
+// shown embedded are not given them), and reports on the thread that made
+// it. Destroying it aborts a fetch still running.
 class PageFetch : public QObject
 {
     Q_OBJECT

@@ -1,10 +1,12 @@
 #include "bugreport/BugReport.h"
 
 #include "base/ProgramWide.h"
+#include "platform/RegularFile.h"
 #include "storage/Provisioning.h"
 #include "ui/DataFolderFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,12 +17,21 @@ namespace quorvel {
 
 namespace {
 
+// The lines in the file's last kLogTailBytes; the first of them is dropped
+// when the tail begins inside it.
 QStringList linesOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFileForReading(file, path))
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const qint64 start = qMax<qint64>(0, file.size() - kLogTailBytes);
+    if (!file.seek(start))
+        return {};
+    // The file may grow while it is read: never more than the tail.
+    QByteArray tail = file.read(kLogTailBytes);
+    if (start > 0)
+        tail.remove(0, tail.indexOf('\n') + 1);
+    QStringList lines = QString::fromUtf8(tail).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -42,8 +53,14 @@ QStringList LastLogLines(const QString& logFile, int count)
 
 QString DatabaseIntegrity(const QString& databaseFile)
 {
-    if (!QFile::exists(databaseFile))
+    if (!QFileInfo::exists(databaseFile))
         return QStringLiteral("no database at ") + databaseFile;
+    {
+        // SQLite would wait forever on a FIFO.
+        QFile probe;
+        if (!OpenRegularFileForReading(probe, databaseFile))
+            return QStringLiteral("not checked: ") + databaseFile + QStringLiteral(" is no regular file");
+    }
     const QString name = QStringLiteral("bugreport-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString result;
     {
@@ -106,6 +123,16 @@ QString ComposeBugReport(const BugReportFacts& facts)
     for (const QString& line : facts.logTail)
         report += line + QLatin1Char('\n');
     return report;
+}
+
+QString ForTerminal(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
 }
 
 } // namespace quorvel

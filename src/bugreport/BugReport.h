@@ -19,14 +19,17 @@ struct BugReportFacts
 };
 
 inline constexpr int kBugReportLogLines = 200;
+// The most read of each log file, from its end: plenty for its last lines.
+inline constexpr qint64 kLogTailBytes = 256 * 1024;
 
 // The last count lines of the log: the current file, preceded by the file it
-// rotated into when the current one holds fewer lines.
+// rotated into when the current one holds fewer lines. Only regular files
+// are read, and of each only its last kLogTailBytes.
 QStringList LastLogLines(const QString& logFile, int count);
 
 // Runs SQLite's integrity check on the database file, opened read-only.
 // "ok" for a sound database, the check's findings otherwise, or why it could
-// not run.
+// not run (a FIFO or a device in its place is not opened).
 QString DatabaseIntegrity(const QString& databaseFile);
 
 // The operating system, its kernel, the processor and the Qt version.
@@ -37,5 +40,9 @@ BugReportFacts GatherBugReport(const QString& productTitle, const QString& dataF
 
 // The report as plain text.
 QString ComposeBugReport(const BugReportFacts& facts);
+
+// The text with every control character but line feed and tab shown as the
+// replacement character, so nothing read from a log can steer a terminal.
+QString ForTerminal(const QString& text);
 
 } // namespace quorvel

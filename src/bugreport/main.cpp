@@ -1,6 +1,7 @@
 // The bug-report program. The main program starts it with "-run" just before
 // it ends; it gathers what support needs to know and shows it to the user.
-// "--print" writes the same report to standard output instead.
+// "--print" writes the same report to standard output instead, with no
+// control character a terminal would act on.
 #include "bugreport/BugReport.h"
 #include "bugreport/BugReportWindow.h"
 #include "platform/Folders.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     const QString report =
         quorvel::ComposeBugReport(quorvel::GatherBugReport(title, quorvel::DefaultDataFolder()));
     if (QCoreApplication::arguments().contains(QStringLiteral("--print"))) {
-        QTextStream(stdout) << report;
+        QTextStream(stdout) << quorvel::ForTerminal(report);
         return 0;
     }
     quorvel::BugReportWindow window(report);

@@ -27,7 +27,6 @@ inline const QString kSharePath = QStringLiteral("/share/");
 inline const QString kDonatePath = QStringLiteral("/donate/");
 // Paths of the edition host.
 inline const QString kUpdatesPath = QStringLiteral("/updates.php");
-inline const QString kInstallerPath = QStringLiteral("/download/QuorvelAlert.exe");
 inline const QString kTutorialPath = QStringLiteral("/tutorial/");
 inline const QString kRecommendedLinksPath = QStringLiteral("/program_recommended_links.php");
 

@@ -1,11 +1,11 @@
 #include "updates/InstallerHandOver.h"
 
 #include "base/Logging.h"
+#include "platform/DetachedProcess.h"
 #include "ui/DataFolderFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace quorvel {
 
@@ -43,7 +43,7 @@ bool HandOverToInstaller(const QString& installerPath, const QString& dataFolder
     const QString marker = UpdateMarkerPath(dataFolder);
     if (!WriteMarker(marker))
         return false;
-    if (!QProcess::startDetached(installerPath, {}, QFileInfo(installerPath).absolutePath())) {
+    if (!StartDetachedProcess(installerPath, {}, QFileInfo(installerPath).absolutePath())) {
         LogError(lcUpdates, QStringLiteral("Cannot start the installer: ") + installerPath);
         QFile::remove(marker);
         return false;

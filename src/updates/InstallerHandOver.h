@@ -6,7 +6,7 @@ namespace quorvel {
 
 // Hands a verified installer over: makes it executable by its owner only,
 // writes the "update" marker into the data folder and starts the installer
-// detached, without arguments. When the installer cannot be started the
+// detached, without arguments and with only the standard descriptors open. When the installer cannot be started the
 // marker is taken back, so the next start does not act on an update that
 // never ran. True when the installer was started.
 bool HandOverToInstaller(const QString& installerPath, const QString& dataFolder);

@@ -3,28 +3,14 @@
 #include "base/Logging.h"
 #include "checking/Fetch.h"
 #include "updates/InstallerHandOver.h"
-#include "updates/InstallerSignature.h"
 #include "updates/UpdateRules.h"
 
-#include <QEventLoop>
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 
 namespace quorvel {
-
-namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
-const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
-constexpr int kMaxRedirects = 10;
-constexpr int kAbortPollMs = 50;
-// A signature file is 64 bytes; anything much larger is not one.
-constexpr qint64 kSignatureCap = 1024;
-
-} // namespace
 
 UpdateDownload* UpdateDownload::Launch(const QString& url, const QString& fileName,
                                          const DownloadSettings& settings, DownloadReporter& reporter,
@@ -77,136 +63,116 @@ void UpdateDownload::run()
 
 void UpdateDownload::runDownload()
 {
-    bool succeeded = false;
+    Outcome outcome = Outcome::Failed;
     {
         QNetworkAccessManager client;
-        succeeded = m_file->isOpen() && downloadInstaller(client)
-                    && verifySignature(client) && !m_aborted
-                    && HandOverToInstaller(m_fileName, m_settings.dataFolder);
+        outcome = fetchVerifyAndStart(client);
     }
-    if (!succeeded) {
+    if (outcome != Outcome::Started) {
         m_file->close();
         if (QFile::exists(m_fileName) && !QFile::remove(m_fileName))
             LogError(lcUpdates, QStringLiteral("Cannot delete the failed download ") + m_fileName);
-        report([this] { m_reporter.ShowDownloadFailed(); });
+        const QString status = outcome == Outcome::NoKey        ? kStatusNoUpdateKey
+                               : outcome == Outcome::Unverified ? kStatusUnverified
+                                                                : kStatusDownloadFailed;
+        report([this, &status] { m_reporter.ShowDownloadFailed(status); });
     }
-    report([this, succeeded] { m_reporter.FinishDownload(this, succeeded); });
+    const bool started = outcome == Outcome::Started;
+    report([this, started] { m_reporter.FinishDownload(this, started); });
 }
 
-bool UpdateDownload::downloadInstaller(QNetworkAccessManager& client)
+UpdateDownload::Outcome UpdateDownload::fetchVerifyAndStart(QNetworkAccessManager& client)
 {
-    Transfer transfer;
-    transfer.cap = m_settings.maxInstallerBytes;
-    transfer.take = [this](const QByteArray& chunk) { return m_file->write(chunk) == chunk.size(); };
-    transfer.begin = [this](qint64 total) { workBegin(total); };
-    transfer.progress = [this](qint64 transferred) { work(transferred); };
-    const bool received = get(client, QUrl(m_url), transfer);
-    const bool written = m_file->flush() && m_file->size() > 0;
-    m_file->close();
-    if (received && !written)
-        LogError(lcUpdates, QStringLiteral("The installer could not be written: ") + m_fileName);
-    return received && written;
+    if (m_settings.publicKey.size() != kUpdatePublicKeyBytes) {
+        LogError(lcUpdates, QStringLiteral("No key to verify updates with: the download is refused"));
+        return Outcome::NoKey;
+    }
+    if (!m_file->isOpen() || !ApplyProxy(client))
+        return Outcome::Failed;
+    Outcome failure = Outcome::Failed;
+    const std::optional<InstallerManifest> manifest = fetchManifest(client, &failure);
+    if (!manifest)
+        return failure;
+    const Outcome downloaded = downloadInstaller(client, *manifest);
+    if (downloaded != Outcome::Started)
+        return downloaded;
+    if (m_aborted || !HandOverToInstaller(m_fileName, m_settings.dataFolder))
+        return Outcome::Failed;
+    return Outcome::Started;
 }
 
-bool UpdateDownload::verifySignature(QNetworkAccessManager& client)
+std::optional<InstallerManifest> UpdateDownload::fetchManifest(QNetworkAccessManager& client, Outcome* failure)
 {
-    QByteArray signature;
-    Transfer transfer;
-    transfer.cap = kSignatureCap;
-    transfer.take = [&signature](const QByteArray& chunk) {
-        signature += chunk;
+    QByteArray signedManifest;
+    GetSink sink;
+    sink.take = [&signedManifest](const QByteArray& piece) {
+        signedManifest += piece;
         return true;
     };
-    const bool fetched = get(client, SignatureAddressOf(QUrl(m_url)), transfer);
-    if (!fetched) {
-        LogError(lcUpdates, QStringLiteral("No signature for the installer"));
-        return false;
+    if (!BoundedGet(client, ManifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink)) {
+        LogError(lcUpdates, QStringLiteral("No manifest for the installer"));
+        *failure = Outcome::Failed;
+        return std::nullopt;
     }
-    if (!VerifyFileSignature(m_fileName, signature, m_settings.publicKey)) {
-        LogError(lcUpdates, QStringLiteral("The installer's signature does not verify; it is not started"));
-        return false;
+    *failure = Outcome::Unverified;
+    std::optional<InstallerManifest> manifest = OpenSignedManifest(signedManifest, m_settings.publicKey);
+    if (!manifest) {
+        LogError(lcUpdates, QStringLiteral("The installer's manifest does not verify"));
+        return std::nullopt;
     }
-    return true;
+    const QVersionNumber running = PlainVersion(kProgramVersion);
+    if (!IsNewerVersion(manifest->version, running)) {
+        LogError(lcUpdates, QStringLiteral("Version %1 offered is not newer than %2: refused")
+                                .arg(manifest->version.toString(), running.toString()));
+        return std::nullopt;
+    }
+    if (manifest->size > m_settings.maxInstallerBytes) {
+        LogError(lcUpdates, QStringLiteral("Installer of %1 bytes is larger than allowed").arg(manifest->size));
+        return std::nullopt;
+    }
+    return manifest;
 }
 
-bool UpdateDownload::get(QNetworkAccessManager& client, const QUrl& address, const Transfer& transfer)
+UpdateDownload::Outcome UpdateDownload::downloadInstaller(QNetworkAccessManager& client,
+                                                            const InstallerManifest& manifest)
 {
-    const qint64 cap = transfer.cap;
-    if (m_aborted || !ApplyProxy(client))
-        return false;
-    QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(int(m_settings.readTimeout.count()));
-
-    const std::unique_ptr<QNetworkReply> reply(client.get(request));
-    QEventLoop loop;
-    bool broken = false;
-    bool begun = false;
-    qint64 received = 0;
-    const auto breakOff = [&](const QString& why) {
-        if (broken)
-            return;
-        broken = true;
-        LogError(lcUpdates, why + QStringLiteral(": ") + address.toString());
-        reply->abort();
-    };
-    const auto takeBody = [&] {
-        if (broken || !reply->isOpen() || !IsSuccessStatus(*reply)) {
-            if (reply->isOpen())
-                reply->readAll();  // a failure page is never stored
-            return;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 written = 0;
+    bool overlong = false;
+    GetSink sink;
+    sink.take = [&](const QByteArray& piece) {
+        // Not one byte past what the manifest names is kept.
+        if (piece.size() > manifest.size - written) {
+            overlong = true;
+            return false;
         }
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (received > cap)
-            breakOff(QStringLiteral("Answer larger than %1 bytes").arg(cap));
-        else if (!chunk.isEmpty() && !transfer.take(chunk))
-            breakOff(QStringLiteral("Answer could not be stored"));
+        hash.addData(piece);
+        written += piece.size();
+        return m_file->write(piece) == piece.size();
     };
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
-        if (IsFollowableRedirect(reply->url(), target))
-            emit reply->redirectAllowed();
-        else
-            breakOff(QStringLiteral("Redirect refused to ") + target.toString());
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, takeBody);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64) {
-        if (broken || !IsSuccessStatus(*reply))
-            return;
-        if (!begun) {
-            begun = true;
-            // Only what the server announced counts; the reply's own total
-            // turns into the bytes received once an unannounced body ends.
-            const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (total > cap)
-                return breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
-            if (transfer.begin)
-                transfer.begin(total > 0 ? total : 0);
-        }
-        if (transfer.progress)
-            transfer.progress(done);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer abortPoll;
-    QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
-        if (m_aborted)
-            breakOff(QStringLiteral("Download aborted"));
-    });
-    abortPoll.start(kAbortPollMs);
-    if (!reply->isFinished())
-        loop.exec();
-    takeBody();
-
-    if (broken)
-        return false;
-    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
-        LogError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
-        return false;
+    sink.begin = [this](qint64 total) { workBegin(total); };
+    sink.progress = [this](qint64 received) { work(received); };
+    const bool received = BoundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink);
+    const bool flushed = m_file->flush();
+    m_file->close();
+    if (overlong || (received && (written != manifest.size || hash.result() != manifest.sha256))) {
+        LogError(lcUpdates, QStringLiteral("The installer does not match its manifest; it is not started"));
+        return Outcome::Unverified;
     }
-    return true;
+    if (!received || !flushed) {
+        LogError(lcUpdates, QStringLiteral("The installer could not be downloaded: ") + m_fileName);
+        return Outcome::Failed;
+    }
+    return Outcome::Started;
+}
+
+GetLimits UpdateDownload::limits(qint64 bodyCap) const
+{
+    GetLimits limits;
+    limits.bodyCap = bodyCap;
+    limits.silence = m_settings.readTimeout;
+    limits.cancel = &m_aborted;
+    return limits;
 }
 
 void UpdateDownload::workBegin(qint64 total)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "updates/BoundedGet.h"
+#include "updates/InstallerManifest.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QNetworkAccessManager;
 class QUrl;
@@ -27,8 +31,9 @@ public:
     virtual ~DownloadReporter() = default;
     // The size label's and the percent label's texts.
     virtual void ShowDownloadProgress(const QString& sizeText, const QString& percentText) = 0;
-    // The download failed or was aborted; the file is already gone.
-    virtual void ShowDownloadFailed() = 0;
+    // The download failed, was aborted or refused; the file is already gone.
+    // status: the status line that says which.
+    virtual void ShowDownloadFailed(const QString& status) = 0;
     // The end; on success the installer is already running.
     virtual void FinishDownload(UpdateDownload* download, bool succeeded) = 0;
 };
@@ -36,14 +41,16 @@ public:
 struct DownloadSettings
 {
     QString dataFolder;             // receives the "update" marker
-    QByteArray publicKey;           // the installer must be signed for it
+    QByteArray publicKey;           // the manifest must be signed for it; empty: nothing is accepted
     std::chrono::milliseconds readTimeout{30000};  // no byte for this long ends the transfer
     qint64 maxInstallerBytes = 512LL * 1024 * 1024;
 };
 
-// The installer download on a thread of its own: GETs the installer into its
-// file, then its detached signature, verifies the whole file and only then
-// hands it to the installer. Any failure, the abort included, deletes the
+// The installer download on a thread of its own: GETs the installer's signed
+// manifest, opens it under the public key and refuses a version not newer
+// than the running one; then GETs the installer into its file, no byte past
+// the manifest's size, hashing it on the way, and only an exact match is
+// handed to the installer. Any failure, the abort included, deletes the
 // file: nothing unverified is ever started or left behind.
 //
 // The file is created (or emptied) at construction, on the UI thread, so a
@@ -76,18 +83,13 @@ private:
     UpdateDownload(const QString& url, const QString& fileName, const DownloadSettings& settings,
                     DownloadReporter& reporter, QObject* uiContext);
 
+    enum class Outcome { Started, Failed, Unverified, NoKey };
+
     void runDownload();
-    bool downloadInstaller(QNetworkAccessManager& client);
-    bool verifySignature(QNetworkAccessManager& client);
-    struct Transfer
-    {
-        qint64 cap = 0;                                  // larger bodies fail
-        std::function<bool(const QByteArray&)> take;     // each body chunk; false stops
-        std::function<void(qint64 total)> begin;         // the announced total, 0 if none
-        std::function<void(qint64 received)> progress;   // bytes so far
-    };
-    // One GET of a successful answer's body into the transfer.
-    bool get(QNetworkAccessManager& client, const QUrl& address, const Transfer& transfer);
+    Outcome fetchVerifyAndStart(QNetworkAccessManager& client);
+    std::optional<InstallerManifest> fetchManifest(QNetworkAccessManager& client, Outcome* failure);
+    Outcome downloadInstaller(QNetworkAccessManager& client, const InstallerManifest& manifest);
+    GetLimits limits(qint64 bodyCap) const;
     void workBegin(qint64 total);
     void work(qint64 transferred);
     void updateDisplay();

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -16,18 +17,36 @@ const QString kVersionPrefix = QStringLiteral("Version: ");
 const QString kNotesPrefix = QStringLiteral("Notes: ");
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// A reply is shown as text: characters that would break or reorder the
-// lines of the box (controls, line and paragraph separators) are shown as
-// the replacement character.
+// Marks, embeddings, overrides and isolates that change the direction of
+// the text around them.
+bool isDirectionControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+           || c == 0x061C;
+}
+
+// A reply is shown as text: characters that would break, reorder or turn
+// round the lines of the box (controls, line and paragraph separators,
+// direction controls) are shown as the replacement character.
 QString Displayable(QString line)
 {
     for (QChar& c : line) {
         const QChar::Category category = c.category();
         if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
+            || category == QChar::Separator_Paragraph || isDirectionControl(c.unicode()))
             c = QChar::ReplacementCharacter;
     }
     return line;
+}
+
+// "Version: " and a version of digits and dots with an optional short
+// suffix ("1.5.0", "2.0-beta1"), in any letter case, blanks around.
+bool isVersionLine(const QString& line)
+{
+    static const QRegularExpression versionLine(
+        QStringLiteral("^\\s*version: +[0-9]{1,9}(\\.[0-9]{1,9}){0,3}([-+~][0-9A-Za-z.]{1,20})?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return versionLine.match(line).hasMatch();
 }
 
 } // namespace
@@ -37,7 +56,8 @@ UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& pro
     UpdateCheckOutcome outcome;
     const QStringList lines = reply.split(kLineBreak);
     const QString first = lines.value(0);
-    if (first.trimmed() == kFetchError) {
+    // "ERROR", the fetch's failure, is no version line either.
+    if (!isVersionLine(first)) {
         outcome.description << kUnreachableLine;
         return outcome;
     }
@@ -94,11 +114,11 @@ QString InstallerDownloadPath(QRandomGenerator& random)
     return InstallerServerPath() + QStringLiteral("?ABB=") + QString::number(m);
 }
 
-QUrl SignatureAddressOf(const QUrl& installerAddress)
+QUrl ManifestAddressOf(const QUrl& installerAddress)
 {
-    QUrl signature = installerAddress;
-    signature.setPath(installerAddress.path() + QStringLiteral(".sig"));
-    return signature;
+    QUrl manifest = installerAddress;
+    manifest.setPath(installerAddress.path() + QStringLiteral(".manifest"));
+    return manifest;
 }
 
 QString UpdateTmpFolder(const QString& dataFolder)

@@ -20,6 +20,8 @@ inline const QString kStatusComplete = QStringLiteral("Complete");
 inline const QString kStatusDownloadFailed = QStringLiteral("Error trying to download file..");
 inline const QString kStatusRemoveFailed = QStringLiteral("Error removing temp file.");
 inline const QString kStatusInstalling = QStringLiteral("Download complete, installing...");
+inline const QString kStatusUnverified = QStringLiteral("Download refused: the update could not be verified");
+inline const QString kStatusNoUpdateKey = QStringLiteral("Download refused: this copy has no key to verify updates");
 inline const QString kUnreachableLine = QStringLiteral("Unable to access server. Please try again");
 inline const QString kNewVersionPrefix = QStringLiteral("New version found: ");
 inline const QString kNoNewVersionLine = QStringLiteral("No new version found");
@@ -32,9 +34,12 @@ struct UpdateCheckOutcome
     QStringList description;  // lines for the description box, plain text
 };
 
-// Reads the update reply as FetchText hands it over (or "ERROR"). The first
-// line must equal "Version: " + programVersion exactly; anything else is a
-// new version. A reply of one line is a new version with empty notes.
+// Reads the update reply as the fetch hands it over (or "ERROR"). A first
+// line that is not "Version: " and a version (any letter case, blanks
+// around) is no answer of the update server: a portal's page, say. Then the
+// server counts as unreachable. The first line must equal "Version: " +
+// programVersion exactly; any other version is a new one. A reply of one
+// line is a new version with empty notes.
 UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& programVersion = kProgramVersion);
 
 // The same over the raw body as it came off the wire: any bytes at all,
@@ -52,8 +57,8 @@ QString InstallerFileName();
 // The installer's address with "?ABB=m", m the sum of two draws (0-49, 0-99).
 QString InstallerDownloadPath(QRandomGenerator& random);
 
-// The detached signature lies beside the installer: its path + ".sig".
-QUrl SignatureAddressOf(const QUrl& installerAddress);
+// The installer's signed manifest lies beside it: its path + ".manifest".
+QUrl ManifestAddressOf(const QUrl& installerAddress);
 
 // The data folder's "_tmp" folder, ending in a separator.
 QString UpdateTmpFolder(const QString& dataFolder);

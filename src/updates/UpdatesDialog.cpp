@@ -1,18 +1,19 @@
 #include "updates/UpdatesDialog.h"
 
-#include "ui/EditionSkin.h"
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
+#include "ui/EditionSkin.h"
 #include "checking/Fetch.h"
 #include "net/Endpoints.h"
-#include "updates/InstallerSignature.h"
+#include "ui/WindowSize.h"
+#include "updates/BoundedGet.h"
+#include "updates/InstallerManifest.h"
 #include "updates/UpdateRules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -32,9 +34,11 @@ constexpr int kClientWidth = 376;
 constexpr int kClientHeight = 238;
 constexpr int kSilentCheckDelayMs = 1000;
 // The reply is two short lines; a captive portal's page or an endless body
-// is cut off long before it could hold up the window.
+// is cut off long before it could hold up the window, and so is a server
+// that drips it.
 constexpr qint64 kReplyCap = 64 * 1024;
 constexpr std::chrono::milliseconds kCheckTimeout{30000};
+constexpr std::chrono::milliseconds kCheckDeadline{60000};
 // How long the program's end waits for an aborted download to let go.
 constexpr int kDownloadEndBoundMs = 5000;
 
@@ -65,11 +69,13 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 UpdatesDialog::UpdatesDialog(QWidget* parent)
     : QDialog(parent)
     , m_client(new QNetworkAccessManager(this))
+    , m_updateKey(BuiltInUpdatePublicKey())
 {
     setObjectName(QStringLiteral("TdlgUpdates"));
     buildControls();
     SkinUpdatesDialog(this);
     m_version->setText(kProgramVersion);
+    FixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
     if (!QDir().mkpath(UpdateTmpFolder(programWide.dataFolder)))
         LogError(lcUpdates, QStringLiteral("Cannot create ") + UpdateTmpFolder(programWide.dataFolder));
 
@@ -91,8 +97,6 @@ void UpdatesDialog::buildControls()
     setWindowTitle(QStringLiteral("Check for updates"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-
     auto* heading = boldLabel(QStringLiteral("Check for software updates"), "lbHeading", this);
     QFont underlined = heading->font();
     underlined.setUnderline(true);
@@ -201,7 +205,7 @@ void UpdatesDialog::runStartupCheck()
     RunCheck();
     if (m_description.isEmpty() || !m_description.first().contains(QStringLiteral("New version found:")))
         return;
-    QMessageBox question(QMessageBox::Information, QGuiApplication::applicationDisplayName(), kDownloadQuestion,
+    QMessageBox question(QMessageBox::Information, programWide.productTitle, kDownloadQuestion,
                          QMessageBox::Yes | QMessageBox::No, parentWidget());
     if (question.exec() != QMessageBox::Yes)
         return;
@@ -219,11 +223,13 @@ void UpdatesDialog::RunCheck()
     setDescription({});
     setStatus(kStatusChecking);
 
-    FetchOptions options;
-    options.maxBodyBytes = kReplyCap;
-    options.transferTimeout = kCheckTimeout;
-    const QString address = Endpoints::HttpAddress(programWide.editionHost, UpdateCheckPath(*QRandomGenerator::global()));
-    const UpdateCheckOutcome outcome = InterpretUpdateReply(FetchText(address, *m_client, options));
+    GetLimits limits;
+    limits.bodyCap = kReplyCap;
+    limits.silence = kCheckTimeout;
+    limits.deadline = kCheckDeadline;
+    const QUrl address(Endpoints::HttpAddress(programWide.editionHost, UpdateCheckPath(*QRandomGenerator::global())));
+    const QString reply = ApplyProxy(*m_client) ? BoundedGetText(*m_client, address, limits) : kFetchError;
+    const UpdateCheckOutcome outcome = InterpretUpdateReply(reply);
 
     if (outcome.reachable)
         setStatus(kStatusDisplaying);
@@ -245,7 +251,7 @@ void UpdatesDialog::StartDownload()
     const QString installer = UpdateTmpFolder(programWide.dataFolder) + InstallerFileName();
     if (m_download || (QFile::exists(installer) && !QFile::remove(installer))) {
         setStatus(kStatusRemoveFailed);
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), kRemoveFailedMessage,
+        QMessageBox box(QMessageBox::Critical, programWide.productTitle, kRemoveFailedMessage,
                         QMessageBox::Ok, this);
         box.exec();
         m_checkNow->setEnabled(checkNowWasEnabled);
@@ -255,7 +261,7 @@ void UpdatesDialog::StartDownload()
 
     DownloadSettings settings;
     settings.dataFolder = programWide.dataFolder;
-    settings.publicKey = BuiltInUpdatePublicKey();
+    settings.publicKey = m_updateKey;
     const QString address = Endpoints::HttpAddress(programWide.editionHost, InstallerDownloadPath(*QRandomGenerator::global()));
     m_download = UpdateDownload::Launch(address, installer, settings, *this, this);
 
@@ -280,9 +286,9 @@ void UpdatesDialog::ShowDownloadProgress(const QString& sizeText, const QString&
     m_percent->setText(percentText);
 }
 
-void UpdatesDialog::ShowDownloadFailed()
+void UpdatesDialog::ShowDownloadFailed(const QString& status)
 {
-    setStatus(kStatusDownloadFailed);
+    setStatus(status);
 }
 
 void UpdatesDialog::FinishDownload(UpdateDownload* download, bool succeeded)

@@ -2,6 +2,7 @@
 
 #include "updates/UpdateDownload.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -29,6 +30,9 @@ public:
     // The description box's lines.
     QStringList descriptionLines() const { return m_description; }
     UpdateDownload* currentDownload() const { return m_download; }
+    // The key installers' manifests must be signed with: the build's unless
+    // set (tests name the development key); empty accepts nothing.
+    void setUpdateKey(const QByteArray& publicKey) { m_updateKey = publicKey; }
 
 public slots:
     // "Check for Updates" in the Help menu.
@@ -55,10 +59,11 @@ private:
 
     // DownloadReporter
     void ShowDownloadProgress(const QString& sizeText, const QString& percentText) override;
-    void ShowDownloadFailed() override;
+    void ShowDownloadFailed(const QString& status) override;
     void FinishDownload(UpdateDownload* download, bool succeeded) override;
 
     QNetworkAccessManager* m_client = nullptr;
+    QByteArray m_updateKey;
     QTimer* m_silentCheck = nullptr;
     QLabel* m_version = nullptr;
     QTextEdit* m_descriptionBox = nullptr;

@@ -6,11 +6,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -44,6 +49,11 @@ public:
 private slots:
     void lastLogLines_data();
     void lastLogLines();
+    void onlyTheTailOfALongLogIsRead();
+    void forTerminalStripsControls_data();
+    void forTerminalStripsControls();
+    void printedReportSurvivesHostileFiles_data();
+    void printedReportSurvivesHostileFiles();
     void integrityOfASoundDatabase();
     void integrityOfADamagedDatabase();
     void integrityWithoutADatabase();
@@ -81,6 +91,106 @@ void TestBugReport::lastLogLines()
         writeLines(log + QStringLiteral(".1"), 1, rotatedLines);
 
     QCOMPARE(LastLogLines(log, kBugReportLogLines), expected);
+}
+
+void TestBugReport::onlyTheTailOfALongLogIsRead()
+{
+    // 30 MB of log: its last lines come from its last bytes only.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log.sil"));
+    {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray padding(200, '.');
+        for (int line = 1; line <= 150000; ++line)
+            file.write("line " + QByteArray::number(line) + ' ' + padding + '\n');
+    }
+    QVERIFY(QFileInfo(log).size() > 30'000'000);
+    const QStringList lines = LastLogLines(log, kBugReportLogLines);
+    QCOMPARE(lines.size(), kBugReportLogLines);
+    QVERIFY(lines.first().startsWith(QStringLiteral("line 149801 ")));
+    QVERIFY(lines.last().startsWith(QStringLiteral("line 150000 ")));
+}
+
+void TestBugReport::forTerminalStripsControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain lines and tabs kept") << "a\tb\nc\n" << "a\tb\nc\n";
+    QTest::newRow("escape sequence") << "\x1b]0;owned\x07\x1b[2Jx" << "\uFFFD]0;owned\uFFFD\uFFFD[2Jx";
+    QTest::newRow("carriage return and backspace") << "ok\rbad\b" << "ok\uFFFDbad\uFFFD";
+    QTest::newRow("C1 control sequence introducer") << QStringLiteral("\u009B31m") << QStringLiteral("\uFFFD31m");
+    QTest::newRow("delete") << QStringLiteral("a\u007Fb") << QStringLiteral("a\uFFFDb");
+}
+
+void TestBugReport::forTerminalStripsControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ForTerminal(text), shown);
+}
+
+void TestBugReport::printedReportSurvivesHostileFiles_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("log is a FIFO") << "fifo log";
+    QTest::newRow("log links to /dev/zero") << "zero log";
+    QTest::newRow("rotated log is a FIFO") << "fifo rotated";
+    QTest::newRow("database is a FIFO") << "fifo database";
+    QTest::newRow("database links to /dev/zero") << "zero database";
+    QTest::newRow("log with escape sequences") << "escapes";
+}
+
+void TestBugReport::printedReportSurvivesHostileFiles()
+{
+    QFETCH(QString, what);
+    const QString program = qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") + QStringLiteral("/quorvel-bugreport");
+    const QString dataFolder = m_home->dataFolder();
+    const QString logs = dataFolder + QStringLiteral("_logs/");
+    QVERIFY(QDir(logs).removeRecursively());
+    QVERIFY(QDir().mkpath(logs));
+    const QString log = logs + QStringLiteral("log.sil");
+    const QString database = dataFolder + QStringLiteral("DB.mdb");
+    QFile::remove(database);
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(logs).removeRecursively();
+        QFile::remove(database);
+    });
+    const auto fifo = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    if (what == QStringLiteral("fifo log"))
+        QVERIFY(fifo(log));
+    else if (what == QStringLiteral("zero log"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log));
+    else if (what == QStringLiteral("fifo rotated")) {
+        writeLines(log, 1, 3);
+        QVERIFY(fifo(log + QStringLiteral(".1")));
+    } else if (what == QStringLiteral("fifo database"))
+        QVERIFY(fifo(database));
+    else if (what == QStringLiteral("zero database"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), database));
+    else {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("line 1\n\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31mred\n");
+    }
+
+    QProcess printing;
+    printing.start(program, {QStringLiteral("--print")});
+    QVERIFY(printing.waitForStarted());
+    const bool ended = printing.waitForFinished(20000);
+    if (!ended)
+        printing.kill();
+    QVERIFY2(ended, "the bug reporter hung on a file that is no regular file");
+    const QByteArray report = printing.readAllStandardOutput();
+    QVERIFY(report.contains("Version: 1.4.0"));
+    QVERIFY2(report.size() < 1024 * 1024, "the report grew with what it read");
+    QVERIFY(!report.contains('\x1b'));
+    QVERIFY(!report.contains('\x07'));
+    QVERIFY(!report.contains("\xc2\x9b"));
+    if (what == QStringLiteral("escapes"))
+        QVERIFY(report.contains("31mred\n"));
+    if (what.endsWith(QStringLiteral("database")))
+        QVERIFY(report.contains("is no regular file"));
 }
 
 void TestBugReport::integrityOfASoundDatabase()

@@ -1,5 +1,6 @@
 #include "../results/WebEngineTestMain.h"
 #include "HttpTestServer.h"
+#include "LabelFit.h"
 
 #include "app/BugReportCommand.h"
 #include "app/HelpCommands.h"
@@ -11,16 +12,19 @@
 #include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 #include "net/ProxyDialog.h"
+#include "net/ProxySettings.h"
 #include "platform/Folders.h"
 #include "storage/Sql.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -54,6 +58,8 @@ private slots:
 
     void windowsAreMadeOnceInTheEditionLook();
     void aboutShownTwiceIsOneWindow();
+    void aboutTextsFitAtAnyFontSize_data();
+    void aboutTextsFitAtAnyFontSize();
     void proxyDialogOpensWithoutBlocking();
     void searchHelpShowsTheSyntaxTable();
     void outreachCommandsOpenTheirPages_data();
@@ -61,6 +67,7 @@ private slots:
     void linksPageIsRequestedAtStartWithoutAWebEngine();
     void linksPageShownWhenFirstOpened();
     void linksPageThatFailsShowsTheViewsOwnFailure();
+    void linksPageIsNotFetchedThroughTheProxy();
     void reportBugAnswers_data();
     void reportBugAnswers();
     void mainWindowWiresTheCommands();
@@ -149,6 +156,32 @@ void TestHelpWindows::aboutShownTwiceIsOneWindow()
     trigger(m_menu.aboutTallyhawk);
     QVERIFY(m_commands->aboutBox()->isVisible());
     QCOMPARE(m_main->findChildren<AboutBox*>().size(), 1);
+}
+
+void TestHelpWindows::aboutTextsFitAtAnyFontSize_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("13 pt") << 13;
+    QTest::newRow("18 pt") << 18;
+}
+
+void TestHelpWindows::aboutTextsFitAtAnyFontSize()
+{
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    AboutBox about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(about.width() >= 308 && about.height() >= 202);
+    const auto* support = about.findChild<QLabel*>(QStringLiteral("lbSupport"));
+    QVERIFY(support->text().contains(QLatin1Char('@')));
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        QVERIFY2(ShowsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
 }
 
 void TestHelpWindows::proxyDialogOpensWithoutBlocking()
@@ -260,6 +293,19 @@ void TestHelpWindows::linksPageThatFailsShowsTheViewsOwnFailure()
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(m_opened.isEmpty());
+}
+
+void TestHelpWindows::linksPageIsNotFetchedThroughTheProxy()
+{
+    // The embedded pages are not given the program's proxy settings.
+    TestProxy proxy;
+    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+    const auto restore = qScopeGuard([] { SetCurrentProxy({}); });
+    makeCommands();
+    QTRY_COMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
+    QTest::qWait(200);
+    QVERIFY(proxy.relayedTargets().isEmpty());
+    QCOMPARE(m_edition->requests().first().target, Endpoints::kRecommendedLinksPath.toLatin1());
 }
 
 void TestHelpWindows::reportBugAnswers_data()

@@ -1,8 +1,11 @@
 // Any bytes as the update server's reply: the reading never fails, a reply
-// that names our own version exactly is never taken for a new one, and the
-// description holds no control character the box would show as markup.
+// that names our own version exactly is never taken for a new one, a new
+// version is always a version, and the description holds no control or
+// direction character that would break or turn round its lines.
 #include "FuzzMain.h"
 #include "updates/UpdateRules.h"
+
+#include <QRegularExpression>
 
 using namespace quorvel;
 
@@ -18,10 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UpdateCheckOutcome outcome = InterpretUpdateReplyBody(body);
     if (outcome.found && !outcome.reachable)
         fuzz::Fail("a new version found on a server that did not answer");
+    if (outcome.found && !outcome.description.value(0).contains(QRegularExpression(QStringLiteral("^New version found: *[0-9]"))))
+        fuzz::Fail("something other than a version is offered as one");
     for (const QString& line : outcome.description) {
         for (const QChar c : line) {
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            const char16_t u = c.unicode();
+            if (u < 0x20 && c != QLatin1Char('\t'))
                 fuzz::Fail("a control character reaches the description");
+            if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+                || u == 0x061C)
+                fuzz::Fail("a direction control reaches the description");
         }
     }
     return 0;

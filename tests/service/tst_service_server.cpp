@@ -7,6 +7,7 @@
 #include "Updates.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -136,7 +137,8 @@ private slots:
 
         m_market = std::make_unique<FixedMarketplace>(SmallTree(), Listings());
         ServiceServer::EditionSettings edition{QStringLiteral("9.9"), QStringLiteral("Shiny"), m_installer,
-                                               SignDetached(m_installer, secret)};
+                                               SignCombined(InstallerManifest(QStringLiteral("9.9"), m_installer),
+                                                            secret)};
         m_server = std::make_unique<ServiceServer>(*m_market, edition, [] { return FixedNow(); });
         m_server->setLogSink([this](const QString& line) { m_log.append(line); });
         QString error;
@@ -255,19 +257,33 @@ private slots:
         QCOMPARE(m_server->errorReports().last().code, QStringLiteral("11"));
     }
 
-    void servesASignedInstaller()
+    void servesAnInstallerWithItsSignedManifest_data()
     {
-        const Answer installer = Get(url(QStringLiteral("/download/QuorvelAlert.exe?ABB=77")));
-        const Answer signature = Get(url(QStringLiteral("/download/QuorvelAlert.exe.sig")));
-        QCOMPARE(installer.status, 200);
-        QCOMPARE(installer.body, m_installer);
-        QCOMPARE(signature.status, 200);
-        QCOMPARE(signature.body.size(), crypto_sign_BYTES);
-        QCOMPARE(crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.body.constData()),
-                                             reinterpret_cast<const unsigned char*>(installer.body.constData()),
-                                             quint64(installer.body.size()),
-                                             reinterpret_cast<const unsigned char*>(m_publicKey.constData())),
+        QTest::addColumn<QString>("installer");
+        QTest::newRow("Windows name") << "/download/QuorvelAlert.exe";
+        QTest::newRow("Linux name") << "/download/QuorvelAlert.run";
+    }
+
+    void servesAnInstallerWithItsSignedManifest()
+    {
+        QFETCH(QString, installer);
+        const Answer body = Get(url(installer + QStringLiteral("?ABB=77")));
+        const Answer manifest = Get(url(installer + QStringLiteral(".manifest?ABB=77")));
+        QCOMPARE(body.status, 200);
+        QCOMPARE(body.body, m_installer);
+        QCOMPARE(manifest.status, 200);
+        QVERIFY(manifest.body.size() > crypto_sign_BYTES);
+        QByteArray lines(manifest.body.size() - crypto_sign_BYTES, '\0');
+        unsigned long long length = 0;
+        QCOMPARE(crypto_sign_open(reinterpret_cast<unsigned char*>(lines.data()), &length,
+                                  reinterpret_cast<const unsigned char*>(manifest.body.constData()),
+                                  quint64(manifest.body.size()),
+                                  reinterpret_cast<const unsigned char*>(m_publicKey.constData())),
                  0);
+        QCOMPARE(lines, "quorvel-alert-installer 1\nversion 9.9\nsize " + QByteArray::number(m_installer.size())
+                            + "\nsha256 " + QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256).toHex()
+                            + "\n");
+        QCOMPARE(Get(url(installer + QStringLiteral(".sig"))).status, 404);
     }
 
     void noInstallerMeansNotFound()
@@ -277,7 +293,7 @@ private slots:
         QString error;
         const quint16 port = bare.start(QHostAddress::LocalHost, 0, &error);
         QVERIFY2(port, qPrintable(error));
-        for (const char* path : {"/download/QuorvelAlert.exe", "/download/QuorvelAlert.exe.sig"})
+        for (const char* path : {"/download/QuorvelAlert.exe", "/download/QuorvelAlert.exe.manifest"})
             QCOMPARE(Get(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path)))).status, 404);
     }
 
@@ -379,6 +395,26 @@ private slots:
         QVERIFY(service.waitForFinished(10000));
         QVERIFY(service.exitCode() != 0);
         QVERIFY(service.readAllStandardError().contains("--port"));
+    }
+
+    void programRefusesToSignAVersionThatIsNone()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("installer.key"));
+        QString error;
+        QVERIFY2(WriteNewKeyPair(key, &error), qPrintable(error));
+        const QString installer = dir.filePath(QStringLiteral("installer.run"));
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QProcess service;
+        service.start(QStringLiteral(QUORVEL_SERVICE_EXE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--version"), QStringLiteral("1.5 beta"),
+                       QStringLiteral("--installer"), installer, QStringLiteral("--signing-key"), key});
+        QVERIFY(service.waitForFinished(10000));
+        QVERIFY(service.exitCode() != 0);
+        QVERIFY(service.readAllStandardError().contains("1.5 beta"));
     }
 
     void programMakesAKeyPair()

@@ -1,8 +1,9 @@
-// The update reply and the installer signature.
+// The update reply, the signing key and the installer's signed manifest.
 #include "ServiceTestSupport.h"
 #include "TempHome.h"
 #include "Updates.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,14 +14,19 @@ using namespace quorvel::service;
 
 namespace {
 
-bool Verifies(const QByteArray& signature, const QByteArray& data, const QByteArray& publicKey)
+// The data inside a signed text, when it verifies under the key.
+std::optional<QByteArray> Opened(const QByteArray& signedText, const QByteArray& publicKey)
 {
-    return signature.size() == crypto_sign_BYTES && publicKey.size() == crypto_sign_PUBLICKEYBYTES
-           && crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                          reinterpret_cast<const unsigned char*>(data.constData()),
-                                          quint64(data.size()),
-                                          reinterpret_cast<const unsigned char*>(publicKey.constData()))
-                  == 0;
+    if (signedText.size() < crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return std::nullopt;
+    QByteArray data(signedText.size() - crypto_sign_BYTES, '\0');
+    unsigned long long length = 0;
+    if (crypto_sign_open(reinterpret_cast<unsigned char*>(data.data()), &length,
+                         reinterpret_cast<const unsigned char*>(signedText.constData()), quint64(signedText.size()),
+                         reinterpret_cast<const unsigned char*>(publicKey.constData()))
+        != 0)
+        return std::nullopt;
+    return data.left(qsizetype(length));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -46,6 +52,35 @@ private slots:
         QCOMPARE(lines, (QStringList{QStringLiteral("Version: 1.5"), QStringLiteral("Notes: Fixes")}));
     }
 
+    void manifestNamesVersionSizeAndDigest()
+    {
+        const QByteArray installer = QByteArray("MZ installer body ").repeated(1000);
+        QCOMPARE(InstallerManifest(QStringLiteral("1.5.0"), installer),
+                 "quorvel-alert-installer 1\nversion 1.5.0\nsize 18000\nsha256 "
+                     + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n");
+    }
+
+    void plainVersions_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("three parts") << "1.5.0" << true;
+        QTest::newRow("one part") << "2" << true;
+        QTest::newRow("four parts") << "1.2.3.4" << true;
+        QTest::newRow("five parts") << "1.2.3.4.5" << false;
+        QTest::newRow("suffix") << "1.5-beta" << false;
+        QTest::newRow("space") << "1.5 " << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("line break") << "1.5\nsize 1" << false;
+    }
+
+    void plainVersions()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, plain);
+        QCOMPARE(IsPlainVersion(version), plain);
+    }
+
     void newKeyPairSignsAnInstallerThatVerifies()
     {
         QTemporaryDir dir;
@@ -61,14 +96,15 @@ private slots:
         const std::optional<QByteArray> secret = LoadSigningKey(keyPath, &error);
         QVERIFY2(secret, qPrintable(error));
         QCOMPARE(PublicKeyOf(*secret), *publicKey);
-        const QByteArray installer = QByteArray("MZ installer body ").repeated(1000);
-        const QByteArray signature = SignDetached(installer, *secret);
-        QVERIFY(Verifies(signature, installer, *publicKey));
+        const QByteArray manifest = InstallerManifest(QStringLiteral("1.5.0"), QByteArray("MZ installer body "));
+        const QByteArray signedManifest = SignCombined(manifest, *secret);
+        QCOMPARE(Opened(signedManifest, *publicKey).value_or(QByteArray()), manifest);
 
-        QByteArray tampered = installer;
-        tampered[10] = 'X';
-        QVERIFY(!Verifies(signature, tampered, *publicKey));
-        QVERIFY(!Verifies(signature.left(63), installer, *publicKey));
+        QByteArray tampered = signedManifest;
+        tampered[crypto_sign_BYTES + 10] = 'X';
+        QVERIFY(!Opened(tampered, *publicKey));
+        QVERIFY(!Opened(signedManifest.mid(1), *publicKey));
+        QVERIFY(SignCombined(manifest, QByteArray("not a key")).isEmpty());
     }
 
     void neverOverwritesAnExistingKey()

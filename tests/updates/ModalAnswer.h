@@ -20,6 +20,7 @@ public:
                 return;
             m_poll.stop();
             text = box->text();
+            title = box->windowTitle();
             icon = box->icon();
             buttons = box->standardButtons();
             box->button(button)->click();
@@ -30,6 +31,7 @@ public:
 
     bool answered = false;
     QString text;
+    QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 

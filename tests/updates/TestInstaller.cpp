@@ -30,9 +30,19 @@ QByteArray DevSecretKey()
     return service::LoadSigningKey(DevSigningKeyPath(), &error).value_or(QByteArray());
 }
 
-QByteArray SignWith(const QByteArray& secretKey, const QByteArray& data)
+QByteArray SignCombined(const QByteArray& secretKey, const QByteArray& data)
 {
-    return service::SignDetached(data, secretKey);
+    return service::SignCombined(data, secretKey);
+}
+
+QByteArray ManifestLines(const QString& version, const QByteArray& installer)
+{
+    return service::InstallerManifest(version, installer);
+}
+
+QByteArray SignedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer)
+{
+    return service::SignCombined(service::InstallerManifest(version, installer), secretKey);
 }
 
 QByteArray PublicKeyOf(const QByteArray& secretKey)

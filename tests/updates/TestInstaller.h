@@ -14,8 +14,13 @@ QByteArray InstallerScript(const QString& recordPath, qsizetype size);
 // service's own routines make of a secret key.
 QString DevSigningKeyPath();
 QByteArray DevSecretKey();
-QByteArray SignWith(const QByteArray& secretKey, const QByteArray& data);
 QByteArray PublicKeyOf(const QByteArray& secretKey);
+// The data after its signature, as the service signs a manifest.
+QByteArray SignCombined(const QByteArray& secretKey, const QByteArray& data);
+// The installer's manifest lines naming `version`, as the service writes them.
+QByteArray ManifestLines(const QString& version, const QByteArray& installer);
+// The installer's manifest naming `version`, signed as the service does.
+QByteArray SignedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer);
 // A fresh secret key, for "signed with another key".
 QByteArray NewSecretKey();
 

@@ -1,6 +1,7 @@
 // The whole chain against the real service program: the silent check asks,
 // "Yes" downloads with progress, verifies and starts the installer; a
-// tampered installer, a missing signature and a wrong key fail closed.
+// tampered installer, an older signed version, a missing manifest and a
+// wrong key fail closed.
 #include "ModalAnswer.h"
 #include "ServiceProcess.h"
 #include "TempHome.h"
@@ -8,7 +9,6 @@
 #include "base/ProgramWide.h"
 #include "net/ProxySettings.h"
 #include "updates/InstallerHandOver.h"
-#include "updates/InstallerSignature.h"
 #include "updates/UpdateRules.h"
 #include "updates/UpdatesDialog.h"
 
@@ -115,8 +115,6 @@ private:
 
 void TestUpdateChain::init()
 {
-    if (BuiltInUpdatePublicKey() != PublicKeyOf(DevSecretKey()))
-        QSKIP("this build verifies installers with its own key, not the development key");
     m_dir = std::make_unique<QTemporaryDir>();
     QFile::remove(recordPath());
     QFile installer(installerSource());
@@ -140,6 +138,7 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     programWide.editionHost = service.host();
 
     UpdatesDialog dialog;
+    dialog.setUpdateKey(PublicKeyOf(DevSecretKey()));
     QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
@@ -154,23 +153,28 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPercent"))->text(), QStringLiteral("100%"));
     QVERIFY2(WaitForFile(recordPath()), "the installer did not run");
     QVERIFY(QFile::exists(UpdateMarkerPath(programWide.dataFolder)));
+    QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run.manifest?ABB=")).size(), 1);
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), 1);
-    QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run.sig?ABB=")).size(), 1);
 }
 
 void TestUpdateChain::failsClosed_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("installer tampered on the way") << "tampered";
-    QTest::newRow("no signature") << "missing";
-    QTest::newRow("signed with another key") << "wrong key";
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("installerRequests");  // none when the manifest already fails
+    QTest::newRow("installer tampered on the way") << "tampered" << QString(kStatusUnverified) << 1;
+    QTest::newRow("an older version, signed") << "older" << QString(kStatusUnverified) << 0;
+    QTest::newRow("no signed manifest") << "missing" << QString(kStatusDownloadFailed) << 0;
+    QTest::newRow("signed with another key") << "wrong key" << QString(kStatusUnverified) << 0;
 }
 
 void TestUpdateChain::failsClosed()
 {
     QFETCH(QString, how);
-    QStringList arguments{QStringLiteral("--version"), QStringLiteral("1.5.0"), QStringLiteral("--installer"),
-                          installerSource()};
+    QFETCH(QString, status);
+    QFETCH(int, installerRequests);
+    const QString version = how == QStringLiteral("older") ? QStringLiteral("1.3.0") : QStringLiteral("1.5.0");
+    QStringList arguments{QStringLiteral("--version"), version, QStringLiteral("--installer"), installerSource()};
     if (how == QStringLiteral("wrong key")) {
         const QString otherKey = m_dir->filePath(QStringLiteral("other.key"));
         QFile key(otherKey);
@@ -178,7 +182,7 @@ void TestUpdateChain::failsClosed()
         key.write(NewSecretKey().toHex());
         key.close();
         arguments << QStringLiteral("--signing-key") << otherKey;
-    } else if (how == QStringLiteral("tampered")) {
+    } else if (how != QStringLiteral("missing")) {
         arguments << QStringLiteral("--signing-key") << DevSigningKeyPath();
     }
     ServiceProcess service(arguments);
@@ -190,6 +194,7 @@ void TestUpdateChain::failsClosed()
 
     UpdatesDialog dialog;
     dialog.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    dialog.setUpdateKey(PublicKeyOf(DevSecretKey()));
     QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
     dialog.showFromMenu();
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("agbCheckNow")), Qt::LeftButton);
@@ -197,8 +202,10 @@ void TestUpdateChain::failsClosed()
     QVERIFY(dialog.currentDownload());
     QVERIFY(QTest::qWaitFor([&] { return !dialog.currentDownload(); }, 30000));
 
-    QCOMPARE(dialog.findChild<QStatusBar*>()->currentMessage(), QStringLiteral("Error trying to download file.."));
-    QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), 1);
+    QCOMPARE(dialog.descriptionLines().value(0), QStringLiteral("New version found: ") + version);
+    QCOMPARE(dialog.findChild<QStatusBar*>()->currentMessage(), status);
+    QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run.manifest?ABB=")).size(), 1);
+    QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), installerRequests);
     if (how == QStringLiteral("tampered"))
         QCOMPARE(proxy.tampered, 1);
     QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));

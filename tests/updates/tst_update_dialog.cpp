@@ -1,22 +1,34 @@
 // The update dialog against an HTTP server inside the test: "Check now" with
-// its texts and the Download button, the silent start-up check, the menu
-// command, and Close or a second Download while a download runs.
+// its texts and the Download button, hostile answers cut at their cap, the
+// silent start-up check, the menu command, Close or a second Download while a
+// download runs, no download without a key, and texts that fit their labels.
+#include "EndlessServer.h"
 #include "HttpTestServer.h"
+#include "LabelFit.h"
 #include "ModalAnswer.h"
 #include "TempHome.h"
+#include "TestInstaller.h"
 #include "base/ProgramWide.h"
 #include "updates/UpdateRules.h"
 #include "updates/UpdatesDialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QtTest>
 
 using namespace quorvel;
 using namespace quorvel::test;
+
+namespace {
+// Loopback socket buffers and Qt's own hold a few MB that a server can write
+// whatever the client does.
+constexpr qint64 kSocketSlack = 16LL * 1024 * 1024;
+} // namespace
 
 class TestUpdateDialog : public QObject
 {
@@ -29,11 +41,16 @@ private slots:
     void createdReady();
     void checkNow_data();
     void checkNow();
+    void checkAgainstEndlessAnswers_data();
+    void checkAgainstEndlessAnswers();
     void menuKeepsTheLinesOfTheDialogOnScreen();
     void silentCheckUnreachableShowsNothing();
     void silentCheckAnsweredNoThenMenu();
     void closeAbortsTheDownload();
     void secondDownloadWhileOneRuns();
+    void downloadWithoutAKeyIsRefused();
+    void textsFitTheirLabels_data();
+    void textsFitTheirLabels();
 
 private:
     // A dialog whose silent check is left to the test.
@@ -62,6 +79,7 @@ void TestUpdateDialog::init()
     programWide.dataFolder = m_data->path() + QLatin1Char('/');
     m_server = std::make_unique<HttpTestServer>();
     programWide.editionHost = m_server->host();
+    programWide.productTitle = QStringLiteral("Quorvel Alert");
 }
 
 void TestUpdateDialog::cleanup()
@@ -72,6 +90,7 @@ void TestUpdateDialog::cleanup()
 std::unique_ptr<UpdatesDialog> TestUpdateDialog::makeDialog(bool silentCheck)
 {
     auto dialog = std::make_unique<UpdatesDialog>();
+    dialog->setUpdateKey(PublicKeyOf(DevSecretKey()));
     if (!silentCheck)
         dialog->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     return dialog;
@@ -96,7 +115,8 @@ void TestUpdateDialog::createdReady()
     QVERIFY(timer->isActive());
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 1000);
-    QCOMPARE(dialog->size(), QSize(376, 238));
+    QVERIFY(dialog->width() >= 376 && dialog->height() >= 238);
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
 }
 
 void TestUpdateDialog::checkNow_data()
@@ -110,10 +130,15 @@ void TestUpdateDialog::checkNow_data()
                                   << "Complete" << false;
     QTest::newRow("1.5 with Fixes") << QByteArray("Version: 1.5\r\nNotes: Fixes")
                                     << QStringList{"New version found: 1.5", "Fixes"} << "Complete" << true;
-    QTest::newRow("captive portal page shown as text")
+    QTest::newRow("captive portal page is no answer")
         << QByteArray("<html><body><b>Sign in</b>\n<img src=x onerror=alert(1)></body></html>")
-        << QStringList{"New version found: <html><body><b>Sign in</b>", "<img src=x onerror=alert(1)></body></html>"}
-        << "Complete" << true;
+        << QStringList{"Unable to access server. Please try again"} << "Error - unable to connect" << false;
+    QTest::newRow("notes shown as text, never as markup")
+        << QByteArray("Version: 1.5\r\nNotes: <img src=x onerror=alert(1)>")
+        << QStringList{"New version found: 1.5", "<img src=x onerror=alert(1)>"} << "Complete" << true;
+    QTest::newRow("direction override neutralised")
+        << QStringLiteral("Version: 1.5\r\nNotes: fixes \u202Eexe.txt").toUtf8()
+        << QStringList{"New version found: 1.5", QStringLiteral("fixes \uFFFDexe.txt")} << "Complete" << true;
     QTest::newRow("huge reply is cut off") << QByteArray("Version: 9\r\nNotes: ").append(QByteArray(300000, 'a'))
                                            << QStringList{"Unable to access server. Please try again"}
                                            << "Error - unable to connect" << false;
@@ -149,6 +174,34 @@ void TestUpdateDialog::checkNow()
             QVERIFY2(target.startsWith(QStringLiteral("/updates.php?ABB=")), qPrintable(target));
         }
     }
+}
+
+void TestUpdateDialog::checkAgainstEndlessAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("announced");
+    QTest::newRow("endless body") << 200 << qint64(0);
+    QTest::newRow("10 GB announced") << 200 << qint64(10'000'000'000);
+    QTest::newRow("endless failure page") << 503 << qint64(0);
+}
+
+void TestUpdateDialog::checkAgainstEndlessAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(qint64, announced);
+    EndlessServer server(status, announced);
+    programWide.editionHost = server.host();
+    const auto dialog = makeDialog();
+    dialog->showFromMenu();
+    QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
+
+    QCOMPARE(this->status(*dialog), QStringLiteral("Error - unable to connect"));
+    QCOMPARE(dialog->descriptionLines(), QStringList{QStringLiteral("Unable to access server. Please try again")});
+    QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
+    // Two attempts, each stopped at the reply's 64 KB; what loopback buffers
+    // hold beside it is a few MB, where an unheld read runs into GBs.
+    QVERIFY2(server.endlessBytesSent() <= 2 * (64 * 1024 + kSocketSlack),
+             qPrintable(QStringLiteral("%1 bytes sent").arg(server.endlessBytesSent())));
 }
 
 void TestUpdateDialog::menuKeepsTheLinesOfTheDialogOnScreen()
@@ -189,6 +242,7 @@ void TestUpdateDialog::silentCheckAnsweredNoThenMenu()
     ModalAnswer answer(QMessageBox::No);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
     QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
+    QCOMPARE(answer.title, QStringLiteral("Quorvel Alert"));
     QCOMPARE(answer.icon, QMessageBox::Information);
     QCOMPARE(answer.buttons, QMessageBox::Yes | QMessageBox::No);
     QTest::qWait(100);
@@ -238,11 +292,51 @@ void TestUpdateDialog::secondDownloadWhileOneRuns()
     QVERIFY(answer.answered);
     QCOMPARE(answer.text, QStringLiteral("Error occured\nUnable to delete temp file, please restart your computer."));
     QCOMPARE(answer.icon, QMessageBox::Critical);
+    QCOMPARE(answer.title, QStringLiteral("Quorvel Alert"));
     QCOMPARE(status(*dialog), QStringLiteral("Error removing temp file."));
     QCOMPARE(dialog->currentDownload(), running);
     QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     // The dialog goes away with the download still running: it must end it.
+}
+
+void TestUpdateDialog::downloadWithoutAKeyIsRefused()
+{
+    answerUpdates("Version: 1.5\r\nNotes: Fixes");
+    const auto dialog = makeDialog();
+    dialog->setUpdateKey({});
+    dialog->showFromMenu();
+    QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
+    QTest::mouseClick(button(*dialog, "agbDownload"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog->currentDownload(); }, 10000));
+    QCOMPARE(status(*dialog), QStringLiteral("Download refused: this copy has no key to verify updates"));
+    QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
+    QCOMPARE(m_server->requests().size(), 1);
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
+}
+
+void TestUpdateDialog::textsFitTheirLabels_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("13 pt") << 13;
+    QTest::newRow("18 pt") << 18;
+}
+
+void TestUpdateDialog::textsFitTheirLabels()
+{
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(ShowsItsWholeText(dialog->findChild<QLabel*>(QStringLiteral("lbAdvice"))));
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        QVERIFY2(ShowsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestUpdateDialog)

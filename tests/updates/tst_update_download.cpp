@@ -1,6 +1,8 @@
 // The installer download on its own thread against servers inside the test:
-// progress texts, the signature check that never fails open, time-out,
+// progress texts, the signed manifest that binds version, size and content
+// and never fails open, bounded reads of hostile answers, time-out,
 // redirects, abort and the proxy.
+#include "EndlessServer.h"
 #include "HttpTestServer.h"
 #include "TempHome.h"
 #include "TestInstaller.h"
@@ -23,12 +25,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Loopback socket buffers and Qt's own hold a few MB that a server can write
+// whatever the client does; a read that is not held back runs into GBs.
+constexpr qint64 kSocketSlack = 16LL * 1024 * 1024;
+
+const QString kOffered = QStringLiteral("1.5.0");
+
 class RecordingReporter : public QObject, public DownloadReporter
 {
 public:
     QStringList sizes;
     QStringList percents;
-    int failures = 0;
+    QStringList failures;
     int finishes = 0;
     bool succeeded = false;
 
@@ -37,7 +45,7 @@ public:
         sizes << sizeText;
         percents << percentText;
     }
-    void ShowDownloadFailed() override { ++failures; }
+    void ShowDownloadFailed(const QString& status) override { failures << status; }
     void FinishDownload(UpdateDownload*, bool ok) override
     {
         ++finishes;
@@ -45,13 +53,18 @@ public:
     }
 };
 
+QString manifestPath()
+{
+    return InstallerServerPath() + QStringLiteral(".manifest");
+}
+
 // Answers the installer without announcing its size (HTTP/1.0, ended by
-// closing the connection) and the signature with it.
+// closing the connection) and the manifest with it.
 class UnannouncedSizeServer : public QObject
 {
 public:
-    UnannouncedSizeServer(QByteArray installer, QByteArray signature)
-        : m_installer(std::move(installer)), m_signature(std::move(signature))
+    UnannouncedSizeServer(QByteArray installer, QByteArray manifest)
+        : m_installer(std::move(installer)), m_manifest(std::move(manifest))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -62,8 +75,9 @@ public:
                     if (!m_heads[socket].contains("\r\n\r\n") || m_answered.contains(socket))
                         return;
                     m_answered << socket;
-                    if (m_heads[socket].contains(".sig"))
-                        socket->write("HTTP/1.0 200 OK\r\nContent-Length: 64\r\n\r\n" + m_signature);
+                    if (m_heads[socket].contains(".manifest"))
+                        socket->write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(m_manifest.size())
+                                      + "\r\n\r\n" + m_manifest);
                     else
                         socket->write("HTTP/1.0 200 OK\r\n\r\n" + m_installer);
                     socket->disconnectFromHost();
@@ -79,7 +93,7 @@ public:
 private:
     QTcpServer m_server;
     QByteArray m_installer;
-    QByteArray m_signature;
+    QByteArray m_manifest;
     QHash<QTcpSocket*, QByteArray> m_heads;
     QSet<QTcpSocket*> m_answered;
 };
@@ -97,6 +111,10 @@ private slots:
     void signedInstallerIsStartedAfterTheMarker();
     void failsClosed_data();
     void failsClosed();
+    void withoutAKeyNothingIsAsked();
+    void endlessAnswersAreCutAtTheirCap_data();
+    void endlessAnswersAreCutAtTheirCap();
+    void abortEndsAStreamingDownload();
     void unannouncedSizeShowsNothingToTheEnd();
     void stalledTransferEndsByTimeOut();
     void redirectToAnotherHostIsFollowed();
@@ -107,12 +125,14 @@ private slots:
 private:
     UpdateDownload* launch(const QString& url, std::chrono::milliseconds readTimeout = 30000ms);
     bool waitForFinish(int ms = 30000) { return QTest::qWaitFor([&] { return m_reporter->finishes > 0; }, ms); }
-    void expectNothingBehind();
+    void expectNothingBehind(const QString& status = kStatusDownloadFailed);
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    QByteArray manifest() const { return SignedManifest(m_secret, kOffered, m_installer); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingReporter> m_reporter;
     QByteArray m_secret;
+    QByteArray m_publicKey;
     QByteArray m_installer;
     qint64 m_maxBytes = 0;
 };
@@ -124,6 +144,7 @@ void TestUpdateDownload::init()
     m_maxBytes = 0;
     m_secret = DevSecretKey();
     QVERIFY(!m_secret.isEmpty());
+    m_publicKey = PublicKeyOf(m_secret);
     m_installer = InstallerScript(path(QStringLiteral("ran")), 1500000);
 }
 
@@ -138,17 +159,17 @@ UpdateDownload* TestUpdateDownload::launch(const QString& url, std::chrono::mill
 {
     DownloadSettings settings;
     settings.dataFolder = m_dir->path() + QLatin1Char('/');
-    settings.publicKey = PublicKeyOf(m_secret);
+    settings.publicKey = m_publicKey;
     settings.readTimeout = readTimeout;
     if (m_maxBytes > 0)
         settings.maxInstallerBytes = m_maxBytes;
     return UpdateDownload::Launch(url, path(InstallerFileName()), settings, *m_reporter, m_reporter.get());
 }
 
-void TestUpdateDownload::expectNothingBehind()
+void TestUpdateDownload::expectNothingBehind(const QString& status)
 {
     QCOMPARE(m_reporter->finishes, 1);
-    QCOMPARE(m_reporter->failures, 1);
+    QCOMPARE(m_reporter->failures, QStringList{status});
     QVERIFY(!m_reporter->succeeded);
     QVERIFY2(!QFile::exists(path(InstallerFileName())), "the unverified installer must be deleted");
     QVERIFY(!QFile::exists(UpdateMarkerPath(m_dir->path() + QLatin1Char('/'))));
@@ -159,17 +180,17 @@ void TestUpdateDownload::expectNothingBehind()
 void TestUpdateDownload::signedInstallerIsStartedAfterTheMarker()
 {
     HttpTestServer server;
-    const QByteArray signature = SignWith(m_secret, m_installer);
+    const QByteArray signedManifest = manifest();
     server.setHandler([&](const RecordedRequest& request) {
         if (request.path() == InstallerServerPath())
             return Answer::ok(m_installer);
-        if (request.path() == InstallerServerPath() + QStringLiteral(".sig"))
-            return Answer::ok(signature);
+        if (request.path() == manifestPath())
+            return Answer::ok(signedManifest);
         return Answer::failure(404);
     });
     launch(server.url(InstallerServerPath() + QStringLiteral("?ABB=12")));
     QVERIFY(waitForFinish());
-    QCOMPARE(m_reporter->failures, 0);
+    QCOMPARE(m_reporter->failures, QStringList());
     QVERIFY(m_reporter->succeeded);
     QVERIFY2(WaitForFile(path(QStringLiteral("ran"))), "the installer did not run");
 
@@ -184,57 +205,151 @@ void TestUpdateDownload::signedInstallerIsStartedAfterTheMarker()
     QCOMPARE(m_reporter->percents.last(), QStringLiteral("100%"));
     QVERIFY(m_reporter->sizes.contains(QLocale().toString(1.43, 'f', 2) + QStringLiteral(" Mb")));
     QCOMPARE(server.requests().size(), 2);
-    QCOMPARE(server.requests().at(1).target, QByteArray("/download/QuorvelAlert.run.sig?ABB=12"));
+    // The manifest first: nothing is downloaded that could not be checked.
+    QCOMPARE(server.requests().at(0).target, QByteArray("/download/QuorvelAlert.run.manifest?ABB=12"));
+    QCOMPARE(server.requests().at(1).target, QByteArray("/download/QuorvelAlert.run?ABB=12"));
 }
 
 void TestUpdateDownload::failsClosed_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("installer changed by one byte") << "tampered";
-    QTest::newRow("no signature on the server") << "missing";
-    QTest::newRow("short signature") << "short";
-    QTest::newRow("signed with another key") << "wrong key";
-    QTest::newRow("signature on a failure page") << "error page";
-    QTest::newRow("no installer on the server") << "no installer";
-    QTest::newRow("installer larger than allowed") << "too large";
+    QTest::addColumn<QString>("status");
+    const QString unverified = kStatusUnverified;
+    const QString failed = kStatusDownloadFailed;
+    QTest::newRow("installer changed by one byte") << "tampered" << unverified;
+    QTest::newRow("installer one byte longer") << "longer" << unverified;
+    QTest::newRow("installer one byte shorter") << "shorter" << unverified;
+    QTest::newRow("older version, once signed") << "older" << unverified;
+    QTest::newRow("the running version again") << "same" << unverified;
+    QTest::newRow("the running version with a zero more") << "same longer" << unverified;
+    QTest::newRow("manifest signed with another key") << "wrong key" << unverified;
+    QTest::newRow("manifest changed after signing") << "manifest changed" << unverified;
+    QTest::newRow("signed text that is no manifest") << "garbled" << unverified;
+    QTest::newRow("bare signature of the installer") << "bare signature" << unverified;
+    QTest::newRow("installer larger than allowed") << "too large" << unverified;
+    QTest::newRow("no manifest on the server") << "missing" << failed;
+    QTest::newRow("manifest on a failure page") << "error page" << failed;
+    QTest::newRow("no installer on the server") << "no installer" << failed;
 }
 
 void TestUpdateDownload::failsClosed()
 {
     QFETCH(QString, how);
+    QFETCH(QString, status);
     HttpTestServer server;
     QByteArray served = m_installer;
-    QByteArray signature = SignWith(m_secret, m_installer);
-    int signatureStatus = 200;
+    QByteArray signedManifest = manifest();
+    int manifestStatus = 200;
     if (how == QStringLiteral("tampered"))
         served[20] = char(served[20] ^ 0x20);
-    else if (how == QStringLiteral("short"))
-        signature.chop(1);
+    else if (how == QStringLiteral("longer"))
+        served += '#';
+    else if (how == QStringLiteral("shorter"))
+        served.chop(1);
+    else if (how == QStringLiteral("older"))
+        signedManifest = SignedManifest(m_secret, QStringLiteral("1.3.9"), m_installer);
+    else if (how == QStringLiteral("same"))
+        signedManifest = SignedManifest(m_secret, QStringLiteral("1.4.0"), m_installer);
+    else if (how == QStringLiteral("same longer"))
+        signedManifest = SignedManifest(m_secret, QStringLiteral("1.4.0.0"), m_installer);
     else if (how == QStringLiteral("wrong key"))
-        signature = SignWith(NewSecretKey(), m_installer);
-    else if (how == QStringLiteral("missing"))
-        signature.clear();
-    else if (how == QStringLiteral("error page"))
-        signatureStatus = 500;
-    else if (how == QStringLiteral("no installer"))
-        served.clear();
+        signedManifest = SignedManifest(NewSecretKey(), kOffered, m_installer);
+    else if (how == QStringLiteral("manifest changed"))
+        signedManifest.replace("version 1.5.0", "version 9.5.0");
+    else if (how == QStringLiteral("garbled"))
+        signedManifest = SignCombined(m_secret, "version 1.5.0\nsize 1500000\n");
+    else if (how == QStringLiteral("bare signature"))
+        signedManifest = SignCombined(m_secret, m_installer).left(64);
     else if (how == QStringLiteral("too large"))
         m_maxBytes = served.size() - 1;
+    else if (how == QStringLiteral("missing"))
+        signedManifest.clear();
+    else if (how == QStringLiteral("error page"))
+        manifestStatus = 500;
+    else if (how == QStringLiteral("no installer"))
+        served.clear();
     server.setHandler([&](const RecordedRequest& request) {
         if (request.path() == InstallerServerPath() && !served.isEmpty())
             return Answer::ok(served);
-        if (request.path() == InstallerServerPath() + QStringLiteral(".sig") && !signature.isEmpty())
-            return Answer{Answer::Kind::Reply, signatureStatus, signature, {}};
+        if (request.path() == manifestPath() && !signedManifest.isEmpty())
+            return Answer{Answer::Kind::Reply, manifestStatus, signedManifest, {}};
         return Answer::failure(404);
     });
     launch(server.url(InstallerServerPath() + QStringLiteral("?ABB=3")));
     QVERIFY(waitForFinish());
+    expectNothingBehind(status);
+}
+
+void TestUpdateDownload::withoutAKeyNothingIsAsked()
+{
+    HttpTestServer server;
+    server.setHandler([&](const RecordedRequest&) { return Answer::ok(m_installer); });
+    m_publicKey.clear();
+    launch(server.url(InstallerServerPath()));
+    QVERIFY(waitForFinish());
+    expectNothingBehind(kStatusNoUpdateKey);
+    QVERIFY(server.requests().isEmpty());
+}
+
+void TestUpdateDownload::endlessAnswersAreCutAtTheirCap_data()
+{
+    QTest::addColumn<QString>("served");  // which request gets the endless answer
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<qint64>("cap");      // the most of the endless body that may be read
+    QTest::addColumn<QString>("outcome");
+
+    constexpr qint64 manifestSize = 2 * 1024 * 1024;
+    QTest::newRow("installer past its manifest's size") << "installer" << 200 << qint64(0) << manifestSize
+                                                        << QString(kStatusUnverified);
+    QTest::newRow("installer announcing 10 GB") << "installer" << 200 << qint64(10'000'000'000) << qint64(0)
+                                                << QString(kStatusDownloadFailed);
+    QTest::newRow("installer's failure page") << "installer" << 503 << qint64(0) << kFailedBodyCap
+                                              << QString(kStatusDownloadFailed);
+    QTest::newRow("endless manifest") << "manifest" << 200 << qint64(0) << kSignedManifestCap
+                                      << QString(kStatusDownloadFailed);
+    QTest::newRow("manifest's failure page") << "manifest" << 503 << qint64(0) << kFailedBodyCap
+                                             << QString(kStatusDownloadFailed);
+}
+
+void TestUpdateDownload::endlessAnswersAreCutAtTheirCap()
+{
+    QFETCH(QString, served);
+    QFETCH(int, status);
+    QFETCH(qint64, announced);
+    QFETCH(qint64, cap);
+    QFETCH(QString, outcome);
+    EndlessServer server(status, announced);
+    if (served == QStringLiteral("installer")) {
+        // A manifest naming a 2 MB installer: the endless body must stop there.
+        QByteArray named(2 * 1024 * 1024, 'x');
+        server.answerFixed(QStringLiteral(".manifest"), SignedManifest(m_secret, kOffered, named));
+    }
+    launch(server.url(InstallerServerPath()));
+    QVERIFY(waitForFinish(20000));
+    QVERIFY2(server.endlessBytesSent() <= cap + kSocketSlack,
+             qPrintable(QStringLiteral("%1 bytes sent").arg(server.endlessBytesSent())));
+    expectNothingBehind(outcome);
+}
+
+void TestUpdateDownload::abortEndsAStreamingDownload()
+{
+    EndlessServer server(200);
+    server.answerFixed(QStringLiteral(".manifest"),
+                       SignedManifest(m_secret, kOffered, QByteArray(400 * 1024 * 1024, 'x')));
+    UpdateDownload* download = launch(server.url(InstallerServerPath()));
+    QVERIFY(QTest::qWaitFor([&] { return server.endlessBytesSent() > 4 * 1024 * 1024; }, 10000));
+    download->Abort();
+    QVERIFY(waitForFinish(3000));
+    const qint64 sentAtEnd = server.endlessBytesSent();
+    QTest::qWait(300);
+    QVERIFY2(server.endlessBytesSent() - sentAtEnd <= kSocketSlack, "the transfer went on after the end");
     expectNothingBehind();
 }
 
 void TestUpdateDownload::unannouncedSizeShowsNothingToTheEnd()
 {
-    UnannouncedSizeServer server(m_installer, SignWith(m_secret, m_installer));
+    UnannouncedSizeServer server(m_installer, manifest());
     launch(server.url(InstallerServerPath()));
     QVERIFY(waitForFinish());
     QVERIFY(m_reporter->succeeded);
@@ -263,12 +378,12 @@ void TestUpdateDownload::redirectToAnotherHostIsFollowed()
 {
     HttpTestServer edition;
     HttpTestServer mirror;
-    const QByteArray signature = SignWith(m_secret, m_installer);
+    const QByteArray signedManifest = manifest();
     edition.setHandler([&](const RecordedRequest& request) {
         if (request.path() == InstallerServerPath())
             return Answer::redirect(mirror.url(QStringLiteral("/files/installer")).toUtf8());
-        if (request.path() == InstallerServerPath() + QStringLiteral(".sig"))
-            return Answer::ok(signature);
+        if (request.path() == manifestPath())
+            return Answer::ok(signedManifest);
         return Answer::failure(404);
     });
     mirror.setHandler([&](const RecordedRequest&) { return Answer::ok(m_installer); });
@@ -306,9 +421,10 @@ void TestUpdateDownload::proxyCarriesBothRequests()
 {
     HttpTestServer server;
     TestProxy proxy;
-    const QByteArray signature = SignWith(m_secret, m_installer);
+    const QByteArray signedManifest = manifest();
     server.setHandler([&](const RecordedRequest& request) {
-        return request.path().endsWith(QStringLiteral(".sig")) ? Answer::ok(signature) : Answer::ok(m_installer);
+        return request.path().endsWith(QStringLiteral(".manifest")) ? Answer::ok(signedManifest)
+                                                                    : Answer::ok(m_installer);
     });
     SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
     launch(server.url(InstallerServerPath()));

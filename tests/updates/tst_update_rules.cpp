@@ -1,13 +1,12 @@
 // The update reply's reading, the size and percent texts, the addresses and
-// the signature check: plain rules, driven by tables.
+// the signed manifest with its versions: plain rules, driven by tables.
 #include "TempHome.h"
 #include "TestInstaller.h"
-#include "updates/InstallerSignature.h"
+#include "updates/InstallerManifest.h"
 #include "updates/UpdateRules.h"
 
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -38,15 +37,26 @@ private slots:
                                                      << QStringList{"New version found: 1.3.9", "Old"};
         QTest::newRow("version 1.5 with Fixes") << "Version: 1.5\r\nNotes: Fixes" << true << true
                                                 << QStringList{"New version found: 1.5", "Fixes"};
-        QTest::newRow("prefixes removed wherever, any case")
-            << "VERSION: 2.0 version: x\r\nnotes: a Notes: b" << true << true
-            << QStringList{"New version found: 2.0 x", "a b"};
+        QTest::newRow("prefixes removed in any case")
+            << "VERSION: 2.0\r\nnotes: a Notes: b" << true << true
+            << QStringList{"New version found: 2.0", "a b"};
+        QTest::newRow("version with a suffix") << "Version: 2.0-beta1\r\nNotes: Try" << true << true
+                                               << QStringList{"New version found: 2.0-beta1", "Try"};
         QTest::newRow("one line: new version, empty notes") << "Version: 1.5" << true << true
                                                             << QStringList{"New version found: 1.5", ""};
         QTest::newRow("third line ignored") << "Version: 1.5\r\nNotes: A\r\nmore" << true << true
                                             << QStringList{"New version found: 1.5", "A"};
-        QTest::newRow("odd first line") << "<html><b>Login</b>\r\n<p>portal" << true << true
-                                        << QStringList{"New version found: <html><b>Login</b>", "<p>portal"};
+        // A first line that is no version line is no answer of the update
+        // server: a captive portal's page, an error text.
+        const QStringList unreachable{"Unable to access server. Please try again"};
+        QTest::newRow("portal page") << "<html><b>Login</b>\r\n<p>portal" << false << false << unreachable;
+        QTest::newRow("version text without a version") << "Version: soon\r\nNotes: x" << false << false
+                                                        << unreachable;
+        QTest::newRow("version then more words") << "Version: 2.0 version: x\r\nNotes: x" << false << false
+                                                 << unreachable;
+        QTest::newRow("no prefix") << "1.5\r\nNotes: x" << false << false << unreachable;
+        QTest::newRow("direction override inside the version")
+            << QStringLiteral("Version: 1.5\u202E0.1\r\nNotes: x") << false << false << unreachable;
         QTest::newRow("fetch failed") << "ERROR" << false << false
                                       << QStringList{"Unable to access server. Please try again"};
     }
@@ -76,10 +86,22 @@ private slots:
         QTest::newRow("blanks only") << QByteArray(" \r\n\t") << false
                                      << QStringList{"Unable to access server. Please try again"};
         QTest::newRow("binary: controls and bad bytes shown as replacement")
-            << QByteArray("Version: \x01\xff\x1b[2J\r\nNotes: a\x0b" "b") << true
-            << QStringList{QStringLiteral("New version found: \uFFFD\uFFFD\uFFFD[2J"), QStringLiteral("a\uFFFDb")};
-        QTest::newRow("separators cannot add lines") << QByteArray("Version: 1\xe2\x80\xa8" "2") << true
-                                                     << QStringList{QStringLiteral("New version found: 1\uFFFD2"), ""};
+            << QByteArray("Version: 1.5\r\nNotes: \x01\xff\x1b[2Ja\x0b" "b") << true
+            << QStringList{QStringLiteral("New version found: 1.5"), QStringLiteral("\uFFFD\uFFFD\uFFFD[2Ja\uFFFDb")};
+        QTest::newRow("separators cannot add lines") << QByteArray("Version: 1.5\r\nNotes: a\xe2\x80\xa8" "b") << true
+                                                     << QStringList{QStringLiteral("New version found: 1.5"),
+                                                                    QStringLiteral("a\uFFFDb")};
+        // Embeddings, overrides, isolates and marks would turn the text round.
+        QTest::newRow("direction controls shown as replacement")
+            << QStringLiteral("Version: 1.5\r\nNotes: a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i"
+                              "\u2069j\u200Ek\u200Fl\u061Cm").toUtf8()
+            << true
+            << QStringList{QStringLiteral("New version found: 1.5"),
+                           QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh\uFFFDi\uFFFDj\uFFFDk"
+                                          "\uFFFDl\uFFFDm")};
+        QTest::newRow("portal page with status 200") << QByteArray("<!DOCTYPE html>\n<html><body>Sign in</body></html>")
+                                                     << false
+                                                     << QStringList{"Unable to access server. Please try again"};
         QTest::newRow("cut at NUL") << QByteArray("Version: 1.4.0\0garbage", 23) << true
                                     << QStringList{"No new version found"};
     }
@@ -153,8 +175,8 @@ private slots:
             const int m = installer.section(QLatin1Char('='), 1).toInt();
             QVERIFY(m >= 0 && m <= 148);
         }
-        QCOMPARE(SignatureAddressOf(QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run?ABB=5"))),
-                 QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run.sig?ABB=5")));
+        QCOMPARE(ManifestAddressOf(QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run?ABB=5"))),
+                 QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run.manifest?ABB=5")));
     }
 
     void redirects_data()
@@ -179,64 +201,101 @@ private slots:
         QCOMPARE(IsFollowableRedirect(QUrl(from), QUrl(to)), followed);
     }
 
-    void signature_data()
+    void manifest_data()
     {
-        QTest::addColumn<int>("tamper");  // 0 good, 1 byte changed, 2 short, 3 wrong key, 4 no key, 5 long
-        QTest::addColumn<bool>("verifies");
-        QTest::newRow("good") << 0 << true;
-        QTest::newRow("file changed by one byte") << 1 << false;
-        QTest::newRow("short signature") << 2 << false;
-        QTest::newRow("wrong key") << 3 << false;
-        QTest::newRow("no key") << 4 << false;
-        QTest::newRow("signature with a byte more") << 5 << false;
+        QTest::addColumn<QByteArray>("text");    // what is signed
+        QTest::addColumn<int>("tamper");         // 0 none, 1 byte of the text changed, 2 signature cut, 3 other key, 4 no key
+        QTest::addColumn<bool>("opens");
+        const QByteArray installer = QByteArray("#!/bin/sh\nexit 0\n").repeated(3000);
+        const QByteArray good = ManifestLines("1.5.0", installer);
+        QTest::newRow("good") << good << 0 << true;
+        QTest::newRow("a byte of the lines changed") << good << 1 << false;
+        QTest::newRow("signature cut short") << good << 2 << false;
+        QTest::newRow("signed with another key") << good << 3 << false;
+        QTest::newRow("no key") << good << 4 << false;
+        QTest::newRow("no heading") << good.mid(good.indexOf('\n') + 1) << 0 << false;
+        QTest::newRow("another heading") << QByteArray(good).replace("installer 1", "installer 2") << 0 << false;
+        QTest::newRow("a line more") << good + "extra\n" << 0 << false;
+        QTest::newRow("lines in another order")
+            << QByteArray(good).replace("version 1.5.0\nsize", "size").replace("\nsha256", "\nversion 1.5.0\nsha256")
+            << 0 << false;
+        QTest::newRow("version with a letter") << QByteArray(good).replace("1.5.0", "1.5a") << 0 << false;
+        QTest::newRow("size of letters") << QByteArray(good).replace("size 51000", "size 5e4") << 0 << false;
+        QTest::newRow("size 0") << QByteArray(good).replace("size 51000", "size 0") << 0 << false;
+        QTest::newRow("negative size") << QByteArray(good).replace("size 51000", "size -1") << 0 << false;
+        QTest::newRow("size beyond 64 bits") << QByteArray(good).replace("size 51000", "size 99999999999999999999") << 0
+                                             << false;
+        QTest::newRow("digest one digit short") << good.left(good.size() - 2) + "\n" << 0 << false;
+        QTest::newRow("two spaces") << QByteArray(good).replace("size ", "size  ") << 0 << false;
+        QTest::newRow("nothing signed") << QByteArray() << 0 << false;
     }
 
-    void signature()
+    void manifest()
     {
+        QFETCH(QByteArray, text);
         QFETCH(int, tamper);
-        QFETCH(bool, verifies);
+        QFETCH(bool, opens);
         const QByteArray secretKey = NewSecretKey();
-        QByteArray installer = QByteArray("#!/bin/sh\nexit 0\n").repeated(3000);
-        QByteArray signature = SignWith(secretKey, installer);
+        QByteArray signedText = SignCombined(secretKey, text);
         QByteArray publicKey = PublicKeyOf(secretKey);
         switch (tamper) {
-        case 1: installer[4000] = char(installer[4000] ^ 1); break;
-        case 2: signature.chop(1); break;
+        case 1: signedText[70] = char(signedText[70] ^ 1); break;
+        case 2: signedText.remove(10, 1); break;
         case 3: publicKey = PublicKeyOf(NewSecretKey()); break;
         case 4: publicKey.clear(); break;
-        case 5: signature.append('\0'); break;
         default: break;
         }
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("TH.run"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(installer);
-        file.close();
-        QCOMPARE(VerifyFileSignature(path, signature, publicKey), verifies);
-        QCOMPARE(VerifyDetachedSignature(installer, signature, publicKey), verifies);
+        const std::optional<InstallerManifest> manifest = OpenSignedManifest(signedText, publicKey);
+        QCOMPARE(manifest.has_value(), opens);
+        if (opens) {
+            QCOMPARE(manifest->version, QVersionNumber(1, 5, 0));
+            QCOMPARE(manifest->size, qint64(51000));
+            QCOMPARE(manifest->sha256.size(), 32);
+        }
     }
 
-    void emptyOrMissingFileNeverVerifies()
+    void manifestTooLargeToBeOne()
     {
         const QByteArray secretKey = NewSecretKey();
-        const QByteArray signature = SignWith(secretKey, {});
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("empty"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(!VerifyFileSignature(path, signature, PublicKeyOf(secretKey)));
-        QVERIFY(!VerifyFileSignature(dir.filePath(QStringLiteral("missing")), signature, PublicKeyOf(secretKey)));
+        const QByteArray text = ManifestLines("1.5.0", "x") + QByteArray(kSignedManifestCap, '#');
+        QVERIFY(!OpenSignedManifest(SignCombined(secretKey, text), PublicKeyOf(secretKey)));
     }
 
-    void builtInKeyIsUsable()
+    void newerVersion_data()
     {
-        QCOMPARE(BuiltInUpdatePublicKey().size(), kUpdatePublicKeyBytes);
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("newer");  // than 1.4.0
+        QTest::newRow("next minor") << "1.5.0" << true;
+        QTest::newRow("next patch") << "1.4.1" << true;
+        QTest::newRow("two-digit minor") << "1.10" << true;
+        QTest::newRow("next major, short") << "2" << true;
+        QTest::newRow("same") << "1.4.0" << false;
+        QTest::newRow("same, shorter") << "1.4" << false;
+        QTest::newRow("same, a zero more") << "1.4.0.0" << false;
+        QTest::newRow("older") << "1.3.9" << false;
+        QTest::newRow("much older") << "0.9" << false;
+        QTest::newRow("not a version") << "1.5-beta" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void newerVersion()
+    {
+        QFETCH(QString, offered);
+        QFETCH(bool, newer);
+        QCOMPARE(IsNewerVersion(PlainVersion(offered), PlainVersion(QStringLiteral("1.4.0"))), newer);
+    }
+
+    void keyFromHex()
+    {
         QCOMPARE(PublicKeyOf(DevSecretKey()).size(), kUpdatePublicKeyBytes);
         QVERIFY(PublicKeyFromHex("00").isEmpty());
+        QVERIFY(PublicKeyFromHex("").isEmpty());
         QVERIFY(PublicKeyFromHex(QByteArray(64, 'g')).isEmpty());
         QCOMPARE(PublicKeyFromHex(QByteArray(64, 'a')).size(), kUpdatePublicKeyBytes);
+        QCOMPARE(PublicKeyFromHex(PublicKeyOf(DevSecretKey()).toHex()), PublicKeyOf(DevSecretKey()));
+        // The key the package script refuses by name.
+        QCOMPARE(PublicKeyOf(DevSecretKey()).toHex(),
+                 QByteArray("8c75b5325e469e5e63d16b62d5964b70b56475771d1edd8709e135cf58bd6967"));
     }
 };
 

@@ -1,0 +1,142 @@
+#include "updates/BoundedGet.h"
+
+#include "base/Logging.h"
+#include "checking/Fetch.h"
+#include "updates/UpdateRules.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
+constexpr int kMaxRedirects = 10;
+// How often a cancel or the deadline is looked at while no byte arrives.
+constexpr int kPollMs = 50;
+
+bool cancelled(const GetLimits& limits)
+{
+    return limits.cancel && limits.cancel->load();
+}
+
+} // namespace
+
+bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink)
+{
+    Q_ASSERT_X(client.thread() == QThread::currentThread(), "BoundedGet",
+               "the client must belong to the calling thread");
+    if (cancelled(limits))
+        return false;
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(int(limits.silence.count()));
+
+    const std::unique_ptr<QNetworkReply> reply(client.get(request));
+    reply->setReadBufferSize(kReplyBufferBytes);
+    QEventLoop loop;
+    bool broken = false;
+    bool begun = false;
+    qint64 received = 0;  // of a successful body
+    qint64 refused = 0;   // of a failed answer's body
+    const auto breakOff = [&](const QString& why) {
+        if (broken)
+            return;
+        broken = true;
+        LogError(lcUpdates, why + QStringLiteral(": ") + address.toString());
+        reply->abort();
+    };
+    const auto announced = [&] {
+        if (begun || broken || !IsSuccessStatus(*reply))
+            return;
+        begun = true;
+        const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (total > limits.bodyCap)
+            return breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(limits.bodyCap));
+        if (sink.begin)
+            sink.begin(total > 0 ? total : 0);
+    };
+    const auto takeBody = [&] {
+        while (!broken && reply->isOpen() && reply->bytesAvailable() > 0) {
+            if (cancelled(limits))
+                return breakOff(QStringLiteral("Request cancelled"));
+            const QByteArray piece = reply->read(kReplyBufferBytes);
+            if (!IsSuccessStatus(*reply)) {
+                refused += piece.size();
+                if (refused > kFailedBodyCap)
+                    breakOff(QStringLiteral("Failed answer's body larger than %1 bytes").arg(kFailedBodyCap));
+                continue;
+            }
+            announced();
+            received += piece.size();
+            if (received > limits.bodyCap)
+                return breakOff(QStringLiteral("Answer larger than %1 bytes").arg(limits.bodyCap));
+            if (!sink.take(piece))
+                return breakOff(QStringLiteral("Answer could not be stored"));
+            if (sink.progress)
+                sink.progress(received);
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
+        if (IsFollowableRedirect(reply->url(), target))
+            emit reply->redirectAllowed();
+        else
+            breakOff(QStringLiteral("Redirect refused to ") + target.toString());
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, announced);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, takeBody);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer running;
+    running.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancelled(limits))
+            breakOff(QStringLiteral("Request cancelled"));
+        else if (limits.deadline.count() > 0 && running.elapsed() > limits.deadline.count())
+            breakOff(QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
+    });
+    poll.start(kPollMs);
+    if (!reply->isFinished())
+        loop.exec();
+    takeBody();
+
+    if (broken)
+        return false;
+    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
+        LogError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
+        return false;
+    }
+    announced();
+    return true;
+}
+
+QString BoundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits)
+{
+    for (int attempt = 0; attempt < 2 && !cancelled(limits); ++attempt) {
+        QByteArray body;
+        GetSink sink;
+        sink.take = [&body](const QByteArray& piece) {
+            body += piece;
+            return true;
+        };
+        if (BoundedGet(client, address, limits, sink)) {
+            const QString text = NormaliseFetchedText(QString::fromUtf8(body));
+            return text.isEmpty() ? kFetchError : text;
+        }
+    }
+    return kFetchError;
+}
+
+} // namespace quorvel

@@ -20,7 +20,9 @@
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
 #include "sounds/SoundPicker.h"
+#include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
+#include "storage/Sql.h"
 #include "updates/UpdatesDialog.h"
 
 #include <QApplication>
@@ -42,6 +44,8 @@ constexpr int kClientWidth = 827;
 constexpr int kClientHeight = 727;
 constexpr int kTopAreaHeight = 313;
 constexpr int kSplitterWidth = 3;
+// The whole check of the database waits until the start-up's work is done.
+constexpr std::chrono::minutes kWholeCheckDelay{1};
 
 QString baseCaption()
 {
@@ -196,7 +200,29 @@ void MainWindow::RunStartupSequence(const QStringList& arguments)
     m_tray->setToolTip(windowTitle());
 
     m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+
+    // The start read a large database only in part; the rest is read beside
+    // the program's own work.
+    m_healthWatch = new DatabaseHealthWatch(Database::Path(), this);
+    connect(m_healthWatch, &DatabaseHealthWatch::damageFound, this, &MainWindow::tellDatabaseDamage);
+    m_healthWatch->startAfter(kWholeCheckDelay);
     m_startupCompleted = true;
+}
+
+void MainWindow::tellDatabaseDamage()
+{
+    // Not modal: the program goes on with the database as it is.
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, programWide.applicationTitle,
+        QStringLiteral("%1 found damage in its database.\n\nYou can go on working. At the next start the program "
+                       "keeps the damaged file aside, makes a new database of everything that can still be read "
+                       "and tells you what was saved.")
+            .arg(programWide.productTitle),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("msgDatabaseDamage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);  // a message box is modal unless told otherwise
+    box->show();
 }
 
 void MainWindow::ShowStartupFailure(const QString& message)
@@ -284,6 +310,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // and what they stored so far stays.
     m_checks->StopAll();
     m_categoriesDialog->StopImport();
+    if (m_healthWatch)
+        m_healthWatch->stop();
     emit programEnding();
 }
 

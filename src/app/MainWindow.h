@@ -17,6 +17,7 @@ namespace quorvel {
 
 class AlertsPane;
 class HelpCommands;
+class DatabaseHealthWatch;
 class InstanceLock;
 class NoticeWindow;
 class ResultsPanel;
@@ -58,6 +59,9 @@ public:
     CategoriesDialog* categoriesDialog() const { return m_categoriesDialog; }
     CategoryPicker* categoryPicker() const { return m_categoryPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
+    // The whole check of the database that runs a while after start-up;
+    // null when the start-up did not open the database.
+    DatabaseHealthWatch* databaseHealthWatch() const { return m_healthWatch; }
 
     // CheckReporter
     void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) override;
@@ -84,6 +88,8 @@ private:
     void RunStartupSequence(const QStringList& arguments);
     void ShowStartupFailure(const QString& message);
     void setStartWithWindows(bool checked);
+    // Once, when the whole check found damage: in plain words, not modal.
+    void tellDatabaseDamage();
 
     MainMenu m_menu;
     AlertsPane* m_alertsPane = nullptr;
@@ -98,6 +104,7 @@ private:
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.
     std::unique_ptr<InstanceLock> m_instanceLock;
+    DatabaseHealthWatch* m_healthWatch = nullptr;
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
 };

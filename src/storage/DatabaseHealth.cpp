@@ -1,10 +1,13 @@
 #include "storage/DatabaseHealth.h"
 
+#include "platform/FileSync.h"
 #include "storage/PrivateConnection.h"
+#include "storage/SqliteHandle.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace quorvel {
 
@@ -12,6 +15,8 @@ namespace {
 
 // The check lists every fault it finds; the first few name the problem.
 constexpr int kFindingsShown = 3;
+// Steps of the engine between two looks at the stop flag.
+constexpr int kStepsBetweenStopLooks = 1000;
 
 HealthVerdict verdictOf(const QSqlError& error)
 {
@@ -21,6 +26,8 @@ HealthVerdict verdictOf(const QSqlError& error)
         return HealthVerdict::InUse;
     case kSqliteNotADatabase:
         return HealthVerdict::NotADatabase;
+    case kSqliteInterrupt:
+        return HealthVerdict::Stopped;
     default:
         return HealthVerdict::Damaged;
     }
@@ -45,10 +52,13 @@ bool quickCheck(QSqlQuery& query, const QString& statement, QString* findings, Q
         *error = query.lastError();
         return false;
     }
+    // A row may hold several findings, one to a line.
     QStringList lines;
     while (query.next()) {
-        if (lines.size() < kFindingsShown)
-            lines << query.value(0).toString();
+        for (const QString& line : query.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (lines.size() < kFindingsShown && !line.startsWith(QLatin1String("***")))
+                lines << line;
+        }
     }
     if (query.lastError().isValid()) {
         *error = query.lastError();
@@ -59,6 +69,12 @@ bool quickCheck(QSqlQuery& query, const QString& statement, QString* findings, Q
     return true;
 }
 
+// The engine's progress call: a nonzero answer interrupts the statement.
+int stopAsked(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 qint64 pragmaNumber(QSqlQuery& query, const char* pragma)
 {
     return query.exec(QString::fromLatin1(pragma)) && query.next() ? query.value(0).toLongLong() : 0;
@@ -66,11 +82,15 @@ qint64 pragmaNumber(QSqlQuery& query, const char* pragma)
 
 } // namespace
 
-DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth)
+DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth, const CheckOptions& options)
 {
-    const PrivateConnection connection(path);
+    const PrivateConnection connection(path, options.readOnly);
     if (!connection.isOpen())
         return {HealthVerdict::NotADatabase, connection.error(), 0, 0};
+    if (options.stop) {
+        sqlite3_progress_handler(SqliteHandleOf(connection.db()), kStepsBetweenStopLooks, &stopAsked,
+                                 const_cast<std::atomic<bool>*>(options.stop));
+    }
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
 
@@ -117,6 +137,16 @@ QString QuickCheckFindings(const QString& path)
     if (!quickCheck(query, QStringLiteral("PRAGMA quick_check"), &findings, &error))
         return problemOf(error);
     return findings;
+}
+
+QString DamageMarkerPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".damaged");
+}
+
+bool MarkDamaged(const QString& databasePath, const QString& problem)
+{
+    return WriteWholeFile(DamageMarkerPath(databasePath), problem.toUtf8() + '\n');
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace quorvel {
 
@@ -11,6 +12,7 @@ enum class HealthVerdict {
     NotADatabase,   // the file is no database at all
     MissingTables,  // a database, but without some of the program's tables
     Damaged,        // the check found damage
+    Stopped,        // stopped before it ended: nothing is known
 };
 
 struct DatabaseHealth
@@ -33,13 +35,28 @@ enum class CheckDepth {
     AlertsOnly,  // the schema and the alert table, in about constant time
 };
 
-// Looks at the closed database at `path`: its tables, "PRAGMA quick_check"
-// to the depth asked, and its page counts. Changes nothing but what opening
-// a database does (a log left by a crash is folded in).
-DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth);
+struct CheckOptions
+{
+    // Read only: a check beside the program's own connection changes
+    // nothing, not even by folding a log in.
+    bool readOnly = false;
+    // Set from another thread, ends the check soon; it then ends as Stopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Looks at the database at `path`: its tables, "PRAGMA quick_check" to the
+// depth asked, and its page counts. Unless read only, changes nothing but
+// what opening a database does (a log left by a crash is folded in).
+DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth, const CheckOptions& options = {});
 
 // The findings of a whole "PRAGMA quick_check" of the file; empty when it is
 // sound.
 QString QuickCheckFindings(const QString& path);
+
+// A file beside the database, written when a check while the program ran
+// found damage: the next start checks the database whole and repairs it.
+// It holds the findings, for whoever looks.
+QString DamageMarkerPath(const QString& databasePath);
+bool MarkDamaged(const QString& databasePath, const QString& problem);
 
 } // namespace quorvel

@@ -32,6 +32,7 @@ int SqliteCode(const QSqlError& error);
 
 inline constexpr int kSqliteBusy = 5;
 inline constexpr int kSqliteLocked = 6;
+inline constexpr int kSqliteInterrupt = 9;
 inline constexpr int kSqliteCorrupt = 11;
 inline constexpr int kSqliteNotADatabase = 26;
 

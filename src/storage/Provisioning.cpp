@@ -169,12 +169,21 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
     }
     notify(hook, ProvisionStep::LeftoverRemoved);
 
-    // A crash is when damage is likeliest: its log or journal asks for a whole check.
+    // A crash is when damage is likeliest: its log or journal asks for a whole
+    // check, as does damage the last run found in the parts not read here.
     const bool endedUnclosed = !sideFilesOf(database).isEmpty();
-    const CheckDepth depth = endedUnclosed || QFileInfo(database).size() <= policy.wholeCheckBytes
+    const QString damageMarker = DamageMarkerPath(database);
+    const bool foundDamaged = QFileInfo::exists(damageMarker);
+    const CheckDepth depth = endedUnclosed || foundDamaged || QFileInfo(database).size() <= policy.wholeCheckBytes
                                  ? CheckDepth::Whole
                                  : CheckDepth::AlertsOnly;
     const DatabaseHealth health = CheckDatabase(database, depth);
+    // The marker goes once the whole check has settled the matter: nothing
+    // found, or the damaged file set aside.
+    const auto settle = [&] {
+        if (foundDamaged && !QFile::remove(damageMarker))
+            LogError(lcStorage, QStringLiteral("Cannot delete ") + damageMarker);
+    };
     switch (health.verdict) {
     case HealthVerdict::MissingTables:
         result.ok = false;
@@ -184,9 +193,12 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
         return result;
     case HealthVerdict::Damaged:
         setAsideAndSalvage(database, health.problem, result);
+        if (!result.keptAsidePath.isEmpty())
+            settle();
         result.compaction = CompactionOutcome::NotNeeded;
         return result;
     case HealthVerdict::Sound:
+        settle();
         if (!worthCompacting(health, policy)) {
             result.compaction = CompactionOutcome::NotNeeded;
             return result;
@@ -194,6 +206,7 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
         break;
     case HealthVerdict::InUse:
     case HealthVerdict::NotADatabase:
+    case HealthVerdict::Stopped:
         break;  // the compaction finds and reports either
     }
 

@@ -24,8 +24,9 @@ struct ProvisionPolicy
     // A file up to this size (a few milliseconds' reading) is checked whole
     // at every start; a larger one only its schema and alert table, so the
     // start does not grow with the data, unless the last run ended without
-    // closing it (a log or journal left beside it). Its compaction still
-    // checks every page of the copy.
+    // closing it (a log or journal left beside it) or found it damaged while
+    // it ran (DatabaseHealthWatch). Its compaction still checks every page
+    // of the copy.
     qint64 wholeCheckBytes = 4LL * 1024 * 1024;
 };
 
@@ -59,7 +60,7 @@ struct ProvisionResult
 // 3. checks the database: one without the program's tables is left as it
 //    is and reported; a damaged one is renamed aside with the date, a fresh
 //    one is written from the template and what can be read is salvaged
-//    into it;
+//    into it; a damage marker (MarkDamaged) is removed once settled;
 // 4. unless that would give back too little, compacts "DB.mdb" into
 //    "DB_TMP.mdb", checked and flushed to the disk;
 // 5. puts the copy in the database's place in one atomic rename;

@@ -375,7 +375,11 @@ bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 
 sqlite3* ThreadSqliteHandle()
 {
-    const QSqlDatabase db = threadConnection();
+    return SqliteHandleOf(threadConnection());
+}
+
+sqlite3* SqliteHandleOf(const QSqlDatabase& db)
+{
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();

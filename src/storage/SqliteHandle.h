@@ -1,5 +1,6 @@
 #pragma once
 
+class QSqlDatabase;
 struct sqlite3;
 
 namespace quorvel {
@@ -9,5 +10,9 @@ namespace quorvel {
 // import); null when the database is not open. Statements run on it belong
 // inside an SqlTransaction.
 sqlite3* ThreadSqliteHandle();
+
+// The SQLite library's own handle of an open Qt connection; null when it is
+// not open or not SQLite.
+sqlite3* SqliteHandleOf(const QSqlDatabase& db);
 
 } // namespace quorvel

@@ -11,6 +11,8 @@
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "storage/DatabaseHealthWatch.h"
+#include "storage/Provisioning.h"
 #include "storage/Sql.h"
 
 #include <QAbstractButton>
@@ -420,6 +422,67 @@ private slots:
         QVERIFY(!mainWindow.isMinimized());
         QCOMPARE(mainWindow.alertsPane()->OpenAlertId(), QString::number(id));
         QCOMPARE(mainWindow.alertsPane()->OpenAlertName(), QStringLiteral("lamps"));
+    }
+
+    // A large database whose results are damaged: the start stays quick and
+    // silent, the whole check a while later says so once, in plain words and
+    // without stopping the window; the next start repairs it and says what
+    // was saved.
+    void damageFoundWhileRunningIsToldOnce()
+    {
+        {
+            MainWindow first({}, false);
+            SqlTransaction transaction;
+            SqlQuery query;
+            for (int i = 0; i < 5; ++i)
+                SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, 'lamp')"),
+                        {QStringLiteral("alert %1").arg(i)});
+            const QString title(300, QLatin1Char('t'));
+            for (int i = 0; i < 16000; ++i)
+                SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, status) "
+                                              "VALUES (:S0, :S1, :S2, 'seen')"),
+                        {qint32(1 + i % 5), QString::number(i), title});
+            QVERIFY(transaction.commit());
+        }
+        Database::Close();
+        const QString database = dataFolder() + QStringLiteral("DB.mdb");
+        QVERIFY(QFileInfo(database).size() > ProvisionPolicy().wholeCheckBytes);
+        {
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype pages = bytes.size() / 4096;
+            for (qsizetype page = pages / 2; page <= pages; page += 7)
+                bytes[(page - 1) * 4096] = char(bytes[(page - 1) * 4096] ^ 0x01);
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+
+        {
+            MainWindow mainWindow({}, false);
+            QVERIFY(mainWindow.startupCompleted());
+            mainWindow.show();
+            DatabaseHealthWatch* watch = mainWindow.databaseHealthWatch();
+            QVERIFY(watch);
+            QSignalSpy checked(watch, &DatabaseHealthWatch::checked);
+            watch->startAfter(std::chrono::milliseconds(0));
+            QVERIFY(checked.wait(60000));
+            const QList<QMessageBox*> boxes = mainWindow.findChildren<QMessageBox*>(QStringLiteral("msgDatabaseDamage"));
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY(boxes.first()->isVisible());
+            QVERIFY(!boxes.first()->isModal());
+            QCOMPARE(boxes.first()->icon(), QMessageBox::Warning);
+            QVERIFY2(boxes.first()->text().contains(QStringLiteral("found damage in its database"))
+                         && boxes.first()->text().contains(QStringLiteral("next start")),
+                     qPrintable(boxes.first()->text()));
+            QCOMPARE(statusOf(mainWindow, QStringLiteral("alert 3")), QStringLiteral("Idle"));
+        }
+        Database::Close();
+
+        MessageBoxAnswer answer;
+        MainWindow next({}, false);
+        QVERIFY(next.startupCompleted());
+        QVERIFY2(answer.text.contains(QStringLiteral("5 alert(s)")), qPrintable(answer.text));
+        QCOMPARE(statusOf(next, QStringLiteral("alert 4")), QStringLiteral("Idle"));
     }
 
     void trayQuitWhileHiddenNeverShowsTheWindow()

@@ -2,6 +2,7 @@
 #include "StorageFixture.h"
 #include "TempHome.h"
 
+#include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
 #include "storage/Sql.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -27,7 +29,7 @@ const QStringList kSideSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm"), 
 
 constexpr int kPageSize = 4096;
 
-enum class Damage { AlertsRootPage, ScatteredBitFlips, ZeroedMiddlePages };
+enum class Damage { AlertsRootPage, ScatteredBitFlips, ZeroedMiddlePages, LaterHalfBitFlips };
 
 // Damages the closed database file in place, as a failing disk or an
 // interrupted write would. Page 1 (the file header) stays whole.
@@ -60,6 +62,12 @@ bool damage(const QString& path, Damage kind)
     }
     case Damage::ZeroedMiddlePages:
         bytes.replace((pages / 2 - 1) * kPageSize, 4 * kPageSize, QByteArray(4 * kPageSize, '\0'));
+        break;
+    case Damage::LaterHalfBitFlips:
+        // The page kind of every seventh page of the file's later half, where
+        // only results and their indexes lie when the alerts came first.
+        for (int page = pages / 2; page <= pages; page += 7)
+            bytes[(page - 1) * kPageSize] = char(bytes[(page - 1) * kPageSize] ^ 0x01);
         break;
     }
     return file.seek(0) && file.write(bytes) == bytes.size();
@@ -121,6 +129,10 @@ private slots:
     void damagedDatabaseIsKeptAsideAndSalvaged();
     void largeDatabaseIsCheckedWholeAfterACrash();
     void keptAsideNamesDoNotCollide();
+    void damageFoundWhileRunningIsRepairedAtTheNextStart();
+    void soundDatabaseFoundSoundWhileRunning();
+    void stoppedCheckTellsNothing();
+    void markerOfDamageGoneSinceIsDropped();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -137,7 +149,7 @@ private:
         return policy;
     }
     // A database of `alerts` alerts with `results` results spread over them.
-    void seedWithResults(int alerts, int results);
+    void seedWithResults(int alerts, int results, int titleLength = 0);
     QStringList sideFiles() const;
     void verifyWholeWithAlerts(int count) const;
 
@@ -457,7 +469,7 @@ void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
     QCOMPARE(query.integer(QStringLiteral("id")), 4);
 }
 
-void TestProvisioning::seedWithResults(int alerts, int results)
+void TestProvisioning::seedWithResults(int alerts, int results, int titleLength)
 {
     seed(alerts);
     QVERIFY(Database::Open(database()));
@@ -468,7 +480,8 @@ void TestProvisioning::seedWithResults(int alerts, int results)
             SqlExec(query,
                     QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, token, status) "
                                    "VALUES (:S0, :S1, :S2, :S3, :S4)"),
-                    {qint32(1 + i % alerts), QString::number(5000000 + i), QStringLiteral("Lot %1 of tools").arg(i),
+                    {qint32(1 + i % alerts), QString::number(5000000 + i),
+                     QStringLiteral("Lot %1 of tools").arg(i).leftJustified(titleLength, QLatin1Char('.')),
                      QStringLiteral("TOKEN0000001"), QStringLiteral("seen")});
         QVERIFY(transaction.commit());
     }
@@ -640,6 +653,127 @@ void TestProvisioning::keptAsideNamesDoNotCollide()
     QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04.mdb")), "x"));
     QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04 (2).mdb")), "x"));
     QCOMPARE(KeptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04 (3).mdb"));
+}
+
+namespace {
+
+// Every alert of the file, one text per alert, in id order.
+QStringList alertRowsOf(const QString& path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alert-rows"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT id, name, keywords FROM alerts ORDER BY id"));
+            while (query.next())
+                rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
+                                                       query.value(2).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("alert-rows"));
+    return rows;
+}
+
+// Runs a whole check while the database is open, as a running program does.
+QList<HealthVerdict> checkWhileRunning(const QString& database, int* damageReports)
+{
+    DatabaseHealthWatch watch(database);
+    QSignalSpy damage(&watch, &DatabaseHealthWatch::damageFound);
+    QSignalSpy checked(&watch, &DatabaseHealthWatch::checked);
+    watch.startAfter(std::chrono::milliseconds(0));
+    checked.wait(60000);
+    *damageReports = int(damage.size());
+    QList<HealthVerdict> verdicts;
+    for (const QList<QVariant>& signal : checked)
+        verdicts << signal.at(0).value<HealthVerdict>();
+    return verdicts;
+}
+
+} // namespace
+
+// Results enough for a file above the size the start checks whole; its later
+// half damaged. The start stays quick and says nothing; the check while the
+// program runs finds it and says so once; the next start sets it aside and
+// saves every alert.
+void TestProvisioning::damageFoundWhileRunningIsRepairedAtTheNextStart()
+{
+    constexpr int kAlerts = 30;
+    seedWithResults(kAlerts, 16000, 300);
+    QVERIFY(QFileInfo(database()).size() > ProvisionPolicy().wholeCheckBytes);
+    QVERIFY(damage(database(), Damage::LaterHalfBitFlips));
+
+    const ProvisionResult start = provision(ProvisionPolicy());
+    QVERIFY(start.ok);
+    QVERIFY2(start.notice.isEmpty(), qPrintable(start.notice));
+    QVERIFY(start.keptAsidePath.isEmpty());
+    QVERIFY(Database::Open(database()));
+    // The program goes on with it: a new alert is stored meanwhile.
+    addAlerts(1, QStringLiteral("added while running"));
+    const QStringList alerts = alertRowsOf(database());
+    QCOMPARE(alerts.size(), kAlerts + 1);
+
+    int damageReports = 0;
+    QCOMPARE(checkWhileRunning(database(), &damageReports), QList<HealthVerdict>{HealthVerdict::Damaged});
+    QCOMPARE(damageReports, 1);
+    QVERIFY(QFileInfo::exists(DamageMarkerPath(database())));
+    Database::Close();
+
+    const ProvisionResult next = provision(ProvisionPolicy());
+    QVERIFY(next.ok);
+    QVERIFY2(!next.keptAsidePath.isEmpty(), qPrintable(next.notice));
+    QVERIFY2(next.notice.contains(QStringLiteral("%1 alert(s) and %2 result(s) were saved")
+                                      .arg(kAlerts + 1)
+                                      .arg(next.salvage.results)),
+             qPrintable(next.notice));
+    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(alertRowsOf(database()), alerts);
+    QVERIFY(next.salvage.results > 0 && next.salvage.results < 16000);
+    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+    // Kept aside, never deleted.
+    QVERIFY(QFileInfo(next.keptAsidePath).size() > ProvisionPolicy().wholeCheckBytes);
+
+    const ProvisionResult third = provision(ProvisionPolicy());
+    QVERIFY(third.notice.isEmpty());
+    QVERIFY(third.keptAsidePath.isEmpty());
+}
+
+void TestProvisioning::soundDatabaseFoundSoundWhileRunning()
+{
+    seedWithResults(30, 16000, 300);
+    QVERIFY(provision(ProvisionPolicy()).ok);
+    QVERIFY(Database::Open(database()));
+    int damageReports = 0;
+    QCOMPARE(checkWhileRunning(database(), &damageReports), QList<HealthVerdict>{HealthVerdict::Sound});
+    QCOMPARE(damageReports, 0);
+    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+}
+
+// A check stopped before its end (the program ends) knows nothing and says
+// nothing: it is no damage.
+void TestProvisioning::stoppedCheckTellsNothing()
+{
+    seedWithResults(5, 400);
+    const std::atomic<bool> stop{true};
+    const DatabaseHealth health = CheckDatabase(database(), CheckDepth::Whole, CheckOptions{true, &stop});
+    QCOMPARE(health.verdict, HealthVerdict::Stopped);
+}
+
+// Damage noted while running that is gone by the next start (the file was
+// replaced meanwhile): the whole check finds nothing and the note goes.
+void TestProvisioning::markerOfDamageGoneSinceIsDropped()
+{
+    seedWithResults(30, 3000);
+    QVERIFY(MarkDamaged(database(), QStringLiteral("Page 9: btreeInitPage() returns error code 11")));
+    ProvisionPolicy policy;
+    policy.wholeCheckBytes = 0;  // only the note asks for the whole check
+    const ProvisionResult result = provision(policy);
+    QVERIFY(result.ok);
+    QVERIFY(result.notice.isEmpty());
+    QVERIFY(result.keptAsidePath.isEmpty());
+    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+    verifyWholeWithAlerts(30);
 }
 
 QUORVEL_TEST_MAIN(TestProvisioning)

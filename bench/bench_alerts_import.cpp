@@ -13,6 +13,7 @@
 #include "storage/Sql.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = int(NumberOption(argc, argv, "--rounds", 3));
     const int count = int(NumberOption(argc, argv, "--alerts", 20000));
+    QDir().mkpath(home.dataFolder());
     const QString file = home.dataFolder() + QStringLiteral("alerts.json");
     {
         QFile out(file);

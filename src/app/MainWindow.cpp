@@ -221,6 +221,7 @@ void MainWindow::tellDatabaseDamage()
         QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("msgDatabaseDamage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);  // a message box is modal unless told otherwise
     box->show();
 }
 

@@ -150,25 +150,6 @@ QString Desktop::wmState(quint64 window) const
     return state.match(property(window, QStringLiteral("WM_STATE"))).captured(1);
 }
 
-QRect Desktop::frame(quint64 window) const
-{
-    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-frame"), QStringLiteral("-id"),
-                                                          QString::number(window)});
-    const auto number = [&out](const char* label) {
-        static const QString pattern = QStringLiteral("%1\\s*(-?\\d+)");
-        return QRegularExpression(pattern.arg(QRegularExpression::escape(QLatin1String(label))))
-            .match(out)
-            .captured(1);
-    };
-    const QString x = number("Absolute upper-left X:");
-    const QString y = number("Absolute upper-left Y:");
-    const QString width = number("Width:");
-    const QString height = number("Height:");
-    if (x.isEmpty() || y.isEmpty() || width.isEmpty() || height.isEmpty())
-        return {};
-    return QRect(x.toInt(), y.toInt(), width.toInt(), height.toInt());
-}
-
 QRect Desktop::workArea() const
 {
     const QStringList values = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),

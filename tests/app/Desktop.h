@@ -42,9 +42,6 @@ public:
     QString text(quint64 window, const QString& name) const;
     // "Normal", "Iconic", "Withdrawn", or empty when the window has no WM_STATE.
     QString wmState(quint64 window) const;
-    // Where the window manager put the frame around a window (title bar and
-    // borders included), through xwininfo; empty when it cannot tell.
-    QRect frame(quint64 window) const;
     // The screen's area that panels leave free, as the window manager
     // publishes it (_NET_WORKAREA).
     QRect workArea() const;

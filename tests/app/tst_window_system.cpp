@@ -224,10 +224,10 @@ private slots:
         MainWindow mainWindow({}, true);
         mainWindow.ShowAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-        // Once the window manager has framed the window.
-        QTRY_VERIFY(m_desktop.frame(mainWindow.winId()).height() > mainWindow.height());
+        // Once the window manager has framed the window (its frame extents).
+        QTRY_VERIFY(mainWindow.frameGeometry().height() > mainWindow.height());
         const auto describe = [&] {
-            const QRect frame = m_desktop.frame(mainWindow.winId());
+            const QRect frame = mainWindow.frameGeometry();
             return QStringLiteral("frame at %1,%2 %3 wide; free area from %4,%5, %6 wide")
                 .arg(frame.x())
                 .arg(frame.y())
@@ -237,7 +237,7 @@ private slots:
                 .arg(free.width());
         };
         const auto titleBarFree = [&] {
-            const QRect frame = m_desktop.frame(mainWindow.winId());
+            const QRect frame = mainWindow.frameGeometry();
             return frame.top() >= free.top() && frame.left() >= free.left() && frame.right() <= free.right();
         };
         QTRY_VERIFY2(titleBarFree(), qPrintable(describe()));

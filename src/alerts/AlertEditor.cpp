@@ -151,12 +151,18 @@ QWidget* AlertEditor::BuildGeneralTab()
 
     // The time window's list stands under its label, whose text changes with
     // the search type; the other lists have theirs beside them.
+    // Each list is announced with its label.
+    auto* searchTypeCaption = Named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page);
+    auto* countryCaption = Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page);
+    searchTypeCaption->setBuddy(m_cbSearchType);
+    m_lbStartedWithin->setBuddy(m_cbStartedWithin);
+    countryCaption->setBuddy(m_cbCountry);
     auto* grid = new QGridLayout(page);
-    grid->addWidget(Named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page), 0, 0);
+    grid->addWidget(searchTypeCaption, 0, 0);
     grid->addWidget(m_cbSearchType, 0, 1);
     grid->addWidget(m_lbStartedWithin, 1, 0, 1, 2);
     grid->addWidget(m_cbStartedWithin, 2, 0, 1, 2);
-    grid->addWidget(Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page), 3, 0);
+    grid->addWidget(countryCaption, 3, 0);
     grid->addWidget(m_cbCountry, 3, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
@@ -204,6 +210,8 @@ QWidget* AlertEditor::BuildAutomaticTab()
     m_cbAutoMode = Named<QCheckBox>("cbAutoMode", QStringLiteral("Enable automatic mode"), page);
     m_cbTimer = ListOf("cbTimer", IntervalTexts(), page);
     m_cbTimer->setEnabled(false);
+    // No label stands beside it; a screen reader still says what it is.
+    m_cbTimer->setAccessibleName(QStringLiteral("Check interval"));
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_cbAutoMode);
@@ -239,9 +247,13 @@ QWidget* AlertEditor::BuildMiscTab()
     grid->addWidget(m_cbPayPal, 1, 0);
     grid->addWidget(m_cbMisspellings, 2, 0);
     grid->addLayout(audioRow, 3, 0);
-    grid->addWidget(Named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page), 0, 1);
+    auto* minPriceCaption = Named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page);
+    auto* maxPriceCaption = Named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page);
+    minPriceCaption->setBuddy(m_edMinPrice);
+    maxPriceCaption->setBuddy(m_edMaxPrice);
+    grid->addWidget(minPriceCaption, 0, 1);
     grid->addWidget(m_edMinPrice, 1, 1);
-    grid->addWidget(Named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page), 2, 1);
+    grid->addWidget(maxPriceCaption, 2, 1);
     grid->addWidget(m_edMaxPrice, 3, 1);
     grid->setRowStretch(4, 1);
     return page;

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <array>
+
 namespace quorvel {
 
 namespace {
@@ -12,13 +14,33 @@ namespace {
 constexpr int kNameWidth = 115;
 constexpr int kStatusWidth = 145;
 
-// A row that sorts by name with the list's collator.
+// A row that sorts by name with the list's collator, and keeps the cells
+// the list does not show.
 class AlertRow : public QTreeWidgetItem
 {
 public:
     explicit AlertRow(const QStringList& texts)
-        : QTreeWidgetItem(texts)
+        : QTreeWidgetItem(texts.mid(0, kShownColumnCount))
     {
+        for (int column = kShownColumnCount; column < qMin(int(texts.size()), int(kAlertColumnCount)); ++column)
+            m_kept[size_t(column - kShownColumnCount)] = texts.at(column);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column < kShownColumnCount)
+            return QTreeWidgetItem::data(column, role);
+        if (column >= kAlertColumnCount || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_kept[size_t(column - kShownColumnCount)];
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column < kShownColumnCount)
+            QTreeWidgetItem::setData(column, role, value);
+        else if (column < kAlertColumnCount && (role == Qt::DisplayRole || role == Qt::EditRole))
+            m_kept[size_t(column - kShownColumnCount)] = value.toString();
     }
 
     bool operator<(const QTreeWidgetItem& other) const override
@@ -26,6 +48,9 @@ public:
         const auto* list = static_cast<const AlertList*>(treeWidget());
         return list->NameCollator().compare(text(kNameColumn), other.text(kNameColumn)) < 0;
     }
+
+private:
+    std::array<QString, kAlertColumnCount - kShownColumnCount> m_kept;
 };
 
 } // namespace
@@ -35,11 +60,8 @@ AlertList::AlertList(QWidget* parent)
 {
     setObjectName(QStringLiteral("lvAlerts"));
     setFont(ListFont());
-    setColumnCount(kAlertColumnCount);
-    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Keyword(s)"), QStringLiteral("Alert status"),
-                     QStringLiteral("id"), QStringLiteral("last check"), QStringLiteral("interval")});
-    for (int column = kIdColumn; column < kAlertColumnCount; ++column)
-        setColumnHidden(column, true);
+    setColumnCount(kShownColumnCount);
+    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Keyword(s)"), QStringLiteral("Alert status")});
 
     QHeaderView* head = header();
     head->setStretchLastSection(false);

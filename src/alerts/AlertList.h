@@ -6,7 +6,9 @@
 namespace quorvel {
 
 // Columns of an alert row: the caption (the alert's name) and its five
-// cells. The last three cells are hidden columns, read with text(column).
+// cells. The list shows the first three; the last three are kept by the row
+// itself, not as columns, so nothing shows them (a screen reader neither).
+// All are read and written with text(column) and setText(column).
 enum AlertColumn : int {
     kNameColumn = 0,
     kKeywordsColumn,   // the alert's keywords
@@ -16,6 +18,7 @@ enum AlertColumn : int {
     kIntervalColumn,   // automatic interval in milliseconds; "0" = none
     kAlertColumnCount
 };
+constexpr int kShownColumnCount = kIdColumn;
 
 // The alert list (lvAlerts): "Name", "Keyword(s)" and "Alert status", whole
 // rows selected, nothing edited in place. Rows are kept sorted by name in the

@@ -14,12 +14,24 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent)
     QFont linkFont = font();
     linkFont.setUnderline(true);
     setFont(linkFont);
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    linkPalette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
-    setPalette(linkPalette);
+    // The palette's own link colour, so the link stays readable on whatever
+    // background the window's palette gives it.
+    showEnabledState();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void LinkLabel::showEnabledState()
+{
+    // A disabled link reads as disabled text, not as a link.
+    setForegroundRole(isEnabled() ? QPalette::Link : QPalette::WindowText);
+}
+
+void LinkLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        showEnabledState();
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -9,7 +9,9 @@ namespace quorvel {
 // The main window's menu bar. Every entry carries an object name so the
 // edition skin and the commands' owners find it; entries whose commands live
 // elsewhere are connected by the main window. The everyday commands carry
-// their keyboard shortcuts, which the menus show beside them.
+// their keyboard shortcuts, which the menus show beside them; every caption
+// has an access key (Alt and the underlined letter), and F10 opens the
+// first menu.
 struct MainMenu
 {
     QMenu* program = nullptr;

@@ -3,6 +3,7 @@
 
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
+#include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
 #include "base/ProgramWide.h"
 #include "base/Logging.h"
@@ -29,11 +30,9 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 
 namespace quorvel {
@@ -62,6 +61,7 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_tray = new TrayIcon(trayAvailable, this);
     BuildFrame();
     RunStartupSequence(arguments);
+    SizeAreas();
     PlaceFrame();
     // Created after the main window, as the program creates its windows.
     m_help = new HelpCommands(this);
@@ -101,12 +101,12 @@ void MainWindow::BuildFrame()
     m_alertsPane->setFocus();
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+}
 
-    // Never shown: the edition skin takes the button look from it.
-    auto* templateButton = new QPushButton(QStringLiteral("QuorvelColors"), this);
-    templateButton->setObjectName(QStringLiteral("QuorvelColors"));
-    templateButton->hide();
-
+void MainWindow::SizeAreas()
+{
+    const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
+    m_splitter->setSizes({kTopAreaHeight, lowerHeight});
 }
 
 void MainWindow::PlaceFrame()
@@ -114,13 +114,20 @@ void MainWindow::PlaceFrame()
     // The client area is what lies below the menu bar; the status bar is part
     // of it. Measured after the skin, which restyles the menu bar.
     const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
-    m_splitter->setSizes({kTopAreaHeight, lowerHeight});
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
-    else
+    if (!screen) {
         resize(size);
+        return;
+    }
+    // Before the window is first shown the frame's size is not known yet
+    // (no margins); moveEvent() places it again once it is.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    resize(size);
+    // The position of a window is that of its frame.
+    move(FrameTopLeft(size.grownBy(margins), screen->availableGeometry()));
 }
 
 void MainWindow::ConnectParts()
@@ -129,6 +136,7 @@ void MainWindow::ConnectParts()
     connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
     connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
     connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::ShowMainWindow);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleFromTray);
 
     m_alertsPane->setCheckStarter([this](const QString& name, qint32 id, const QString& keywords) {
         m_checks->Start(name, id, keywords);
@@ -251,6 +259,14 @@ void MainWindow::ShowMainWindow()
     activateWindow();
 }
 
+void MainWindow::ToggleFromTray()
+{
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        ShowMainWindow();
+}
+
 void MainWindow::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
 {
     m_alertsPane->ShowStatus(alertName, alertId, text);
@@ -299,6 +315,20 @@ void MainWindow::changeEvent(QEvent* event)
         if (isMinimized())
             hide();
     });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_frameFitted || frameGeometry() == geometry())
+        return;
+    // The window manager has put its frame around the window. Placed before
+    // the frame's size was known, the frame may reach past the free area:
+    // place it again, now with its real size.
+    m_frameFitted = true;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry()))
+        PlaceFrame();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -46,6 +46,9 @@ public:
     // "Show Tallyhawk", a double click on the tray icon, a notice's link:
     // back from the tray or the minimised state, to the front.
     void ShowMainWindow();
+    // A single click on the tray icon: a window on view goes into the tray,
+    // any other comes back.
+    void ToggleFromTray();
 
     bool startMinimized() const { return m_startMinimized; }
     // Whether every step of the start-up sequence ran.
@@ -79,10 +82,12 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildFrame();
+    void SizeAreas();
     void PlaceFrame();
     void ConnectParts();
     void RunStartupSequence(const QStringList& arguments);
@@ -107,6 +112,9 @@ private:
     DatabaseHealthWatch* m_healthWatch = nullptr;
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
+    // Set once the frame has been placed with the frame's size the window
+    // manager gave (known only after the window is on the screen).
+    bool m_frameFitted = false;
 };
 
 } // namespace quorvel

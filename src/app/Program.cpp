@@ -7,6 +7,7 @@
 #include "base/ProgramWide.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
+#include "ui/FocusFrameStyle.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -21,6 +22,7 @@ int RunProgram(int argc, char** argv)
     // application object exists.
     PrepareWebEngine();
     QApplication app(argc, argv);
+    InstallProgramStyle();
     programWide.applicationTitle = QStringLiteral("Tallyhawk");
     QApplication::setWindowIcon(AppIcon());
     // Lets the desktop match the windows to the installed desktop entry (its

@@ -5,6 +5,7 @@
 #include "base/Logging.h"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -50,6 +51,10 @@ void RecommendedLinksDialog::buildControls()
 
     m_layout = new QVBoxLayout(this);
     m_layout->addWidget(heading);
+
+    // Escape closes the window also while the page has the keyboard: the web
+    // view would keep the key for itself.
+    new QShortcut(QKeySequence::Cancel, this, this, &QDialog::reject);
 }
 
 void RecommendedLinksDialog::setUrlOpener(UrlOpener opener)

@@ -61,8 +61,9 @@ QTableWidget* helpTable(QWidget* parent)
         table->setColumnWidth(column, kColumnWidths.at(column));
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: #E6F0FA; gridline-color: #9DB9D5; }"
-                                        "QHeaderView::section { background: #B8D8EF; font-weight: bold; }"));
+    // Light blue whatever the desktop's palette, so the texts are dark too.
+    table->setStyleSheet(QStringLiteral("QTableWidget { background: #E6F0FA; color: black; gridline-color: #9DB9D5; }"
+                                        "QHeaderView::section { background: #B8D8EF; color: black; font-weight: bold; }"));
     return table;
 }
 } // namespace

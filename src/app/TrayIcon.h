@@ -9,7 +9,8 @@ class QWidget;
 namespace quorvel {
 
 // The main window's tray icon: "Show Tallyhawk", a separator and "Quit";
-// a double click asks for the window too. Shown only where the desktop has a
+// a double click asks for the window too, and a single click shows or hides
+// it, as the desktop's tray programs do. Shown only where the desktop has a
 // tray.
 class TrayIcon : public QSystemTrayIcon
 {
@@ -23,6 +24,7 @@ public:
 
 signals:
     void showRequested();
+    void toggleRequested();
     void quitRequested();
 
 private:

@@ -25,6 +25,18 @@ namespace {
 
 constexpr int kButtonStripHeight = 36;
 
+// The rest of the edition palette. Muted text (placeholders, disabled texts)
+// keeps 3:1 against every background of the skin, and the selection is dark
+// enough for white text.
+const QColor kButtonFace(0xEF, 0xEF, 0xEF);
+const QColor kDisabledBase(0xF2, 0xF2, 0xF2);
+const QColor kAlternateBase(0xF5, 0xF5, 0xF5);
+const QColor kMutedText(0x6D, 0x6D, 0x6D);
+const QColor kSelection(0x0F, 0x4C, 0x9A);
+const QColor kLink(0x00, 0x00, 0xFF);
+const QColor kVisitedLink(0x55, 0x1A, 0x8B);
+const QColor kToolTipBase(0xFF, 0xFF, 0xDC);
+
 QString css(const QColor& colour)
 {
     return colour.name(QColor::HexRgb);
@@ -75,13 +87,25 @@ void paintBackground(QWidget* widget, const QColor& colour)
     widget->setAutoFillBackground(true);
 }
 
+// A skinned window: the whole edition palette, so no colour of the desktop's
+// own palette is left to clash with the backgrounds set here.
+void paintWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setPalette(EditionPalette());
+    window->setAutoFillBackground(true);
+}
+
 void paintField(QWidget* field)
 {
     if (!field)
         return;
     // Base is what edit fields fill with, focused or not; Button is the face
-    // of a list that takes no typed text.
-    QPalette palette = field->palette();
+    // of a list that takes no typed text. The rest is the edition's own, set
+    // here too: a control inside a style-sheeted tab set is not given its
+    // window's palette.
+    QPalette palette = EditionPalette();
     palette.setColor(QPalette::Base, kFieldColour);
     palette.setColor(QPalette::Button, kFieldColour);
     field->setPalette(palette);
@@ -147,8 +171,17 @@ void lookTabs(QTabWidget* tabs)
     if (!tabs)
         return;
     tabs->setStyleSheet(tabStyleSheet());
-    for (int index = 0; index < tabs->count(); ++index)
-        paintBackground(tabs->widget(index), kEditionGrey);
+    for (int index = 0; index < tabs->count(); ++index) {
+        QWidget* page = tabs->widget(index);
+        paintBackground(page, kEditionGrey);
+        // Under a style sheet the window's palette does not reach every
+        // control of a page: each gets the edition's colours itself, unless
+        // it carries colours of its own.
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isWindow() && !control->testAttribute(Qt::WA_SetPalette))
+                control->setPalette(EditionPalette());
+        }
+    }
 }
 
 QString plainCaption(const QAction* action)
@@ -183,7 +216,7 @@ void editMenus(QMainWindow* window)
         if (hidden.contains(caption))
             action->setVisible(false);
         else if (caption == QLatin1String("About Tallyhawk"))
-            action->setText(QStringLiteral("About Quorvel Alert"));
+            action->setText(QStringLiteral("&About Quorvel Alert"));
     }
 }
 
@@ -226,6 +259,9 @@ void showEditionBanner(const QWidget* window)
     }
 }
 
+// The tab leaves the tab set: a tab that is only hidden is still reached by
+// the mouse wheel over the tab bar, by Ctrl+Tab and by screen readers. The
+// page stays, hidden, for the editor that fills it.
 void hideCategoriesTab(const QWidget* window)
 {
     auto* tabs = control<QTabWidget>(window, "pcAlertSettings");
@@ -234,11 +270,37 @@ void hideCategoriesTab(const QWidget* window)
         return;
     const int index = tabs->indexOf(page);
     if (index >= 0)
-        tabs->setTabVisible(index, false);
+        tabs->removeTab(index);
     page->hide();
 }
 
 } // namespace
+
+QPalette EditionPalette()
+{
+    // Bevels (light, midlight, mid, dark, shadow) follow the button face.
+    QPalette palette(kButtonFace, kEditionGrey);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool enabled = group != QPalette::Disabled;
+        const QColor text = enabled ? QColor(Qt::black) : kMutedText;
+        palette.setColor(group, QPalette::Window, kEditionGrey);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Button, kButtonFace);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Base, enabled ? QColor(Qt::white) : kDisabledBase);
+        palette.setColor(group, QPalette::AlternateBase, kAlternateBase);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, kMutedText);
+        palette.setColor(group, QPalette::Highlight, enabled ? kSelection : kMutedText);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, enabled ? kLink : kMutedText);
+        palette.setColor(group, QPalette::LinkVisited, enabled ? kVisitedLink : kMutedText);
+        palette.setColor(group, QPalette::ToolTipBase, kToolTipBase);
+        palette.setColor(group, QPalette::ToolTipText, Qt::black);
+    }
+    return palette;
+}
 
 QString EditionButtonStyleSheet()
 {
@@ -280,7 +342,7 @@ void SkinMainWindow(QMainWindow* window)
     programWide.productTitle = kEditionTitle;
     lookButtons(window, {"agbDeleteAlert", "agbAddAlert", "agbCheckSelected", "agbSaveC"});
 
-    paintBackground(window, kEditionGrey);
+    paintWindow(window);
     for (const char* panel : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
                               "pnlResultsHeader"})
         paintBackground(control(window, panel), kEditionGrey);
@@ -304,7 +366,7 @@ void SkinProxyDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     lookButtons(dialog, {"agbClose"});
     paintBackground(control(dialog, "pnlProxy"), kEditionGrey);
 }
@@ -313,7 +375,7 @@ void SkinAboutBox(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     lookButtons(dialog, {"agbOK"});
     setLabel(dialog, "lbProductName", kEditionTitle);
     setLabel(dialog, "lbRights", kEditionRights);
@@ -326,7 +388,7 @@ void SkinNewAlertDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     lookButtons(dialog, {"agbOK"});
 }
 
@@ -334,7 +396,7 @@ void SkinUpdatesDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     paintBackground(control(dialog, "sbStatus"), kEditionGrey);
     lookButtons(dialog, {"agbCheckNow", "agbDownload", "agbClose"});
 }
@@ -343,7 +405,7 @@ void SkinLinksDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     setLabel(dialog, "lbHeading", QStringLiteral("Quorvel Alert Recommended links"));
 }
 
@@ -351,7 +413,7 @@ void SkinSearchHelpDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     lookButtons(dialog, {"agbClose"});
 }
 
@@ -359,7 +421,7 @@ void SkinSoundDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
-    paintBackground(dialog, kEditionGrey);
+    paintWindow(dialog);
     lookButtons(dialog, {"agbPreview", "agbClose"});
 }
 

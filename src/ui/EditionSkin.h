@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 class QAbstractButton;
@@ -30,6 +31,12 @@ inline const QString kBaseBannerPicture = QStringLiteral(":/pictures/banner.png"
 inline const QString kEditionBannerPicture = QStringLiteral(":/pictures/banner-edition.png"); // 281 x 49
 inline const QString kProgramIconPicture = QStringLiteral(":/pictures/quorvel.png");
 
+// The colours every skinned window is drawn with, whatever the desktop's
+// own palette: the skin paints fixed light backgrounds, so it gives the
+// texts, selections, placeholders, links and disabled states that go with
+// them too. Panels and fields then change only their backgrounds.
+QPalette EditionPalette();
+
 // The edition's button look: two-part gradients for the normal, hot (mouse
 // over), down, checked and disabled states, each with its border colour.
 QString EditionButtonStyleSheet();
@@ -45,7 +52,8 @@ void ApplyEditionButtonLook(QAbstractButton* button);
 //                  of that layout, above the list, 36 pixels high),
 //                  pnlResults (lower results area), pnlResultsHeader
 //   tab widgets    pcAlertSettings (alert settings) with the page tsCategories,
-//                  which is hidden; pcResults (Table View, Text + Image View)
+//                  whose tab is taken out (the page stays, hidden); pcResults
+//                  (Table View, Text + Image View)
 //   banners        imgBanner (base, hidden), imgEditionBanner (shown; given
 //                  kEditionBannerPicture when it holds no picture)
 //   fields         edName, edKeywords, edMinPrice, edMaxPrice

@@ -125,8 +125,10 @@ void TestAlertList::loadFillsRowsSortedByLocale()
     QTreeWidget* list = List();
     QCOMPARE(list->header()->sectionSize(kNameColumn), 115);
     QCOMPARE(list->header()->sectionSize(kStatusColumn), 145);
-    for (int column = kIdColumn; column < kAlertColumnCount; ++column)
-        QVERIFY(list->isColumnHidden(column));
+    // The id, last check and interval cells are kept by the rows, not shown
+    // as columns.
+    QCOMPARE(list->columnCount(), kShownColumnCount);
+    QCOMPARE(list->headerItem()->text(kStatusColumn), QStringLiteral("Alert status"));
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 }

@@ -65,12 +65,12 @@ QString Desktop::run(const QString& program, const QStringList& arguments) const
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-bool Desktop::start(QString* error)
+bool Desktop::start(QString* error, const QSize& screen)
 {
     // -displayfd: the server picks a free display and writes its number.
     m_server = startChild(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                    QStringLiteral("-screen"), QStringLiteral("0"),
-                                                   QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
                                                    QStringLiteral("tcp")});
     QByteArray number;
     waitUntil([&] {
@@ -106,11 +106,17 @@ bool Desktop::start(QString* error)
     return false;
 }
 
-bool Desktop::startTray(QString* error)
+bool Desktop::startTray(QString* error, TrayPlace place)
 {
-    m_tray = startChild(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                                                   QStringLiteral("--align"), QStringLiteral("right"),
-                                                   QStringLiteral("--widthtype"), QStringLiteral("request")});
+    QStringList arguments{QStringLiteral("--align"), QStringLiteral("right"), QStringLiteral("--widthtype"),
+                          QStringLiteral("request")};
+    if (place == TrayPlace::TopPanel)
+        arguments << QStringLiteral("--edge") << QStringLiteral("top") << QStringLiteral("--height")
+                  << QStringLiteral("24") << QStringLiteral("--SetDockType") << QStringLiteral("true")
+                  << QStringLiteral("--SetPartialStrut") << QStringLiteral("true");
+    else
+        arguments << QStringLiteral("--edge") << QStringLiteral("bottom");
+    m_tray = startChild(QStringLiteral("trayer"), arguments);
     if (!m_tray->waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("trayer did not start");
         return false;
@@ -142,6 +148,31 @@ QString Desktop::wmState(quint64 window) const
 {
     static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
     return state.match(property(window, QStringLiteral("WM_STATE"))).captured(1);
+}
+
+QRect Desktop::workArea() const
+{
+    const QStringList values = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                                             QStringLiteral("_NET_WORKAREA")})
+                                   .section(QLatin1Char('='), 1)
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (values.size() < 4)
+        return {};
+    return QRect(values[0].trimmed().toInt(), values[1].trimmed().toInt(), values[2].trimmed().toInt(),
+                 values[3].trimmed().toInt());
+}
+
+void Desktop::click(const QPoint& at, int clicks) const
+{
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    xdotool.waitForFinished(5000);
 }
 
 } // namespace quorvel::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +22,14 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Starts the server and the window manager; false with a reason when
-    // either does not come up.
-    bool start(QString* error);
+    // Starts the server with a screen of the given size and the window
+    // manager; false with a reason when either does not come up.
+    bool start(QString* error, const QSize& screen = QSize(1280, 1024));
+    // Where the tray sits: a small box at the bottom right, or a panel along
+    // the top of the screen whose room windows leave free.
+    enum class TrayPlace { BottomRight, TopPanel };
     // Starts the tray. Whether it is up, the program asks the window system.
-    bool startTray(QString* error);
+    bool startTray(QString* error, TrayPlace place = TrayPlace::BottomRight);
 
     // The DISPLAY value, such as ":5".
     QString display() const { return m_display; }
@@ -37,6 +42,12 @@ public:
     QString text(quint64 window, const QString& name) const;
     // "Normal", "Iconic", "Withdrawn", or empty when the window has no WM_STATE.
     QString wmState(quint64 window) const;
+    // The screen's area that panels leave free, as the window manager
+    // publishes it (_NET_WORKAREA).
+    QRect workArea() const;
+    // Clicks the left mouse button at a point of the screen, once or twice
+    // in quick succession, through xdotool.
+    void click(const QPoint& at, int clicks = 1) const;
 
 private:
     std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments);

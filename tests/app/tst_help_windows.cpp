@@ -68,6 +68,7 @@ private slots:
     void linksPageShownWhenFirstOpened();
     void linksPageThatFailsShowsTheViewsOwnFailure();
     void linksPageIsNotFetchedThroughTheProxy();
+    void escapeClosesTheLinksWindow();
     void reportBugAnswers_data();
     void reportBugAnswers();
     void mainWindowWiresTheCommands();
@@ -308,6 +309,27 @@ void TestHelpWindows::linksPageIsNotFetchedThroughTheProxy()
     QCOMPARE(m_edition->requests().first().target, Endpoints::kRecommendedLinksPath.toLatin1());
 }
 
+// Escape closes the window as its close box does, also while the page has
+// the keyboard.
+void TestHelpWindows::escapeClosesTheLinksWindow()
+{
+    makeCommands();
+    QTRY_COMPARE(m_edition->requests().size(), 1);
+    trigger(m_menu.recommendedLinks);
+    RecommendedLinksDialog* links = m_commands->linksWindow();
+    QVERIFY(QTest::qWaitForWindowActive(links));
+    QWebEngineView* view = links->webView();
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(titleOf(view), QStringLiteral("Links"), 20000);
+    view->setFocus();
+    QWidget* page = view->focusProxy() ? view->focusProxy() : view;
+    QTRY_VERIFY(page->hasFocus());
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!links->isVisible());
+    QCOMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
+}
+
 void TestHelpWindows::reportBugAnswers_data()
 {
     QTest::addColumn<int>("answer");  // a key, or 0 for a click on "Yes"
@@ -369,7 +391,7 @@ void TestHelpWindows::mainWindowWiresTheCommands()
     QVERIFY(commands->proxyDialog()->isVisible());
     main.mainMenu().aboutTallyhawk->trigger();
     QVERIFY(commands->aboutBox()->isVisible());
-    QCOMPARE(main.mainMenu().aboutTallyhawk->text(), QStringLiteral("About Quorvel Alert"));
+    QCOMPARE(main.mainMenu().aboutTallyhawk->text().remove(QLatin1Char('&')), QStringLiteral("About Quorvel Alert"));
     auto* searchHelpLink = main.findChild<QLabel*>(QStringLiteral("lbSearchHelp"));
     QVERIFY(searchHelpLink);
     QTest::mouseClick(searchHelpLink, Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,6 +70,9 @@ private slots:
     void deleteElsewhereEditsText();
     void arrowsAndEnterOpenAlerts();
     void ctrlQQuits();
+    void accessKeysOpenTheMenus_data();
+    void accessKeysOpenTheMenus();
+    void f10OpensTheFirstMenu();
     void tabRunsThroughTheWindowInOrder();
     void enterOnAGridRowOpensItsLink();
 
@@ -278,6 +282,41 @@ void TestKeyboard::ctrlQQuits()
     QTest::keyClick(m_form.get(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(ending.count(), 1);
     QVERIFY(!m_form->isVisible());
+}
+
+void TestKeyboard::accessKeysOpenTheMenus_data()
+{
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+P") << int(Qt::Key_P) << "mnuProgram";
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << "mnuSearchAlerts";
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << "mnuHelp";
+}
+
+// Alt and a menu's letter open it from anywhere in the window, the list's
+// own keys included.
+void TestKeyboard::accessKeysOpenTheMenus()
+{
+    QFETCH(int, letter);
+    QFETCH(QString, menu);
+    auto* opened = m_form->findChild<QMenu*>(menu);
+    QVERIFY(opened);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    opened->close();
+}
+
+// F10 opens the first menu of the bar, and the arrows then run through the
+// menus as in any other program.
+void TestKeyboard::f10OpensTheFirstMenu()
+{
+    auto* program = m_form->findChild<QMenu*>(QStringLiteral("mnuProgram"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QTRY_VERIFY(program->isVisible());
+    QCOMPARE(m_form->menuBar()->activeAction(), program->menuAction());
+    QTest::keyClick(program, Qt::Key_Right);
+    QTRY_VERIFY(m_form->findChild<QMenu*>(QStringLiteral("mnuSearchAlerts"))->isVisible());
+    QApplication::activePopupWidget()->close();
 }
 
 void TestKeyboard::tabRunsThroughTheWindowInOrder()

@@ -11,12 +11,18 @@ using namespace quorvel;
 
 namespace {
 
+// A caption as the user reads it: without the access key's marker.
+QString shownCaption(const QAction* action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
+
 // Captions in order; "-" for a separator.
 QStringList captionsOf(const QList<QAction*>& actions)
 {
     QStringList captions;
     for (const QAction* action : actions)
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        captions << (action->isSeparator() ? QStringLiteral("-") : shownCaption(action));
     return captions;
 }
 
@@ -101,9 +107,37 @@ private slots:
         const QList<QAction*> found = m_bar.findChildren<QAction*>(name);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first(), member);
-        QCOMPARE(member->text(), caption);
+        QCOMPARE(shownCaption(member), caption);
         QVERIFY(member->isVisible());
         QCOMPARE(member->isCheckable(), name == QLatin1String("actStartWithWindows"));
+    }
+
+    // Every entry of the bar and of each menu has one access key of its own
+    // within its menu, so Alt and a letter (or the letter in an open menu)
+    // reaches exactly one entry.
+    void accessKeysAreUniqueInEachMenu_data()
+    {
+        QTest::addColumn<QString>("menu");  // empty: the bar
+        QTest::newRow("bar") << QString();
+        for (const char* name : {"mnuProgram", "mnuSearchAlerts", "mnuHelp"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void accessKeysAreUniqueInEachMenu()
+    {
+        QFETCH(QString, menu);
+        const QWidget* holder = menu.isEmpty() ? static_cast<QWidget*>(&m_bar) : m_bar.findChild<QMenu*>(menu);
+        QVERIFY(holder);
+        QSet<QKeySequence> keys;
+        for (const QAction* action : holder->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(shownCaption(action)));
+            QVERIFY2(action->text().count(QLatin1Char('&')) == 1, qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(shownCaption(action)));
+            keys << key;
+        }
     }
 
 private:

@@ -284,9 +284,10 @@ private slots:
         QCOMPARE(mainWindow.findChild<QSplitter*>(QStringLiteral("splMain"))->handleWidth(), 3);
         QVERIFY(mainWindow.findChild<QWidget*>(QStringLiteral("pnlResults"))->isVisible());
         QVERIFY(mainWindow.statusBar()->currentMessage().isEmpty());
-        auto* templateButton = mainWindow.findChild<QAbstractButton*>(QStringLiteral("QuorvelColors"));
-        QVERIFY(templateButton);
-        QVERIFY(!templateButton->isVisible());
+        // The edition's button look is a style sheet of the skin's own: no
+        // hidden template button lingers in the window for the keyboard or a
+        // screen reader to find.
+        QVERIFY(!mainWindow.findChild<QWidget*>(QStringLiteral("QuorvelColors")));
     }
 
     // The skin finds the window's own controls by name: a name that drifts
@@ -483,6 +484,38 @@ private slots:
         QVERIFY(next.startupCompleted());
         QVERIFY2(answer.text.contains(QStringLiteral("5 alert(s)")), qPrintable(answer.text));
         QCOMPARE(statusOf(next, QStringLiteral("alert 4")), QStringLiteral("Idle"));
+    }
+
+    // A single click on the tray icon hides a window on view and brings back
+    // a hidden or minimised one; a double click always shows it.
+    void trayClicksShowOrHide_data()
+    {
+        QTest::addColumn<QString>("before");  // "shown", "hidden", "minimised"
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("click on a shown window") << "shown" << int(QSystemTrayIcon::Trigger) << false;
+        QTest::newRow("click on a hidden window") << "hidden" << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("click on a minimised window") << "minimised" << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double click, shown") << "shown" << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("double click, hidden") << "hidden" << int(QSystemTrayIcon::DoubleClick) << true;
+    }
+
+    void trayClicksShowOrHide()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, reason);
+        QFETCH(bool, shownAfter);
+        MainWindow mainWindow({}, true);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        if (before == QLatin1String("hidden"))
+            mainWindow.hide();
+        else if (before == QLatin1String("minimised"))
+            mainWindow.setWindowState(Qt::WindowMinimized);
+
+        auto* tray = mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
+        emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(mainWindow.isVisible() && !mainWindow.isMinimized(), shownAfter);
     }
 
     void trayQuitWhileHiddenNeverShowsTheWindow()

@@ -1,7 +1,10 @@
 // The program's windows as the window system sees them, on a display of the
 // test's own under a window manager: the captions the window system gets,
 // and how "-minimize" starts the main window with and without a tray.
-// Run twice by ctest: without a tray, and with one (QUORVEL_TEST_TRAY=1).
+// Run three times by ctest: without a tray, with one (QUORVEL_TEST_TRAY=1),
+// and with a panel holding the tray along the top of a small screen
+// (QUORVEL_TEST_TRAY=panel), where the window's frame and a click on the
+// tray icon are checked.
 #include "Desktop.h"
 #include "TempHome.h"
 #include "alerts/AlertMessages.h"
@@ -69,7 +72,10 @@ class TestWindowSystem : public QObject
 {
     Q_OBJECT
 public:
-    TestWindowSystem(Desktop& desktop, bool withTray) : m_desktop(desktop), m_withTray(withTray) {}
+    TestWindowSystem(Desktop& desktop, bool withTray, bool topPanel)
+        : m_desktop(desktop), m_withTray(withTray), m_topPanel(topPanel)
+    {
+    }
 
 private slots:
     void initTestCase()
@@ -206,6 +212,67 @@ private slots:
         QTRY_COMPARE(caption(&mainWindow), kMainCaption);
     }
 
+    // Below a panel at the top of a screen lower than the window, the frame
+    // starts in the area the panel leaves free: the title bar stays on
+    // screen, not under the panel.
+    void titleBarStartsInTheFreeArea()
+    {
+        if (!m_topPanel)
+            QSKIP("needs the run with a panel at the top");
+        const QRect free = m_desktop.workArea();
+        QVERIFY2(free.top() > 0, "the panel keeps its room");
+        MainWindow mainWindow({}, true);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        // Once the window manager has framed the window (its frame extents).
+        QTRY_VERIFY(mainWindow.frameGeometry().height() > mainWindow.height());
+        const auto describe = [&] {
+            const QRect frame = mainWindow.frameGeometry();
+            return QStringLiteral("frame at %1,%2 %3 wide; free area from %4,%5, %6 wide")
+                .arg(frame.x())
+                .arg(frame.y())
+                .arg(frame.width())
+                .arg(free.x())
+                .arg(free.y())
+                .arg(free.width());
+        };
+        const auto titleBarFree = [&] {
+            const QRect frame = mainWindow.frameGeometry();
+            return frame.top() >= free.top() && frame.left() >= free.left() && frame.right() <= free.right();
+        };
+        QTRY_VERIFY2(titleBarFree(), qPrintable(describe()));
+        QTest::qWait(500);  // no later move takes it back under the panel
+        QVERIFY2(titleBarFree(), qPrintable(describe()));
+    }
+
+    // A click on the tray icon hides the window into the tray, the next one
+    // brings it back; a double click leaves it on view.
+    void aClickOnTheTrayIconShowsOrHides()
+    {
+        if (!m_topPanel)
+            QSKIP("needs the run with a panel at the top");
+        MainWindow mainWindow({}, true);
+        mainWindow.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        auto* tray = mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
+        QTRY_VERIFY(!tray->geometry().isEmpty());
+        const QPoint icon = tray->geometry().center();
+        // Apart by more than a double click's time: two single clicks.
+        const int apart = QApplication::doubleClickInterval() + 200;
+
+        m_desktop.click(icon);
+        QTRY_VERIFY(!mainWindow.isVisible());
+        QTest::qWait(apart);
+        m_desktop.click(icon);
+        QTRY_VERIFY(mainWindow.isVisible());
+        QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
+        QTest::qWait(apart);
+        m_desktop.click(icon, 2);
+        QTest::qWait(apart);
+        QVERIFY(mainWindow.isVisible());
+        QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
+    }
+
 private:
     QString caption(const QWidget* window) const
     {
@@ -214,6 +281,7 @@ private:
 
     Desktop& m_desktop;
     const bool m_withTray;
+    const bool m_topPanel;
 };
 
 int main(int argc, char** argv)
@@ -221,8 +289,14 @@ int main(int argc, char** argv)
     TempHome home;
     Desktop desktop;
     QString error;
-    const bool withTray = qEnvironmentVariableIntValue("QUORVEL_TEST_TRAY") == 1;
-    if (!desktop.start(&error) || (withTray && !desktop.startTray(&error))) {
+    const QByteArray tray = qgetenv("QUORVEL_TEST_TRAY");
+    const bool topPanel = tray == "panel";
+    const bool withTray = tray == "1" || topPanel;
+    // The panel's run: a screen lower than the main window with its frame.
+    const QSize screen = topPanel ? QSize(1024, 768) : QSize(1280, 1024);
+    if (!desktop.start(&error, screen)
+        || (withTray && !desktop.startTray(&error, topPanel ? Desktop::TrayPlace::TopPanel
+                                                              : Desktop::TrayPlace::BottomRight))) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -231,7 +305,7 @@ int main(int argc, char** argv)
     PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    TestWindowSystem test(desktop, withTray);
+    TestWindowSystem test(desktop, withTray, topPanel);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void dialogs_data();
     void dialogs();
     void missingControlsAreSkipped();
+    void categoriesTabOutOfReach_data();
+    void categoriesTabOutOfReach();
 };
 
 void TestEditionSkin::init()
@@ -314,6 +317,60 @@ void TestEditionSkin::missingControlsAreSkipped()
         routine(nullptr);
     }
     SkinMainWindow(nullptr);
+}
+
+void TestEditionSkin::categoriesTabOutOfReach_data()
+{
+    QTest::addColumn<int>("key");          // 0: a wheel step
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("wheelDelta");
+    QTest::addColumn<bool>("moves");  // whether the tab set answers this input at all
+    QTest::newRow("wheel down") << 0 << 0 << -120 << true;
+    QTest::newRow("wheel up") << 0 << 0 << 120 << true;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 0 << true;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0
+                                    << true;
+    QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 0 << false;
+    QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << 0 << false;
+}
+
+// The edition offers no categories: going through the alert settings tabs by
+// wheel or keyboard, round and round, never shows the Categories page.
+void TestEditionSkin::categoriesTabOutOfReach()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, wheelDelta);
+    QFETCH(bool, moves);
+    SkinTestWindow window;
+    SkinMainWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
+    const QWidget* categories = window.findChild<QWidget*>(QStringLiteral("tsCategories"));
+    QVERIFY(settings && categories);
+    // From the end the moves start away from.
+    const bool backwards = wheelDelta > 0 || key == Qt::Key_Backtab || key == Qt::Key_PageUp;
+    settings->setCurrentIndex(backwards ? settings->count() - 1 : 0);
+
+    QSet<QString> shown{settings->tabText(settings->currentIndex())};
+    for (int step = 0; step < 8; ++step) {
+        if (key == 0) {
+            QTabBar* bar = settings->tabBar();
+            const QPointF at = bar->tabRect(bar->currentIndex()).center();
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        } else {
+            QTest::keyClick(settings->currentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        QVERIFY2(settings->currentWidget() != categories, qPrintable(QString::number(step)));
+        QVERIFY(!categories->isVisible());
+        shown << settings->tabText(settings->currentIndex());
+    }
+    // The input does go from tab to tab.
+    if (moves)
+        QCOMPARE(shown.size(), 3);
 }
 
 QUORVEL_TEST_GUI_MAIN(TestEditionSkin)

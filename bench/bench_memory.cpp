@@ -61,11 +61,14 @@ double idleCpuPercent()
 // Opens the alert as a notice link does and waits until its page has loaded.
 bool showAlert(MainWindow& mainWindow, qint32 alertId)
 {
-    mainWindow.openAlertFromNotice(QString::number(alertId));
     auto* panel = mainWindow.findChild<ResultsPanel*>();
-    if (!panel || !panel->pageView())
+    if (!panel)
         return false;
+    // The page is drawn only with its tab in front.
     panel->showPageTab();
+    mainWindow.openAlertFromNotice(QString::number(alertId));
+    if (!panel->pageView())
+        return false;
     QSignalSpy loaded(panel->pageView(), &QWebEngineView::loadFinished);
     LongestStallUntil([&] { return !loaded.isEmpty(); }, 30000);
     LongestStallDuring(kSettleMs);

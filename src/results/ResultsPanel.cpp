@@ -9,16 +9,20 @@
 #include "results/ResultsPage.h"
 #include "results/ResultsText.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QUrl>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quorvel {
 
@@ -26,6 +30,18 @@ namespace {
 
 const QString kPageFileName = QStringLiteral("data.html");
 constexpr int kHeaderMargin = 4;
+// A page out of sight this long (the window in the tray, the table in
+// front) is taken to stay away a while, not just to be passed over.
+constexpr int kReleaseAfterHiddenMs = 30000;
+
+// What the engine's pages freed goes back to the system rather than staying
+// with the allocator for a page that may not come for days.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 {
@@ -79,6 +95,12 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     layout->addWidget(header);
     layout->addWidget(m_tabs, 1);
 
+    m_releaseDelay = new QTimer(this);
+    m_releaseDelay->setSingleShot(true);
+    m_releaseDelay->setInterval(kReleaseAfterHiddenMs);
+    connect(m_releaseDelay, &QTimer::timeout, this, &ResultsPanel::releaseWebEngine);
+    m_pageStack->installEventFilter(this);
+
     connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);
     ResetResults();
 }
@@ -94,7 +116,8 @@ void ResultsPanel::startWebEngine()
     if (m_browser)
         return;
     // An off-the-record profile: the view keeps no cookies or cache on disk.
-    m_profile = new QWebEngineProfile(this);
+    if (!m_profile)
+        m_profile = new QWebEngineProfile(this);
     m_browser = new QWebEngineView(m_pageStack);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
@@ -102,6 +125,49 @@ void ResultsPanel::startWebEngine()
     m_page->setUrlOpener(m_opener);
     m_browser->setPage(m_page);
     m_pageStack->addWidget(m_browser);
+}
+
+void ResultsPanel::releaseWebEngine()
+{
+    if (!m_browser)
+        return;
+    m_pageStack->setCurrentWidget(m_emptyPage);
+    // The page goes with its view, and the renderer with its last page; the
+    // profile stays, so that bringing the page back only starts a renderer.
+    delete m_browser;
+    m_browser = nullptr;
+    m_page = nullptr;
+    m_pageInView = false;
+    returnFreedMemory();
+}
+
+void ResultsPanel::bringPageIntoView()
+{
+    m_releaseDelay->stop();
+    if (m_pageAddress.isEmpty())
+        return;
+    startWebEngine();
+    m_pageStack->setCurrentWidget(m_browser);
+    if (!m_pageInView) {
+        m_page->showResultsPage(m_pageAddress);
+        m_pageInView = true;
+    }
+}
+
+void ResultsPanel::setReleaseDelay(int ms)
+{
+    m_releaseDelay->setInterval(ms);
+}
+
+bool ResultsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pageStack) {
+        if (event->type() == QEvent::Show)
+            bringPageIntoView();
+        else if (event->type() == QEvent::Hide && m_browser)
+            m_releaseDelay->start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResultsPanel::setUrlOpener(UrlOpener opener)
@@ -114,6 +180,8 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
 void ResultsPanel::ResetResults()
 {
     m_shownRows.clear();
+    m_pageAddress.clear();
+    m_pageInView = false;
     // No page of an alert that may no longer exist stays in view.
     m_pageStack->setCurrentWidget(m_emptyPage);
     m_grid->clearResults();
@@ -166,9 +234,11 @@ void ResultsPanel::showPage(const QString& templateText, const std::vector<Resul
         LogError(lcResults, QStringLiteral("Cannot write the results page: ") + error);
         return;
     }
-    startWebEngine();
-    m_pageStack->setCurrentWidget(m_browser);
-    m_page->showResultsPage(QUrl::fromLocalFile(path));
+    m_pageAddress = QUrl::fromLocalFile(path);
+    // Drawn only once it can be seen: a page of thousands of rows costs the
+    // engine hundreds of megabytes, for nothing while the table is in front.
+    if (m_pageStack->isVisible())
+        bringPageIntoView();
 }
 
 void ResultsPanel::setLabels(const QString& alertName, int count)

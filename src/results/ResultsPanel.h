@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@
 class QLabel;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -26,7 +28,11 @@ class ResultsGrid;
 //
 // The web engine (its profile, page and view) costs tens of megabytes in
 // processes of its own, so it starts only when a results page is first
-// shown; until then, and after a reset, the tab shows an empty page.
+// shown with its tab in front; until then, and after a reset, the tab shows
+// an empty page. When the page stays out of sight for a while (the window in
+// the tray, the table in front), the view and its page are let go, which
+// ends the engine's renderer process; the page comes back from its file when
+// it can be seen again.
 class ResultsPanel : public QWidget
 {
     Q_OBJECT
@@ -48,7 +54,7 @@ public:
     // The results shown, as CSV records in the grid's current order, headed by
     // the column names; only the header when none are shown.
     QList<QStringList> ShownResultsRecords() const;
-    // The page's view, once a page has been shown; else null.
+    // The page's view while the engine runs; else null.
     QWebEngineView* pageView() const { return m_browser; }
 
     // Where links go: the user's browser unless a test puts something else.
@@ -56,14 +62,22 @@ public:
     // The folder holding the results template: beside the program or in the
     // install's data folder (ProgramDataFolder) by default.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
+    // How long the page stays out of sight before its engine is let go.
+    void setReleaseDelay(int ms);
     // The clock the time windows are measured with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setLabels(const QString& alertName, int count);
     void openItemLink(const QString& itemId);
     void showPage(const QString& templateText, const std::vector<ResultRow>& rows);
     void startWebEngine();
+    void releaseWebEngine();
+    // Shows the page on view in the web view, starting the engine if needed.
+    void bringPageIntoView();
 
     QLabel* m_nameLabel = nullptr;
     QLabel* m_countLabel = nullptr;
@@ -74,6 +88,11 @@ private:
     QWebEngineView* m_browser = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     ResultsWebPage* m_page = nullptr;
+    QTimer* m_releaseDelay = nullptr;
+    // The page file on view, to show again after a release; empty when none.
+    QUrl m_pageAddress;
+    // Whether the view holds that page as last written.
+    bool m_pageInView = false;
     UrlOpener m_opener;
     QString m_templateFolder;
     // What the last load showed, for the export.

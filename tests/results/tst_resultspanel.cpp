@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEngineView>
@@ -75,6 +77,10 @@ private slots:
     void pageIsWrittenAndShown();
     void titleLinkOpensItemLinkOnce();
     void alertNameComesFromTheEditor();
+    void tableInFrontStartsNoEngine();
+    void hiddenWindowReleasesThePageEngine();
+    void briefHideKeepsThePage();
+    void pageResetWhileReleasedStaysEmpty();
 
 private:
     QTableView* grid() const { return m_panel->findChild<QTableView*>(QStringLiteral("sgResults")); }
@@ -477,6 +483,7 @@ void TestResultsPanel::pageIsWrittenAndShown()
     markup.title = QStringLiteral("<b>Bold</b> lot");
     QVERIFY(insert({result(QStringLiteral("802"), 90), markup}));
 
+    m_panel->showPageTab();
     m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Page"));
     // The first page starts the web engine; the load finishes later.
     auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
@@ -541,6 +548,103 @@ void TestResultsPanel::alertNameComesFromTheEditor()
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(),
              QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> "
                             "Tools &amp; &lt;parts&gt;</FONT><br>"));
+}
+
+namespace {
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// Loads a page into the panel's view and waits for it; the view, or null.
+QWebEngineView* loadedView(ResultsPanel* panel, const QString& alertName)
+{
+    panel->showPageTab();
+    panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, alertName);
+    QWebEngineView* view = panel->pageView();
+    if (!view)
+        return nullptr;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    return loaded.wait(20000) && loaded.first().first().toBool() ? view : nullptr;
+}
+
+} // namespace
+
+void TestResultsPanel::tableInFrontStartsNoEngine()
+{
+    QVERIFY(insert({result(QStringLiteral("941"), 10)}));
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Table first"));
+    QCOMPARE(rowCount(), 1);
+    QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("data.html")));
+    QVERIFY(!m_panel->pageView());
+
+    // The page's tab to the front: the page is drawn then.
+    m_panel->showPageTab();
+    QWebEngineView* view = m_panel->pageView();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(view->url(), QUrl::fromLocalFile(programWide.dataFolder + QStringLiteral("data.html")));
+}
+
+void TestResultsPanel::hiddenWindowReleasesThePageEngine()
+{
+    QVERIFY(insert({result(QStringLiteral("951"), 10), result(QStringLiteral("952"), 20)}));
+    m_panel->setReleaseDelay(50);
+    QPointer<QWebEngineView> view = loadedView(m_panel, QStringLiteral("Tray"));
+    QVERIFY(view);
+    const qint64 renderer = view->page()->renderProcessPid();
+    QVERIFY(processRuns(renderer));
+
+    // In the tray for a while: no view, no page, no renderer process.
+    m_window->hide();
+    QTRY_VERIFY(view.isNull());
+    QVERIFY(!m_panel->pageView());
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(renderer), 20000);
+
+    // Shown again: the same page, from its file.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QWebEngineView* again = m_panel->pageView();
+    QVERIFY(again);
+    QVERIFY(again->isVisible());
+    QSignalSpy loaded(again, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(again->url(), QUrl::fromLocalFile(programWide.dataFolder + QStringLiteral("data.html")));
+}
+
+void TestResultsPanel::briefHideKeepsThePage()
+{
+    QVERIFY(insert({result(QStringLiteral("961"), 10)}));
+    QPointer<QWebEngineView> view = loadedView(m_panel, QStringLiteral("Brief"));
+    QVERIFY(view);
+    m_window->hide();
+    QTest::qWait(100);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_panel->pageView(), view.data());
+    QVERIFY(view->isVisible());
+}
+
+void TestResultsPanel::pageResetWhileReleasedStaysEmpty()
+{
+    QVERIFY(insert({result(QStringLiteral("971"), 10)}));
+    m_panel->setReleaseDelay(50);
+    QPointer<QWebEngineView> view = loadedView(m_panel, QStringLiteral("Deleted in the tray"));
+    QVERIFY(view);
+    m_window->hide();
+    QTRY_VERIFY(view.isNull());
+
+    // The alert went while the window was hidden: no page of it comes back.
+    m_panel->ResetResults();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_panel->pageView());
+    const auto* empty = m_panel->findChild<QWidget*>(QStringLiteral("pnlEmptyPage"));
+    QVERIFY(empty && empty->isVisible());
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsPanel)

@@ -10,7 +10,7 @@
 #
 #     check-first-start.sh <program>
 set -euo pipefail
-program="$1"
+program="$(realpath "$1")"
 work="$(mktemp -d)"
 pids=()
 cleanup() {

@@ -8,9 +8,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/build.sh" >/dev/null
 build="${QUORVEL_BUILD_DIR:-$here/build}"
 state="$build/run"
-# The program keeps its data under the user's data folder when that exists,
-# else in the working directory; a fresh account may not have it yet.
-mkdir -p "${XDG_DATA_HOME:-$HOME/.local/share}"
 mkdir -p "$state"
 
 service_alive() {

@@ -15,7 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   configure=(-DQUORVEL_SANITIZE=address,undefined -DQUORVEL_FUZZ=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g")
   . "$here/tests/sanitize/env.sh"
 fi
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --test
 "$here/scripts/build.sh" "${configure[@]}"
 build="${QUORVEL_BUILD_DIR:-$here/build}"
 cd "$build"

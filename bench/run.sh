@@ -5,7 +5,7 @@
 # (target may be empty); everything else it prints is kept in its log.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --test
 # Some benchmarks show windows: without a display, run again under one of
 # our own.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -22,3 +22,26 @@ install(FILES ${quorvel_packaging}/com.quorvel.QuorvelAlert.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${quorvel_packaging}/icons/hicolor
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# Manual pages, and the copyright and changelog under share/doc as Debian
+# lays them out; compressed without a time stamp, so a rebuild gives the same
+# bytes.
+set(quorvel_compressed)
+foreach(source man/quorvel-alert.1 man/quorvel-service.1 doc/changelog)
+  set(compressed ${PROJECT_BINARY_DIR}/packaging/${source}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "mkdir -p \"$(dirname \"$2\")\" && gzip -9n -c \"$1\" > \"$2\"" sh
+            ${quorvel_packaging}/${source} ${compressed}
+    DEPENDS ${quorvel_packaging}/${source}
+    VERBATIM)
+  list(APPEND quorvel_compressed ${compressed})
+endforeach()
+add_custom_target(quorvel-docs ALL DEPENDS ${quorvel_compressed})
+install(FILES
+    ${PROJECT_BINARY_DIR}/packaging/man/quorvel-alert.1.gz
+    ${PROJECT_BINARY_DIR}/packaging/man/quorvel-service.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES
+    ${quorvel_packaging}/doc/copyright
+    ${PROJECT_BINARY_DIR}/packaging/doc/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel-alert)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts an installed copy of the program with a fresh home and checks that it
 # comes up: it is still running after start-up, has created its database, and
-# reads its templates from the install's data folder. Stops it again.
+# reads its templates from the install's data folder; with nothing on the
+# built-in service host (127.0.0.1:8765), that it starts the installed
+# quorvel-service there, which ends with the program. Stops it again.
 #
 #     check-start.sh <prefix>      (the program is <prefix>/bin/quorvel-alert)
 #
@@ -21,9 +23,15 @@ cleanup() {
 trap cleanup EXIT
 
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+# A fresh home without ~/.local/share: the program makes it.
 home="$work/home"
-mkdir -p "$home/.local/share" "$work/runtime"
+mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
+# Whether something answers on the built-in service host.
+answering() { (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; }
+service_expected=1
+answering && service_expected=0
+
 # "-log" turns the file log on; it names the folder the templates are read from.
 (
   cd "$home"
@@ -54,5 +62,36 @@ else
   grep "program data folder" "$data/_logs/log.sil" 2>/dev/null || true
   echo "FAIL: it does not read its templates from the install's data folder"
   failures=1
+fi
+
+if [ "$service_expected" -eq 0 ]; then
+  echo "SKIP: something answers on 127.0.0.1:8765 already; no service start to check"
+else
+  service_log="$data/service.log"
+  for _ in $(seq 1 600); do
+    grep -q "listening on\|cannot listen" "$service_log" 2>/dev/null && break
+    sleep 0.1
+  done
+  service_pid="$(pgrep -P "$program_pid" -x quorvel-service || true)"
+  if grep -q "cannot listen" "$service_log" 2>/dev/null; then
+    echo "SKIP: another program took 127.0.0.1:8765 in the meantime"
+  elif grep -q "listening on http://127.0.0.1:8765/" "$service_log" 2>/dev/null && [ -n "$service_pid" ] && answering; then
+    echo "PASS: nothing answered on 127.0.0.1:8765, so the program started its service there"
+    kill "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+    for _ in $(seq 1 100); do kill -0 "$service_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$service_pid" 2>/dev/null; then
+      echo "FAIL: the service outlived the program"
+      kill "$service_pid"
+      failures=1
+    else
+      echo "PASS: the service ended with the program"
+    fi
+  else
+    cat "$service_log" 2>/dev/null || true
+    echo "FAIL: the program did not start its service on 127.0.0.1:8765"
+    failures=1
+  fi
 fi
 exit "$failures"

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, run and test.
+# Installs the Debian packages the project needs.
+#   scripts/install-deps.sh          what building and running the program takes
+#   scripts/install-deps.sh --test   that and what the tests, the sanitized
+#                                    build, the package checks, the pictures
+#                                    and the benchmarks take
 # Quiet and quick when they are all there already; uses sudo when not root.
 set -euo pipefail
 
@@ -10,19 +14,27 @@ packages=(
   qt6-webengine-dev qt6-multimedia-dev
   libquazip1-qt6-dev libsodium-dev libgl-dev
   libxml2-dev libsqlite3-dev
-  # The service's instances share their state in Redis: its C client, and
-  # the server the tests and the load benchmark start.
-  libhiredis-dev redis-server
-  xvfb xauth
-  # Packaging: validators of the desktop entry and the metainfo, dpkg-shlibdeps
-  # for the package's dependencies; screenshots: input and a grabber on the
-  # virtual display, sqlite3 to seed the demonstration alerts.
-  desktop-file-utils appstream dpkg-dev xdotool scrot sqlite3
-  # The sanitized build and the fuzz targets; ccache keeps CI's two builds quick.
-  clang libclang-rt-dev ccache
-  # Real windows under a window manager, with and without a tray.
-  openbox trayer x11-utils
+  # The service's instances share their state in Redis: its C client.
+  libhiredis-dev
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    # A virtual display; real windows under a window manager, with and
+    # without a tray; input and a grabber for the pictures.
+    xvfb xauth openbox trayer x11-utils xdotool scrot
+    # Packaging: validators of the desktop entry, the metainfo and the
+    # package, dpkg-shlibdeps for the package's dependencies; sqlite3 seeds
+    # the pictures' alerts.
+    desktop-file-utils appstream dpkg-dev lintian sqlite3
+    # The sanitized build and the fuzz targets; ccache keeps CI's two builds quick.
+    clang libclang-rt-dev ccache
+    # The Redis server that the shared-state tests and the load benchmark start.
+    redis-server
+  )
+elif [ $# -gt 0 ]; then
+  echo "Usage: $0 [--test]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package quorvel-alert_<version>_<arch>.deb and checks it:
-# its control data and file list (dpkg-deb --info, --contents), then a start
-# under Xvfb of the program unpacked from it. Prints the package's path last.
+# its control data and file list (dpkg-deb --info, --contents), lintian, then
+# a start under Xvfb of the program unpacked from it. Prints the package's
+# path last.
 #
 #     QUORVEL_UPDATE_PUBLIC_KEY=<64 hex digits> scripts/package-deb.sh
 #                                       (build folder: ./build or $QUORVEL_BUILD_DIR)
@@ -24,11 +25,11 @@ if [ "${key,,}" = "$development_key" ]; then
   exit 2
 fi
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --test
 # Only what the package holds is built: without the skip, cpack would build
 # every test and benchmark first.
 cmake -S "$here" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DQUORVEL_UPDATE_PUBLIC_KEY="$key" >/dev/null
-cmake --build "$build" --target quorvel-alert quorvel-service quorvel-bugreport --parallel "$(nproc)"
+cmake --build "$build" --target quorvel-alert quorvel-service quorvel-bugreport quorvel-docs --parallel "$(nproc)"
 (cd "$build" && cpack -G DEB >"$build/cpack.log") || { cat "$build/cpack.log" >&2; exit 1; }
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
@@ -53,9 +54,15 @@ for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service ./usr/bin/quorvel-
             ./usr/share/applications/quorvel-alert.desktop \
             ./usr/share/metainfo/com.quorvel.QuorvelAlert.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/quorvel-alert.svg \
-            ./usr/share/icons/hicolor/48x48/apps/quorvel-alert.png; do
+            ./usr/share/icons/hicolor/48x48/apps/quorvel-alert.png \
+            ./usr/share/man/man1/quorvel-alert.1.gz ./usr/share/man/man1/quorvel-service.1.gz \
+            ./usr/share/doc/quorvel-alert/copyright ./usr/share/doc/quorvel-alert/changelog.gz; do
   check "contains $file" "grep -q ' $file\$' '$work/contents'"
 done
+
+# Debian's own package checker: no error (warnings and notes are printed).
+lintian --no-tag-display-limit "$deb" | tee "$work/lintian" || true
+check "lintian finds no error" "! grep -q '^E: ' '$work/lintian'"
 
 dpkg-deb -x "$deb" "$work/root"
 if xvfb-run -a -s "-screen 0 1024x768x24" "$here/scripts/check-start.sh" "$work/root/usr"; then

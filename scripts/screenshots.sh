@@ -12,7 +12,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$here/build}"
 docs="$here/docs"
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --test
 [ -x "$build/bin/quorvel-alert" ] || "$here/scripts/build.sh" >/dev/null
 
 work="$(mktemp -d)"
@@ -96,7 +96,13 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$notice" ] || { echo "No notice appeared" >&2; cat "$work/program.log" >&2; exit 1; }
-sleep 0.8  # faded in
+sleep 1.5  # faded in, with every notice of the check in its list
+# A search of all time finds more than a page, so a totals warning follows
+# the new-items notice and is on view: "Previous" (the header's first button)
+# brings the new-items notice back. The pointer stays on the notice, which
+# keeps it from hiding.
+xdotool mousemove --window "$notice" 9 10 click 1
+sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$notice")"
 mkdir -p "$docs"
 left=$((X - 260)); top=$((Y - 170))

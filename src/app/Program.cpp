@@ -1,21 +1,48 @@
 #include "app/Program.h"
 
 #include "app/AppIcon.h"
+#include "app/InfoRequest.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
-#include "app/MainWindow.h"
 #include "base/ProgramWide.h"
+#include "net/BundledService.h"
+#include "net/Endpoints.h"
+#include "platform/Folders.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSystemTrayIcon>
+
+#include <cstdio>
 
 namespace quorvel {
 
+namespace {
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv)
 {
+    // Asked only for the usage or the version: answered before anything
+    // else, without a display, a data folder or the network.
+    if (const InfoRequest info = InfoRequestFor(argumentsOf(argc, argv)); info != InfoRequest::None) {
+        std::fputs(InfoText(info).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     // Silent until the command line asks for a log.
     SetLoggingEnabled(false);
     // The results page is a web view; its engine is set up before the
@@ -32,11 +59,27 @@ int RunProgram(int argc, char** argv)
     // window while the main one sits in the tray must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString dataFolder = DefaultDataFolder();
+    CreateDataFolder(dataFolder);
+    // A copy already runs on this data folder: it comes to the front (a start
+    // meant for the tray asks nothing of it) and this start ends here.
+    SingleInstance instance(dataFolder);
+    if (instance.claim(!StartOptionsFor(arguments).startMinimized) == SingleInstance::Role::Later)
+        return 0;
+
     int exitCode = 0;
     {
-        MainWindow mainWindow(QCoreApplication::arguments().mid(1), QSystemTrayIcon::isSystemTrayAvailable());
+        MainWindow mainWindow(arguments, QSystemTrayIcon::isSystemTrayAvailable());
         QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::ShowMainWindow);
+        // The service this program ships with answers the built-in host; it
+        // is started when nothing answers there and stops with the program.
+        BundledService service(Endpoints::ServiceHost(), BundledService::ProgramBesideThisOne(),
+                               QDir(dataFolder).filePath(QStringLiteral("service.log")));
+        if (IsBundledServiceHost(Endpoints::ServiceHost(), Endpoints::BuiltInServiceHost()))
+            service.startIfNothingAnswers();
         mainWindow.ShowAtStart();
         exitCode = QApplication::exec();
         // Before the window lets go of the data folder's lock.

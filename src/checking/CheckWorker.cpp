@@ -8,6 +8,7 @@
 #include "platform/ThreadPriority.h"
 
 #include <QNetworkAccessManager>
+#include <QUrl>
 #include <exception>
 
 namespace quorvel {
@@ -92,8 +93,13 @@ void CheckWorker::check()
         waitBeforeRetry();
         response = FetchText(request.url);
     }
-    if (response == kFetchError || StopRequested())
+    if (StopRequested())
         return;
+    if (response == kFetchError) {
+        // Ending as a plain "Idle" would pass for a check that found nothing.
+        ShowNotice(NoAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), m_fetchFailure));
+        return;
+    }
     const QString problem = ProcessResponse(response, m_alertName, request, m_item, *this);
     // An answer that cannot be read must not pass for a check that found nothing.
     if (!problem.isEmpty())
@@ -160,7 +166,7 @@ QString CheckWorker::FetchText(const QString& address)
     Q_ASSERT(m_client);
     FetchOptions options = m_timing.fetch;
     options.cancel = &m_stop;
-    return quorvel::FetchText(address, *m_client, options);
+    return quorvel::FetchText(address, *m_client, options, &m_fetchFailure);
 }
 
 QDateTime CheckWorker::Now() const

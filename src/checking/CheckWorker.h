@@ -82,6 +82,7 @@ private:
     CheckTiming m_timing;
     AuctionItem m_item;
     QNetworkAccessManager* m_client = nullptr;  // lives on the stack of run()
+    QString m_fetchFailure;  // why the last fetch failed
 
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_gate;

@@ -55,14 +55,34 @@ bool cancelled(const FetchOptions& options)
     return options.cancel && options.cancel->load();
 }
 
-bool prepare(QNetworkAccessManager& client, const FetchOptions& options)
+// False, with why, when no request may go out.
+bool prepare(QNetworkAccessManager& client, const FetchOptions& options, QString* why)
 {
     Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch",
                "the client must belong to the calling thread");
-    if (cancelled(options) || !ApplyProxy(client))
+    if (cancelled(options)) {
+        *why = QStringLiteral("Request cancelled");
         return false;
+    }
+    if (!ApplyProxy(client)) {
+        *why = QStringLiteral("The proxy port is not a port number");
+        return false;
+    }
     client.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return true;
+}
+
+// Why a finished reply failed, short enough for a notice: the status line of
+// a failed answer, else the network's own word ("Connection refused").
+QString failureOf(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !IsSuccessStatus(reply))
+        return QStringLiteral("HTTP %1 %2")
+            .arg(status.toInt())
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+            .trimmed();
+    return reply.errorString();
 }
 
 // Takes each chunk of a successful answer's body; false stops the attempt.
@@ -97,9 +117,10 @@ Deadline fileDeadline(const FetchOptions& options)
 }
 
 // One GET, blocking in a local event loop until the reply has finished.
-// True when the answer arrived whole with a success status.
+// True when the answer arrived whole with a success status; else *why says
+// what went wrong.
 bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
-                qint64 cap, const Deadline& deadline, const BodySink& sink)
+                qint64 cap, const Deadline& deadline, const BodySink& sink, QString* why)
 {
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
@@ -110,11 +131,12 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
     bool broken = false;
     qint64 received = 0;
-    const auto breakOff = [&](const QString& why) {
+    const auto breakOff = [&](const QString& reason) {
         if (broken)
             return;
         broken = true;
-        LogError(lcNet, why + QStringLiteral(": ") + address);
+        *why = reason;
+        LogError(lcNet, reason + QStringLiteral(": ") + address);
         reply->abort();
     };
     const auto take = [&] {
@@ -168,6 +190,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     if (broken)
         return false;
     if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
+        *why = failureOf(*reply);
         LogError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
         return false;
     }
@@ -198,29 +221,40 @@ QString NormaliseFetchedText(const QString& body)
     return TrimmedBlanks(text);
 }
 
-QString FetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options)
+QString FetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
+                  QString* failure)
 {
-    if (!prepare(client, options))
+    QString why;
+    const auto failed = [&] {
+        if (failure)
+            *failure = why;
         return kFetchError;
+    };
+    if (!prepare(client, options, &why))
+        return failed();
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
         const bool ok = runAttempt(address, client, options, cap, textDeadline(options), [&](const QByteArray& chunk) {
             body += chunk;
             return true;
-        });
+        }, &why);
         if (ok) {
             const QString text = NormaliseFetchedText(QString::fromUtf8(body));
-            return text.isEmpty() ? kFetchError : text;
+            if (!text.isEmpty())
+                return text;
+            why = QStringLiteral("Empty answer");
+            return failed();
         }
     }
-    return kFetchError;
+    return failed();
 }
 
 bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
                  const FetchOptions& options)
 {
-    if (!prepare(client, options))
+    QString why;
+    if (!prepare(client, options, &why))
         return false;
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultFileBodyCap;
     const qint64 start = file.pos();
@@ -233,7 +267,7 @@ bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDev
                 return false;
             written += chunk.size();
             return true;
-        });
+        }, &why);
         if (ok)
             return written > 0;
     }

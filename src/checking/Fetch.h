@@ -41,9 +41,10 @@ inline const QString kFetchError = QStringLiteral("ERROR");
 // thread; the call blocks in a local event loop). Applies the proxy when it
 // is on, follows redirects, tries a second time at once after a failure.
 // Returns the normalised body, or "ERROR" when both attempts failed or the
-// body normalises to nothing.
+// body normalises to nothing; then *failure, when given, says why the last
+// attempt failed ("Connection refused", "HTTP 503 Service Unavailable", ...).
 QString FetchText(const QString& address, QNetworkAccessManager& client,
-                  const FetchOptions& options = {});
+                  const FetchOptions& options = {}, QString* failure = nullptr);
 
 // As FetchText, writing the body into the open file from its current
 // position. A second attempt starts again from that position, so a broken

@@ -41,6 +41,13 @@ QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const Q
                        QStringLiteral("The answer could not be read: ") + cause);
 }
 
+QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason)
+{
+    return ErrorNotice(alertName, alertId, QStringLiteral("no answer"), QStringLiteral("Error"),
+                       QStringLiteral("No usable answer from the search service at ") + host + QStringLiteral(": ")
+                           + reason);
+}
+
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
 {
     return QStringLiteral("<b><FONT color=\"clMaroon\">Warning: ") + alertName

@@ -15,6 +15,9 @@ QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& err
 // The error notice for an answer that could not be read; cause completes
 // "The answer could not be read: ".
 QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause);
+// The error notice for a check that got no usable answer from the search
+// service, its retry included: the host it asked and why it failed.
+QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason);
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
 
 } // namespace quorvel

@@ -12,6 +12,8 @@ namespace quorvel {
 namespace Endpoints {
 
 QString ServiceHost();
+// The service host the build names, whatever the environment says.
+QString BuiltInServiceHost();
 QString EditionHost();
 QString AffiliateHost();
 QString CampaignId();

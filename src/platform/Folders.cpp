@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -24,9 +25,18 @@ QString DataFolderFor(const QString& appDataLocation, const QString& workingDire
            + QStringLiteral("Quorvel/QuorvelAlert/");
 }
 
+QString EnsureDataLocation(const QString& location)
+{
+    if (location.isEmpty() || QFileInfo(location).isDir())
+        return location;
+    if (QDir().mkpath(location))
+        QFile::setPermissions(location, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return location;
+}
+
 QString DefaultDataFolder()
 {
-    return DataFolderFor(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+    return DataFolderFor(EnsureDataLocation(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
                          QDir::currentPath());
 }
 

@@ -9,7 +9,14 @@ namespace quorvel {
 // absolute and ending in a separator, so file names append directly.
 QString DataFolderFor(const QString& appDataLocation, const QString& workingDirectory);
 
-// The data folder of this user (application-data location of the platform).
+// Makes the application-data location when it is missing (a fresh account
+// may lack ~/.local/share), owner-only as the desktop's base directory rules
+// ask, rather than let the data land in the working directory, which is the
+// home folder when the program starts from a menu. Returns the location.
+QString EnsureDataLocation(const QString& location);
+
+// The data folder of this user (application-data location of the platform,
+// made when missing).
 QString DefaultDataFolder();
 
 // The folder of the program file, ending in a separator.

@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "app/InfoRequest.h"
 #include "app/Startup.h"
 #include "platform/SettingsStore.h"
 #include "storage/InstanceLock.h"
@@ -72,6 +73,39 @@ private slots:
         QCOMPARE(int(actual.log), int(expected.log));
         QCOMPARE(actual.startMinimized, expected.startMinimized);
         QCOMPARE(actual.resetSettings, expected.resetSettings);
+    }
+
+    // Questions about the program are answered wherever they stand and end
+    // the run; everything else starts it.
+    void questionsAboutTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("expected");
+        const int none = int(InfoRequest::None);
+        const int usage = int(InfoRequest::Usage);
+        const int version = int(InfoRequest::Version);
+        QTest::newRow("none") << QStringList{} << none;
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage;
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << usage;
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
+        QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
+        QTest::newRow("after -minimize") << QStringList{QStringLiteral("-minimize"), QStringLiteral("--help")} << usage;
+        QTest::newRow("usage wins") << QStringList{QStringLiteral("-v"), QStringLiteral("-h")} << usage;
+        QTest::newRow("-minimize starts") << QStringList{QStringLiteral("-minimize")} << none;
+        QTest::newRow("/x starts") << QStringList{QStringLiteral("/x")} << none;
+        QTest::newRow("capitals are another word") << QStringList{QStringLiteral("-H")} << none;
+        QTest::newRow("no abbreviation") << QStringList{QStringLiteral("--vers")} << none;
+    }
+
+    void questionsAboutTheProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, expected);
+        const InfoRequest request = InfoRequestFor(arguments);
+        QCOMPARE(int(request), expected);
+        QCOMPARE(InfoText(request).isEmpty(), request == InfoRequest::None);
+        QVERIFY(InfoText(InfoRequest::Version).startsWith(QStringLiteral("quorvel-alert 1.")));
+        QVERIFY(InfoText(InfoRequest::Usage).startsWith(QStringLiteral("Usage: quorvel-alert ")));
     }
 
     void markerAndReset_data()

@@ -78,7 +78,8 @@ private slots:
     void checkEndToEnd_data();
     void checkEndToEnd();
     void secondFetchAfterPause();
-    void serviceDownEndsIdle();
+    void failedCheckTellsWhy_data();
+    void failedCheckTellsWhy();
     void refusedCheckSendsNothing();
     void errorAnswerSendsReport();
     void unreadableAnswerIsTold();
@@ -187,9 +188,23 @@ void TestCheckWorker::secondFetchAfterPause()
     QCOMPARE(m_server->requests().size(), 3);
 }
 
-void TestCheckWorker::serviceDownEndsIdle()
+void TestCheckWorker::failedCheckTellsWhy_data()
 {
-    qputenv("QUORVEL_SERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(UnusedPort()).toLatin1());
+    QTest::addColumn<bool>("serviceDown");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << true << "Connection refused";
+    QTest::newRow("every attempt answered 503") << false << "HTTP 503 Test";
+}
+
+// A check whose every attempt failed does not end as a plain "Idle": an error
+// notice names the host it asked and why.
+void TestCheckWorker::failedCheckTellsWhy()
+{
+    QFETCH(bool, serviceDown);
+    QFETCH(QString, reason);
+    const QString host = serviceDown ? QStringLiteral("127.0.0.1:%1").arg(UnusedPort()) : m_server->host();
+    m_server->setHandler([](const RecordedRequest&) { return Answer::failure(503); });
+    qputenv("QUORVEL_SERVICE_HOST", host.toLatin1());
     const qint32 id = addAlert(QStringLiteral("Down"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
@@ -197,7 +212,10 @@ void TestCheckWorker::serviceDownEndsIdle()
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Down"), {"Loading settings", "Fetching data", "Error - waiting 10 sec"})
+                                   << QStringLiteral("notice:") + NoAnswerNotice(QStringLiteral("Down"), id, host, reason)
                                    << QStringLiteral("Down finish:") + QString::number(id));
+    QVERIFY(m_reporter.calls.at(3).contains(host));
+    QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
 }
 
 void TestCheckWorker::refusedCheckSendsNothing()

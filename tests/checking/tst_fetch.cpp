@@ -40,23 +40,25 @@ void TestFetch::fetchText_data()
     QTest::addColumn<QList<Answer>>("answers");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("requests");
+    // Why the fetch failed, as the caller is told; empty when it did not.
+    QTest::addColumn<QString>("failure");
 
-    QTest::newRow("served") << QList{Answer::ok("hello")} << "hello" << 1;
-    QTest::newRow("LF lines joined with CR LF") << QList{Answer::ok("abc\ndef\n")} << "abc\r\ndef" << 1;
+    QTest::newRow("served") << QList{Answer::ok("hello")} << "hello" << 1 << "";
+    QTest::newRow("LF lines joined with CR LF") << QList{Answer::ok("abc\ndef\n")} << "abc\r\ndef" << 1 << "";
     QTest::newRow("CR and CR LF lines, outer blanks trimmed")
-        << QList{Answer::ok("  \ta\rb\r\nc  \r\n")} << "a\r\nb\r\nc" << 1;
-    QTest::newRow("cut at the first NUL") << QList{Answer::ok(QByteArray("abc\0def", 7))} << "abc" << 1;
-    QTest::newRow("blanks and breaks only") << QList{Answer::ok(" \r\n\t \n")} << "ERROR" << 1;
-    QTest::newRow("empty body") << QList{Answer::ok("")} << "ERROR" << 1;
+        << QList{Answer::ok("  \ta\rb\r\nc  \r\n")} << "a\r\nb\r\nc" << 1 << "";
+    QTest::newRow("cut at the first NUL") << QList{Answer::ok(QByteArray("abc\0def", 7))} << "abc" << 1 << "";
+    QTest::newRow("blanks and breaks only") << QList{Answer::ok(" \r\n\t \n")} << "ERROR" << 1 << "Empty answer";
+    QTest::newRow("empty body") << QList{Answer::ok("")} << "ERROR" << 1 << "Empty answer";
     QTest::newRow("first refused, second served")
-        << QList{Answer::closeAtOnce(), Answer::ok("second")} << "second" << 2;
-    QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2;
-    QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "ERROR" << 2;
-    QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "ERROR" << 2;
+        << QList{Answer::closeAtOnce(), Answer::ok("second")} << "second" << 2 << "";
+    QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2 << "";
+    QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "ERROR" << 2 << "HTTP 404 Test";
+    QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "ERROR" << 2 << "HTTP 500 Test";
     QTest::newRow("broken off twice")
-        << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2;
+        << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2 << "Connection closed";
     QTest::newRow("redirect followed")
-        << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body" << 2;
+        << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body" << 2 << "";
 }
 
 void TestFetch::fetchText()
@@ -64,12 +66,15 @@ void TestFetch::fetchText()
     QFETCH(QList<Answer>, answers);
     QFETCH(QString, expected);
     QFETCH(int, requests);
+    QFETCH(QString, failure);
     HttpTestServer server;
     for (const Answer& answer : answers)
         server.enqueue(answer);
     QNetworkAccessManager client;
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/start?x=1")), client), expected);
+    QString why = QStringLiteral("untouched");
+    QCOMPARE(FetchText(server.url(QStringLiteral("/start?x=1")), client, {}, &why), expected);
+    QCOMPARE(why, failure.isEmpty() ? QStringLiteral("untouched") : failure);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(server.requests().first().path(), QStringLiteral("/start"));
     if (answers.first().status == 302)
@@ -80,7 +85,9 @@ void TestFetch::serverDownGivesError()
 {
     QNetworkAccessManager client;
     const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(UnusedPort());
-    QCOMPARE(FetchText(address, client), QStringLiteral("ERROR"));
+    QString why;
+    QCOMPARE(FetchText(address, client, {}, &why), QStringLiteral("ERROR"));
+    QCOMPARE(why, QStringLiteral("Connection refused"));
 }
 
 void TestFetch::stalledServerGivesError()

@@ -27,6 +27,10 @@ expected=(
   share/applications/quorvel-alert.desktop
   share/metainfo/com.quorvel.QuorvelAlert.metainfo.xml
   share/icons/hicolor/scalable/apps/quorvel-alert.svg
+  share/man/man1/quorvel-alert.1.gz
+  share/man/man1/quorvel-service.1.gz
+  share/doc/quorvel-alert/copyright
+  share/doc/quorvel-alert/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quorvel-alert.png")

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@ class TestFolders : public QObject
 private slots:
     void dataFolder_data();
     void dataFolder();
+    void missingDataLocationIsMade();
     void programDataFolder_data();
     void programDataFolder();
 };
@@ -48,6 +50,28 @@ void TestFolders::dataFolder()
                                  ? QDir(appData.path()).absolutePath() + QStringLiteral("/Quorvel/QuorvelAlert/")
                                  : QDir(working.path()).absolutePath() + QLatin1Char('/');
     QCOMPARE(folder, expected);
+}
+
+// A fresh account without ~/.local/share: the folder is made, owner-only,
+// and the data goes there, not into the working directory.
+void TestFolders::missingDataLocationIsMade()
+{
+    QTemporaryDir home;
+    const QString location = home.path() + QStringLiteral("/.local/share");
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", location.toLocal8Bit());
+    const QString folder = DefaultDataFolder();
+    qputenv("XDG_DATA_HOME", before);
+
+    QCOMPARE(folder, location + QStringLiteral("/Quorvel/QuorvelAlert/"));
+    QVERIFY(QFileInfo(location).isDir());
+    QCOMPARE(QFile::permissions(location) & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther
+                                             | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+             QFileDevice::Permissions());
+    // An existing location is left as it is.
+    QVERIFY(QFile::setPermissions(location, QFile::permissions(location) | QFileDevice::ReadGroup));
+    QCOMPARE(EnsureDataLocation(location), location);
+    QVERIFY(QFile::permissions(location) & QFileDevice::ReadGroup);
 }
 
 // A tree laid out as an install (<root>/bin, <root>/share/quorvel-alert) or

@@ -1,0 +1,137 @@
+#include "TempHome.h"
+
+#include "app/SingleInstance.h"
+#include "platform/LocalSocketName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void laterStartReachesTheFirst_data();
+    void laterStartReachesTheFirst();
+    void leftoverSocketIsTakenOver();
+    void foldersApartRunApart();
+    void strangerIsCutOff();
+    void socketBesideTheLockWhenItFits_data();
+    void socketBesideTheLockWhenItFits();
+};
+
+void TestSingleInstance::laterStartReachesTheFirst_data()
+{
+    QTest::addColumn<bool>("bringToFront");
+    QTest::addColumn<int>("frontRequests");
+    QTest::newRow("plain start: window to the front") << true << 1;
+    QTest::newRow("-minimize: nothing") << false << 0;
+}
+
+// Two copies on one data folder: the second finds the first and tells it.
+void TestSingleInstance::laterStartReachesTheFirst()
+{
+    QFETCH(bool, bringToFront);
+    QFETCH(int, frontRequests);
+    QTemporaryDir data;
+    SingleInstance first(data.path() + QLatin1Char('/'));
+    QCOMPARE(first.claim(true), SingleInstance::Role::First);
+    QVERIFY(!first.listeningName().isEmpty());
+    QSignalSpy front(&first, &SingleInstance::frontRequested);
+
+    SingleInstance later(data.path() + QLatin1Char('/'));
+    QCOMPARE(later.claim(bringToFront), SingleInstance::Role::Later);
+    QVERIFY(later.listeningName().isEmpty());
+
+    // A third start asks for the window: the first copy still answers, and
+    // by the time its request is in, the second's (if any) is in too.
+    SingleInstance third(data.path() + QLatin1Char('/'));
+    QCOMPARE(third.claim(true), SingleInstance::Role::Later);
+    QTRY_VERIFY(front.size() > frontRequests);
+    QCoreApplication::processEvents();
+    QCOMPARE(front.size(), frontRequests + 1);
+}
+
+// A copy that crashed leaves its socket file; nobody answers there, so the
+// next start becomes the first instead of ending.
+void TestSingleInstance::leftoverSocketIsTakenOver()
+{
+    QTemporaryDir data;
+    const QString folder = data.path() + QLatin1Char('/');
+    QFile leftover(InstanceSocketName(folder));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    SingleInstance start(folder);
+    QCOMPARE(start.claim(true), SingleInstance::Role::First);
+    QCOMPARE(start.listeningName(), InstanceSocketName(folder));
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(true), SingleInstance::Role::Later);
+}
+
+void TestSingleInstance::foldersApartRunApart()
+{
+    QTemporaryDir one;
+    QTemporaryDir two;
+    SingleInstance first(one.path() + QLatin1Char('/'));
+    SingleInstance second(two.path() + QLatin1Char('/'));
+    QCOMPARE(first.claim(true), SingleInstance::Role::First);
+    QCOMPARE(second.claim(true), SingleInstance::Role::First);
+}
+
+// Whatever connects and sends more than a start's word is cut off unheard,
+// and the copy goes on answering.
+void TestSingleInstance::strangerIsCutOff()
+{
+    QTemporaryDir data;
+    const QString folder = data.path() + QLatin1Char('/');
+    SingleInstance first(folder);
+    QCOMPARE(first.claim(true), SingleInstance::Role::First);
+    QSignalSpy front(&first, &SingleInstance::frontRequested);
+
+    QLocalSocket stranger;
+    stranger.connectToServer(first.listeningName());
+    QVERIFY(stranger.waitForConnected(5000));
+    stranger.write(QByteArray(64 * 1024, 'x'));
+    stranger.flush();
+    QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(front.size(), 0);
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(true), SingleInstance::Role::Later);
+    QTRY_COMPARE(front.size(), 1);
+}
+
+void TestSingleInstance::socketBesideTheLockWhenItFits_data()
+{
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("short data folder") << 10 << true;
+    QTest::newRow("data folder too long for a socket") << 120 << false;
+}
+
+void TestSingleInstance::socketBesideTheLockWhenItFits()
+{
+    QFETCH(int, nameLength);
+    QFETCH(bool, beside);
+    const QString folder = QStringLiteral("/tmp/") + QString(nameLength, QLatin1Char('d')) + QLatin1Char('/');
+    const QString runtime = QStringLiteral("/run/user/1000");
+    const QString name = InstanceSocketName(folder, runtime);
+    if (beside) {
+        QCOMPARE(name, folder + QStringLiteral("instance.socket"));
+    } else {
+        QVERIFY2(name.startsWith(runtime + QLatin1Char('/')), qPrintable(name));
+        QVERIFY(name.toLocal8Bit().size() < 104);
+        QCOMPARE(InstanceSocketName(folder, runtime), name);
+        QVERIFY(InstanceSocketName(folder + QStringLiteral("x/"), runtime) != name);
+    }
+}
+
+QUORVEL_TEST_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"

@@ -91,7 +91,7 @@ private:
         const QString program = QStandardPaths::findExecutable(QStringLiteral("redis-server"),
                                                                {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
         if (program.isEmpty()) {
-            *error = QStringLiteral("redis-server is not installed (scripts/install-deps.sh installs it)");
+            *error = QStringLiteral("redis-server is not installed (scripts/install-deps.sh --test installs it)");
             return false;
         }
         QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"),

@@ -25,9 +25,9 @@ struct ImportSettings
 // run on a connection of its own thread. Every report runs on the thread of
 // `uiContext` while the worker waits.
 //
-// RequestStop (the dialog's "Abort") is looked at only between steps and
-// between the elements of the insert loop; a download under way finishes
-// first. Detach (program end) also aborts the download and drops every
+// RequestStop (the dialog's "Abort") ends a download under way at once;
+// after it, the stop is looked at between steps and between the elements of
+// the insert loop. Detach (program end) does the same and also drops every
 // report not yet made.
 class CategoryImportWorker : public QThread
 {
@@ -39,7 +39,11 @@ public:
                 QObject* parent = nullptr);
     ~CategoryImportWorker() override;
 
-    void RequestStop() { requestInterruption(); }
+    void RequestStop()
+    {
+        m_stopDownload = true;
+        requestInterruption();
+    }
     void Detach();
 
 protected:
@@ -61,6 +65,7 @@ private:
     CategoryImportReporter& m_reporter;
     QObject* const m_uiContext;
     std::atomic<bool> m_detached{false};
+    std::atomic<bool> m_stopDownload{false};  // the download's cancel flag
 
     int m_step = 0;
     bool m_progressVisible = false;

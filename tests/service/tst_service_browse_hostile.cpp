@@ -27,8 +27,9 @@ constexpr qint64 kCap = 1LL << 20;
 // The token answer's own cap in the bridge.
 constexpr qint64 kTokenCap = 64 * 1024;
 // What may still sit in the two sockets' buffers and the reply's own
-// buffer when the bridge stops; the server has counted it as sent.
-constexpr qint64 kInFlight = 8LL << 20;
+// buffer when the bridge stops; the server has counted it as sent. On a
+// loaded machine the client's socket buffer alone grows to several MB.
+constexpr qint64 kInFlight = 16LL << 20;
 // Far beyond every cap here: a call that does not stop in time reaches it.
 constexpr qint64 kServerLimit = 512LL << 20;
 constexpr int kCallTimeoutMs = 120000;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel::service {
@@ -23,10 +24,21 @@ std::optional<QJsonObject> ObjectOf(const QByteArray& json)
     return document.object();
 }
 
+// The whole part of a number from outside, within 0 and `max`; what is no
+// number, or not above 0, counts as 0. Converting a double beyond qint64's
+// range would be undefined, so the limit is applied first.
+qint64 ClampedWhole(const QJsonValue& value, qint64 max)
+{
+    const double number = value.toDouble();
+    if (!(number > 0))
+        return 0;
+    return number >= double(max) ? max : qint64(number);
+}
+
 std::optional<qint64> TimeOf(const QJsonValue& value)
 {
     const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!time.isValid())
+    if (!time.isValid() || time.date().year() < kEarliestYear || time.date().year() > kLatestYear)
         return std::nullopt;
     return time.toMSecsSinceEpoch();
 }
@@ -43,7 +55,7 @@ std::optional<double> AmountOf(const QJsonValue& money, QString* currency)
     const QString code = object.value(QStringLiteral("currency")).toString();
     if (!code.isEmpty() && currency)
         *currency = code.left(3);
-    return value;
+    return std::min(value, kMaxAmount);
 }
 
 // Only web addresses are passed on. The program puts "http://" before the
@@ -103,7 +115,7 @@ std::optional<Listing> ReadItem(const QJsonObject& item, int siteId, const QStri
     const std::optional<double> price = AmountOf(item.value(QStringLiteral("price")), &l.currency);
     const std::optional<double> bid = AmountOf(item.value(QStringLiteral("currentBidPrice")), &l.currency);
     state.currentPrice = auction && bid ? *bid : price.value_or(bid.value_or(0));
-    state.bidCount = std::max(0, item.value(QStringLiteral("bidCount")).toInt());
+    state.bidCount = int(ClampedWhole(item.value(QStringLiteral("bidCount")), kMaxBidCount));
     if (buyItNow && price)
         state.buyItNowPrice = *price;
     l.reportedState = state;
@@ -150,12 +162,17 @@ std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, in
     const SiteInfo* site = SiteById(siteId);
     const QString currency = site ? site->currency : QStringLiteral("USD");
     BrowsePage page;
-    page.total = std::max<qint64>(0, qint64(answer->value(QStringLiteral("total")).toDouble()));
+    page.total = ClampedWhole(answer->value(QStringLiteral("total")), kMaxBrowseTotal);
     for (const QJsonValue& value : answer->value(QStringLiteral("itemSummaries")).toArray()) {
         if (std::optional<Listing> listing = ReadItem(value.toObject(), siteId, currency, nowMs, firstSeen))
             page.items.push_back(std::move(*listing));
     }
     return page;
+}
+
+qint64 TokenLifetimeMs(const QJsonValue& expiresIn)
+{
+    return ClampedWhole(expiresIn, kMaxTokenLifetimeMs / 1000) * 1000;
 }
 
 ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonValue>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,19 @@ struct BrowsePage
     qint64 total = 0;
 };
 
+// The marketplace's numbers are kept within these: far beyond any real
+// listing or search, and small enough that no sum or product of them made
+// here can overflow, and that every number written for the program fits
+// the column it goes into.
+inline constexpr qint64 kMaxBrowseTotal = 1000LL * 1000 * 1000;
+inline constexpr double kMaxAmount = 1e12;
+inline constexpr int kMaxBidCount = 1000 * 1000;
+// Times outside these years are taken as missing.
+inline constexpr int kEarliestYear = 1995;
+inline constexpr int kLatestYear = 9000;
+// A token is never trusted for longer than this, whatever it claims.
+inline constexpr qint64 kMaxTokenLifetimeMs = 24LL * 3600 * 1000;
+
 // A fixed-price listing that renews has no end date; its end is taken as
 // the next renewal, every 30 days from its creation.
 inline constexpr qint64 kRenewalMs = 30LL * 24 * 3600 * 1000;
@@ -41,6 +55,10 @@ std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, in
 // The item id the program links to: the legacy number, from legacyItemId or
 // from a "v1|number|variation" item id; 0 for none.
 qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId);
+
+// The lifetime of a granted token from its "expires_in" seconds, within
+// 0 and kMaxTokenLifetimeMs; 0 when there is no number.
+qint64 TokenLifetimeMs(const QJsonValue& expiresIn);
 
 // The marketplace's own words of a refusal ({"errors":[{"message",
 // "longMessage", "errorId"}]}), or a plain text naming the status.

@@ -1,6 +1,7 @@
 #include "BrowseClient.h"
 
 #include "LocalSharedState.h"
+#include "BrowseAnswer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@ namespace quorvel::service {
 namespace {
 
 constexpr qint64 kTokenAnswerCap = 64 * 1024;
+// What an answer brings into memory at a time.
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 const char* const kFailureProperty = "quorvelFailure";
 const QString kTokenClaim = QStringLiteral("token");
 // How often an instance looks for the token another one is renewing.
@@ -176,7 +179,7 @@ void BrowseClient::tokenArrived(const CallResult& result)
     QString failure = result.failure;
     const QJsonObject answer = QJsonDocument::fromJson(result.body).object();
     const QByteArray token = answer.value(QStringLiteral("access_token")).toString().toLatin1();
-    const qint64 lifetimeMs = qint64(answer.value(QStringLiteral("expires_in")).toDouble()) * 1000;
+    const qint64 lifetimeMs = TokenLifetimeMs(answer.value(QStringLiteral("expires_in")));
     if (failure.isEmpty() && (result.status != 200 || token.isEmpty() || lifetimeMs <= 0)) {
         const QString reason = answer.value(QStringLiteral("error_description")).toString().simplified().left(200);
         failure = QStringLiteral("The marketplace did not grant the service a token (status %1%2). Check the "
@@ -205,6 +208,9 @@ void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody,
                             Done done)
 {
     QNetworkReply* reply = postBody ? m_network.post(request, *postBody) : m_network.get(request);
+    // Qt stops taking bytes from the socket while this much waits unread, so
+    // the cap below holds as the bytes arrive, whatever the status.
+    reply->setReadBufferSize(kReadPieceBytes);
     const auto fail = [reply](const QString& why) {
         if (reply->property(kFailureProperty).toString().isEmpty())
             reply->setProperty(kFailureProperty, why);
@@ -214,14 +220,25 @@ void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody,
     QTimer::singleShot(timeoutMs, reply, [fail, timeoutMs] {
         fail(QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0));
     });
-    const auto tooLarge = [fail, byteCap](qint64 bytes) {
-        if (bytes > byteCap)
-            fail(QStringLiteral("answer larger than %1 bytes").arg(byteCap));
+    const auto tooLarge = [fail, byteCap] { fail(QStringLiteral("answer larger than %1 bytes").arg(byteCap)); };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge, byteCap] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > byteCap)
+            tooLarge();
+    });
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [reply, body, tooLarge, byteCap] {
+        while (reply->isOpen() && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kReadPieceBytes);
+            if (body->size() + piece.size() > byteCap) {
+                tooLarge();
+                return;
+            }
+            body->append(piece);
+        }
     };
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, tooLarge] { tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) { tooLarge(received); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, take, done] {
+        take();
         reply->deleteLater();
         CallResult result;
         result.failure = reply->property(kFailureProperty).toString();
@@ -231,7 +248,7 @@ void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody,
         else if (result.status == 0)
             result.failure = scrubbed(reply->errorString());
         else
-            result.body = reply->readAll();
+            result.body = std::move(*body);
         done(result);
     });
 }

@@ -127,9 +127,11 @@ QByteArray WriteSearchAnswer(const SearchOutcome& outcome, const SearchCriteria&
         WriteItem(xml, listing, nowMs, baseUrl, tree);
     xml.writeEndElement();
     xml.writeEndElement();
-    const int perPage = std::max(1, criteria.maxEntries);
+    // In 64 bits: a total near the top of int must not turn the pages negative.
+    const qint64 perPage = std::max(1, criteria.maxEntries);
+    const qint64 totalItems = std::max(0, outcome.totalItems);
     xml.writeTextElement(QStringLiteral("PageNumber"), QStringLiteral("1"));
-    xml.writeTextElement(QStringLiteral("TotalPages"), QString::number((outcome.totalItems + perPage - 1) / perPage));
+    xml.writeTextElement(QStringLiteral("TotalPages"), QString::number((totalItems + perPage - 1) / perPage));
     xml.writeTextElement(QStringLiteral("TotalItems"), QString::number(outcome.totalItems));
     xml.writeEndElement();
     xml.writeEndDocument();

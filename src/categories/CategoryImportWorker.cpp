@@ -51,7 +51,7 @@ CategoryImportWorker::~CategoryImportWorker() = default;
 void CategoryImportWorker::Detach()
 {
     *m_detached = true;
-    requestInterruption();
+    RequestStop();
 }
 
 void CategoryImportWorker::run()
@@ -80,6 +80,8 @@ void CategoryImportWorker::importCategories()
         m_maximum = 0;
         ReportProgress();
         ReportStep(StepState::Failed);
+        if (stopRequested())
+            return;  // stopped by the user: no error to tell
         marshal([this] { m_reporter.ShowImportError(kDownloadError); });
         ReportStep(StepState::Completed);
         marshal([this] { m_reporter.FinishRun(); });
@@ -213,7 +215,7 @@ bool CategoryImportWorker::DownloadFeed()
     }
     QNetworkAccessManager client;
     FetchOptions options = m_settings.fetch;
-    options.cancel = m_detached.get();
+    options.cancel = &m_stopDownload;
     qint64 reported = -1;
     options.progress = [&](qint64 received, qint64 total) {
         m_maximum = qint32(qBound(qint64(0), total, qint64(INT32_MAX)));

@@ -36,9 +36,10 @@ struct ImportSettings
 // The old categories go only when the new ones hold a top-level category
 // and no stop was asked for before the commit; any other end of steps 4
 // and 5 rolls back and leaves the table as it was. RequestStop (the
-// dialog's "Abort") is looked at between steps and between the elements of
-// the insert loop; a download under way finishes first. Detach (program
-// end) also aborts the download and drops every report not yet made.
+// dialog's "Abort") ends a download under way at once; after it, the stop
+// is looked at between steps and between the elements of the insert loop.
+// Detach (program end) does the same and also drops every report not yet
+// made.
 class CategoryImportWorker : public QThread
 {
     Q_OBJECT
@@ -49,7 +50,11 @@ public:
                 QObject* parent = nullptr);
     ~CategoryImportWorker() override;
 
-    void RequestStop() { requestInterruption(); }
+    void RequestStop()
+    {
+        m_stopDownload = true;
+        requestInterruption();
+    }
     void Detach();
 
 protected:
@@ -80,6 +85,7 @@ private:
     QObject* const m_uiContext;
     // Shared with the reports still queued, which may run after the worker is gone.
     const std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> m_stopDownload{false};  // the download's cancel flag
 
     int m_step = 0;
     bool m_progressVisible = false;

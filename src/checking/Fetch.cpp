@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/Blanks.h"
+#include "checking/BoundedReply.h"
 #include "net/ProxySettings.h"
 
 #include <QElapsedTimer>
@@ -85,11 +86,8 @@ QString failureOf(const QNetworkReply& reply)
     return reply.errorString();
 }
 
-// Takes each chunk of a successful answer's body; false stops the attempt.
-using BodySink = std::function<bool(const QByteArray& chunk)>;
-
 // When an attempt has outlived its time, given how long it has run and how
-// many bytes of the answer it has received; and how often to ask.
+// many bytes of the answer's body it has taken; and how often to ask.
 struct Deadline
 {
     std::function<bool(std::chrono::milliseconds elapsed, qint64 received)> passed;
@@ -117,10 +115,10 @@ Deadline fileDeadline(const FetchOptions& options)
 }
 
 // One GET, blocking in a local event loop until the reply has finished.
-// True when the answer arrived whole with a success status; else *why says
-// what went wrong.
+// True when the answer arrived whole with a success status and no stop was
+// asked for meanwhile; else *why says what went wrong.
 bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
-                qint64 cap, const Deadline& deadline, const BodySink& sink, QString* why)
+                qint64 cap, const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
 {
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
@@ -129,49 +127,27 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     request.setTransferTimeout(int(options.transferTimeout.count()));
 
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
-    bool broken = false;
-    qint64 received = 0;
-    const auto breakOff = [&](const QString& reason) {
-        if (broken)
-            return;
-        broken = true;
-        *why = reason;
-        LogError(lcNet, reason + QStringLiteral(": ") + address);
-        reply->abort();
-    };
-    const auto take = [&] {
-        if (broken || !reply->isOpen())
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (!IsSuccessStatus(*reply))
-            return;  // the body of a failed answer is never handed on
-        received += chunk.size();
-        if (received > cap)
-            breakOff(QStringLiteral("Answer larger than %1 bytes").arg(cap));
-        else if (!chunk.isEmpty() && !sink(chunk))
-            breakOff(QStringLiteral("Answer could not be stored"));
-    };
+    // A stop is also seen at every piece that arrives, not only at the poll:
+    // a fast server gets no more than a piece past it.
+    BoundedReply body(*reply, cap, [&](QByteArrayView piece) { return !cancelled(options) && sink(piece); });
 
     QEventLoop loop;
-    qint64 arrived = 0;  // bytes of the answer so far, whatever its status
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 sofar, qint64 total) {
-        arrived = sofar;
-        if (total > cap)
-            breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
-        else if (options.progress && !broken)
-            options.progress(sofar, total);
-    });
+    if (options.progress) {
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64 total) {
+            if (!body.brokenOff() && IsSuccessStatus(*reply))
+                options.progress(body.bodyBytes(), total);
+        });
+    }
     // The transfer time-out only catches silence; a server that sends a byte
-    // now and then is caught here.
+    // now and then is caught here. Only the body of a success answer buys time.
     QElapsedTimer running;
     running.start();
     QTimer deadlinePoll;
     QObject::connect(&deadlinePoll, &QTimer::timeout, &loop, [&] {
-        if (deadline.passed(std::chrono::milliseconds(running.elapsed()), arrived))
-            breakOff(QStringLiteral("Answer not complete within its deadline (%1 bytes in %2 ms)")
-                         .arg(arrived)
-                         .arg(running.elapsed()));
+        if (deadline.passed(std::chrono::milliseconds(running.elapsed()), body.bodyBytes()))
+            body.breakOff(QStringLiteral("Answer not complete within its deadline (%1 bytes in %2 ms)")
+                              .arg(body.bodyBytes())
+                              .arg(running.elapsed()));
     });
     deadlinePoll.start(deadline.poll);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -179,16 +155,23 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     if (options.cancel) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
             if (cancelled(options))
-                breakOff(QStringLiteral("Request cancelled"));
+                body.breakOff(QStringLiteral("Request cancelled"));
         });
         cancelPoll.start(kCancelPollMs);
     }
     if (!reply->isFinished())
         loop.exec();
-    take();
 
-    if (broken)
+    if (cancelled(options)) {
+        *why = QStringLiteral("Request cancelled");
+        LogError(lcNet, *why + QStringLiteral(": ") + address);
         return false;
+    }
+    if (body.brokenOff()) {
+        *why = body.failure();
+        LogError(lcNet, *why + QStringLiteral(": ") + address);
+        return false;
+    }
     if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
         *why = failureOf(*reply);
         LogError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
@@ -235,8 +218,8 @@ QString FetchText(const QString& address, QNetworkAccessManager& client, const F
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
-        const bool ok = runAttempt(address, client, options, cap, textDeadline(options), [&](const QByteArray& chunk) {
-            body += chunk;
+        const bool ok = runAttempt(address, client, options, cap, textDeadline(options), [&](QByteArrayView piece) {
+            body.append(piece);
             return true;
         }, &why);
         if (ok) {
@@ -262,10 +245,10 @@ bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDev
         if (attempt > 0 && (!file.seek(start) || !file.resize(start)))
             return false;
         qint64 written = 0;
-        const bool ok = runAttempt(address, client, options, cap, fileDeadline(options), [&](const QByteArray& chunk) {
-            if (file.write(chunk) != chunk.size())
+        const bool ok = runAttempt(address, client, options, cap, fileDeadline(options), [&](QByteArrayView piece) {
+            if (file.write(piece.data(), piece.size()) != piece.size())
                 return false;
-            written += chunk.size();
+            written += piece.size();
             return true;
         }, &why);
         if (ok)

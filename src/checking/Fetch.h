@@ -13,11 +13,12 @@ namespace quorvel {
 
 // Limits of one GET. A stalled server, a server that drips its answer or an
 // endless body can never hold a caller: an attempt fails when it moves no
-// byte for transferTimeout, when its body grows past maxBodyBytes, and when
-// it outlives its deadline. A text answer must be whole within textDeadline.
-// A file download may take fileGrace plus one second for every
-// minFileBytesPerSecond bytes it has received: the deadline grows with the
-// body, and after the grace the average rate may not fall below that floor.
+// byte for transferTimeout, at the first byte of its body past maxBodyBytes
+// (of a failed answer's body past kFailedBodyCap), and when it outlives its
+// deadline. A text answer must be whole within textDeadline. A file download
+// may take fileGrace plus one second for every minFileBytesPerSecond bytes of
+// a success answer it has received: the deadline grows with that body, and
+// after the grace the average rate may not fall below that floor.
 struct FetchOptions
 {
     std::chrono::milliseconds transferTimeout{60000};
@@ -25,8 +26,9 @@ struct FetchOptions
     std::chrono::milliseconds textDeadline{120000};
     std::chrono::milliseconds fileGrace{120000};
     qint64 minFileBytesPerSecond = 4096;
-    // When set and it turns true, the running attempt is aborted and no
-    // further attempt is made (program end).
+    // When set and it turns true, the running attempt is aborted at the next
+    // piece of the answer (or within 50 ms while none comes), the routine
+    // fails, and no further attempt is made (program end, a user's stop).
     const std::atomic<bool>* cancel = nullptr;
     // When set, told the bytes received so far and the expected total (-1
     // when unknown) as the body arrives.

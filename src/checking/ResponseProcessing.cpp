@@ -8,6 +8,8 @@
 #include "checking/ResponseXml.h"
 #include "storage/Sql.h"
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -190,6 +192,28 @@ void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 
     session.FetchText(ErrorReportAddress(errorCode));  // its answer does not matter
 }
 
+// The number a whole-number text stands for: ASCII digits after an optional
+// sign, blanks around allowed. One past 64 bits is the nearest 64-bit
+// number: it is still a whole number, and far above any page. Nothing for
+// any other text.
+std::optional<qint64> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return value;
+    const QString trimmed = text.trimmed();
+    const bool negative = trimmed.startsWith(QLatin1Char('-'));
+    const qsizetype first = negative || trimmed.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (first == trimmed.size())
+        return std::nullopt;
+    for (qsizetype i = first; i < trimmed.size(); ++i) {
+        if (trimmed.at(i) < QLatin1Char('0') || trimmed.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
 // The last "TotalItems" of the root decides; text that is no whole number
 // counts as 0.
 void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 alertId, int pageSize,
@@ -199,9 +223,7 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
         if (child->name != QLatin1String("TotalItems"))
             continue;
         const QString total = child->text();
-        bool ok = false;
-        const qint64 count = total.toLongLong(&ok);
-        if (ok && count > pageSize)
+        if (WholeNumber(total).value_or(0) > pageSize)
             session.ShowNotice(TotalsWarning(alertName, alertId, pageSize, total));
         return;
     }

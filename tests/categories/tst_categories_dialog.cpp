@@ -345,16 +345,14 @@ private slots:
     void abortDuringDownload_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("errorBox");
-        QTest::newRow("download succeeds") << 200 << QStringList({Line(1, "done")}) << false;
-        QTest::newRow("download fails") << 404 << QStringList({Line(1, "failed"), "done Completed"}) << true;
+        QTest::newRow("answer served") << 200;
+        QTest::newRow("answer refused") << 404;
     }
+    // The download ends at once, whatever the answer would have been: no
+    // error box, no "Completed", nothing kept of the answer.
     void abortDuringDownload()
     {
         QFETCH(int, status);
-        QFETCH(QStringList, lines);
-        QFETCH(bool, errorBox);
         SeedOldGeneration(3);
         const QByteArray archive = FeedArchive(100);
         m_server->setHandler([&](const RecordedRequest&) {
@@ -362,12 +360,11 @@ private slots:
             return status == 200 ? Answer::ok(archive) : Answer::failure(status);
         });
         Run();
-        QCOMPARE(Lines(*m_dialog), lines);
-        QCOMPARE(m_watcher->messages.size(), errorBox ? 1 : 0);
-        QCOMPARE(bool(Dlcats()), errorBox);
+        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));
+        QVERIFY(m_watcher->messages.isEmpty());
+        QVERIFY(!Dlcats());
         QCOMPARE(Count(), 3);
-        if (!errorBox)
-            QCOMPARE(QFileInfo(Work("tmp.zip")).size(), qint64(archive.size()));
+        QCOMPARE(QFileInfo(Work("tmp.zip")).size(), qint64(0));
     }
 
     void closingDuringARunRequestsTheStop()
@@ -378,7 +375,7 @@ private slots:
         });
         Run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done")}));
+        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));  // the download ended at once
         QCOMPARE(Count(), 0);
         AtRest();
     }

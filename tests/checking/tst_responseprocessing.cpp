@@ -252,6 +252,11 @@ void TestResponseProcessing::totalsWarning_data()
     QTest::newRow("101") << "101" << true;
     QTest::newRow("not a whole number") << "1e3" << false;
     QTest::newRow("words") << "many" << false;
+    QTest::newRow("the largest 64-bit number") << "9223372036854775807" << true;
+    QTest::newRow("past 64 bits") << "99999999999999999999" << true;
+    QTest::newRow("past 64 bits, with a sign") << "+99999999999999999999" << true;
+    QTest::newRow("past 64 bits, negative") << "-99999999999999999999" << false;
+    QTest::newRow("a number past 64 bits, in words") << "1e300" << false;
 }
 
 void TestResponseProcessing::totalsWarning()

@@ -10,8 +10,11 @@
 #include "TempHome.h"
 
 #include <QDomDocument>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace quorvel::service;
 using namespace quorvel::service::test;
@@ -169,6 +172,116 @@ private slots:
         QCOMPARE(page.items.at(0).currency, QStringLiteral("EUR"));
         QCOMPARE(StateAt(page.items.at(1), FixedNow()).currentPrice, 0.0);
         QCOMPARE(page.items.at(1).currency, QStringLiteral("USD"));
+    }
+
+    void numbersAreKeptWithinTheirLimits_data()
+    {
+        QTest::addColumn<QByteArray>("total");
+        QTest::addColumn<QByteArray>("price");
+        QTest::addColumn<QByteArray>("bids");
+        QTest::addColumn<qint64>("expectedTotal");
+        QTest::addColumn<double>("expectedPrice");
+        QTest::addColumn<int>("expectedBids");
+        QTest::newRow("ordinary") << QByteArray("250") << QByteArray("\"12.50\"") << QByteArray("3")
+                                  << qint64(250) << 12.5 << 3;
+        QTest::newRow("past 64 bits") << QByteArray("1e300") << QByteArray("1e308") << QByteArray("1e300")
+                                      << kMaxBrowseTotal << kMaxAmount << kMaxBidCount;
+        QTest::newRow("near the top of 64 bits")
+            << QByteArray("9.2e18") << QByteArray("\"9.2e18\"") << QByteArray("9223372036854775807")
+            << kMaxBrowseTotal << kMaxAmount << kMaxBidCount;
+        QTest::newRow("past int") << QByteArray("2147483648") << QByteArray("2147483648") << QByteArray("2147483648")
+                                  << kMaxBrowseTotal << 2147483648.0 << kMaxBidCount;
+        QTest::newRow("negative") << QByteArray("-5") << QByteArray("-1e308") << QByteArray("-3")
+                                  << qint64(0) << 0.0 << 0;
+        QTest::newRow("fractions") << QByteArray("7.9") << QByteArray("0.5") << QByteArray("4.7")
+                                   << qint64(7) << 0.5 << 4;
+    }
+
+    void numbersAreKeptWithinTheirLimits()
+    {
+        QFETCH(QByteArray, total);
+        QFETCH(QByteArray, price);
+        QFETCH(QByteArray, bids);
+        QFETCH(qint64, expectedTotal);
+        QFETCH(double, expectedPrice);
+        QFETCH(int, expectedBids);
+        const BrowsePage page = Page("{\"total\":" + total + ",\"itemSummaries\":[{\"legacyItemId\":\"5\","
+                                     "\"buyingOptions\":[\"AUCTION\",\"FIXED_PRICE\"],\"price\":{\"value\":" + price
+                                     + "},\"currentBidPrice\":{\"value\":" + price + "},\"bidCount\":" + bids + "}]}");
+        QCOMPARE(page.total, expectedTotal);
+        QCOMPARE(page.items.size(), size_t(1));
+        const ListingState state = StateAt(page.items.at(0), FixedNow());
+        QCOMPARE(state.currentPrice, expectedPrice);
+        QCOMPARE(state.buyItNowPrice.value_or(0), expectedPrice);
+        QCOMPARE(state.bidCount, expectedBids);
+    }
+
+    void tokenLifetimes_data()
+    {
+        QTest::addColumn<QJsonValue>("expiresIn");
+        QTest::addColumn<qint64>("lifetimeMs");
+        QTest::newRow("two hours") << QJsonValue(7200) << qint64(7200000);
+        QTest::newRow("past 64 bits") << QJsonValue(1e300) << kMaxTokenLifetimeMs;
+        QTest::newRow("a year") << QJsonValue(31536000) << kMaxTokenLifetimeMs;
+        QTest::newRow("negative") << QJsonValue(-60) << qint64(0);
+        QTest::newRow("text") << QJsonValue(QStringLiteral("7200")) << qint64(0);
+        QTest::newRow("missing") << QJsonValue() << qint64(0);
+    }
+
+    void tokenLifetimes()
+    {
+        QFETCH(QJsonValue, expiresIn);
+        QFETCH(qint64, lifetimeMs);
+        QCOMPARE(TokenLifetimeMs(expiresIn), lifetimeMs);
+    }
+
+    void timesOutsideTheSaneYearsAreMissing_data()
+    {
+        QTest::addColumn<QByteArray>("created");
+        QTest::addColumn<QByteArray>("ends");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("endMs");  // 0: the next renewal after now
+        const qint64 created = At("2024-02-28T10:00:00.000Z");
+        const qint64 ends = At("2024-03-01T12:30:00.000Z");
+        QTest::newRow("ordinary") << QByteArray("2024-02-28T10:00:00.000Z") << QByteArray("2024-03-01T12:30:00.000Z")
+                                  << created << ends;
+        // Taken as missing: the start is the first sighting, the end the next
+        // renewal.
+        QTest::newRow("far future") << QByteArray("9999-12-30T00:00:00.000Z") << QByteArray("9999-12-31T23:59:59.999Z")
+                                    << kFirstSeen << qint64(0);
+        QTest::newRow("year one") << QByteArray("0001-01-01T00:00:00.000Z") << QByteArray("2024-03-01T12:30:00.000Z")
+                                  << kFirstSeen << ends;
+    }
+
+    void timesOutsideTheSaneYearsAreMissing()
+    {
+        QFETCH(QByteArray, created);
+        QFETCH(QByteArray, ends);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, endMs);
+        const BrowsePage page = Page("{\"itemSummaries\":[{\"legacyItemId\":\"5\",\"itemCreationDate\":\"" + created
+                                     + "\",\"itemEndDate\":\"" + ends + "\"}]}");
+        QCOMPARE(page.items.size(), size_t(1));
+        const Listing& listing = page.items.at(0);
+        QCOMPARE(listing.startMs, startMs);
+        if (endMs != 0)
+            QCOMPARE(listing.endMs, endMs);
+        else
+            QVERIFY(listing.endMs > FixedNow() && listing.endMs - kRenewalMs <= FixedNow());
+        // The program reads times of exactly this form.
+        QCOMPARE(ServiceTime(listing.startMs).size(), 24);
+        QCOMPARE(ServiceTime(listing.endMs).size(), 24);
+    }
+
+    void pagesOfTheLargestTotalAreNoNegativeNumber()
+    {
+        SearchOutcome outcome;
+        outcome.totalItems = std::numeric_limits<int>::max();
+        SearchCriteria criteria;
+        QDomDocument document;
+        QVERIFY(document.setContent(WriteSearchAnswer(outcome, criteria, FixedNow(), QStringLiteral("http://h"), {})));
+        QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("TotalPages")).text().toLongLong(),
+                 (qint64(std::numeric_limits<int>::max()) + criteria.maxEntries - 1) / criteria.maxEntries);
     }
 
     void legacyItemIds_data()

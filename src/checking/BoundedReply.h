@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QNetworkReply;
+
+namespace quorvel {
+
+// The most of a body that waits in a reply at a time: with its read buffer
+// limited to this, Qt stops taking bytes from the socket until they are read.
+inline constexpr qint64 kReplyPieceBytes = 64 * 1024;
+// What the body of a failed answer (any status but 2xx) may bring before the
+// transfer is broken off. Nobody reads it.
+inline constexpr qint64 kFailedBodyCap = 64 * 1024;
+
+// Keeps one reply's body within its cap as it arrives, not after. Made right
+// after the request is sent: it limits the reply's read buffer, reads each
+// piece as it comes, hands the pieces of a success answer to the sink, and
+// counts and drops those of any other answer. It aborts the reply at the
+// first byte past the cap (kFailedBodyCap for a failed answer), when the
+// answer announces a longer body, or when the sink refuses a piece.
+class BoundedReply final : public QObject
+{
+public:
+    // Takes one piece of a success answer's body; false stops the transfer.
+    using Sink = std::function<bool(QByteArrayView piece)>;
+
+    BoundedReply(QNetworkReply& reply, qint64 cap, Sink sink);
+
+    // Aborts the reply with the reason, unless it was broken off already.
+    void breakOff(const QString& why);
+    bool brokenOff() const { return !m_failure.isEmpty(); }
+    // Why it was broken off; empty while it was not.
+    const QString& failure() const { return m_failure; }
+    // Bytes of a success answer's body handed to the sink so far.
+    qint64 bodyBytes() const { return m_bodyBytes; }
+
+private:
+    void checkAnnouncedLength();
+    void readArrived();
+
+    QNetworkReply& m_reply;
+    const qint64 m_cap;
+    const Sink m_sink;
+    qint64 m_bodyBytes = 0;
+    qint64 m_failedBodyBytes = 0;
+    QString m_failure;
+};
+
+} // namespace quorvel

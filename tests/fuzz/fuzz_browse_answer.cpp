@@ -1,0 +1,118 @@
+// Any bytes as an answer of the marketplace: every reader of the bridge
+// either refuses it or gives values within their limits, and what the
+// program is then sent stays readable: times of the fixed form, prices that
+// fit their column, a page count that is no negative number.
+#include "BrowseAnswer.h"
+#include "FuzzMain.h"
+#include "SearchAnswer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+using namespace quorvel;
+using namespace quorvel::service;
+
+namespace {
+
+constexpr qint64 kNowMs = 1709294400000LL;  // 2024-03-01T12:00:00Z
+constexpr int kCallsPerSearch = 5;
+// The program's columns: prices 50 characters, bid counts 12.
+constexpr qsizetype kPriceColumn = 50;
+constexpr qsizetype kBidColumn = 12;
+constexpr qsizetype kServiceTimeLength = 24;
+
+void checkListing(const Listing& listing)
+{
+    if (listing.itemId <= 0)
+        fuzz::Fail("an item without an id was kept");
+    if (!listing.reportedState)
+        fuzz::Fail("an item without its reported state");
+    const ListingState& state = *listing.reportedState;
+    for (const double amount : {state.currentPrice, state.buyItNowPrice.value_or(0), listing.startPrice}) {
+        if (!std::isfinite(amount) || amount < 0 || amount > kMaxAmount)
+            fuzz::Fail("an amount outside its limits");
+    }
+    if (state.bidCount < 0 || state.bidCount > kMaxBidCount)
+        fuzz::Fail("a bid count outside its limits");
+}
+
+// What the program reads of the answer: the item times, prices and bid
+// counts, and the totals.
+void checkProgramsAnswer(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = reader.name();
+        const bool time = name == u"StartTime" || name == u"EndTime";
+        const bool price = name == u"ConvertedCurrentPrice" || name == u"ConvertedBuyItNowPrice";
+        const bool count = name == u"BidCount" || name == u"TotalPages" || name == u"TotalItems";
+        if (!time && !price && !count)
+            continue;
+        const QString text = reader.readElementText();
+        if (time && text.size() != kServiceTimeLength)
+            fuzz::Fail("a time the program cannot read");
+        if (price && text.size() > kPriceColumn)
+            fuzz::Fail("a price wider than the program's column");
+        if (count && (text.startsWith(QLatin1Char('-')) || (name == u"BidCount" && text.size() > kBidColumn)))
+            fuzz::Fail("a negative or over-wide count");
+    }
+    if (reader.hasError())
+        fuzz::Fail("the answer for the program is no XML");
+}
+
+void readSearchPage(const QByteArray& json)
+{
+    const auto read = ReadBrowsePage(json, 0, kNowMs, [](qint64) { return kNowMs; });
+    if (const auto* error = std::get_if<ServiceError>(&read)) {
+        if (error->errorCode.isEmpty())
+            fuzz::Fail("a refusal without a code");
+        return;
+    }
+    const BrowsePage& page = std::get<BrowsePage>(read);
+    if (page.total < 0 || page.total > kMaxBrowseTotal)
+        fuzz::Fail("a total outside its limits");
+    for (const Listing& listing : page.items)
+        checkListing(listing);
+
+    // The bridge adds the totals of a search's calls.
+    SearchOutcome outcome;
+    outcome.items = QList<Listing>(page.items.begin(), page.items.end());
+    outcome.totalItems = int(std::min<qint64>(page.total * kCallsPerSearch, std::numeric_limits<int>::max()));
+    SearchCriteria criteria;
+    checkProgramsAnswer(WriteSearchAnswer(outcome, criteria, kNowMs, QStringLiteral("http://127.0.0.1:1"), {}));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::EnsureApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
+    readSearchPage(json);
+
+    const ServiceError refusal = BrowseErrorOf(400, json);
+    if (refusal.errorCode.isEmpty() || refusal.longMessage.isEmpty())
+        fuzz::Fail("a refusal without a code or message");
+
+    const qint64 lifetime = TokenLifetimeMs(QJsonDocument::fromJson(json).object().value(QStringLiteral("expires_in")));
+    if (lifetime < 0 || lifetime > kMaxTokenLifetimeMs)
+        fuzz::Fail("a token lifetime outside its limits");
+
+    if (const auto version = ReadTreeVersion(json); version && version->treeId.contains(QLatin1Char('/')))
+        fuzz::Fail("a tree id that would change the path");
+    QString treeVersion;
+    if (const auto tree = ReadCategoryTree(json, &treeVersion); tree && tree->all().isEmpty())
+        fuzz::Fail("an empty tree was accepted");
+    return 0;
+}

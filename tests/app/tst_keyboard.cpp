@@ -349,8 +349,8 @@ void TestKeyboard::tabRunsThroughTheWindowInOrder()
 void TestKeyboard::enterOnAGridRowOpensItsLink()
 {
     ResultsGrid grid;
-    grid.showRows({ResultRow{QStringLiteral("111"), {}, QStringLiteral("a"), {}, {}, {}, {}, {}, {}, 5},
-                   ResultRow{QStringLiteral("222"), {}, QStringLiteral("b"), {}, {}, {}, {}, {}, {}, 9}});
+    grid.showRows({ResultRow{QStringLiteral("111"), {}, QStringLiteral("a"), {}, {}, {}, {}, {}, {}, 5, {}, {}},
+                   ResultRow{QStringLiteral("222"), {}, QStringLiteral("b"), {}, {}, {}, {}, {}, {}, 9, {}, {}}});
     grid.show();
     QSignalSpy opened(&grid, &ResultsGrid::itemLinkClicked);
     grid.setFocus();

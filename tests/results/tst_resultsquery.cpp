@@ -225,7 +225,7 @@ void TestResultsQuery::gridRows()
     QFETCH(QList<int>, placement);
     std::vector<ResultRow> rows;
     for (const QString& id : itemIds)
-        rows.push_back(ResultRow{id, {}, {}, {}, {}, {}, {}, {}, {}, 0});
+        rows.push_back(ResultRow{id, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}});
     const std::vector<int> assigned = AssignGridRows(rows);
     QCOMPARE(QList<int>(assigned.begin(), assigned.end()), placement);
 }

@@ -388,7 +388,7 @@ private slots:
         });
         Run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done")}));
+        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));  // an Abort: the download ended at once
         QCOMPARE(Count(), 0);
         AtRest();
     }

@@ -173,10 +173,15 @@ void TestFetchDeadline::drippedCheckEndsAndIsCheckedAgain()
 
     workers.Start(fields.name, id, fields.keywords);
     QVERIFY(ended.wait(10000));
-    // Four attempts, each cut at its deadline, then back to idle.
+    // Four attempts, each cut at its deadline, an error notice naming the
+    // host, then back to idle.
     QCOMPARE(server.requests().size(), 4);
-    QCOMPARE(reporter.calls, (QStringList{QStringLiteral("Loading settings"), QStringLiteral("Fetching data"),
-                                          QStringLiteral("Error - waiting 10 sec"), QStringLiteral("finish")}));
+    QCOMPARE(reporter.calls.size(), 5);
+    QCOMPARE(reporter.calls.mid(0, 3), (QStringList{QStringLiteral("Loading settings"), QStringLiteral("Fetching data"),
+                                                    QStringLiteral("Error - waiting 10 sec")}));
+    QVERIFY2(reporter.calls.at(3).startsWith(QStringLiteral("notice:")) && reporter.calls.at(3).contains(server.host()),
+             qPrintable(reporter.calls.at(3)));
+    QCOMPARE(reporter.calls.last(), QStringLiteral("finish"));
 
     // The next check of the alert goes out again.
     reporter.calls.clear();

@@ -21,11 +21,19 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// An HTTP answer, not only a connection: the kernel accepts connections as
+// soon as the service listens, before it has written its first log line.
 bool answersAt(quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(2000);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray head;
+    while (head.size() < 9 && socket.waitForReadyRead(5000))
+        head += socket.read(9 - head.size());
+    return head.startsWith("HTTP/1.");
 }
 
 } // namespace

@@ -27,7 +27,7 @@ install(DIRECTORY ${quorvel_packaging}/icons/hicolor
 # lays them out; compressed without a time stamp, so a rebuild gives the same
 # bytes.
 set(quorvel_compressed)
-foreach(source man/quorvel-alert.1 man/quorvel-service.1 doc/changelog)
+foreach(source man/quorvel-alert.1 man/quorvel-service.1 man/quorvel-bugreport.1 doc/changelog)
   set(compressed ${PROJECT_BINARY_DIR}/packaging/${source}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND sh -c "mkdir -p \"$(dirname \"$2\")\" && gzip -9n -c \"$1\" > \"$2\"" sh
@@ -40,6 +40,7 @@ add_custom_target(quorvel-docs ALL DEPENDS ${quorvel_compressed})
 install(FILES
     ${PROJECT_BINARY_DIR}/packaging/man/quorvel-alert.1.gz
     ${PROJECT_BINARY_DIR}/packaging/man/quorvel-service.1.gz
+    ${PROJECT_BINARY_DIR}/packaging/man/quorvel-bugreport.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
     ${quorvel_packaging}/doc/copyright

@@ -6,10 +6,12 @@ set(CPACK_PACKAGE_NAME quorvel-alert)
 set(CPACK_PACKAGE_VENDOR "Quorvel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Watches the marketplace for new wholesale lots")
+# One line each: the package's long description keeps lines under 80
+# characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Quorvel Alert keeps a list of named search alerts, checks them on demand or\
- automatically, stores the listings found and tells about new ones with a\
- desktop notice. It shows results as a table and as a page with pictures.")
+  "Quorvel Alert keeps a list of named search alerts, checks them on demand or
+automatically, stores the listings found and tells about new ones with a
+desktop notice. It shows results as a table and as a page with pictures.")
 set(CPACK_PACKAGE_CONTACT "Quorvel Alert maintainers <alert@quorvel.invalid>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

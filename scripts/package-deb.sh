@@ -56,6 +56,7 @@ for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service ./usr/bin/quorvel-
             ./usr/share/icons/hicolor/scalable/apps/quorvel-alert.svg \
             ./usr/share/icons/hicolor/48x48/apps/quorvel-alert.png \
             ./usr/share/man/man1/quorvel-alert.1.gz ./usr/share/man/man1/quorvel-service.1.gz \
+            ./usr/share/man/man1/quorvel-bugreport.1.gz \
             ./usr/share/doc/quorvel-alert/copyright ./usr/share/doc/quorvel-alert/changelog.gz; do
   check "contains $file" "grep -q ' $file\$' '$work/contents'"
 done

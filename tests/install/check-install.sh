@@ -29,6 +29,7 @@ expected=(
   share/icons/hicolor/scalable/apps/quorvel-alert.svg
   share/man/man1/quorvel-alert.1.gz
   share/man/man1/quorvel-service.1.gz
+  share/man/man1/quorvel-bugreport.1.gz
   share/doc/quorvel-alert/copyright
   share/doc/quorvel-alert/changelog.gz
 )

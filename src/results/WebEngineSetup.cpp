@@ -54,7 +54,7 @@ void PrepareWebEngine()
     // Without a sandbox the zygote only makes renderers start sooner, and it
     // stays for the whole run: some 20 MB while the window sits in the tray
     // with no page at all. Renderers then start on their own.
-    if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0)
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         addEngineSwitch("--no-zygote");
 }
 

@@ -50,6 +50,8 @@ constexpr int kTrayMs = 60000;
 constexpr int kQuietMs = 1500;
 constexpr int kCpuSampleMs = 100;
 constexpr int kSettleTimeoutMs = 60000;
+// Long enough that a slow return is reported as its time, not as a failure.
+constexpr int kBackTimeoutMs = 30000;
 
 enum class Scenario { Served, Failing, Small };
 
@@ -197,7 +199,7 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
             shown = view->isVisible() && (!released || !loaded->isEmpty());
             return shown;
         },
-        10000);
+        kBackTimeoutMs);
     PrintFigure(qPrintable(options.label + QStringLiteral(": page back after the tray")),
                 shown ? double(clock.elapsed()) : -1, "ms", "<= 300");
 }

@@ -48,7 +48,10 @@ constexpr int kPssAfterClickMs = 10000;
 constexpr int kIdleSampleMs = 30000;
 constexpr int kTrayMs = 60000;
 constexpr int kQuietMs = 1500;
+constexpr int kCpuSampleMs = 100;
 constexpr int kSettleTimeoutMs = 60000;
+// Long enough that a slow return is reported as its time, not as a failure.
+constexpr int kBackTimeoutMs = 30000;
 
 enum class Scenario { Served, Failing, Small };
 
@@ -135,6 +138,8 @@ ClickFigures clickAlert(MainWindow& mainWindow, const QString& alertName)
     qint64 lastSeen = start;
     QElapsedTimer sinceGrowth;
     sinceGrowth.start();
+    QElapsedTimer sinceSample;
+    sinceSample.start();
     bool clicked = false;
     QTimer::singleShot(0, list, [&] {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
@@ -147,10 +152,15 @@ ClickFigures clickAlert(MainWindow& mainWindow, const QString& alertName)
         [&] {
             if (clicked && !loaded && panel->pageView())
                 loaded = std::make_unique<QSignalSpy>(panel->pageView(), &QWebEngineView::loadFinished);
-            const qint64 now = mainCpuTicks();
-            if (now > lastSeen + 1) {
-                lastSeen = now;
-                sinceGrowth.restart();
+            // Read seldom: at every 5 ms tick the reading alone cost the
+            // process more than the click's whole work.
+            if (sinceSample.elapsed() >= kCpuSampleMs) {
+                sinceSample.restart();
+                const qint64 now = mainCpuTicks();
+                if (now > lastSeen + 1) {
+                    lastSeen = now;
+                    sinceGrowth.restart();
+                }
             }
             return loaded && !loaded->isEmpty() && sinceGrowth.elapsed() >= kQuietMs;
         },
@@ -189,7 +199,7 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
             shown = view->isVisible() && (!released || !loaded->isEmpty());
             return shown;
         },
-        10000);
+        kBackTimeoutMs);
     PrintFigure(qPrintable(options.label + QStringLiteral(": page back after the tray")),
                 shown ? double(clock.elapsed()) : -1, "ms", "<= 300");
 }
@@ -236,6 +246,11 @@ int runScenario(const Options& options)
     mainWindow.ShowAtStart();
     mainWindow.setGeometry(20, 20, kWindowWidth, kWindowHeight);
     waitMs(3000);
+    // What the measuring loop costs by itself, for reading the busy figure.
+    const qint64 beforeCalibration = mainCpuTicks();
+    LongestStallDuring(3000);
+    std::printf("measuring loop alone, 3 s: %.2f s of the main process's CPU\n",
+                ticksToSeconds(mainCpuTicks() - beforeCalibration));
 
     QElapsedTimer sinceClick;
     sinceClick.start();

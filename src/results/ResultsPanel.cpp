@@ -3,6 +3,7 @@
 #include "alerts/AlertRecord.h"
 #include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "platform/CodePages.h"
 #include "platform/Folders.h"
 #include "results/ResultsCsv.h"
 #include "results/ResultsGrid.h"
@@ -35,12 +36,17 @@ constexpr int kHeaderMargin = 4;
 constexpr int kReleaseAfterHiddenMs = 30000;
 
 // What the engine's pages freed goes back to the system rather than staying
-// with the allocator for a page that may not come for days.
+// with the allocator for a page that may not come for days, and so does the
+// engine's resident code, as an idle program's would under memory pressure.
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+    // What stays is the engine's code the window side ran for the page,
+    // tens of megabytes; it comes back from the library file when a page is
+    // shown again.
+    TrimCodePages(QStringLiteral("libQt6WebEngineCore"));
 }
 
 QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)

@@ -51,6 +51,11 @@ void PrepareWebEngine()
     // script and reach nothing local, so go without it there.
     if (RunningAsSuperUser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without a sandbox the zygote only makes renderers start sooner, and it
+    // stays for the whole run: some 20 MB while the window sits in the tray
+    // with no page at all. Renderers then start on their own.
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        addEngineSwitch("--no-zygote");
 }
 
 } // namespace quorvel

@@ -8,6 +8,7 @@
 #include "results/ResultsText.h"
 #include "results/TitleLinkDelegate.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -552,6 +553,25 @@ void TestResultsPanel::alertNameComesFromTheEditor()
 
 namespace {
 
+// Resident kilobytes of the web engine's program code in this process.
+qint64 engineCodeResidentKb()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    bool engineCode = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (!fields.constFirst().endsWith(':'))
+            engineCode = fields.size() >= 6 && fields.at(1) == "r-xp"
+                         && fields.at(5).contains("libQt6WebEngineCore");
+        else if (engineCode && fields.constFirst() == "Rss:")
+            total += fields.value(1).toLongLong();
+    }
+    return total;
+}
+
 bool processRuns(qint64 pid)
 {
     return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
@@ -597,10 +617,14 @@ void TestResultsPanel::hiddenWindowReleasesThePageEngine()
     QVERIFY(view);
     const qint64 renderer = view->page()->renderProcessPid();
     QVERIFY(processRuns(renderer));
+    const qint64 codeShown = engineCodeResidentKb();
 
-    // In the tray for a while: no view, no page, no renderer process.
+    // In the tray for a while: no view, no page, no renderer process, and
+    // the engine's code the page ran no longer held in memory.
     m_window->hide();
     QTRY_VERIFY(view.isNull());
+    QVERIFY2(engineCodeResidentKb() < codeShown / 2,
+             qPrintable(QStringLiteral("%1 KB of %2 KB").arg(engineCodeResidentKb()).arg(codeShown)));
     QVERIFY(!m_panel->pageView());
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(renderer), 20000);
 

@@ -1,0 +1,121 @@
+#include "platform/CodePages.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mman.h>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr qsizetype kFileSize = 64 * 4096;
+
+// Resident kilobytes of the mapping that starts at `address`.
+qint64 residentKb(const void* address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray start = QByteArray::number(quintptr(address), 16) + '-';
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        // A mapping's first line starts with its range; its fields with "Name:".
+        const bool header = !line.isEmpty() && !line.split(' ').constFirst().endsWith(':');
+        if (header)
+            inside = line.startsWith(start);
+        else if (inside && line.startsWith("Rss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QByteArray pattern()
+{
+    QByteArray bytes(kFileSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    return bytes;
+}
+
+// A file mapped as a library's code is: private, readable and executable.
+struct CodeMapping
+{
+    explicit CodeMapping(const QString& path, int protection)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        void* mapped = mmap(nullptr, size_t(kFileSize), protection, MAP_PRIVATE, file.handle(), 0);
+        if (mapped != MAP_FAILED)
+            address = static_cast<char*>(mapped);
+    }
+    ~CodeMapping()
+    {
+        if (address)
+            munmap(address, size_t(kFileSize));
+    }
+    CodeMapping(const CodeMapping&) = delete;
+    CodeMapping& operator=(const CodeMapping&) = delete;
+
+    // Reads every page, so all of them are resident.
+    QByteArray contents() const { return QByteArray(address, kFileSize); }
+
+    char* address = nullptr;
+};
+
+} // namespace
+
+class TestCodePages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void trimsOnlyTheNamedCodeAndKeepsItsBytes();
+    void leavesWritableMappingsAlone();
+};
+
+void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
+{
+    QTemporaryDir folder;
+    const QString named = folder.filePath(QStringLiteral("libEngineStandIn.so"));
+    const QString other = folder.filePath(QStringLiteral("libOther.so"));
+    for (const QString& path : {named, other}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(pattern()), kFileSize);
+    }
+    const CodeMapping code(named, PROT_READ | PROT_EXEC);
+    const CodeMapping otherCode(other, PROT_READ | PROT_EXEC);
+    QVERIFY(code.address && otherCode.address);
+    QCOMPARE(code.contents(), pattern());
+    QCOMPARE(otherCode.contents(), pattern());
+    QCOMPARE(residentKb(code.address), kFileSize / 1024);
+
+    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 1);
+    QCOMPARE(residentKb(code.address), 0);
+    QCOMPARE(residentKb(otherCode.address), kFileSize / 1024);
+    // The code reads back whole from its file.
+    QCOMPARE(code.contents(), pattern());
+    QCOMPARE(residentKb(code.address), kFileSize / 1024);
+}
+
+void TestCodePages::leavesWritableMappingsAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("libEngineStandIn.so"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pattern()), kFileSize);
+    file.close();
+    // A private writable mapping holds changes the file does not: dropping
+    // its pages would lose them.
+    const CodeMapping data(path, PROT_READ | PROT_WRITE);
+    QVERIFY(data.address);
+    data.address[0] = char(0x5a);
+    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
+    QCOMPARE(data.address[0], char(0x5a));
+    QCOMPARE(TrimCodePages(QString()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCodePages)
+#include "tst_codepages.moc"

@@ -2,7 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/Blanks.h"
-#include "checking/BoundedReply.h"
+#include "net/BoundedReply.h"
 #include "net/ProxySettings.h"
 
 #include <QElapsedTimer>

@@ -71,6 +71,38 @@ QString dropStatement(const QString& table)
     return QStringLiteral("DROP TABLE IF EXISTS ") + table;
 }
 
+bool tableExists(const QString& table)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {table});
+    return !query.eof();
+}
+
+// Drops a table of a generation. Dropping 50,000 rows at once holds the
+// write lock for as long as writing them, so the rows go first, a batch to
+// a transaction with waiting writes let in between, and the empty table
+// after them.
+void dropGeneration(const QString& table)
+{
+    if (!tableExists(table))
+        return;
+    const QString deleteBatch = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 LIMIT %2)")
+                                    .arg(table)
+                                    .arg(kRowsPerBatch);
+    for (bool more = true; more;) {
+        YieldToWaitingWriters(kYieldLimit);
+        SqlTransaction transaction;
+        SqlQuery query;
+        if (!transaction.active() || !SqlExec(query, deleteBatch))
+            return;
+        more = sqlite3_changes(ThreadSqliteHandle()) > 0;
+        if (!transaction.commit())
+            return;
+    }
+    YieldToWaitingWriters(kYieldLimit);
+    runInOneTransaction({dropStatement(table)});
+}
+
 // The statements that make the new table in the live one's form, from the
 // texts the database keeps of it; empty when they cannot be read.
 QStringList newTableStatements()
@@ -97,15 +129,19 @@ QStringList newTableStatements()
 CategoryGeneration::CategoryGeneration(const QString& token) : m_token(token)
 {
     const QStringList create = newTableStatements();
-    m_ready = !create.isEmpty()
-        && runInOneTransaction(QStringList{dropStatement(kNewCategoryTable), dropStatement(kOldCategoryTable)}
-                               + create);
+    if (create.isEmpty())
+        return;
+    dropGeneration(kNewCategoryTable);
+    dropGeneration(kOldCategoryTable);
+    // Dropped again in case a left table could not be emptied.
+    m_ready = runInOneTransaction(QStringList{dropStatement(kNewCategoryTable), dropStatement(kOldCategoryTable)}
+                                  + create);
 }
 
 CategoryGeneration::~CategoryGeneration()
 {
     if (m_ready && !m_replaced)
-        runInOneTransaction({dropStatement(kNewCategoryTable)});
+        dropGeneration(kNewCategoryTable);
 }
 
 InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHooks& hooks)
@@ -179,8 +215,7 @@ bool CategoryGeneration::ReplaceLive()
     if (!m_replaced)
         return false;
     // Left for the next generation to drop when this fails.
-    YieldToWaitingWriters(kYieldLimit);
-    runInOneTransaction({dropStatement(kOldCategoryTable)});
+    dropGeneration(kOldCategoryTable);
     return true;
 }
 

@@ -49,7 +49,7 @@ struct InsertResult
 //   (kNewCategoryTable), kRowsPerBatch to a write transaction, and between
 //   two of them a waiting write of the program goes first;
 // - ReplaceLive renames the live table aside and the new one into its place
-//   in one transaction, then drops the old one in another.
+//   in one transaction, then drops the old one in batches the same way.
 // Ended before ReplaceLive (a stop, a failure), it drops what it wrote and
 // the live table stays as it was. The new and old tables a killed run left
 // are dropped when the next generation begins.

@@ -18,9 +18,6 @@ namespace quorvel {
 
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
-const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
-constexpr int kMaxRedirects = 10;
 // How often a cancel or the deadline is looked at while no byte arrives.
 constexpr int kPollMs = 50;
 
@@ -37,12 +34,9 @@ bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
                "the client must belong to the calling thread");
     if (cancelled(limits))
         return false;
-    QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
+    QNetworkRequest request = ProgramRequest(address, limits.silence);
+    // Each redirect is looked at before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(int(limits.silence.count()));
 
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
     bool begun = false;

@@ -1,7 +1,8 @@
 // Measures the category import: the service's feed of 50,000 categories
-// (about 20 MB of XML) from the downloaded ZIP to committed rows, with the
-// previous generation of 50,000 rows deleted. Prints each phase and the whole
-// (medians over several rounds) and the import's peak memory.
+// (about 20 MB of XML) from the downloaded ZIP to committed rows, put in the
+// place of the previous generation of 50,000 rows. Prints each phase and the
+// whole (medians over several rounds), the import's peak memory, and how
+// long saves of the window wait while an import runs.
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "CategoryFeed.h"
@@ -76,9 +77,9 @@ private:
     double m_cpuStart = 0;
 };
 
-enum Phase { Unzip, Parse, Insert, Remove, Whole, PhaseCount };
-const char* const kPhaseNames[PhaseCount] = {"unzip", "parse", "insert 50k rows", "delete old 50k rows",
-                                             "whole import"};
+enum Phase { Unzip, Parse, Insert, Replace, Whole, PhaseCount };
+const char* const kPhaseNames[PhaseCount] = {"unzip", "parse", "insert 50k rows",
+                                             "replace the old 50k rows", "whole import"};
 
 struct Round
 {
@@ -87,8 +88,8 @@ struct Round
     int stored = 0;
 };
 
-// `begun`, when given, is set once the import's write transaction is open.
-Round importOnce(const QString& archive, const QString& work, int round, std::atomic<bool>* begun = nullptr)
+// `storing`, when given, is true while the import writes to the database.
+Round importOnce(const QString& archive, const QString& work, int round, std::atomic<bool>* storing = nullptr)
 {
     Round r;
     const PhaseClock whole;
@@ -108,48 +109,61 @@ Round importOnce(const QString& archive, const QString& work, int round, std::at
     lap(Parse);
     if (!load.ok)
         qFatal("feed refused: %s", qPrintable(load.error));
-    const QString token = QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0'));
-    const ImportCacheScope cache;
-    // As the import does: the new generation and the sweep of the old one
-    // in one transaction, committed at the end of the sweep.
-    SqlTransaction transaction;
-    if (begun)
-        *begun = true;
-    r.stored = InsertCategories(load.feed, token).stored;
-    lap(Insert);
-    if (!DeleteOtherGenerations(token) || !transaction.commit())
-        qFatal("the new generation was not committed");
-    lap(Remove);
+    if (storing)
+        *storing = true;
+    {
+        CategoryGeneration generation(QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0')));
+        r.stored = generation.Insert(load.feed).stored;
+        lap(Insert);
+        if (!generation.ReplaceLive())
+            qFatal("the new generation did not replace the old one");
+        lap(Replace);
+    }
+    if (storing)
+        *storing = false;
     r.wall[Whole] = whole.wallMs();
     r.cpu[Whole] = whole.processorMs();
     return r;
 }
 
-// How long a save of the window (a write on a connection of its own thread)
-// waits when it comes as an import begins to store its rows: the import's
-// one transaction is all it waits for.
-double windowSaveWaitMs(const QString& archive, const QString& work, int round)
+// How long saves of the window (writes on a connection of another thread)
+// wait while an import stores its rows: one save every few milliseconds from
+// the import's first write to its last. The longest wait, and the count.
+struct SaveWaits
+{
+    double longestMs = 0;
+    int saves = 0;
+};
+
+SaveWaits windowSaveWaits(const QString& archive, const QString& work, int round)
 {
     SqlQuery query;
     if (!SqlExec(query, QStringLiteral("INSERT INTO alerts (name, keywords) VALUES ('Bench', 'lamp')")))
         qFatal("cannot add the alert");
-    std::atomic<bool> begun{false};
-    double waitedMs = -1;
+    std::atomic<bool> storing{false};
+    std::atomic<bool> finished{false};
+    SaveWaits waits;
     const std::unique_ptr<QThread> window(QThread::create([&] {
         SqlQuery save;
         SqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
-        while (!begun)
+        while (!storing && !finished)
             QThread::msleep(1);
-        QElapsedTimer clock;
-        clock.start();
-        if (!SqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
-            qFatal("the save failed");
-        waitedMs = double(clock.nsecsElapsed()) / 1e6;
+        while (storing) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!SqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
+                qFatal("the save failed");
+            waits.longestMs = std::max(waits.longestMs, double(clock.nsecsElapsed()) / 1e6);
+            ++waits.saves;
+            // A user's saves come seconds apart; this is many times more often.
+            QThread::msleep(5);
+        }
     }));
     window->start();
-    importOnce(archive, work, round, &begun);
+    importOnce(archive, work, round, &storing);
+    finished = true;
     window->wait();
-    return waitedMs;
+    return waits;
 }
 
 } // namespace
@@ -202,10 +216,15 @@ int main(int argc, char** argv)
         const QByteArray processor = QByteArray(kPhaseNames[p]) + ", processor time (median)";
         PrintFigure(processor.constData(), Median(cpu[p]), "ms");
     }
-    std::vector<double> saveWaits;
-    for (int round = 1; round <= rounds; ++round)
-        saveWaits.push_back(windowSaveWaitMs(archive, work, int(rounds) + round));
-    PrintFigure("window save during the import, wait (median)", Median(saveWaits), "ms");
+    double longestWait = 0;
+    int saves = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const SaveWaits waits = windowSaveWaits(archive, work, int(rounds) + round);
+        longestWait = std::max(longestWait, waits.longestMs);
+        saves += waits.saves;
+    }
+    std::printf("saves of the window during %lld imports: %d\n", rounds, saves);
+    PrintFigure("longest wait of a concurrent alert save", longestWait, "ms", "<= 100");
     PrintFigure("import peak memory", peakMb, "MB");
     PrintFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
     return 0;

@@ -1,9 +1,8 @@
 #include "app/SearchHelpDialog.h"
 
+#include "ui/ClosingFoot.h"
 #include "ui/EditionSkin.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -81,23 +80,11 @@ void SearchHelpDialog::buildControls()
     setWindowTitle(QStringLiteral("Search help"));
     resize(kClientWidth, kClientHeight);
 
-    auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("Bevel1"));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
-
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("agbClose"));
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
-
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    closing->addWidget(close);
+    const ClosingFoot foot = MakeClosingFoot(this);
+    foot.close->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(helpTable(this), 1);
-    layout->addWidget(separator);
-    layout->addLayout(closing);
+    layout->addLayout(foot.layout);
 }
 
 } // namespace quorvel

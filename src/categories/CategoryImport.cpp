@@ -1,12 +1,14 @@
 #include "categories/CategoryImport.h"
 
 #include "base/Logging.h"
+#include "categories/TwinTable.h"
 #include "storage/Sql.h"
 #include "storage/SqliteHandle.h"
 
 #include <sqlite3.h>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -14,8 +16,9 @@ namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-// Two generations of 50,000 categories take about 16 MB of pages.
-constexpr int kImportCacheKb = 32 * 1024;
+const QString kInsertSql = QStringLiteral(
+    "INSERT into %1 (cBOFE,cAPE,cEBID,cLevel,cName,cParentID,cExpired,cIAFC,cVirt,cLeaf,cORPA,cLSD,"
+    "cToken) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12)").arg(kNewCategoryTable);
 
 // Whether two ids are the same text as the table compares them (its NOCASE
 // folds ASCII letters only): the row is then a top-level category.
@@ -44,33 +47,123 @@ bool insertOne(sqlite3* db, sqlite3_stmt* insert, const CategoryFeed& feed, int 
     feed.read(index, record);
     SqlValues values(record.fields.cbegin(), record.fields.cend());
     values.push_back(QString::fromUtf8(token));
-    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), SqlDisplayText(kInsertCategorySql, values));
+    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), SqlDisplayText(kInsertSql, values));
     LogError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     return false;
 }
 
+// Runs the statements in one write transaction; false when one failed (logged).
+bool runInOneTransaction(const QStringList& statements)
+{
+    SqlTransaction transaction;
+    if (!transaction.active())
+        return false;
+    SqlQuery query;
+    for (const QString& statement : statements) {
+        if (!SqlExec(query, statement))
+            return false;
+    }
+    return transaction.commit();
+}
+
+QString dropStatement(const QString& table)
+{
+    return QStringLiteral("DROP TABLE IF EXISTS ") + table;
+}
+
+bool tableExists(const QString& table)
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {table});
+    return !query.eof();
+}
+
+// Drops a table of a generation. Dropping 50,000 rows at once holds the
+// write lock for as long as writing them, so the rows go first, a batch to
+// a transaction with waiting writes let in between, and the empty table
+// after them.
+void dropGeneration(const QString& table)
+{
+    if (!tableExists(table))
+        return;
+    const QString deleteBatch = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 LIMIT %2)")
+                                    .arg(table)
+                                    .arg(kRowsPerBatch);
+    for (bool more = true; more;) {
+        YieldToWaitingWriters(kYieldLimit);
+        SqlTransaction transaction;
+        SqlQuery query;
+        if (!transaction.active() || !SqlExec(query, deleteBatch))
+            return;
+        more = sqlite3_changes(ThreadSqliteHandle()) > 0;
+        if (!transaction.commit())
+            return;
+    }
+    YieldToWaitingWriters(kYieldLimit);
+    runInOneTransaction({dropStatement(table)});
+}
+
+// The statements that make the new table in the live one's form, from the
+// texts the database keeps of it; empty when they cannot be read.
+QStringList newTableStatements()
+{
+    SqlQuery query;
+    SqlSelect(query, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name=:S0 AND sql IS NOT NULL"),
+              {kCategoryTable});
+    QString tableSql;
+    QStringList indexSqls;
+    for (; !query.eof(); query.next()) {
+        if (query.text(QStringLiteral("type")) == QStringLiteral("table"))
+            tableSql = query.text(QStringLiteral("sql"));
+        else if (query.text(QStringLiteral("type")) == QStringLiteral("index"))
+            indexSqls << query.text(QStringLiteral("sql"));
+    }
+    const QStringList statements = TwinTableStatements(tableSql, indexSqls, kNewCategoryTable);
+    if (statements.isEmpty())
+        LogError(lcCategories, QStringLiteral("Cannot read the form of the table ") + kCategoryTable);
+    return statements;
+}
+
 } // namespace
 
-InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks)
+CategoryGeneration::CategoryGeneration(const QString& token) : m_token(token)
+{
+    const QStringList create = newTableStatements();
+    if (create.isEmpty())
+        return;
+    dropGeneration(kNewCategoryTable);
+    dropGeneration(kOldCategoryTable);
+    // Dropped again in case a left table could not be emptied.
+    m_ready = runInOneTransaction(QStringList{dropStatement(kNewCategoryTable), dropStatement(kOldCategoryTable)}
+                                  + create);
+}
+
+CategoryGeneration::~CategoryGeneration()
+{
+    if (m_ready && !m_replaced)
+        dropGeneration(kNewCategoryTable);
+}
+
+InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHooks& hooks)
 {
     InsertResult result;
     sqlite3* db = ThreadSqliteHandle();
-    if (!db || sqlite3_get_autocommit(db)) {
-        LogError(lcCategories, QStringLiteral("Categories are written only inside a transaction"));
+    if (!m_ready || !db)
         return result;
-    }
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(db, kInsertCategorySql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, kInsertSql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK) {
         LogError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_finalize(prepared);
         return result;
     }
     const Statement insert(prepared, &sqlite3_finalize);
-    const QByteArray tokenText = token.toUtf8();
+    const QByteArray tokenText = m_token.toUtf8();
 
     const int maximum = feed.count();
     result.outcome = InsertOutcome::Done;
     result.refused = feed.dropped();
+    std::optional<SqlTransaction> batch;
+    int batchRows = 0;
     for (int i = 0; i < maximum; ++i) {
         if (hooks.progress && i % kProgressEvery == 0)
             hooks.progress(i + 1, maximum);
@@ -78,49 +171,52 @@ InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, co
             result.outcome = InsertOutcome::Stopped;
             break;
         }
-        if (!insertOne(db, insert.get(), feed, i, tokenText)) {
-            ++result.refused;
-            continue;
+        if (!batch) {
+            YieldToWaitingWriters(kYieldLimit);
+            batch.emplace();
+            batchRows = 0;
+            if (!batch->active()) {
+                result.outcome = InsertOutcome::Failed;
+                break;
+            }
         }
-        ++result.stored;
-        if (SameIdText(feed.field(i, kCategoryIdSlot), feed.field(i, kParentIdSlot)))
-            ++result.topLevel;
+        if (insertOne(db, insert.get(), feed, i, tokenText)) {
+            ++result.stored;
+            if (SameIdText(feed.field(i, kCategoryIdSlot), feed.field(i, kParentIdSlot)))
+                ++result.topLevel;
+        } else {
+            ++result.refused;
+        }
+        if (++batchRows == kRowsPerBatch) {
+            const bool committed = batch->commit();
+            batch.reset();
+            if (!committed) {
+                result.outcome = InsertOutcome::Failed;
+                break;
+            }
+        }
     }
+    if (batch && result.outcome == InsertOutcome::Done && !batch->commit())
+        result.outcome = InsertOutcome::Failed;
     LogValue(lcCategories, QStringLiteral("categories stored"), result.stored);
     LogValue(lcCategories, QStringLiteral("categories refused"), result.refused);
     return result;
 }
 
-bool DeleteOtherGenerations(const QString& token)
+bool CategoryGeneration::ReplaceLive()
 {
-    SqlQuery query;
-    return SqlExec(query, kDeleteOldCategoriesSql, {token});
-}
-
-ImportCacheScope::ImportCacheScope() : m_db(ThreadSqliteHandle())
-{
-    if (!m_db)
-        return;
-    sqlite3_stmt* read = nullptr;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &read, nullptr) == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW)
-        m_previousSize = sqlite3_column_int(read, 0);
-    sqlite3_finalize(read);
-    setCacheSize(-kImportCacheKb);
-}
-
-ImportCacheScope::~ImportCacheScope()
-{
-    if (!m_db)
-        return;
-    setCacheSize(m_previousSize);
-    sqlite3_db_release_memory(m_db);
-}
-
-void ImportCacheScope::setCacheSize(int size) const
-{
-    const QByteArray statement = "PRAGMA cache_size=" + QByteArray::number(size);
-    if (sqlite3_exec(m_db, statement.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        LogError(lcStorage, QStringLiteral("Cannot size the page cache: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (!m_ready || m_replaced)
+        return false;
+    YieldToWaitingWriters(kYieldLimit);
+    m_replaced = runInOneTransaction({
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(kCategoryTable, kOldCategoryTable),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(kNewCategoryTable, kCategoryTable),
+    });
+    if (!m_replaced)
+        return false;
+    // Left for the next generation to drop when this fails.
+    dropGeneration(kOldCategoryTable);
+    return true;
 }
 
 } // namespace quorvel

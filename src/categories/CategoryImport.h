@@ -3,20 +3,25 @@
 #include "categories/CategoryFeed.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
-
-struct sqlite3;
 
 namespace quorvel {
 
-// The import's statements.
-inline const QString kInsertCategorySql = QStringLiteral(
-    "INSERT into categories (cBOFE,cAPE,cEBID,cLevel,cName,cParentID,cExpired,cIAFC,cVirt,cLeaf,cORPA,cLSD,"
-    "cToken) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12)");
-inline const QString kDeleteOldCategoriesSql = QStringLiteral("DELETE FROM categories WHERE cToken<>:S0");
+// The live table and the two names a generation has beside it: the new
+// generation while it is written, the old one while it is dropped.
+inline const QString kCategoryTable = QStringLiteral("categories");
+inline const QString kNewCategoryTable = QStringLiteral("categories_new");
+inline const QString kOldCategoryTable = QStringLiteral("categories_old");
 
 // The insert loop reports its progress at the 1st, 77th, 153rd, ... element.
 inline constexpr int kProgressEvery = 76;
+// Rows written in one write transaction: a few milliseconds' work, the most
+// that a save of the window waits for.
+inline constexpr int kRowsPerBatch = 1000;
+// How long the import lets waiting writes of the program go first between
+// two batches, at the most.
+inline constexpr std::chrono::milliseconds kYieldLimit{500};
 
 struct InsertHooks
 {
@@ -36,35 +41,42 @@ struct InsertResult
     int topLevel = 0;  // rows written whose parent id is their own id
 };
 
-// Writes every category of the feed as a row marked with `token`, inside the
-// caller's SqlTransaction on the calling thread's connection (Failed without
-// one): nothing is seen by other connections, or kept, before the caller
-// commits. A row the table refuses (a text longer than its column) is logged
-// and skipped.
-InsertResult InsertCategories(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {});
-
-// Deletes the rows of every other import than `token`'s; false when the
-// statement failed (logged).
-bool DeleteOtherGenerations(const QString& token);
-
-// Gives the calling thread's connection a page cache that holds both
-// generations of the table while an import writes the new one and deletes
-// the old: with the default cache SQLite spills and reads back its pages
-// through the log thousands of times. The cache's size and memory are given
-// back when the scope ends.
-class ImportCacheScope
+// One new generation of the category table, on the calling thread's
+// connection. Whoever reads the table sees the old generation whole until
+// the new one is whole, and a write elsewhere in the program never waits
+// for more than one short transaction of it:
+// - the rows go into a table of the live one's form that nothing reads
+//   (kNewCategoryTable), kRowsPerBatch to a write transaction, and between
+//   two of them a waiting write of the program goes first;
+// - ReplaceLive renames the live table aside and the new one into its place
+//   in one transaction, then drops the old one in batches the same way.
+// Ended before ReplaceLive (a stop, a failure), it drops what it wrote and
+// the live table stays as it was. The new and old tables a killed run left
+// are dropped when the next generation begins.
+class CategoryGeneration
 {
 public:
-    ImportCacheScope();
-    ~ImportCacheScope();
-    ImportCacheScope(const ImportCacheScope&) = delete;
-    ImportCacheScope& operator=(const ImportCacheScope&) = delete;
+    explicit CategoryGeneration(const QString& token);
+    ~CategoryGeneration();
+    CategoryGeneration(const CategoryGeneration&) = delete;
+    CategoryGeneration& operator=(const CategoryGeneration&) = delete;
+
+    // False when the new table could not be made (logged); nothing else works then.
+    bool ready() const { return m_ready; }
+
+    // Writes every category of the feed as a row marked with the token. A
+    // row the table refuses (a text longer than its column) is logged and
+    // skipped.
+    InsertResult Insert(const CategoryFeed& feed, const InsertHooks& hooks = {});
+
+    // Puts the new generation in the live one's place; false when it could
+    // not (logged), and the live table is then as it was.
+    bool ReplaceLive();
 
 private:
-    void setCacheSize(int size) const;
-
-    sqlite3* m_db;
-    int m_previousSize = -2000;  // SQLite's default: 2,000 KiB
+    const QString m_token;
+    bool m_ready = false;
+    bool m_replaced = false;
 };
 
 } // namespace quorvel

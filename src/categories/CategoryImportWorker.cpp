@@ -5,7 +5,6 @@
 #include "categories/CategoryImport.h"
 #include "categories/CategoryImportReporter.h"
 #include "categories/FeedArchive.h"
-#include "storage/Sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,13 +150,11 @@ void CategoryImportWorker::importCategories()
 
 CategoryImportWorker::StoreEnd CategoryImportWorker::StoreFeed(const CategoryFeed& feed)
 {
-    const ImportCacheScope cache;
     m_progressVisible = true;
     ReportProgress();
-    const QString token = GenerationToken();
-    // Rolled back on every return before the commit.
-    SqlTransaction transaction;
-    if (!transaction.active())
+    // Dropped unless it replaces the live table.
+    CategoryGeneration generation(GenerationToken());
+    if (!generation.ready())
         return StoreEnd::Failed;
     InsertHooks hooks;
     hooks.progress = [this](int position, int maximum) {
@@ -166,7 +163,7 @@ CategoryImportWorker::StoreEnd CategoryImportWorker::StoreFeed(const CategoryFee
         ReportProgress();
     };
     hooks.stopRequested = [this] { return stopRequested(); };
-    const InsertResult inserted = InsertCategories(feed, token, hooks);
+    const InsertResult inserted = generation.Insert(feed, hooks);
     if (inserted.outcome == InsertOutcome::Stopped || stopRequested())
         return StoreEnd::Stopped;
     if (inserted.outcome == InsertOutcome::Failed)
@@ -177,11 +174,7 @@ CategoryImportWorker::StoreEnd CategoryImportWorker::StoreFeed(const CategoryFee
         return StoreEnd::Stopped;
 
     BeginStep(5);
-    if (!DeleteOtherGenerations(token))
-        return StoreEnd::Failed;
-    if (stopRequested())
-        return StoreEnd::Stopped;
-    return transaction.commit() ? StoreEnd::Committed : StoreEnd::Failed;
+    return generation.ReplaceLive() ? StoreEnd::Committed : StoreEnd::Failed;
 }
 
 void CategoryImportWorker::BeginStep(int step)

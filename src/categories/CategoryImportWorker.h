@@ -22,20 +22,20 @@ struct ImportSettings
 };
 
 // One category import on a thread of its own: download the feed, extract it,
-// read it, insert its categories under a fresh generation token, delete the
-// older generations, tidy up, refresh the picker. Its database statements
-// run on a connection of its own thread.
+// read it, write its categories under a fresh generation token beside the
+// live ones, put them in the live ones' place, tidy up, refresh the picker.
+// Its database statements run on a connection of its own thread, in short
+// write transactions (see CategoryGeneration), so a save in the window
+// waits for a few milliseconds at the most.
 //
 // Step and progress reports are queued to the thread of `uiContext` without
-// waiting: the insert and the sweep of the old generation run in one write
-// transaction, and a worker holding the write lock never waits on the window
-// (a save there would wait on the lock in turn). The error box, the picker
-// refresh and the finishing step run there while the worker waits, always
-// outside the transaction. `reporter` must live as long as `uiContext`.
+// waiting. The error box, the picker refresh and the finishing step run
+// there while the worker waits, never while it holds the write lock.
+// `reporter` must live as long as `uiContext`.
 //
-// The old categories go only when the new ones hold a top-level category
-// and no stop was asked for before the commit; any other end of steps 4
-// and 5 rolls back and leaves the table as it was. RequestStop (the
+// The new categories replace the old ones only when they hold a top-level
+// category and no stop was asked for before step 5 began; any other end of
+// steps 4 and 5 drops them and leaves the table as it was. RequestStop (the
 // dialog's "Abort") ends a download under way at once; after it, the stop
 // is looked at between steps and between the elements of the insert loop.
 // Detach (program end) does the same and also drops every report not yet

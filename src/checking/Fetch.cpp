@@ -2,7 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/Blanks.h"
-#include "checking/BoundedReply.h"
+#include "net/BoundedReply.h"
 #include "net/ProxySettings.h"
 
 #include <QElapsedTimer>
@@ -44,11 +44,21 @@ bool IsSuccessStatus(const QNetworkReply& reply)
     return status >= 200 && status < 300;
 }
 
+QNetworkRequest ProgramRequest(const QUrl& address, std::chrono::milliseconds silence)
+{
+    static const QByteArray userAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+    static const QByteArray accept = QByteArrayLiteral("text/html, */*");
+    constexpr int maxRedirects = 10;
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setRawHeader(QByteArrayLiteral("Accept"), accept);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setTransferTimeout(int(silence.count()));
+    return request;
+}
+
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
-const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
-constexpr int kMaxRedirects = 10;
 constexpr int kCancelPollMs = 50;
 
 bool cancelled(const FetchOptions& options)
@@ -120,13 +130,7 @@ Deadline fileDeadline(const FetchOptions& options)
 bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
                 qint64 cap, const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
 {
-    QNetworkRequest request{QUrl(address)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(int(options.transferTimeout.count()));
-
-    const std::unique_ptr<QNetworkReply> reply(client.get(request));
+    const std::unique_ptr<QNetworkReply> reply(client.get(ProgramRequest(QUrl(address), options.transferTimeout)));
     // A stop is also seen at every piece that arrives, not only at the poll:
     // a fast server gets no more than a piece past it.
     BoundedReply body(*reply, cap, [&](QByteArrayView piece) { return !cancelled(options) && sink(piece); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkRequest>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,10 @@ bool ApplyProxy(QNetworkAccessManager& client);
 
 // Whether the reply's HTTP status is a success (2xx).
 bool IsSuccessStatus(const QNetworkReply& reply);
+
+// A GET as every request of the program goes out: its user agent and Accept
+// header, at most ten redirects, and broken off after `silence` without a byte.
+QNetworkRequest ProgramRequest(const QUrl& address, std::chrono::milliseconds silence);
 
 // Whether a file download that has run `elapsed` and received `received`
 // bytes has outlived the time it may take under `options`.

@@ -1,12 +1,12 @@
 #include "sounds/SoundPicker.h"
 
+#include "ui/ClosingFoot.h"
 #include "ui/EditionSkin.h"
 #include "platform/SettingsStore.h"
 #include "sounds/SoundCatalogue.h"
 #include "sounds/SoundPlayer.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,15 +78,8 @@ void SoundPicker::buildControls()
     preview->setAutoDefault(false);
     connect(preview, &QPushButton::clicked, this, &SoundPicker::Preview);
 
-    auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("Bevel1"));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
-
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("agbClose"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+    const ClosingFoot foot = MakeClosingFoot(this);
+    foot.close->setAutoDefault(false);
 
     auto* intro = new QHBoxLayout;
     intro->addWidget(speaker, 0, Qt::AlignTop);
@@ -96,17 +89,12 @@ void SoundPicker::buildControls()
     choice->addWidget(m_sounds, 1);
     choice->addWidget(preview);
 
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    closing->addWidget(close);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(intro);
     layout->addWidget(caption);
     layout->addLayout(choice);
     layout->addStretch(1);
-    layout->addWidget(separator);
-    layout->addLayout(closing);
+    layout->addLayout(foot.layout);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

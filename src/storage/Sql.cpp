@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -232,7 +234,68 @@ void ensureIndexes(const QSqlDatabase& db)
     }
 }
 
+// The writers of the program that wait for the write lock or hold it for one
+// statement.
+class WaitingWriters
+{
+public:
+    static WaitingWriters& instance()
+    {
+        static WaitingWriters writers;
+        return writers;
+    }
+
+    void enter()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void leave()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_count;
+        }
+        m_none.notify_all();
+    }
+    int count()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    void waitForNone(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_none.wait_for(lock, limit, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_none;
+    int m_count = 0;
+};
+
+// Counts the calling thread as a waiting writer while it lives.
+class WaitingWriter
+{
+public:
+    WaitingWriter() { WaitingWriters::instance().enter(); }
+    ~WaitingWriter() { WaitingWriters::instance().leave(); }
+    WaitingWriter(const WaitingWriter&) = delete;
+    WaitingWriter& operator=(const WaitingWriter&) = delete;
+};
+
 } // namespace
+
+void YieldToWaitingWriters(std::chrono::milliseconds limit)
+{
+    WaitingWriters::instance().waitForNone(limit);
+}
+
+int WaitingWriterCount()
+{
+    return WaitingWriters::instance().count();
+}
 
 QString SqlDisplayText(const QString& statement, const SqlValues& values)
 {
@@ -364,6 +427,7 @@ bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
     logStatement(statement, values);
     query.clear();
     QString error;
+    const WaitingWriter writer;
     if (QSqlQuery* sql = run(statement, values, &error)) {
         sql->finish();
         return true;
@@ -394,6 +458,7 @@ SqlTransaction::SqlTransaction()
     if (!db.isOpen())
         return;
     QSqlQuery begin(db);
+    const WaitingWriter writer;
     m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!m_active)
         LogError(lcStorage, QStringLiteral("BEGIN IMMEDIATE failed: ") + begin.lastError().text());

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <variant>
 #include <vector>
 
@@ -98,5 +99,15 @@ public:
 private:
     bool m_active = false;
 };
+
+// Turns at the write lock. SQLite's lock is not fair: a write that finds it
+// taken polls for it, and a thread that writes one transaction after another
+// can take it again before the poll comes. So every SqlExec, and every
+// SqlTransaction while it begins, counts as a writer waiting in the program;
+// a long run of write transactions (the category import) calls this between
+// two of them, and goes on once no writer waits or after `limit`.
+void YieldToWaitingWriters(std::chrono::milliseconds limit);
+// How many writers of the program wait now, as the above counts them.
+int WaitingWriterCount();
 
 } // namespace quorvel

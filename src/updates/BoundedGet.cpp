@@ -18,9 +18,6 @@ namespace quorvel {
 
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
-const QByteArray kAccept = QByteArrayLiteral("text/html, */*");
-constexpr int kMaxRedirects = 10;
 // How often a cancel or the deadline is looked at while no byte arrives.
 constexpr int kPollMs = 50;
 
@@ -37,83 +34,65 @@ bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
                "the client must belong to the calling thread");
     if (cancelled(limits))
         return false;
-    QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setRawHeader(QByteArrayLiteral("Accept"), kAccept);
+    QNetworkRequest request = ProgramRequest(address, limits.silence);
+    // Each redirect is looked at before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(int(limits.silence.count()));
 
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
-    reply->setReadBufferSize(kReplyBufferBytes);
-    QEventLoop loop;
-    bool broken = false;
     bool begun = false;
     qint64 received = 0;  // of a successful body
-    qint64 refused = 0;   // of a failed answer's body
-    const auto breakOff = [&](const QString& why) {
-        if (broken)
-            return;
-        broken = true;
-        LogError(lcUpdates, why + QStringLiteral(": ") + address.toString());
-        reply->abort();
-    };
     const auto announced = [&] {
-        if (begun || broken || !IsSuccessStatus(*reply))
+        if (begun || !IsSuccessStatus(*reply))
             return;
         begun = true;
         const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (total > limits.bodyCap)
-            return breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(limits.bodyCap));
         if (sink.begin)
             sink.begin(total > 0 ? total : 0);
     };
-    const auto takeBody = [&] {
-        while (!broken && reply->isOpen() && reply->bytesAvailable() > 0) {
-            if (cancelled(limits))
-                return breakOff(QStringLiteral("Request cancelled"));
-            const QByteArray piece = reply->read(kReplyBufferBytes);
-            if (!IsSuccessStatus(*reply)) {
-                refused += piece.size();
-                if (refused > kFailedBodyCap)
-                    breakOff(QStringLiteral("Failed answer's body larger than %1 bytes").arg(kFailedBodyCap));
-                continue;
-            }
-            announced();
-            received += piece.size();
-            if (received > limits.bodyCap)
-                return breakOff(QStringLiteral("Answer larger than %1 bytes").arg(limits.bodyCap));
-            if (!sink.take(piece))
-                return breakOff(QStringLiteral("Answer could not be stored"));
-            if (sink.progress)
-                sink.progress(received);
+    // Made before anything else hears of the reply, so a body announced
+    // past the cap is refused before the sink is told of it.
+    BoundedReply body(*reply, limits.bodyCap, [&](QByteArrayView piece) {
+        if (cancelled(limits)) {
+            body.breakOff(QStringLiteral("Request cancelled"));
+            return false;
         }
-    };
+        announced();
+        received += piece.size();
+        if (!sink.take(piece.toByteArray()))
+            return false;
+        if (sink.progress)
+            sink.progress(received);
+        return true;
+    });
+    QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
         if (IsFollowableRedirect(reply->url(), target))
             emit reply->redirectAllowed();
         else
-            breakOff(QStringLiteral("Redirect refused to ") + target.toString());
+            body.breakOff(QStringLiteral("Redirect refused to ") + target.toString());
     });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, announced);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, takeBody);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        if (!body.brokenOff())
+            announced();
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QElapsedTimer running;
     running.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled(limits))
-            breakOff(QStringLiteral("Request cancelled"));
+            body.breakOff(QStringLiteral("Request cancelled"));
         else if (limits.deadline.count() > 0 && running.elapsed() > limits.deadline.count())
-            breakOff(QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
+            body.breakOff(QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
     });
     poll.start(kPollMs);
     if (!reply->isFinished())
         loop.exec();
-    takeBody();
 
-    if (broken)
+    if (body.brokenOff()) {
+        LogError(lcUpdates, body.failure() + QStringLiteral(": ") + address.toString());
         return false;
+    }
     if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
         LogError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
         return false;

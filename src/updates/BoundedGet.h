@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/BoundedReply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,11 +31,6 @@ struct GetSink
     std::function<void(qint64 total)> begin;            // once: the announced total, 0 if none
     std::function<void(qint64 received)> progress;      // bytes so far
 };
-
-// The most of a failed answer's body read before the request is broken off.
-inline constexpr qint64 kFailedBodyCap = 64 * 1024;
-// Qt's own buffer for a reply: the server is held back while it is full.
-inline constexpr qint64 kReplyBufferBytes = 64 * 1024;
 
 // One GET with the caller's client (it must belong to the calling thread; the
 // call runs a local event loop). Redirects are followed over http and https,

@@ -2,10 +2,10 @@
 // field names itself by its label, nothing hidden is in the accessibility
 // tree, and the keyboard focus can be seen wherever it goes.
 #include "ColourContrast.h"
+#include "FreshMainWindow.h"
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
 #include "app/MainWindow.h"
-#include "platform/Folders.h"
 #include "storage/Sql.h"
 #include "ui/FocusFrameStyle.h"
 
@@ -84,18 +84,13 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::init()
 {
-    Database::Close();
-    QDir(DefaultDataFolder()).removeRecursively();
-    m_form = std::make_unique<MainWindow>(QStringList{}, false);
-    QVERIFY(m_form->startupCompleted());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form = test::OpenFreshMainWindow();
+    QVERIFY(m_form);
 }
 
 void TestAccessibility::cleanup()
 {
-    m_form.reset();
-    Database::Close();
+    test::CloseMainWindow(m_form);
 }
 
 void TestAccessibility::fieldsNameTheirLabel_data()

@@ -1,5 +1,6 @@
 #include "../results/WebEngineTestMain.h"
 #include "HttpTestServer.h"
+#include "FontSizes.h"
 #include "LabelFit.h"
 
 #include "app/BugReportCommand.h"
@@ -161,20 +162,13 @@ void TestHelpWindows::aboutShownTwiceIsOneWindow()
 
 void TestHelpWindows::aboutTextsFitAtAnyFontSize_data()
 {
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("9 pt") << 9;
-    QTest::newRow("13 pt") << 13;
-    QTest::newRow("18 pt") << 18;
+    AddFontSizeRows();
 }
 
 void TestHelpWindows::aboutTextsFitAtAnyFontSize()
 {
     QFETCH(int, pointSize);
-    const QFont before = QApplication::font();
-    QFont font = before;
-    font.setPointSize(pointSize);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const ApplicationFontSize font(pointSize);
     AboutBox about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));

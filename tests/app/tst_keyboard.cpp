@@ -1,10 +1,10 @@
+#include "FreshMainWindow.h"
 #include "TempHome.h"
 
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
-#include "platform/Folders.h"
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
 
@@ -88,18 +88,13 @@ void TestKeyboard::initTestCase()
 
 void TestKeyboard::init()
 {
-    Database::Close();
-    QDir(DefaultDataFolder()).removeRecursively();
-    m_form = std::make_unique<MainWindow>(QStringList{}, false);
-    QVERIFY(m_form->startupCompleted());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form = test::OpenFreshMainWindow();
+    QVERIFY(m_form);
 }
 
 void TestKeyboard::cleanup()
 {
-    m_form.reset();
-    Database::Close();
+    test::CloseMainWindow(m_form);
 }
 
 void TestKeyboard::keyboardStartsInTheAlertList()

@@ -282,9 +282,9 @@ private slots:
     }
 
     // An abort in the insert step leaves the table as it was: the worker
-    // writes the new generation and deletes the old in one transaction. The
-    // test holds the write lock until the step has begun, so the abort
-    // surely comes before the commit.
+    // writes the new generation beside the live one and drops it unless it
+    // takes the live one's place. The test holds the write lock until the
+    // step has begun, so the abort surely comes before the new rows.
     void abortDuringInsertLeavesTheTableAsItWas()
     {
         SeedOldGeneration(50);
@@ -311,8 +311,8 @@ private slots:
 
     // The window saves while the worker inserts: the worker never waits on
     // the window while it holds the write lock, so the save goes through as
-    // soon as the import commits (a worker that waited would hold it until
-    // the database's 15 s busy time-out failed the save).
+    // soon as the batch under way is committed (a worker that waited would
+    // hold it until the database's 15 s busy time-out failed the save).
     void saveDuringTheInsertStepSucceeds()
     {
         SeedOldGeneration(5);

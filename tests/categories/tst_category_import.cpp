@@ -1,14 +1,19 @@
 // Storing a feed: one row per category under the run's token, refused rows
-// skipped, stops committing what was written, the sweep of old generations.
+// skipped, a new generation that replaces the old one whole or not at all,
+// in short write transactions that let a waiting save go first.
 #include "FeedFixture.h"
 #include "TemplateDatabase.h"
 #include "TempHome.h"
 #include "categories/CategoryImport.h"
 #include "categories/ImportSteps.h"
+#include "categories/TwinTable.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -36,14 +41,63 @@ FeedElement Without(FeedElement element, const QString& name)
     return element;
 }
 
-// Inserts and commits, as a finished import does.
+// Writes a new generation and puts it in place, as a finished import does.
 InsertResult Store(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {})
 {
-    SqlTransaction transaction;
-    const InsertResult result = InsertCategories(feed, token, hooks);
-    if (!transaction.commit())
-        qFatal("commit failed");
+    CategoryGeneration generation(token);
+    const InsertResult result = generation.Insert(feed, hooks);
+    if (!generation.ReplaceLive())
+        qFatal("the new generation did not replace the live one");
     return result;
+}
+
+// Runs `work` on a thread of its own, with a connection of its own, and
+// waits for it: what another part of the program would see or do.
+void OnAnotherThread(const std::function<void()>& work)
+{
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    thread->wait();
+}
+
+// What a reader on another connection sees of the live table: its row count
+// and its tokens, "" when there are no rows.
+QString LiveTableSeenElsewhere()
+{
+    QString seen;
+    OnAnotherThread([&] {
+        SqlQuery query;
+        SqlSelect(query, "SELECT COUNT(*) AS n, MIN(cToken) AS lo, MAX(cToken) AS hi FROM categories");
+        seen = QStringLiteral("%1 %2..%3").arg(query.integer("n")).arg(query.text("lo"), query.text("hi"));
+    });
+    return seen;
+}
+
+QStringList TableNames()
+{
+    SqlQuery query;
+    SqlSelect(query, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    QStringList names;
+    for (; !query.eof(); query.next())
+        names << query.text("name");
+    return names;
+}
+
+// The live table's form, whatever its indexes are named: its statement
+// from the column list on, and each index's columns.
+QStringList FormOfTheLiveTable()
+{
+    SqlQuery query;
+    SqlSelect(query, "SELECT sql FROM sqlite_master WHERE type='table' AND name='categories'");
+    const QString sql = query.text("sql");
+    QStringList form{sql.mid(sql.indexOf('('))};
+    SqlSelect(query, "SELECT il.\"unique\" AS u, group_concat(ii.name) AS columns FROM pragma_index_list('categories') il, "
+                     "pragma_index_info(il.name) ii GROUP BY il.name");
+    QStringList indexes;
+    for (; !query.eof(); query.next())
+        indexes << query.text("u") + ":" + query.text("columns");
+    indexes.sort();
+    return form + indexes;
 }
 } // namespace
 
@@ -125,41 +179,154 @@ private slots:
         QCOMPARE(positions, QList<int>({1, 77, 153}));
     }
 
-    // Nothing is written outside a transaction the caller can roll back.
-    void writesOnlyInsideATransaction()
-    {
-        TemplateDatabase db;
-        const InsertResult result = InsertCategories(FeedOf(GeneratedCategories(5)), "T1");
-        QCOMPARE(int(result.outcome), int(InsertOutcome::Failed));
-        QCOMPARE(Count(), 0);
-    }
-
-    void stopEndsTheLoopUncommitted()
+    void stopLeavesTheLiveTableAsItWas()
     {
         TemplateDatabase db;
         Store(FeedOf(GeneratedCategories(50)), "OLD");
         int looked = 0;
         InsertHooks hooks;
-        hooks.stopRequested = [&] { return ++looked > 100; };
+        // Past the first batch, so some of the new rows were committed.
+        hooks.stopRequested = [&] { return ++looked > kRowsPerBatch + 100; };
         {
-            SqlTransaction transaction;
-            const InsertResult result = InsertCategories(FeedOf(GeneratedCategories(200)), "NEW", hooks);
+            CategoryGeneration generation("NEW");
+            const InsertResult result = generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch)), hooks);
             QCOMPARE(int(result.outcome), int(InsertOutcome::Stopped));
-            QCOMPARE(result.stored, 100);
+            QCOMPARE(result.stored, kRowsPerBatch + 100);
         }
         QCOMPARE(Count("cToken = 'NEW'"), 0);
         QCOMPARE(Count("cToken = 'OLD'"), 50);
+        QCOMPARE(TableNames().filter("categor"), QStringList{"categories"});
     }
 
-    void sweepLeavesOnlyTheNewGeneration()
+    void replacingLeavesOnlyTheNewGeneration()
     {
         TemplateDatabase db;
         Store(FeedOf(GeneratedCategories(30)), "OLD1");
         Store(FeedOf(GeneratedCategories(20)), "OLD2");
         Store(FeedOf(GeneratedCategories(10)), "NEW");
-        QVERIFY(DeleteOtherGenerations("NEW"));
         QCOMPARE(Count(), 10);
         QCOMPARE(Count("cToken = 'NEW'"), 10);
+    }
+
+    // A reader elsewhere sees the old generation whole while the new one is
+    // written, batch after batch, and then the new one whole.
+    void readersSeeOneWholeGenerationAtEveryMoment()
+    {
+        TemplateDatabase db;
+        Store(FeedOf(GeneratedCategories(300)), "OLD");
+        QStringList seen;
+        InsertHooks hooks;
+        hooks.progress = [&](int, int) { seen << LiveTableSeenElsewhere(); };
+        CategoryGeneration generation("NEW");
+        generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch + 10)), hooks);
+        seen.removeDuplicates();
+        QCOMPARE(seen, QStringList{"300 OLD..OLD"});
+        QCOMPARE(LiveTableSeenElsewhere(), QString("300 OLD..OLD"));
+        QVERIFY(generation.ReplaceLive());
+        QCOMPARE(LiveTableSeenElsewhere(), QString("%1 NEW..NEW").arg(3 * kRowsPerBatch + 10));
+    }
+
+    // A save that comes while a batch is being written goes in as soon as
+    // that batch is committed, before the next one begins: in its own
+    // transaction it sees exactly one batch of the new rows.
+    void aWaitingSaveGoesInBeforeTheNextBatch()
+    {
+        TemplateDatabase db;
+        bool saved = false;
+        int newRowsSeen = -1;
+        std::unique_ptr<QThread> save;
+        InsertHooks hooks;
+        hooks.progress = [&](int position, int) {
+            if (position != 1 + kProgressEvery)
+                return;
+            save.reset(QThread::create([&] {
+                SqlTransaction transaction;
+                SqlQuery query;
+                saved = SqlExec(query, "INSERT INTO alerts (name) VALUES ('Lamps')");
+                SqlSelect(query, "SELECT COUNT(*) AS n FROM " + kNewCategoryTable);
+                newRowsSeen = query.integer("n");
+                saved = saved && transaction.commit();
+            }));
+            save->start();
+            // The save now waits for the batch under way.
+            QVERIFY(QTest::qWaitFor([] { return WaitingWriterCount() > 0; }));
+        };
+        CategoryGeneration generation("NEW");
+        const InsertResult result = generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch)), hooks);
+        QCOMPARE(result.stored, 3 * kRowsPerBatch);
+        QVERIFY(save);
+        save->wait();
+        QVERIFY(saved);
+        QCOMPARE(newRowsSeen, kRowsPerBatch);
+    }
+
+    // What a run killed half-way left is dropped by the next one.
+    void tablesLeftByAKilledRunAreDropped_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("new generation") << kNewCategoryTable;
+        QTest::newRow("old generation") << kOldCategoryTable;
+    }
+    void tablesLeftByAKilledRunAreDropped()
+    {
+        QFETCH(QString, left);
+        TemplateDatabase db;
+        SqlQuery query;
+        QVERIFY(SqlExec(query, "CREATE TABLE " + left + " (cToken TEXT)"));
+        QVERIFY(SqlExec(query, "INSERT INTO " + left + " VALUES ('LEFT')"));
+        Store(FeedOf(GeneratedCategories(20)), "NEW");
+        QCOMPARE(Count(), 20);
+        QCOMPARE(TableNames().filter("categor"), QStringList{"categories"});
+    }
+
+    // The new generation's table takes the live one's form, so the table
+    // keeps its columns, checks and indexes however often it is replaced.
+    void theTableKeepsItsFormThroughReplacements()
+    {
+        TemplateDatabase db;
+        const QStringList form = FormOfTheLiveTable();
+        QCOMPARE(form.size(), 4);  // the statement and three indexes
+        for (const char* token : {"T1", "T2", "T3"}) {
+            Store(FeedOf(GeneratedCategories(20)), token);
+            QCOMPARE(FormOfTheLiveTable(), form);
+        }
+        const InsertResult tooLong = Store(FeedOf({Category("5", "5", QString(76, 'n'))}), "T4");
+        QCOMPARE(tooLong.refused, 1);
+    }
+
+    void twinTableStatements_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("indexes");
+        QTest::addColumn<QStringList>("twin");
+        QTest::newRow("as the template makes it")
+            << "CREATE TABLE categories (\n  id INTEGER PRIMARY KEY,\n  cName TEXT) STRICT"
+            << QStringList{"CREATE INDEX categories_ID1 ON categories (cEBID)"}
+            << QStringList{"CREATE TABLE categories_new (\n  id INTEGER PRIMARY KEY,\n  cName TEXT) STRICT",
+                           "CREATE INDEX \"categories_ID1_2\" ON categories_new (cEBID)"};
+        QTest::newRow("as a rename leaves it")
+            << "CREATE TABLE \"categories\"(id INTEGER)"
+            << QStringList{"CREATE UNIQUE INDEX \"categories_id_2\" ON \"categories\" (id)"}
+            << QStringList{"CREATE TABLE categories_new(id INTEGER)",
+                           "CREATE UNIQUE INDEX \"categories_id\" ON categories_new (id)"};
+        QTest::newRow("no indexes") << "CREATE TABLE categories (id)" << QStringList{}
+                                    << QStringList{"CREATE TABLE categories_new (id)"};
+        QTest::newRow("not a table") << "CREATE VIEW categories AS SELECT 1" << QStringList{} << QStringList{};
+        QTest::newRow("an index statement cut short")
+            << "CREATE TABLE categories (id)" << QStringList{"CREATE INDEX x ON categories"} << QStringList{};
+    }
+    void twinTableStatements()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, indexes);
+        QFETCH(QStringList, twin);
+        QCOMPARE(TwinTableStatements(table, indexes, kNewCategoryTable), twin);
+    }
+
+    void indexNamesAlternate()
+    {
+        QCOMPARE(AlternateIndexName("categories_id"), QString("categories_id_2"));
+        QCOMPARE(AlternateIndexName(AlternateIndexName("categories_id")), QString("categories_id"));
     }
 
     // Whether the new generation may replace the old one rests on these.

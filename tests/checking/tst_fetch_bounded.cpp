@@ -4,7 +4,7 @@
 // server, so the counts below bound what the fetch can have read and held.
 #include "EndlessHttpServer.h"
 #include "TempHome.h"
-#include "checking/BoundedReply.h"
+#include "net/BoundedReply.h"
 #include "checking/Fetch.h"
 
 #include <QNetworkAccessManager>

@@ -4,6 +4,7 @@
 // download runs, no download without a key, and texts that fit their labels.
 #include "EndlessServer.h"
 #include "HttpTestServer.h"
+#include "FontSizes.h"
 #include "LabelFit.h"
 #include "ModalAnswer.h"
 #include "TempHome.h"
@@ -317,20 +318,13 @@ void TestUpdateDialog::downloadWithoutAKeyIsRefused()
 
 void TestUpdateDialog::textsFitTheirLabels_data()
 {
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("9 pt") << 9;
-    QTest::newRow("13 pt") << 13;
-    QTest::newRow("18 pt") << 18;
+    AddFontSizeRows();
 }
 
 void TestUpdateDialog::textsFitTheirLabels()
 {
     QFETCH(int, pointSize);
-    const QFont before = QApplication::font();
-    QFont font = before;
-    font.setPointSize(pointSize);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const ApplicationFontSize font(pointSize);
     const auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

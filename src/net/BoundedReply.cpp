@@ -1,4 +1,4 @@
-#include "checking/BoundedReply.h"
+#include "net/BoundedReply.h"
 
 #include <QNetworkReply>
 

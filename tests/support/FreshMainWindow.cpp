@@ -1,0 +1,30 @@
+#include "FreshMainWindow.h"
+
+#include "platform/Folders.h"
+#include "storage/Sql.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace quorvel::test {
+
+std::unique_ptr<MainWindow> OpenFreshMainWindow()
+{
+    Database::Close();
+    QDir(DefaultDataFolder()).removeRecursively();
+    auto window = std::make_unique<MainWindow>(QStringList{}, false);
+    if (!window->startupCompleted())
+        return nullptr;
+    window->show();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+void CloseMainWindow(std::unique_ptr<MainWindow>& window)
+{
+    window.reset();
+    Database::Close();
+}
+
+} // namespace quorvel::test

@@ -39,7 +39,6 @@ BrowseClient::BrowseClient(Settings settings, Clock clock, QObject* parent)
 {
     if (!m_state)
         m_state = std::make_shared<LocalSharedState>(m_clock);
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QDate BrowseClient::today() const

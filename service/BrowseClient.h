@@ -1,13 +1,13 @@
 #pragma once
 
 #include "BrowseCredentials.h"
+#include "NetworkPool.h"
 #include "SharedState.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -59,6 +59,9 @@ public:
         std::shared_ptr<SharedState> sharedState;
     };
 
+    // Calls under way at once; more wait for one of them to end.
+    static constexpr int kCallsAtOnce = 64;
+
     // A token is renewed this long before it expires.
     static constexpr qint64 kTokenMarginMs = 5 * 60 * 1000;
 
@@ -109,7 +112,7 @@ private:
     Settings m_settings;
     Clock m_clock;
     LogSink m_log;
-    QNetworkAccessManager m_network;
+    NetworkPool m_network{kCallsAtOnce};
     QByteArray m_token;
     qint64 m_tokenValidUntil = 0;
     bool m_tokenRequested = false;

@@ -16,7 +16,7 @@ namespace quorvel::service {
 // under load the bridge's calls would wait for each other far longer than
 // the marketplace takes to answer them. The pool spreads the requests over
 // as many managers as keep each below that, up to `mostAtOnce` requests
-// under way; beyond it they queue as before.
+// under way; beyond that they wait in the managers.
 class NetworkPool
 {
 public:
@@ -31,8 +31,6 @@ public:
     // Through the least busy manager; the reply belongs to that manager.
     QNetworkReply* get(const QNetworkRequest& request);
     QNetworkReply* post(const QNetworkRequest& request, const QByteArray& body);
-
-    int managers() const { return int(m_lanes.size()); }
 
 private:
     struct Lane

@@ -92,6 +92,7 @@ private:
 
     void send(Call call);
     void refuseSpent(const Call& call) const;
+    bool holdsToken() const;
     void withToken(std::function<void(const QString& failure)> then);
     // Takes the token another instance renewed, renews it when no other
     // instance is doing so, or waits a moment for the one that is.
@@ -104,8 +105,9 @@ private:
     QDate today() const;
     // Sends one request; `done` gets what came back.
     void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
-    bool spendCall();
-    void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost) const;
+    // The day's count with this call, or nothing when the budget is spent.
+    std::optional<int> spendCall();
+    void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost, int callsToday) const;
     // The text with the keys and the token blotted out.
     QString scrubbed(QString text) const;
 

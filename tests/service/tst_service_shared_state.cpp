@@ -344,11 +344,38 @@ private slots:
         QStringList log;
         RedisSharedState state(address, settings, [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&log](const QString& line) { log << line; });
-        state.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000);
-        state.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000);
-        QCOMPARE(state.answer(QStringLiteral("small")), std::optional<QByteArray>(QByteArray(1000, 'a')));
-        QCOMPARE(state.answer(QStringLiteral("large")), std::nullopt);
+        state.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000, QStringLiteral("call|small"));
+        state.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000, QStringLiteral("call|large"));
+        QCOMPARE(state.answerOrClaim(QStringLiteral("small"), QStringLiteral("call|small"), 60000).answer,
+                 std::optional<QByteArray>(QByteArray(1000, 'a')));
+        // Too large to read: as if there were none, so the call is made again.
+        const SharedState::Sought large = state.answerOrClaim(QStringLiteral("large"), QStringLiteral("call|large"), 60000);
+        QCOMPARE(large.answer, std::nullopt);
+        QVERIFY(large.claimed);
         QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
+    }
+
+    void oneInstanceMakesACallAndItsAnswerReleasesTheClaim()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        const auto clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        RedisSharedState first(address, {}, clock, {});
+        RedisSharedState second(address, {}, clock, {});
+        const QString key = QStringLiteral("EBAY_US|q=lamp");
+        const QString claim = QStringLiteral("call|EBAY_US|q=lamp");
+        const SharedState::Sought asked = first.answerOrClaim(key, claim, 60000);
+        QCOMPARE(asked.answer, std::nullopt);
+        QVERIFY(asked.claimed);
+        // The other instance waits for that call instead of making its own.
+        const SharedState::Sought waiting = second.answerOrClaim(key, claim, 60000);
+        QCOMPARE(waiting.answer, std::nullopt);
+        QVERIFY(!waiting.claimed);
+        first.keepAnswer(key, QByteArrayLiteral("{\"total\":0}"), 60000, claim);
+        const SharedState::Sought kept = second.answerOrClaim(key, claim, 60000);
+        QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":0}")));
+        QVERIFY(!kept.claimed);
+        // Keeping the answer gave the claim up: the next call may be anyone's.
+        QVERIFY(second.claim(claim, 60000));
     }
 
     void aWrongPasswordLeavesTheInstanceAlone()

@@ -175,7 +175,8 @@ std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint6
 
 SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QString& claimName, qint64 forMs)
 {
-    // Kept while Redis was away.
+    // An answer this instance kept itself, while it is fresh, is the one in
+    // Redis: no round trip for it.
     if (std::optional<QByteArray> kept = m_local.answer(key))
         return {std::move(kept), false};
     const std::optional<Replies> replies =
@@ -193,8 +194,8 @@ SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QS
 void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName)
 {
     m_local.release(claimName);
-    if (!run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}, releasing(claimName)}))
-        m_local.keepAnswer(key, body, forMs);
+    m_local.keepAnswer(key, body, forMs);
+    run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}, releasing(claimName)});
 }
 
 RedisConnection::Command RedisSharedState::releasing(const QString& name) const

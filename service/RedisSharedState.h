@@ -12,7 +12,8 @@ namespace quorvel::service {
 // memory: while Redis is away each instance goes on alone, and it comes
 // back to the shared state as soon as Redis does (tried again at most once
 // a second). "Redis unreachable" and "Redis back" are logged once each an
-// outage.
+// outage. The answers this instance keeps stay in its memory too for their
+// lifetime: only those other instances kept are read from Redis.
 class RedisSharedState final : public SharedState
 {
 public:

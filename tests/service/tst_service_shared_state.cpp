@@ -342,10 +342,13 @@ private slots:
         RedisSharedState::Settings settings;
         settings.answerCap = 1000;
         QStringList log;
-        RedisSharedState state(address, settings, [] { return QDateTime::currentMSecsSinceEpoch(); },
-                               [&log](const QString& line) { log << line; });
-        state.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000, QStringLiteral("call|small"));
-        state.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000, QStringLiteral("call|large"));
+        const auto clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        const auto sink = [&log](const QString& line) { log << line; };
+        // Stored by one instance, read by another.
+        RedisSharedState writer(address, {}, clock, sink);
+        RedisSharedState state(address, settings, clock, sink);
+        writer.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000, QStringLiteral("call|small"));
+        writer.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000, QStringLiteral("call|large"));
         QCOMPARE(state.answerOrClaim(QStringLiteral("small"), QStringLiteral("call|small"), 60000).answer,
                  std::optional<QByteArray>(QByteArray(1000, 'a')));
         // Too large to read: as if there were none, so the call is made again.
@@ -376,6 +379,24 @@ private slots:
         QVERIFY(!kept.claimed);
         // Keeping the answer gave the claim up: the next call may be anyone's.
         QVERIFY(second.claim(claim, 60000));
+    }
+
+    void anInstanceReadsTheAnswersItKeptWithoutAskingRedis()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        QStringList log;
+        RedisSharedState state(address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [&log](const QString& line) { log << line; });
+        const QString key = QStringLiteral("EBAY_US|q=kettle");
+        const QString claim = QStringLiteral("call|EBAY_US|q=kettle");
+        QVERIFY(state.answerOrClaim(key, claim, 60000).claimed);
+        state.keepAnswer(key, QByteArrayLiteral("{\"total\":1}"), 60000, claim);
+        // Redis answers nothing now: asking it would be noticed as an outage.
+        m_redis->pause();
+        const SharedState::Sought kept = state.answerOrClaim(key, claim, 60000);
+        m_redis->resume();
+        QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":1}")));
+        QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
     }
 
     void aWrongPasswordLeavesTheInstanceAlone()

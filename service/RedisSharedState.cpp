@@ -175,8 +175,8 @@ std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint6
 
 SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QString& claimName, qint64 forMs)
 {
-    // An answer this instance kept itself, while it is fresh, is the one in
-    // Redis: no round trip for it.
+    // An answer this instance kept, in Redis or alone while Redis was away,
+    // is read from its memory while it is fresh: no round trip for it.
     if (std::optional<QByteArray> kept = m_local.answer(key))
         return {std::move(kept), false};
     const std::optional<Replies> replies =

@@ -3,17 +3,17 @@
 // the marketplace that answers after a realistic delay. The installs' alerts
 // are checked at their own intervals, compressed in time; the benchmark
 // reports the marketplace calls a simulated day would cost, the answer times
-// of the searches answered without a call of their own, and the memory of
-// each instance.
+// of the searches answered while no call for them was under way, and the
+// memory of each instance.
 #include "BenchFigures.h"
 #include "BrowseCredentials.h"
 #include "BrowseStandIn.h"
+#include "NetworkPool.h"
 #include "ServiceProcesses.h"
 #include "ServiceTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -43,8 +43,11 @@ constexpr int kWarmUpSeconds = 4;
 constexpr int kMeasuredSeconds = 11;
 // A Browse search's own time.
 constexpr int kMarketplaceDelayMs = 150;
-// Client connections per instance: enough that the clients never queue.
-constexpr int kClientsPerInstance = 6;
+// Requests under way at once. Every install has a connection of its own, so
+// no request waits in the benchmark behind another install's: connections
+// are added as requests need them, up to this bound far above what a run
+// needs (each run prints its peak).
+constexpr int kClientRequestsAtOnce = 1200;
 
 const QString kClientId = QStringLiteral("Bench-PRD-0123456789");
 const QString kClientSecret = QStringLiteral("PRD-bench-secret");
@@ -71,6 +74,18 @@ std::vector<Check> Schedule()
     }
     std::sort(checks.begin(), checks.end(), [](const Check& a, const Check& b) { return a.atMs < b.atMs; });
     return checks;
+}
+
+// One marketplace call, in real ms from the start; -1: still under way.
+struct Call
+{
+    qint64 startMs;
+    qint64 endMs = -1;
+};
+
+QString QueryOf(const BrowseStandIn::Asked& asked)
+{
+    return asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
 }
 
 QString Keywords(int search)
@@ -128,12 +143,19 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
     BrowseStandIn standIn;
     standIn.expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
     QElapsedTimer clock;
-    // When the marketplace was asked for each search, in real ms.
-    std::map<QString, std::vector<qint64>> calls;
+    // When the marketplace was asked for each search and when it answered,
+    // in real ms; the stand-in answers a search's calls in the order asked.
+    std::map<QString, std::vector<Call>> calls;
     standIn.searchReply = [&](const BrowseStandIn::Asked& asked) {
-        const QString q = asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
-        calls[q].push_back(clock.elapsed());
+        const QString q = QueryOf(asked);
+        calls[q].push_back({clock.elapsed()});
         return StandInReply{200, SearchAnswer(q), kMarketplaceDelayMs};
+    };
+    standIn.replied = [&](const BrowseStandIn::Asked& asked) {
+        std::vector<Call>& ofQuery = calls[QueryOf(asked)];
+        const auto open = std::find_if(ofQuery.begin(), ofQuery.end(), [](const Call& c) { return c.endMs < 0; });
+        if (open != ofQuery.end())
+            open->endMs = clock.elapsed();
     };
     if (standIn.start() == 0) {
         std::fprintf(stderr, "the stand-in cannot listen\n");
@@ -164,11 +186,7 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
         }
     }
 
-    std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
-    for (int i = 0; i < instances * kClientsPerInstance; ++i) {
-        clients.push_back(std::make_unique<QNetworkAccessManager>());
-        clients.back()->setProxy(QNetworkProxy::NoProxy);
-    }
+    service::NetworkPool clients(kClientRequestsAtOnce);
     struct Asked
     {
         QString q;
@@ -179,6 +197,7 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
     asked.reserve(checks.size());
     QEventLoop loop;
     int outstanding = 0;
+    int mostOutstanding = 0;
     size_t next = 0;
     QTimer pump;
     clock.start();
@@ -189,11 +208,10 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
             const int instance = int(next % size_t(instances));
             const QString url = services[size_t(instance)]->base() + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?")
                                 + QString::fromLatin1(EncodeKeys(SignedKeys(q)));
-            QNetworkAccessManager& client = *clients[next % clients.size()];
             asked.push_back({q, clock.elapsed()});
             const size_t index = asked.size() - 1;
-            ++outstanding;
-            QNetworkReply* reply = client.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
+            mostOutstanding = std::max(mostOutstanding, ++outstanding);
+            QNetworkReply* reply = clients.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, index] {
                 reply->deleteLater();
                 if (reply->readAll().contains("<Ack>Success</Ack>"))
@@ -220,8 +238,9 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
     const qint64 warmUpMs = kWarmUpSeconds * 1000;
     const qint64 endMs = (kWarmUpSeconds + kMeasuredSeconds) * 1000;
     int measuredCalls = 0;
-    for (const auto& [q, times] : calls)
-        measuredCalls += int(std::count_if(times.begin(), times.end(), [&](qint64 at) { return at >= warmUpMs && at < endMs; }));
+    for (const auto& [q, ofQuery] : calls)
+        measuredCalls += int(std::count_if(ofQuery.begin(), ofQuery.end(),
+                                           [&](const Call& c) { return c.startMs >= warmUpMs && c.startMs < endMs; }));
     outcome.callsPerDay = measuredCalls * 86400.0 / (kMeasuredSeconds * double(kCompression));
 
     std::vector<double> times;
@@ -232,21 +251,21 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
         }
         if (a.sentMs < warmUpMs)
             continue;
-        // Answered from a kept answer: no call for it was out meanwhile,
-        // neither its own nor one it waited for.
-        const std::vector<qint64>& callTimes = calls[a.q];
-        const bool called = std::any_of(callTimes.begin(), callTimes.end(), [&](qint64 at) {
-            return at >= a.sentMs - kMarketplaceDelayMs && at <= a.answeredMs;
+        // Answered from a kept answer: no call for it was under way at any
+        // moment while it waited, neither its own nor one it joined.
+        const std::vector<Call>& ofQuery = calls[a.q];
+        const bool called = std::any_of(ofQuery.begin(), ofQuery.end(), [&](const Call& c) {
+            return c.startMs <= a.answeredMs && (c.endMs < 0 || c.endMs >= a.sentMs);
         });
         if (!called)
             times.push_back(double(a.answeredMs - a.sentMs));
     }
     outcome.p50 = Percentile(times, 0.50);
     outcome.p99 = Percentile(times, 0.99);
-    std::printf("%d instance(s) %s: %zu searches in %.1f s, %d marketplace calls measured, %zu answered without a "
-                "call, %d unanswered\n",
-                instances, shared ? "shared" : "alone", asked.size(), double(finishedMs) / 1000, measuredCalls,
-                times.size(), outcome.unanswered);
+    std::printf("%d instance(s) %s: %zu searches in %.1f s, at most %d under way, %d marketplace calls measured, "
+                "%zu answered without a call, %d unanswered\n",
+                instances, shared ? "shared" : "alone", asked.size(), double(finishedMs) / 1000, mostOutstanding,
+                measuredCalls, times.size(), outcome.unanswered);
     return outcome;
 }
 
@@ -255,6 +274,8 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The instances are on this machine: no proxy of the environment's between.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     const std::vector<Check> checks = Schedule();
     std::printf("%d installs x %d alerts over %d searches, every %g to %g min, %dx compressed: %zu searches in %d s\n",
                 kInstalls, kAlertsPerInstall, kDistinctSearches, kShortestIntervalMin, kLongestIntervalMin, kCompression,

@@ -39,7 +39,6 @@ BrowseClient::BrowseClient(Settings settings, Clock clock, QObject* parent)
 {
     if (!m_state)
         m_state = std::make_shared<LocalSharedState>(m_clock);
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QDate BrowseClient::today() const
@@ -52,7 +51,7 @@ int BrowseClient::callsToday() const
     return m_state->callsOn(today(), m_settings.dailyCalls);
 }
 
-bool BrowseClient::spendCall()
+std::optional<int> BrowseClient::spendCall()
 {
     return m_state->spendCall(today(), m_settings.dailyCalls);
 }
@@ -69,14 +68,15 @@ void BrowseClient::refuseSpent(const Call& call) const
     spent.quotaSpent = true;
     spent.failure = QStringLiteral("The service has spent today's %1 marketplace calls; searches resume at midnight UTC.")
                         .arg(m_settings.dailyCalls);
-    logCall(call.what, spent, m_clock(), 0);
+    logCall(call.what, spent, m_clock(), 0, m_settings.dailyCalls);
     call.done(spent);
 }
 
 void BrowseClient::send(Call call)
 {
-    // Checked before a token is asked for, and spent once it is there.
-    if (callsToday() >= m_settings.dailyCalls) {
+    // A spent budget asks for no token; with one at hand, spending the call
+    // is the only question.
+    if (!holdsToken() && callsToday() >= m_settings.dailyCalls) {
         refuseSpent(call);
         return;
     }
@@ -85,7 +85,8 @@ void BrowseClient::send(Call call)
             call.done({0, {}, failure, false});
             return;
         }
-        if (!spendCall()) {
+        const std::optional<int> calls = spendCall();
+        if (!calls) {
             refuseSpent(call);
             return;
         }
@@ -95,8 +96,8 @@ void BrowseClient::send(Call call)
         request.setRawHeader("Authorization", "Bearer " + m_token);
         request.setRawHeader("Accept", "application/json");
         const qint64 started = m_clock();
-        transfer(request, nullptr, call.byteCap, call.timeoutMs, [this, call, started](const CallResult& result) {
-            logCall(call.what, result, started, 1);
+        transfer(request, nullptr, call.byteCap, call.timeoutMs, [this, call, started, calls](const CallResult& result) {
+            logCall(call.what, result, started, 1, *calls);
             if (result.status == 401 && !call.renewed) {
                 // The token was withdrawn early: one fresh token, one more try.
                 m_state->dropToken(m_token);
@@ -112,9 +113,14 @@ void BrowseClient::send(Call call)
     });
 }
 
+bool BrowseClient::holdsToken() const
+{
+    return !m_token.isEmpty() && m_clock() < m_tokenValidUntil;
+}
+
 void BrowseClient::withToken(std::function<void(const QString& failure)> then)
 {
-    if (!m_token.isEmpty() && m_clock() < m_tokenValidUntil) {
+    if (holdsToken()) {
         then(QString());
         return;
     }
@@ -169,7 +175,7 @@ void BrowseClient::requestToken()
                             + QUrl::toPercentEncoding(QStringLiteral("https://api.ebay.com/oauth/api_scope"));
     const qint64 started = m_clock();
     transfer(request, &body, kTokenAnswerCap, m_settings.timeoutMs, [this, started](const CallResult& result) {
-        logCall(QStringLiteral("token"), result, started, 0);
+        logCall(QStringLiteral("token"), result, started, 0, callsToday());
         tokenArrived(result);
     });
 }
@@ -253,7 +259,8 @@ void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody,
     });
 }
 
-void BrowseClient::logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost) const
+void BrowseClient::logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost,
+                           int callsToday) const
 {
     if (!m_log)
         return;
@@ -262,7 +269,7 @@ void BrowseClient::logCall(const QString& what, const CallResult& result, qint64
     // One pass of arg(): a "%" inside the texts stays as it is.
     m_log(QStringLiteral("%1 marketplace-call %2 %3 ms=%4 cost=%5 calls-today=%6/%7")
               .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), what, outcome,
-                   QString::number(m_clock() - startedMs), QString::number(cost), QString::number(callsToday()),
+                   QString::number(m_clock() - startedMs), QString::number(cost), QString::number(callsToday),
                    QString::number(m_settings.dailyCalls)));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "BrowseCredentials.h"
+#include "NetworkPool.h"
 #include "SharedState.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -59,6 +59,9 @@ public:
         std::shared_ptr<SharedState> sharedState;
     };
 
+    // Calls under way at once; more wait for one of them to end.
+    static constexpr int kCallsAtOnce = 64;
+
     // A token is renewed this long before it expires.
     static constexpr qint64 kTokenMarginMs = 5 * 60 * 1000;
 
@@ -89,6 +92,7 @@ private:
 
     void send(Call call);
     void refuseSpent(const Call& call) const;
+    bool holdsToken() const;
     void withToken(std::function<void(const QString& failure)> then);
     // Takes the token another instance renewed, renews it when no other
     // instance is doing so, or waits a moment for the one that is.
@@ -101,15 +105,16 @@ private:
     QDate today() const;
     // Sends one request; `done` gets what came back.
     void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
-    bool spendCall();
-    void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost) const;
+    // The day's count with this call, or nothing when the budget is spent.
+    std::optional<int> spendCall();
+    void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost, int callsToday) const;
     // The text with the keys and the token blotted out.
     QString scrubbed(QString text) const;
 
     Settings m_settings;
     Clock m_clock;
     LogSink m_log;
-    QNetworkAccessManager m_network;
+    NetworkPool m_network{kCallsAtOnce};
     QByteArray m_token;
     qint64 m_tokenValidUntil = 0;
     bool m_tokenRequested = false;

@@ -25,6 +25,12 @@ ServiceError Refusal(const CallResult& result)
     return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
 }
 
+// What an instance holds while it makes the call of `key`.
+QString CallClaim(const QString& key)
+{
+    return QStringLiteral("call|") + key;
+}
+
 } // namespace
 
 // The answers of one search's calls as they come in.
@@ -170,27 +176,15 @@ void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone 
     seekAnswer(call, key, siteId);
 }
 
-bool BrowseMarketplace::deliverKept(const QString& key, int siteId)
-{
-    const std::optional<QByteArray> kept = m_state->answer(key);
-    if (kept)
-        deliver(key, pageOf({200, *kept, {}, false}, siteId));
-    return kept.has_value();
-}
-
 void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, int siteId)
 {
-    if (deliverKept(key, siteId))
-        return;
-    const QString claim = QStringLiteral("call|") + key;
     const int timeoutMs = m_client->timeoutMs();
-    if (m_state->claim(claim, timeoutMs)) {
-        // The answer may have come, and its call's claim gone, just before.
-        if (deliverKept(key, siteId)) {
-            m_state->release(claim);
-            return;
-        }
-    } else if (!m_shared[key].sought.hasExpired(timeoutMs)) {
+    const SharedState::Sought sought = m_state->answerOrClaim(key, CallClaim(key), timeoutMs);
+    if (sought.answer) {
+        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId));
+        return;
+    }
+    if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
         QTimer::singleShot(kSharedPollMs, m_client.get(), [this, call, key, siteId] { seekAnswer(call, key, siteId); });
         return;
     }
@@ -207,8 +201,9 @@ void BrowseMarketplace::answerArrived(const QString& key, int siteId, const Call
     const PageOutcome outcome = pageOf(result, siteId);
     // Refusals are not kept: the next search asks again.
     if (std::holds_alternative<BrowsePage>(outcome))
-        m_state->keepAnswer(key, result.body, m_settings.sharedForMs);
-    m_state->release(QStringLiteral("call|") + key);
+        m_state->keepAnswer(key, result.body, m_settings.sharedForMs, CallClaim(key));
+    else
+        m_state->release(CallClaim(key));
     deliver(key, outcome);
 }
 

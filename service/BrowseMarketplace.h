@@ -74,8 +74,6 @@ private:
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
-    // Answers the waiting searches from a kept answer, if there is one.
-    bool deliverKept(const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
     void deliver(const QString& key, const PageOutcome& outcome);
     PageOutcome pageOf(const CallResult& result, int siteId);

@@ -8,7 +8,7 @@ LocalSharedState::LocalSharedState(MsClock clock) : m_clock(std::move(clock))
 {
 }
 
-std::optional<QByteArray> LocalSharedState::answer(const QString& key)
+std::optional<QByteArray> LocalSharedState::answer(const QString& key) const
 {
     const auto kept = m_answers.constFind(key);
     if (kept == m_answers.cend() || m_clock() >= kept->untilMs)
@@ -21,6 +21,19 @@ void LocalSharedState::keepAnswer(const QString& key, const QByteArray& body, qi
     const qint64 now = m_clock();
     m_answers.removeIf([now](const auto& kept) { return now >= kept.value().untilMs; });
     m_answers.insert(key, {body, now + forMs});
+}
+
+SharedState::Sought LocalSharedState::answerOrClaim(const QString& key, const QString& claimName, qint64 forMs)
+{
+    if (std::optional<QByteArray> kept = answer(key))
+        return {std::move(kept), false};
+    return {std::nullopt, claim(claimName, forMs)};
+}
+
+void LocalSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName)
+{
+    keepAnswer(key, body, forMs);
+    release(claimName);
 }
 
 bool LocalSharedState::claim(const QString& name, qint64 forMs)
@@ -38,16 +51,15 @@ void LocalSharedState::release(const QString& name)
     m_claims.remove(name);
 }
 
-bool LocalSharedState::spendCall(const QDate& day, int limit)
+std::optional<int> LocalSharedState::spendCall(const QDate& day, int limit)
 {
     if (day != m_day) {
         m_day = day;
         m_calls = 0;
     }
     if (m_calls >= limit)
-        return false;
-    ++m_calls;
-    return true;
+        return std::nullopt;
+    return ++m_calls;
 }
 
 int LocalSharedState::callsOn(const QDate& day, int limit)

@@ -15,11 +15,11 @@ public:
 
     explicit LocalSharedState(MsClock clock);
 
-    std::optional<QByteArray> answer(const QString& key) override;
-    void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs) override;
+    Sought answerOrClaim(const QString& key, const QString& claimName, qint64 forMs) override;
+    void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName) override;
     bool claim(const QString& name, qint64 forMs) override;
     void release(const QString& name) override;
-    bool spendCall(const QDate& day, int limit) override;
+    std::optional<int> spendCall(const QDate& day, int limit) override;
     int callsOn(const QDate& day, int limit) override;
     std::optional<SharedToken> token() override;
     void keepToken(const SharedToken& token) override;
@@ -27,6 +27,10 @@ public:
     QHash<qint64, qint64> firstSeen(const QList<qint64>& itemIds, qint64 nowMs) override;
     std::optional<QByteArray> feed(const QString& version) override;
     void keepFeed(const QString& version, const QByteArray& archive) override;
+
+    // The answer kept under `key`, if it is still fresh.
+    std::optional<QByteArray> answer(const QString& key) const;
+    void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs);
 
     // Raises the day's count to what the instances counted together, so an
     // instance left alone does not start the day's budget afresh.

@@ -38,6 +38,15 @@ constexpr int kCallsKeptSeconds = 2 * 24 * 3600;
 const QByteArray kDeleteIfSame = QByteArrayLiteral(
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) else return 0 end");
 
+// The answer KEYS[1] when it holds no more than ARGV[1] bytes; else 1 when
+// the claim KEYS[2] was free and is now ARGV[2]'s for ARGV[3] ms, 0 when
+// another holds it. One step, so that no answer comes and no claim goes
+// between the look and the claim.
+const QByteArray kAnswerOrClaim = QByteArrayLiteral(
+    "local a = redis.call('getrange', KEYS[1], 0, ARGV[1]) "
+    "if a ~= '' and #a <= tonumber(ARGV[1]) then return a end "
+    "if redis.call('set', KEYS[2], ARGV[2], 'NX', 'PX', ARGV[3]) then return 1 end return 0");
+
 // The day's count becomes at least ARGV[2], after ARGV[1] calls are added.
 const QByteArray kMergeCount = QByteArrayLiteral(
     "local n = math.max(tonumber(redis.call('get', KEYS[1]) or '0') + tonumber(ARGV[1]), tonumber(ARGV[2])) "
@@ -164,18 +173,34 @@ std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint6
     return value;
 }
 
-std::optional<QByteArray> RedisSharedState::answer(const QString& key)
+SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QString& claimName, qint64 forMs)
 {
-    if (std::optional<QByteArray> shared = bounded(Key("answer", key), m_settings.answerCap))
-        return shared;
-    // Kept while Redis was away.
-    return m_local.answer(key);
+    // An answer this instance kept, in Redis or alone while Redis was away,
+    // is read from its memory while it is fresh: no round trip for it.
+    if (std::optional<QByteArray> kept = m_local.answer(key))
+        return {std::move(kept), false};
+    const std::optional<Replies> replies =
+        run({{QByteArrayLiteral("EVAL"), kAnswerOrClaim, "2", Key("answer", key), Key("claim", claimName),
+              QByteArray::number(m_settings.answerCap), m_instance, QByteArray::number(std::max<qint64>(forMs, 1))}});
+    if (!replies)
+        return m_local.answerOrClaim(key, claimName, forMs);
+    const RedisConnection::Reply& reply = replies->front();
+    // The script never gives back more than the cap.
+    if (reply->type == REDIS_REPLY_STRING)
+        return {Text(reply), false};
+    return {std::nullopt, Number(reply).value_or(0) == 1};
 }
 
-void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs)
+void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName)
 {
-    if (!run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}}))
-        m_local.keepAnswer(key, body, forMs);
+    m_local.release(claimName);
+    m_local.keepAnswer(key, body, forMs);
+    run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}, releasing(claimName)});
+}
+
+RedisConnection::Command RedisSharedState::releasing(const QString& name) const
+{
+    return {QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", Key("claim", name), m_instance};
 }
 
 bool RedisSharedState::claim(const QString& name, qint64 forMs)
@@ -190,27 +215,29 @@ bool RedisSharedState::claim(const QString& name, qint64 forMs)
 void RedisSharedState::release(const QString& name)
 {
     m_local.release(name);
-    run({{QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", Key("claim", name), m_instance}});
+    run({releasing(name)});
 }
 
-bool RedisSharedState::spendCall(const QDate& day, int limit)
+std::optional<int> RedisSharedState::spendCall(const QDate& day, int limit)
 {
     const QByteArray key = CallsKey(day);
     const std::optional<Replies> replies =
         run({{QByteArrayLiteral("INCR"), key}, {QByteArrayLiteral("EXPIRE"), key, QByteArray::number(kCallsKeptSeconds)}});
     const std::optional<qint64> count = replies ? Number(replies->front()) : std::nullopt;
     if (count) {
-        m_local.noteCalls(day, int(std::min<qint64>(*count, limit)));
-        return *count <= limit;
+        const int calls = int(std::clamp<qint64>(*count, 0, limit));
+        m_local.noteCalls(day, calls);
+        return *count <= limit ? std::optional<int>(calls) : std::nullopt;
     }
-    if (!m_local.spendCall(day, limit))
-        return false;
+    const std::optional<int> alone = m_local.spendCall(day, limit);
+    if (!alone)
+        return std::nullopt;
     if (m_aloneDay != day) {
         m_aloneDay = day;
         m_spentAlone = 0;
     }
     ++m_spentAlone;
-    return true;
+    return alone;
 }
 
 int RedisSharedState::callsOn(const QDate& day, int limit)

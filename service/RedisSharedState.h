@@ -12,7 +12,8 @@ namespace quorvel::service {
 // memory: while Redis is away each instance goes on alone, and it comes
 // back to the shared state as soon as Redis does (tried again at most once
 // a second). "Redis unreachable" and "Redis back" are logged once each an
-// outage.
+// outage. The answers this instance keeps stay in its memory too for their
+// lifetime: only those other instances kept are read from Redis.
 class RedisSharedState final : public SharedState
 {
 public:
@@ -39,11 +40,11 @@ public:
     // Connects at once, so the log tells at start whether Redis is there.
     void connectNow();
 
-    std::optional<QByteArray> answer(const QString& key) override;
-    void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs) override;
+    Sought answerOrClaim(const QString& key, const QString& claimName, qint64 forMs) override;
+    void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName) override;
     bool claim(const QString& name, qint64 forMs) override;
     void release(const QString& name) override;
-    bool spendCall(const QDate& day, int limit) override;
+    std::optional<int> spendCall(const QDate& day, int limit) override;
     int callsOn(const QDate& day, int limit) override;
     std::optional<SharedToken> token() override;
     void keepToken(const SharedToken& token) override;
@@ -58,6 +59,8 @@ private:
     // The replies, or nothing when Redis cannot be asked now.
     std::optional<Replies> run(const QList<RedisConnection::Command>& commands);
     std::optional<QByteArray> bounded(const QByteArray& key, qint64 cap);
+    // Deletes the claim `name` if this instance still holds it.
+    RedisConnection::Command releasing(const QString& name) const;
     // Opens the link; once it is open, the day's count is brought up to
     // what this instance knows.
     bool connect(QString* error);

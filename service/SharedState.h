@@ -29,9 +29,20 @@ class SharedState
 public:
     virtual ~SharedState() = default;
 
-    // The answer an instance kept under `key`, if it is still fresh.
-    virtual std::optional<QByteArray> answer(const QString& key) = 0;
-    virtual void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs) = 0;
+    // What looking for a call's answer gave: the answer an instance kept,
+    // while it is fresh; else whether the caller now holds the call's claim.
+    struct Sought
+    {
+        std::optional<QByteArray> answer;
+        bool claimed = false;
+    };
+    // The answer kept under `key`, or, when there is none, claim(`claimName`,
+    // `forMs`), as one step: no answer can be kept, nor its claim released,
+    // between the two.
+    virtual Sought answerOrClaim(const QString& key, const QString& claimName, qint64 forMs) = 0;
+    // Keeps the answer for `forMs` and releases the claim of the call that
+    // brought it.
+    virtual void keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName) = 0;
 
     // True when the caller may do the work named `name` (a marketplace call,
     // renewing the token) because no instance is doing it; the claim lapses
@@ -41,8 +52,9 @@ public:
     virtual void release(const QString& name) = 0;
 
     // Counts one call against the day's budget (a UTC day) when `limit`
-    // allows it; false, and nothing counted, when the budget is spent.
-    virtual bool spendCall(const QDate& day, int limit) = 0;
+    // allows it, and gives the day's count with it; nothing, and nothing
+    // counted, when the budget is spent.
+    virtual std::optional<int> spendCall(const QDate& day, int limit) = 0;
     // Calls counted on `day`, at most the limit.
     virtual int callsOn(const QDate& day, int limit) = 0;
 

@@ -50,6 +50,8 @@ public:
         return StandInReply{200, BrowseFixture("search_page.json"), 0};
     };
     QByteArray treeVersion = "119";
+    // Told when an answer goes out, after its delay.
+    std::function<void(const Asked&)> replied;
 
     QList<Asked> asked;
     int tokensIssued = 0;
@@ -76,11 +78,13 @@ protected:
         const StandInReply reply = answer(a);
         QPointer<QTcpSocket> alive(socket);
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        const auto send = [reply, alive, responder] {
+        const auto send = [this, a, reply, alive, responder] {
             if (alive)
                 QHttpServerResponse(QByteArrayLiteral("application/json"), reply.body,
                                     QHttpServerResponse::StatusCode(reply.status))
                     .write(std::move(*responder));
+            if (replied)
+                replied(a);
         };
         if (reply.delayMs > 0)
             QTimer::singleShot(reply.delayMs, this, send);

@@ -2,8 +2,10 @@
 // front of the local stand-in of the marketplace: one marketplace call for
 // identical searches, one budget, one token, one first sighting per
 // listing, and searches that go on while Redis is away, paused or back.
+// One instance, alone or sharing, sends many distinct calls at once.
 #include "BrowseCredentials.h"
 #include "BrowseStandIn.h"
+#include "NetworkPool.h"
 #include "RedisSharedState.h"
 #include "ServiceProcesses.h"
 #include "ServiceTestSupport.h"
@@ -73,8 +75,8 @@ private:
 
     ServiceProcess& instance(int i) { return *m_instances.at(size_t(i)); }
 
-    // Both instances, sharing the test's Redis.
-    [[nodiscard]] bool startInstances(int dailyCalls = 100)
+    // `count` instances, by default both sharing the test's Redis.
+    [[nodiscard]] bool startInstances(int dailyCalls = 100, int count = 2, bool shared = true)
     {
         QFile password(m_dir->filePath(QStringLiteral("redis-password")));
         if (!password.open(QIODevice::WriteOnly) || password.write(kRedisPassword.toUtf8() + '\n') < 0
@@ -84,17 +86,18 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kClientIdVariable, kClientId);
         environment.insert(kClientSecretVariable, kClientSecret);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < count; ++i) {
             auto service = std::make_unique<ServiceProcess>();
+            QStringList arguments{QStringLiteral("--marketplace"), QStringLiteral("browse"),
+                                  QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
+                                  m_standIn->base(), QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
+                                  QStringLiteral("--browse-timeout"), QStringLiteral("10"),
+                                  QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i))};
+            if (shared)
+                arguments << QStringLiteral("--shared-state") << m_redis->address()
+                          << QStringLiteral("--shared-state-password-file") << password.fileName();
             QString error;
-            if (!service->start({QStringLiteral("--marketplace"), QStringLiteral("browse"),
-                                     QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
-                                     m_standIn->base(), QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
-                                     QStringLiteral("--browse-timeout"), QStringLiteral("10"),
-                                     QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i)),
-                                     QStringLiteral("--shared-state"), m_redis->address(),
-                                     QStringLiteral("--shared-state-password-file"), password.fileName()},
-                                    environment, &error)) {
+            if (!service->start(arguments, environment, &error)) {
                 qWarning("%s", qPrintable(error));
                 return false;
             }
@@ -103,12 +106,14 @@ private:
         return true;
     }
 
-    QNetworkReply* send(int i, const QString& keywords)
+    QNetworkRequest searchRequest(int i, const QString& keywords)
     {
         const QString url = instance(i).base() + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?")
                             + QString::fromLatin1(EncodeKeys(SignedKeys(keywords)));
-        return m_client.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
+        return QNetworkRequest(QUrl(url, QUrl::StrictMode));
     }
+
+    QNetworkReply* send(int i, const QString& keywords) { return m_client.get(searchRequest(i, keywords)); }
 
     static QDomDocument Read(QNetworkReply* reply)
     {
@@ -129,7 +134,8 @@ private:
     qsizetype marketplaceSearches() const { return m_standIn->searches().size(); }
 
 private slots:
-    void initTestCase() { m_client.setProxy(QNetworkProxy::NoProxy); }
+    // Every client here talks to this machine only.
+    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
     void init()
     {
@@ -193,6 +199,34 @@ private slots:
         // Another search is another call.
         QCOMPARE(Text(search(1, QStringLiteral("phone chargers")), "Ack"), QStringLiteral("Success"));
         QCOMPARE(marketplaceSearches(), 2);
+    }
+
+    void distinctSearchesCallTheMarketplaceAtOnce_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("alone") << false;
+        QTest::newRow("sharing in Redis") << true;
+    }
+
+    // Many installs asking different things at the same moment: their calls
+    // all go out together, none queued behind another's answer.
+    void distinctSearchesCallTheMarketplaceAtOnce()
+    {
+        QFETCH(bool, shared);
+        QVERIFY(startInstances(100, 1, shared));
+        // Held past the instance's time-out: a call queued behind these
+        // would never reach the marketplace at all.
+        m_searchDelayMs = 30000;
+        constexpr int kSearches = 20;
+        // The installs' connections are their own, so the client side
+        // holds nothing back either.
+        NetworkPool installs(kSearches);
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < kSearches; ++i)
+            replies.emplace_back(installs.get(searchRequest(0, QStringLiteral("lot %1").arg(i))));
+        QTRY_COMPARE_WITH_TIMEOUT(marketplaceSearches(), kSearches, 8000);
+        for (const auto& reply : replies)
+            reply->abort();
     }
 
     void theBudgetAndTheTokenAreShared()
@@ -308,12 +342,60 @@ private slots:
         RedisSharedState::Settings settings;
         settings.answerCap = 1000;
         QStringList log;
-        RedisSharedState state(address, settings, [] { return QDateTime::currentMSecsSinceEpoch(); },
+        const auto clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        const auto sink = [&log](const QString& line) { log << line; };
+        // Stored by one instance, read by another.
+        RedisSharedState writer(address, {}, clock, sink);
+        RedisSharedState state(address, settings, clock, sink);
+        writer.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000, QStringLiteral("call|small"));
+        writer.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000, QStringLiteral("call|large"));
+        QCOMPARE(state.answerOrClaim(QStringLiteral("small"), QStringLiteral("call|small"), 60000).answer,
+                 std::optional<QByteArray>(QByteArray(1000, 'a')));
+        // Too large to read: as if there were none, so the call is made again.
+        const SharedState::Sought large = state.answerOrClaim(QStringLiteral("large"), QStringLiteral("call|large"), 60000);
+        QCOMPARE(large.answer, std::nullopt);
+        QVERIFY(large.claimed);
+        QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
+    }
+
+    void oneInstanceMakesACallAndItsAnswerReleasesTheClaim()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        const auto clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        RedisSharedState first(address, {}, clock, {});
+        RedisSharedState second(address, {}, clock, {});
+        const QString key = QStringLiteral("EBAY_US|q=lamp");
+        const QString claim = QStringLiteral("call|EBAY_US|q=lamp");
+        const SharedState::Sought asked = first.answerOrClaim(key, claim, 60000);
+        QCOMPARE(asked.answer, std::nullopt);
+        QVERIFY(asked.claimed);
+        // The other instance waits for that call instead of making its own.
+        const SharedState::Sought waiting = second.answerOrClaim(key, claim, 60000);
+        QCOMPARE(waiting.answer, std::nullopt);
+        QVERIFY(!waiting.claimed);
+        first.keepAnswer(key, QByteArrayLiteral("{\"total\":0}"), 60000, claim);
+        const SharedState::Sought kept = second.answerOrClaim(key, claim, 60000);
+        QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":0}")));
+        QVERIFY(!kept.claimed);
+        // Keeping the answer gave the claim up: the next call may be anyone's.
+        QVERIFY(second.claim(claim, 60000));
+    }
+
+    void anInstanceReadsTheAnswersItKeptWithoutAskingRedis()
+    {
+        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        QStringList log;
+        RedisSharedState state(address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&log](const QString& line) { log << line; });
-        state.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000);
-        state.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000);
-        QCOMPARE(state.answer(QStringLiteral("small")), std::optional<QByteArray>(QByteArray(1000, 'a')));
-        QCOMPARE(state.answer(QStringLiteral("large")), std::nullopt);
+        const QString key = QStringLiteral("EBAY_US|q=kettle");
+        const QString claim = QStringLiteral("call|EBAY_US|q=kettle");
+        QVERIFY(state.answerOrClaim(key, claim, 60000).claimed);
+        state.keepAnswer(key, QByteArrayLiteral("{\"total\":1}"), 60000, claim);
+        // Redis answers nothing now: asking it would be noticed as an outage.
+        m_redis->pause();
+        const SharedState::Sought kept = state.answerOrClaim(key, claim, 60000);
+        m_redis->resume();
+        QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":1}")));
         QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
     }
 

@@ -28,12 +28,13 @@ public:
     void setSettings(const NoticeSettings& settings);
     // The settings as the controls hold them.
     NoticeSettings settings() const;
+    // Stores the settings and reports them.
+    void accept() override;
 
 signals:
     void settingsSaved(const NoticeSettings& settings);
 
 private:
-    void accept() override;
     void sendTest();
     void updateEnabled();
 

@@ -30,31 +30,41 @@ NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* ma
     m_recent = new RecentNotices(this);
     m_forwarder = new Forwarder(this);
     m_thumbnails = new ThumbnailLoader(this);
-    m_desktop = new DesktopNotifier(QDBusConnection::sessionBus(), this);
 
     NoticeOutlets outlets;
     outlets.showOwn = [this](const QString& markup, const QList<FoundItem>& items) { showOwn(markup, items); };
     outlets.showDesktop = [this](const DesktopNotice& notice) {
+        DesktopNotifier* desktop = desktopNotifier();
         if (notice.pictureAddress.isEmpty()) {
-            m_desktop->notify(notice);
+            desktop->notify(notice);
             return;
         }
-        m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), m_desktop,
-                           [this, notice](const QImage& picture) { m_desktop->notify(notice, picture); });
+        m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
+                           [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
     };
     outlets.countsChanged = [this] { updateTray(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
     m_router->setPageMaker([](const QString& itemId) { return ItemLink(itemId); });
     m_router->setSettings(NoticeSettings::Load());
 
-    connect(m_desktop, &DesktopNotifier::notShown, this,
-            [this](const DesktopNotice& notice) { showOwn(notice.fallbackMarkup, {}); });
-    connect(m_desktop, &DesktopNotifier::openRequested, this,
-            [this](qint32 alertId) { emit alertRequested(QString::number(alertId)); });
     connect(m_forwarder, &Forwarder::failureToTell, this, [this](const QString& message) {
         ShowNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
                    + message.toHtmlEscaped());
     });
+}
+
+DesktopNotifier* NoticeCommands::desktopNotifier()
+{
+    // Made on first use: a program that never tells the desktop never
+    // connects to its bus.
+    if (!m_desktop) {
+        m_desktop = new DesktopNotifier(QDBusConnection::sessionBus(), this);
+        connect(m_desktop, &DesktopNotifier::notShown, this,
+                [this](const DesktopNotice& notice) { showOwn(notice.fallbackMarkup, {}); });
+        connect(m_desktop, &DesktopNotifier::openRequested, this,
+                [this](qint32 alertId) { emit alertRequested(QString::number(alertId)); });
+    }
+    return m_desktop;
 }
 
 void NoticeCommands::ShowNotice(const QString& markup)

@@ -52,6 +52,7 @@ signals:
 
 private:
     void showOwn(const QString& markup, const QList<FoundItem>& items);
+    DesktopNotifier* desktopNotifier();
     void updateTray();
 
     NoticeWindow& m_window;

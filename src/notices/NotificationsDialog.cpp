@@ -81,7 +81,9 @@ NotificationsDialog::NotificationsDialog(QWidget* parent) : QDialog(parent)
     m_testResult->setWordWrap(true);
     m_testResult->setTextFormat(Qt::PlainText);
     auto* limitRow = new QHBoxLayout;
-    limitRow->addWidget(new QLabel(QStringLiteral("Time &limit:")));
+    auto* limitCaption = new QLabel(QStringLiteral("Time &limit:"));
+    limitCaption->setBuddy(m_timeLimit);
+    limitRow->addWidget(limitCaption);
     limitRow->addWidget(m_timeLimit);
     limitRow->addStretch(1);
     limitRow->addWidget(m_test);

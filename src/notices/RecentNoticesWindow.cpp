@@ -4,6 +4,7 @@
 #include "notices/RecentNotices.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -53,11 +54,14 @@ void RecentNoticesWindow::refill()
     }
     QString html;
     const QLocale locale;
+    // A face the machine lacks is left out, as in the notice window: the font
+    // system may put a symbol font in its place.
+    const auto faceAvailable = [](const QString& face) { return QFontDatabase::hasFamily(face); };
     const auto& entries = m_notices.entries();
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
         html += QStringLiteral("<p><span style=\"color:#606060\">%1</span><br>%2</p><hr>")
                     .arg(locale.toString(entry->at, QLocale::ShortFormat).toHtmlEscaped(),
-                         NoticeMarkupToRichText(entry->markup));
+                         NoticeMarkupToRichText(entry->markup, faceAvailable));
     }
     m_view->setHtml(html);
 }

@@ -244,7 +244,9 @@ QWidget* AlertEditor::BuildMiscTab()
     audioRow->addWidget(m_lbConfig);
     audioRow->addStretch();
     auto* grid = new QGridLayout(page);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
+    // Five rows in the room of the other tabs' four.
+    grid->setContentsMargins(grid->contentsMargins().left(), 2, grid->contentsMargins().right(), 0);
     grid->addWidget(m_cbSearchDesc, 0, 0);
     grid->addWidget(m_cbPayPal, 1, 0);
     grid->addWidget(m_cbMisspellings, 2, 0);

@@ -16,7 +16,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kOpenAction = QStringLiteral("default");
+// A click on the notice itself, and the button servers show for the rest.
+const QString kClickAction = QStringLiteral("default");
+const QString kOpenAction = QStringLiteral("open");
 const QString kAppName = QStringLiteral("Quorvel Alert");
 const QString kAppIcon = QStringLiteral("quorvel-alert");
 // The server's own time on screen.
@@ -76,7 +78,7 @@ void DesktopNotifier::notify(const DesktopNotice& notice, const QImage& thumbnai
     }
     QStringList actions;
     if (notice.alertId >= 0)
-        actions << kOpenAction << QStringLiteral("Open");
+        actions << kClickAction << QStringLiteral("Open") << kOpenAction << QStringLiteral("Open");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kAppIcon);
     if (!thumbnail.isNull()) {
@@ -106,7 +108,7 @@ void DesktopNotifier::notify(const DesktopNotice& notice, const QImage& thumbnai
 void DesktopNotifier::onActionInvoked(uint id, const QString& action)
 {
     const auto found = m_alertOfNotice.constFind(id);
-    if (found == m_alertOfNotice.constEnd() || action != kOpenAction)
+    if (found == m_alertOfNotice.constEnd() || (action != kClickAction && action != kOpenAction))
         return;
     emit openRequested(found.value());
 }

@@ -107,8 +107,7 @@ void NoticeRouter::tellSummaryIfDue(bool windowShown)
     const QString markup = m_summary.notice();
     m_summary.clear();
     // Shown, not sounded: the user is there now, or the quiet is over.
-    if (m_outlets.showOwn)
-        m_outlets.showOwn(markup, {});
+    display(markup, {}, DesktopNotice{QStringLiteral("While it was quiet"), NoticePlainText(markup), -1, {}, markup});
 }
 
 void NoticeRouter::display(const QString& markup, const QList<FoundItem>& items, const DesktopNotice& desktop)

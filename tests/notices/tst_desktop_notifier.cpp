@@ -101,7 +101,8 @@ void DesktopNotifierTest::notifyCarriesIconActionAndPicture()
     QCOMPARE(call.summary, QStringLiteral("New Items: Lamps"));
     QCOMPARE(call.body, QStringLiteral("2 new auction(s) found."));
     QCOMPARE(call.icon, QStringLiteral("quorvel-alert"));
-    QCOMPARE(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
+    QCOMPARE(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("open"),
+                                        QStringLiteral("Open")}));
     QVERIFY(call.hints.contains(QStringLiteral("image-data")));
     const QDBusArgument image = call.hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
     int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
@@ -132,7 +133,8 @@ void DesktopNotifierTest::openActionOpensTheAlert()
     QSignalSpy opened(&notifier, &DesktopNotifier::openRequested);
     notifier.notify(DesktopNotice{QStringLiteral("New Items: Lamps"), QString(), 12, QString(), QString()});
     notifier.notify(DesktopNotice{QStringLiteral("New Items: Cables"), QString(), 13, QString(), QString()});
-    QTRY_COMPARE(standIn.calls.size(), 2);
+    notifier.notify(DesktopNotice{QStringLiteral("New Items: Cords"), QString(), 14, QString(), QString()});
+    QTRY_COMPARE(standIn.calls.size(), 3);
     QTest::qWait(0);
 
     const auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
@@ -147,9 +149,12 @@ void DesktopNotifierTest::openActionOpensTheAlert()
     // Once closed, its id means nothing any more.
     emitSignal(QStringLiteral("NotificationClosed"), {uint(41), uint(2)});
     emitSignal(QStringLiteral("ActionInvoked"), {uint(41), QStringLiteral("default")});
-    emitSignal(QStringLiteral("ActionInvoked"), {uint(42), QStringLiteral("default")});
-    QTRY_COMPARE(opened.count(), 2);
-    QCOMPARE(opened.last().first().toInt(), 13);
+    emitSignal(QStringLiteral("ActionInvoked"), {uint(42), QStringLiteral("something else")});
+    // Signals arrive in order: once the third notice's button is in, the
+    // ignored ones before it have been seen too.
+    emitSignal(QStringLiteral("ActionInvoked"), {uint(43), QStringLiteral("open")});
+    QTRY_COMPARE(opened.last().first().toInt(), 14);
+    QCOMPARE(opened.count(), 2);
     serviceBus.unregisterService(kService);
     QDBusConnection::disconnectFromBus(QStringLiteral("service2"));
 }

@@ -10,8 +10,8 @@ namespace quorvel {
 // to the UI thread and waits for it to run; implementations run on that
 // thread only and may touch widgets. Within one check the calls come in
 // this order: ShowStatus texts in step order; for new items PlayAlertSound
-// (only when the alert's sound flag is set) before the new-items ShowNotice;
-// a totals warning after them; FinishCheck last, exactly once. Once
+// (only when the alert's sound flag is set) before ShowNewItems; then any
+// price drops; a totals warning after them; FinishCheck last, exactly once. Once
 // CheckWorkers::StopAll has begun, no call reaches the window any more.
 class CheckReporter
 {

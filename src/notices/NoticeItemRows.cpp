@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvel {
 
 namespace {
@@ -60,17 +62,32 @@ QPixmap ThumbnailPlaceholder(int side)
 }
 
 NoticeItemRows::NoticeItemRows(const QList<FoundItem>& items, ThumbnailLoader* loader, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_loader(loader)
 {
     setObjectName(QStringLiteral("noticeItems"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 4);
     layout->setSpacing(kRowSpacing);
     for (qsizetype i = 0; i < items.size() && i < kMaxRows; ++i)
-        layout->addWidget(makeRow(items.at(i), loader));
+        layout->addWidget(makeRow(items.at(i)));
 }
 
-QWidget* NoticeItemRows::makeRow(const FoundItem& item, ThumbnailLoader* loader)
+void NoticeItemRows::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loader)
+        return;
+    const QList<PendingPicture> pending = std::exchange(m_pending, {});
+    for (const PendingPicture& picture : pending) {
+        QLabel* label = picture.label;
+        m_loader->load(picture.address, label->size(), label, [label](const QImage& image) {
+            if (!image.isNull())
+                label->setPixmap(QPixmap::fromImage(image));
+        });
+    }
+}
+
+QWidget* NoticeItemRows::makeRow(const FoundItem& item)
 {
     const QString itemId = item.ebayid;
     auto* row = new ClickableRow([this, itemId] { emit itemClicked(itemId); }, this);
@@ -82,12 +99,8 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item, ThumbnailLoader* loader)
     picture->setFixedSize(kThumbnailSide, kThumbnailSide);
     picture->setAlignment(Qt::AlignCenter);
     picture->setPixmap(ThumbnailPlaceholder(kThumbnailSide));
-    if (loader && !item.pictureAddress().isEmpty()) {
-        loader->load(item.pictureAddress(), QSize(kThumbnailSide, kThumbnailSide), picture, [picture](const QImage& image) {
-            if (!image.isNull())
-                picture->setPixmap(QPixmap::fromImage(image));
-        });
-    }
+    if (!item.pictureAddress().isEmpty())
+        m_pending.append(PendingPicture{item.pictureAddress(), picture});
 
     QFont font = this->font();
     font.setPixelSize(kTextPixels);

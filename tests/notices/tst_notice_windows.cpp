@@ -110,6 +110,8 @@ void NoticeWindowsTest::thumbnailIsLoadedAtItsShownSize()
     NoticeItemRows rows({item(QStringLiteral("1"), QStringLiteral("One"), server.host() + QStringLiteral("/p.png"))},
                         &loader);
     QWidget* row = rows.findChild<QWidget*>(QStringLiteral("noticeItem"));
+    // Fetched once the rows are on view.
+    rows.show();
     QTRY_VERIFY(shownPicture(*row).size() != QSize(NoticeItemRows::kThumbnailSide, NoticeItemRows::kThumbnailSide));
     // Decoded fitted into the square, aspect kept.
     QCOMPARE(shownPicture(*row).size(), QSize(36, 18));

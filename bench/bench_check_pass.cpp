@@ -3,7 +3,8 @@
 // workers. Measures the time from the pass until every alert row is back to
 // its countdown, and the longest time the window did not answer meanwhile;
 // then checks that no write was lost (every alert holds the rows of one
-// check, and as many as its answer listed).
+// check, and as many as its answer listed). The same again with new items
+// forwarded to a local web address: forwarding must not slow the pass.
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "ServiceProcess.h"
@@ -11,13 +12,17 @@
 #include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
+#include "app/NoticeCommands.h"
 #include "checking/CheckWorkers.h"
+#include "notices/NoticeRouter.h"
 #include "platform/TickCount.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QTimer>
 #include <cstdio>
 #include <vector>
@@ -69,6 +74,45 @@ int alertsWithLostWrites()
     return lost;
 }
 
+struct PassFigures
+{
+    double passMs = 0;
+    double stallMs = 0;
+    int lostWrites = 0;
+};
+
+// kRounds passes, the first of them over an empty result table, so every
+// item of its answers is new.
+PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
+{
+    SqlQuery query;
+    SqlExec(query, QStringLiteral("DELETE FROM auctions"));
+    std::vector<double> passRounds;
+    std::vector<double> stallRounds;
+    PassFigures figures;
+    for (int round = 0; round < kRounds; ++round) {
+        makeAllDue(list);
+        QElapsedTimer clock;
+        clock.start();
+        schedulerTimer.start(0);  // the next pass, now
+        const double stall =
+            LongestStallUntil([&] { return rowsBackToCountdown(list) == kAlerts; }, kPassBoundMs);
+        const double passMs = double(clock.elapsed());
+        const int done = rowsBackToCountdown(list);
+        const int lost = alertsWithLostWrites();
+        figures.lostWrites += lost;
+        std::printf("round %d: %d of %d rows back to their countdown after %.0f ms, longest stall %.1f ms, "
+                    "alerts with lost writes %d\n",
+                    round, done, kAlerts, passMs, stall, lost);
+        passRounds.push_back(done == kAlerts ? passMs : double(kPassBoundMs));
+        stallRounds.push_back(stall);
+        LongestStallDuring(1000);
+    }
+    figures.passMs = Median(passRounds);
+    figures.stallMs = Median(stallRounds);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,31 +157,30 @@ int main(int argc, char** argv)
     }
     LongestStallDuring(2000);
 
-    std::vector<double> passRounds;
-    std::vector<double> stallRounds;
-    int lostWrites = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        makeAllDue(*list);
-        QElapsedTimer clock;
-        clock.start();
-        schedulerTimer->start(0);  // the next pass, now
-        const double stall =
-            LongestStallUntil([&] { return rowsBackToCountdown(*list) == kAlerts; }, kPassBoundMs);
-        const double passMs = double(clock.elapsed());
-        const int done = rowsBackToCountdown(*list);
-        const int lost = alertsWithLostWrites();
-        lostWrites += lost;
-        std::printf("round %d: %d of %d rows back to their countdown after %.0f ms, longest stall %.1f ms, "
-                    "alerts with lost writes %d\n",
-                    round, done, kAlerts, passMs, stall, lost);
-        passRounds.push_back(done == kAlerts ? passMs : double(kPassBoundMs));
-        stallRounds.push_back(stall);
-        LongestStallDuring(1000);
-    }
-    std::printf("alerts: %d, rounds: %d, service at its usual rate\n", kAlerts, kRounds);
-    PrintFigure("pass of 200 due alerts, all back to countdown (median)", Median(passRounds), "ms", "<= 5000");
-    PrintFigure("longest UI stall during the pass (median)", Median(stallRounds), "ms", "<= 100");
-    PrintFigure("alerts with a lost write, all rounds", lostWrites, "alerts", "0");
+    const PassFigures plain = runRounds(*list, *schedulerTimer);
+
+    // A local web address that takes every forward.
+    QHttpServer hook;
+    int forwards = 0;
+    hook.route(QStringLiteral("/hook"), [&forwards] {
+        ++forwards;
+        return QHttpServerResponse(QByteArrayLiteral("ok"));
+    });
+    const quint16 hookPort = hook.listen(QHostAddress::LocalHost);
+    NoticeSettings forwarding = mainWindow.noticeCommands()->router()->settings();
+    forwarding.forwardToAddress = true;
+    forwarding.forwardAddress = QStringLiteral("http://127.0.0.1:%1/hook").arg(hookPort);
+    mainWindow.noticeCommands()->router()->setSettings(forwarding);
+    const PassFigures forwarded = runRounds(*list, *schedulerTimer);
+    LongestStallDuring(1000);
+
+    std::printf("alerts: %d, rounds: %d, service at its usual rate; forwards received: %d\n", kAlerts, kRounds,
+                forwards);
+    PrintFigure("pass of 200 due alerts, all back to countdown (median)", plain.passMs, "ms", "<= 5000");
+    PrintFigure("longest UI stall during the pass (median)", plain.stallMs, "ms", "<= 100");
+    PrintFigure("pass of 200 due alerts, forwarding on (median)", forwarded.passMs, "ms", "<= 5000");
+    PrintFigure("longest UI stall during the pass, forwarding on (median)", forwarded.stallMs, "ms", "<= 100");
+    PrintFigure("alerts with a lost write, all rounds", plain.lostWrites + forwarded.lostWrites, "alerts", "0");
     mainWindow.close();
     Database::Close();
     return 0;

@@ -30,6 +30,8 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-dev ccache
     # The Redis server that the shared-state tests and the load benchmark start.
     redis-server
+    # A private session bus for the stand-in notification service.
+    dbus-daemon
   )
 elif [ $# -gt 0 ]; then
   echo "Usage: $0 [--test]" >&2

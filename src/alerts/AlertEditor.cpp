@@ -5,6 +5,7 @@
 #include "alerts/AlertRules.h"
 #include "alerts/CategoryName.h"
 #include "alerts/LinkLabel.h"
+#include "alerts/PriceDropOption.h"
 #include "ui/EditionSkin.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ AlertEditor::AlertEditor(QWidget* parent)
     connect(m_edMaxPrice, &QLineEdit::textEdited, this, &AlertEditor::noteEdit);
     for (QComboBox* list : {m_cbSearchType, m_cbStartedWithin, m_cbCountry, m_cbTimer})
         connect(list, &QComboBox::activated, this, &AlertEditor::noteEdit);
-    for (QCheckBox* box : {m_cbSearchDesc, m_cbPayPal, m_cbMisspellings, m_cbAudio})
+    for (QCheckBox* box : {m_cbSearchDesc, m_cbPayPal, m_cbMisspellings, m_cbAudio, m_cbPriceDrops})
         connect(box, &QCheckBox::clicked, this, &AlertEditor::noteEdit);
     connect(m_cbAutoMode, &QCheckBox::clicked, this, &AlertEditor::autoModeToggled);
     connect(m_rbNoCategory, &QRadioButton::clicked, this, &AlertEditor::categoryOptionChosen);
@@ -165,7 +166,7 @@ QWidget* AlertEditor::BuildGeneralTab()
     grid->addWidget(countryCaption, 3, 0);
     grid->addWidget(m_cbCountry, 3, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(5, 1);
     return page;
 }
 
@@ -234,6 +235,7 @@ QWidget* AlertEditor::BuildMiscTab()
     keepRoom.setRetainSizeWhenHidden(true);
     m_lbConfig->setSizePolicy(keepRoom);
     m_lbConfig->hide();
+    m_cbPriceDrops = Named<QCheckBox>("cbPriceDrops", QStringLiteral("Tell price drops of items seen before"), page);
     m_edMinPrice = Named<QLineEdit>("edMinPrice", page);
     m_edMaxPrice = Named<QLineEdit>("edMaxPrice", page);
 
@@ -242,11 +244,14 @@ QWidget* AlertEditor::BuildMiscTab()
     audioRow->addWidget(m_lbConfig);
     audioRow->addStretch();
     auto* grid = new QGridLayout(page);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
+    // Five rows in the room of the other tabs' four.
+    grid->setContentsMargins(grid->contentsMargins().left(), 2, grid->contentsMargins().right(), 0);
     grid->addWidget(m_cbSearchDesc, 0, 0);
     grid->addWidget(m_cbPayPal, 1, 0);
     grid->addWidget(m_cbMisspellings, 2, 0);
     grid->addLayout(audioRow, 3, 0);
+    grid->addWidget(m_cbPriceDrops, 4, 0, 1, 2);
     auto* minPriceCaption = Named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page);
     auto* maxPriceCaption = Named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page);
     minPriceCaption->setBuddy(m_edMinPrice);
@@ -255,7 +260,7 @@ QWidget* AlertEditor::BuildMiscTab()
     grid->addWidget(m_edMinPrice, 1, 1);
     grid->addWidget(maxPriceCaption, 2, 1);
     grid->addWidget(m_edMaxPrice, 3, 1);
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(5, 1);
     return page;
 }
 
@@ -277,6 +282,7 @@ void AlertEditor::ShowAlert(const AlertRecord& alert, const QString& idText)
     m_cbMisspellings->setChecked(alert.misspellings);
     m_cbAudio->setChecked(alert.audio);
     m_cbPayPal->setChecked(alert.listedpaypal);
+    m_cbPriceDrops->setChecked(PriceDropsOn(idText.toInt()));
     m_cbCountry->setCurrentText(SiteEntryFor(alert.country));
     m_lbAlertID->setText(idText);
     m_lbAlertname->setText(alert.name);
@@ -299,7 +305,7 @@ void AlertEditor::Reset()
     ApplyCategoryOption();
     m_cbAutoMode->setChecked(false);
     m_cbTimer->setCurrentIndex(0);
-    for (QCheckBox* box : {m_cbSearchDesc, m_cbMisspellings, m_cbAudio, m_cbPayPal})
+    for (QCheckBox* box : {m_cbSearchDesc, m_cbMisspellings, m_cbAudio, m_cbPayPal, m_cbPriceDrops})
         box->setChecked(false);
     m_cbCountry->setCurrentText(kDefaultSite);
     m_edMinPrice->clear();
@@ -347,6 +353,7 @@ int AlertEditor::SearchTypeIndex() const { return m_cbSearchType->currentIndex()
 int AlertEditor::TimeWindowIndex() const { return m_cbStartedWithin->currentIndex(); }
 QString AlertEditor::CategoryId() const { return m_lbCid->text(); }
 bool AlertEditor::HasUnsavedChanges() const { return m_agbSave->isEnabled(); }
+bool AlertEditor::PriceDropsChecked() const { return m_cbPriceDrops->isChecked(); }
 void AlertEditor::MarkSaved() { m_agbSave->setEnabled(false); }
 
 void AlertEditor::ClearOpenAlert()

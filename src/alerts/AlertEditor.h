@@ -56,6 +56,8 @@ public:
     void SetCategory(const QString& categoryId, const QString& categoryName);
 
     bool HasUnsavedChanges() const;
+    // "Tell price drops": kept beside the alert's record, not in it.
+    bool PriceDropsChecked() const;
     void MarkSaved();
 
 public slots:
@@ -103,6 +105,7 @@ private:
     QCheckBox* m_cbPayPal = nullptr;
     QCheckBox* m_cbMisspellings = nullptr;
     QCheckBox* m_cbAudio = nullptr;
+    QCheckBox* m_cbPriceDrops = nullptr;
     LinkLabel* m_lbConfig = nullptr;
     QLineEdit* m_edMinPrice = nullptr;
     QLineEdit* m_edMaxPrice = nullptr;

@@ -7,6 +7,7 @@
 #include "alerts/AlertRules.h"
 #include "alerts/Scheduler.h"
 #include "alerts/NewAlertDialog.h"
+#include "alerts/PriceDropOption.h"
 #include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "platform/TickCount.h"
@@ -288,6 +289,7 @@ void AlertsPane::saveOpenAlert()
              alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
              alert.minPrice, alert.maxPrice, alert.country, alert.audio, alert.id});
     programWide.logStatements = false;
+    SetPriceDropsOn(alert.id, m_editor->PriceDropsChecked());
     m_editor->MarkSaved();
 
     // A pass walks the same rows; reschedule this one only after it.

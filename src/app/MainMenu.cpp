@@ -36,6 +36,10 @@ MainMenu BuildMainMenu(QMenuBar* bar)
     menu.startWithWindows = named(menu.program->addAction(QStringLiteral("Start with &Windows")),
                                   QStringLiteral("actStartWithWindows"));
     menu.startWithWindows->setCheckable(true);
+    menu.notifications = named(menu.program->addAction(QStringLiteral("&Notifications\u2026")),
+                               QStringLiteral("actNotifications"));
+    menu.recentNotices = named(menu.program->addAction(QStringLiteral("&Recent notices")),
+                               QStringLiteral("actRecentNotices"));
     named(menu.program->addSeparator(), QStringLiteral("sepProgram"));
     menu.quit = named(menu.program->addAction(QStringLiteral("&Quit")), QStringLiteral("actQuit"));
     menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -18,6 +18,8 @@ struct MainMenu
     QAction* fetchCategories = nullptr;
     QAction* configureProxy = nullptr;
     QAction* startWithWindows = nullptr;  // check item
+    QAction* notifications = nullptr;
+    QAction* recentNotices = nullptr;
     QAction* quit = nullptr;
 
     QMenu* searchAlerts = nullptr;

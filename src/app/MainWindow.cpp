@@ -5,6 +5,7 @@
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
+#include "app/NoticeCommands.h"
 #include "base/ProgramWide.h"
 #include "base/Logging.h"
 #include "app/StartMinimized.h"
@@ -15,6 +16,8 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/CheckWorkers.h"
+#include "checking/FirstSeenPrices.h"
+#include "checking/Notices.h"
 #include "checking/NoticeWindow.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
@@ -86,6 +89,7 @@ void MainWindow::BuildFrame()
     m_resultsPanel = new ResultsPanel;
     m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
     m_notice = new NoticeWindow(this);
+    m_notices = new NoticeCommands(*m_notice, *m_tray, this);
 
     m_splitter = new QSplitter(Qt::Vertical);
     auto* splitter = m_splitter;
@@ -157,6 +161,13 @@ void MainWindow::ConnectParts()
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
     connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
+    connect(m_notices, &NoticeCommands::alertRequested, this, &MainWindow::openAlertFromNotice);
+    connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
+    connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
+    connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
+    // Opening an alert is looking at it: its new items leave the tray's count.
+    connect(m_alertsPane, &AlertsPane::resultsRequested, m_notices,
+            [this](const QString& alertId) { m_notices->alertOpened(alertId.toInt()); });
     m_help->ConnectMenu(m_menu);
     connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::ShowSearchHelp);
     connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
@@ -197,6 +208,8 @@ void MainWindow::RunStartupSequence(const QStringList& arguments)
     }
     if (!databaseNotice.isEmpty())
         ShowStartupFailure(databaseNotice);
+    // A database from before price drops gets their table.
+    EnsureFirstSeenTable();
 
     ClearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 
@@ -257,6 +270,7 @@ void MainWindow::ShowMainWindow()
     show();
     raise();
     activateWindow();
+    m_notices->windowShown();
 }
 
 void MainWindow::ToggleFromTray()
@@ -274,12 +288,23 @@ void MainWindow::ShowStatus(const QString& alertName, qint32 alertId, const QStr
 
 void MainWindow::ShowNotice(const QString& noticeText)
 {
-    m_notice->AddNotice(noticeText);
+    m_notices->ShowNotice(noticeText);
 }
 
 void MainWindow::PlayAlertSound()
 {
-    m_soundPicker->Preview();
+    if (!m_notices->quietNow())
+        m_soundPicker->Preview();
+}
+
+void MainWindow::ShowNewItems(const NewItems& found)
+{
+    m_notices->ShowNewItems(found, NewItemsNotice(found.alertName, found.alertId, found.count));
+}
+
+void MainWindow::ShowPriceDrop(const PriceDrop& drop)
+{
+    m_notices->ShowPriceDrop(drop, PriceDropNotice(drop));
 }
 
 void MainWindow::FinishCheck(const QString& alertName, qint32 alertId)

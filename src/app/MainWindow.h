@@ -19,6 +19,7 @@ class AlertsPane;
 class HelpCommands;
 class DatabaseHealthWatch;
 class InstanceLock;
+class NoticeCommands;
 class NoticeWindow;
 class ResultsPanel;
 class CategoriesDialog;
@@ -57,6 +58,8 @@ public:
     AlertsPane* alertsPane() const { return m_alertsPane; }
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
     NoticeWindow* noticeWindow() const { return m_notice; }
+    NoticeCommands* noticeCommands() const { return m_notices; }
+    TrayIcon* trayIcon() const { return m_tray; }
     SoundPicker* soundPicker() const { return m_soundPicker; }
     HelpCommands* helpCommands() const { return m_help; }
     CategoriesDialog* categoriesDialog() const { return m_categoriesDialog; }
@@ -70,6 +73,8 @@ public:
     void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) override;
     void ShowNotice(const QString& noticeText) override;
     void PlayAlertSound() override;
+    void ShowNewItems(const NewItems& found) override;
+    void ShowPriceDrop(const PriceDrop& drop) override;
     void FinishCheck(const QString& alertName, qint32 alertId) override;
 
 public slots:
@@ -101,6 +106,7 @@ private:
     ResultsPanel* m_resultsPanel = nullptr;
     QSplitter* m_splitter = nullptr;
     NoticeWindow* m_notice = nullptr;
+    NoticeCommands* m_notices = nullptr;
     SoundPicker* m_soundPicker = nullptr;
     HelpCommands* m_help = nullptr;
     CategoriesDialog* m_categoriesDialog = nullptr;

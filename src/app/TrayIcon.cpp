@@ -3,6 +3,10 @@
 #include "app/AppIcon.h"
 
 #include <QMenu>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -15,6 +19,9 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window)
     m_menu->setObjectName(QStringLiteral("mnuTray"));
     m_show = m_menu->addAction(QStringLiteral("&Show Tallyhawk"));
     m_show->setObjectName(QStringLiteral("actShowTallyhawk"));
+    m_recent = m_menu->addAction(QStringLiteral("&Recent notices"));
+    m_recent->setObjectName(QStringLiteral("actTrayRecentNotices"));
+    connect(m_recent, &QAction::triggered, this, &TrayIcon::recentRequested);
     m_menu->addSeparator()->setObjectName(QStringLiteral("sepTray"));
     m_quit = m_menu->addAction(QStringLiteral("&Quit"));
     m_quit->setObjectName(QStringLiteral("actTrayQuit"));
@@ -30,6 +37,41 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window)
     });
     if (m_available)
         show();
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+QIcon IconWithCount(const QIcon& icon, int count)
+{
+    if (count <= 0)
+        return icon;
+    constexpr int kSide = 64;
+    QPixmap pixmap = icon.pixmap(kSide, kSide);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QString text = count > 99 ? QStringLiteral("99+") : QString::number(count);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(kSide * 2 / 5);
+    painter.setFont(font);
+    const int width = std::max(kSide / 2, QFontMetrics(font).horizontalAdvance(text) + kSide / 8);
+    const QRect badge(kSide - width, 0, width, kSide / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD0, 0x10, 0x10));
+    painter.drawRoundedRect(badge, kSide / 4, kSide / 4);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+void TrayIcon::showNewCount(int count)
+{
+    if (count == m_shownCount)
+        return;
+    m_shownCount = count;
+    setIcon(IconWithCount(AppIcon(), count));
 }
 
 } // namespace quorvel

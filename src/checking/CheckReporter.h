@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checking/FoundItems.h"
+
 #include <QString>
 
 namespace quorvel {
@@ -8,8 +10,8 @@ namespace quorvel {
 // to the UI thread and waits for it to run; implementations run on that
 // thread only and may touch widgets. Within one check the calls come in
 // this order: ShowStatus texts in step order; for new items PlayAlertSound
-// (only when the alert's sound flag is set) before the new-items ShowNotice;
-// a totals warning after them; FinishCheck last, exactly once. Once
+// (only when the alert's sound flag is set) before ShowNewItems; then any
+// price drops; a totals warning after them; FinishCheck last, exactly once. Once
 // CheckWorkers::StopAll has begun, no call reaches the window any more.
 class CheckReporter
 {
@@ -24,6 +26,11 @@ public:
     virtual void ShowNotice(const QString& noticeText) = 0;
     // Plays the chosen alert sound (the sound picker's Preview).
     virtual void PlayAlertSound() = 0;
+    // The new items of a check, in place of its new-items notice. By default
+    // that notice.
+    virtual void ShowNewItems(const NewItems& found);
+    // A price drop of an item seen before. By default its notice.
+    virtual void ShowPriceDrop(const PriceDrop& drop);
     // Final report: tick count and "Idle" into the row, reschedule, reload the
     // results when this alert is open.
     virtual void FinishCheck(const QString& alertName, qint32 alertId) = 0;

@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
+#include "alerts/PriceDropOption.h"
 #include "checking/SearchRequest.h"
 #include "platform/ThreadPriority.h"
 
@@ -81,7 +82,8 @@ void CheckWorker::runCheck()
 void CheckWorker::check()
 {
     ShowStatus(kStatusLoading);
-    const CheckRequest request = BuildSearchRequest(m_alertId, m_keywords);
+    CheckRequest request = BuildSearchRequest(m_alertId, m_keywords);
+    request.priceDrops = PriceDropsOn(m_alertId);
     if (request.refused) {
         ShowNotice(RefusalNotice(m_alertName));
         return;
@@ -154,6 +156,16 @@ void CheckWorker::ShowNotice(const QString& noticeText)
 void CheckWorker::PlayAlertSound()
 {
     marshal([&] { m_reporter.PlayAlertSound(); });
+}
+
+void CheckWorker::ShowNewItems(const NewItems& found)
+{
+    marshal([&] { m_reporter.ShowNewItems(found); });
+}
+
+void CheckWorker::ShowPriceDrop(const PriceDrop& drop)
+{
+    marshal([&] { m_reporter.ShowPriceDrop(drop); });
 }
 
 void CheckWorker::FinishCheck()

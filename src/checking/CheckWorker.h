@@ -70,6 +70,8 @@ private:
     void ShowStatus(const QString& text) override;
     void ShowNotice(const QString& noticeText) override;
     void PlayAlertSound() override;
+    void ShowNewItems(const NewItems& found) override;
+    void ShowPriceDrop(const PriceDrop& drop) override;
     QString FetchText(const QString& address) override;
     QDateTime Now() const override;
     bool StopRequested() const override;

@@ -157,6 +157,9 @@ void NoticeWindow::buildControls()
     layout->setSpacing(0);
     layout->addLayout(header);
     layout->addWidget(scroll, 1);
+    m_extraBox = new QVBoxLayout;
+    m_extraBox->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_extraBox);
 }
 
 void NoticeWindow::setTimings(const NoticeTimings& timings)
@@ -164,7 +167,7 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
     m_timings = timings;
 }
 
-void NoticeWindow::AddNotice(const QString& markup)
+void NoticeWindow::AddNotice(const QString& markup, QWidget* extra)
 {
     // Asking the font database takes a while; many notices name the same faces.
     const auto faceAvailable = [this](const QString& face) {
@@ -173,7 +176,12 @@ void NoticeWindow::AddNotice(const QString& markup)
             return *known;
         return *m_faceAvailable.insert(face, QFontDatabase::hasFamily(face));
     };
-    m_notices.append({NoticeMarkupToRichText(markup, faceAvailable), false});
+    if (extra) {
+        extra->setParent(this);
+        extra->hide();
+        m_extraBox->addWidget(extra);
+    }
+    m_notices.append({NoticeMarkupToRichText(markup, faceAvailable), extra, false});
     m_current = static_cast<int>(m_notices.size()) - 1;
     dropOldestShown();
     showCurrent();
@@ -210,7 +218,7 @@ void NoticeWindow::deleteCurrent()
 {
     if (m_current < 0 || m_current >= noticeCount())
         return;
-    m_notices.removeAt(m_current);
+    removeNotice(m_current);
     m_current = std::min(m_current, noticeCount() - 1);
     showCurrent();
     if (m_notices.isEmpty())
@@ -224,9 +232,37 @@ void NoticeWindow::dropOldestShown()
         const int index = int(oldest - m_notices.cbegin());
         if (oldest == m_notices.cend() || index == m_current)
             return;
-        m_notices.removeAt(index);
+        removeNotice(index);
         if (index < m_current)
             --m_current;
+    }
+}
+
+void NoticeWindow::removeNotice(int index)
+{
+    if (QWidget* extra = m_notices.at(index).extra)
+        extra->deleteLater();
+    m_notices.removeAt(index);
+}
+
+void NoticeWindow::fitToCurrent()
+{
+    int extraHeight = 0;
+    for (const Notice& notice : std::as_const(m_notices)) {
+        if (!notice.extra)
+            continue;
+        const bool current = &notice == &m_notices.at(m_current);
+        notice.extra->setVisible(current);
+        if (current)
+            extraHeight = notice.extra->sizeHint().height();
+    }
+    const QSize wanted(kWidth, kHeight + extraHeight);
+    if (size() == wanted)
+        return;
+    setFixedSize(wanted);
+    if (isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(NoticeWindowPosition(screen->availableGeometry(), size()));
     }
 }
 
@@ -239,6 +275,10 @@ void NoticeWindow::showCurrent()
     } else {
         m_text->clear();
     }
+    if (any)
+        fitToCurrent();
+    else
+        setFixedSize(kWidth, kHeight);
     m_position->setText(positionText());
     m_previous->setEnabled(m_current > 0);
     m_next->setEnabled(m_current + 1 < noticeCount());
@@ -268,6 +308,10 @@ void NoticeWindow::hideEvent(QHideEvent* event)
     m_fade->stop();
     m_hideTimer.stop();
     // Every notice has been on view: they are done with.
+    for (const Notice& notice : std::as_const(m_notices)) {
+        if (notice.extra)
+            notice.extra->deleteLater();
+    }
     m_notices.clear();
     m_current = -1;
     showCurrent();

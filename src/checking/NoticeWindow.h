@@ -8,6 +8,7 @@
 class QLabel;
 class QPropertyAnimation;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quorvel {
 
@@ -41,8 +42,10 @@ public:
 
     explicit NoticeWindow(QWidget* parent = nullptr);
 
-    // Adds a notice, puts it on view and shows the window.
-    void AddNotice(const QString& markup);
+    // Adds a notice, puts it on view and shows the window. `extra`, when
+    // given, is shown under the notice's text while it is on view (the window
+    // grows by its height) and deleted with the notice; the window takes it.
+    void AddNotice(const QString& markup, QWidget* extra = nullptr);
     int noticeCount() const;
     // "%d of %d": the number of the notice on view and the number of notices.
     QString positionText() const;
@@ -70,11 +73,14 @@ private:
     void appear();
     void showCurrent();
     void dropOldestShown();
+    void removeNotice(int index);
+    void fitToCurrent();
     QToolButton* makeButton(const char* name, const QIcon& icon, const QString& tip);
 
     struct Notice
     {
         QString richText;
+        QWidget* extra = nullptr;  // a child of the window, or none
         bool shown = false;  // has been on view
     };
     QList<Notice> m_notices;  // oldest first
@@ -85,6 +91,7 @@ private:
     QPropertyAnimation* m_fade = nullptr;
     QLabel* m_position = nullptr;
     QLabel* m_text = nullptr;
+    QVBoxLayout* m_extraBox = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
 };

@@ -48,6 +48,20 @@ QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& 
                            + reason);
 }
 
+QString PriceDropNotice(const PriceDrop& drop)
+{
+    constexpr int kTitleChars = 60;
+    QString title = drop.item.title;
+    if (title.size() > kTitleChars)
+        title = title.left(kTitleChars - 1) + QChar(0x2026);
+    const QString currency = drop.item.currency.isEmpty() ? QString() : QLatin1Char(' ') + escaped(drop.item.currency);
+    return QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: ") + drop.alertName
+           + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>Was ") + escaped(drop.oldPrice)
+           + currency + QStringLiteral(", now <b>") + escaped(drop.item.countedPrice()) + currency
+           + QStringLiteral("</b><br><ahref=\"") + QString::number(drop.alertId)
+           + QStringLiteral("\">Click here to view the results</a>");
+}
+
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
 {
     return QStringLiteral("<b><FONT color=\"clMaroon\">Warning: ") + alertName

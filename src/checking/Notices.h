@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checking/FoundItems.h"
+
 #include <QString>
 
 namespace quorvel {
@@ -18,6 +20,9 @@ QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const Q
 // The error notice for a check that got no usable answer from the search
 // service, its retry included: the host it asked and why it failed.
 QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason);
+// An item seen before is cheaper now: the item, the price it fell from and
+// the new one, the alert.
+QString PriceDropNotice(const PriceDrop& drop);
 QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
 
 } // namespace quorvel

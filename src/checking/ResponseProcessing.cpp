@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
+#include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
@@ -31,7 +32,9 @@ const QString kInsertItem = QStringLiteral(
 const QString kRefreshItem = QStringLiteral(
     "UPDATE auctions SET price=:S0, bidcount=:S1, status=:S2, token=:S3 WHERE parent=:S4 AND ebayid=:S5");
 const QString kSweep = QStringLiteral("DELETE FROM auctions WHERE token<>:S0 AND parent=:S1");
-const QString kCountNew = QStringLiteral("SELECT ebayid FROM auctions WHERE status=:S0 AND parent=:S1");
+const QString kNewItems = QStringLiteral(
+    "SELECT ebayid, auctiontitle, price, buynow, sCurren, localET, itemurl, pic FROM auctions "
+    "WHERE status=:S0 AND parent=:S1 ORDER BY id");
 
 // Fills the item record from an "Item" element and converts its times.
 // False when a time cannot be read.
@@ -64,7 +67,9 @@ bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QD
     return distance && *distance < request.timeWindow;
 }
 
-void storeItem(const AuctionItem& item)
+// Stores one item; returns the price it fell from when the alert wants
+// price drops and this refresh is one.
+std::optional<QString> storeItem(const AuctionItem& item, bool priceDrops, const QDateTime& now)
 {
     SqlQuery query;
     SqlSelect(query, kFindItem, {item.parent, item.ebayid});
@@ -76,6 +81,22 @@ void storeItem(const AuctionItem& item)
     } else {
         SqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
     }
+    // An item that comes back after a sweep is new again, and still told
+    // when it came back cheaper than it first was.
+    return priceDrops ? NotePrice(item, now) : std::nullopt;
+}
+
+QList<FoundItem> readNewItems(SqlQuery& query)
+{
+    QList<FoundItem> items;
+    items.reserve(query.rowCount());
+    for (; !query.eof(); query.next()) {
+        items.append(FoundItem{query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("auctiontitle")),
+                               query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
+                               query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("localET")),
+                               query.text(QStringLiteral("itemurl")), query.text(QStringLiteral("pic"))});
+    }
+    return items;
 }
 
 // The items of the result group to be stored, read before anything is
@@ -149,24 +170,30 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         LogError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
         return false;
     }
-    for (const AuctionItem& keptItem : kept.items)
-        storeItem(keptItem);
+    const QDateTime now = session.Now();
+    QList<PriceDrop> drops;
+    for (const AuctionItem& keptItem : kept.items) {
+        if (const auto fellFrom = storeItem(keptItem, request.priceDrops, now))
+            drops.append(PriceDrop{alertName, item.parent, FoundItemOf(keptItem), *fellFrom});
+    }
     if (!kept.complete) {
         transaction.commit();
         return false;
     }
     SqlQuery query;
     SqlExec(query, kSweep, {item.token, item.parent});
-    SqlSelect(query, kCountNew, {kNew, item.parent});
-    const int newCount = query.rowCount();
+    SqlSelect(query, kNewItems, {kNew, item.parent});
+    NewItems found{alertName, item.parent, query.rowCount(), readNewItems(query)};
     if (!transaction.commit())
         return false;
 
-    if (newCount > 0) {
+    if (found.count > 0) {
         if (request.audio)
             session.PlayAlertSound();
-        session.ShowNotice(NewItemsNotice(alertName, item.parent, newCount));
+        session.ShowNewItems(found);
     }
+    for (const PriceDrop& drop : std::as_const(drops))
+        session.ShowPriceDrop(drop);
     return true;
 }
 
@@ -230,6 +257,16 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
 }
 
 } // namespace
+
+void CheckSession::ShowNewItems(const NewItems& found)
+{
+    ShowNotice(NewItemsNotice(found.alertName, found.alertId, found.count));
+}
+
+void CheckSession::ShowPriceDrop(const PriceDrop& drop)
+{
+    ShowNotice(PriceDropNotice(drop));
+}
 
 QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
                         AuctionItem& item, CheckSession& session)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checking/AuctionItem.h"
+#include "checking/FoundItems.h"
 #include "checking/SearchRequest.h"
 
 #include <QDateTime>
@@ -20,6 +21,12 @@ public:
     virtual void ShowStatus(const QString& text) = 0;
     virtual void ShowNotice(const QString& noticeText) = 0;
     virtual void PlayAlertSound() = 0;
+    // The new items of the check, after the sound. By default the new-items
+    // notice.
+    virtual void ShowNewItems(const NewItems& found);
+    // An item seen before got cheaper (alerts that ask for it). By default
+    // the price-drop notice.
+    virtual void ShowPriceDrop(const PriceDrop& drop);
     // A GET through the check's client; the answer or "ERROR".
     virtual QString FetchText(const QString& address) = 0;
     // The local clock.

@@ -17,6 +17,7 @@ struct CheckRequest
     int pageSize = kPageSize;
     QString category;       // the category sent, empty when none
     bool audio = false;     // the alert asks for its sound
+    bool priceDrops = false;  // the alert asks to be told of price drops
     bool refused = false;   // no keywords and no category: nothing is sent
 };
 

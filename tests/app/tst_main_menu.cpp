@@ -49,8 +49,9 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("Program") << QStringLiteral("mnuProgram")
                                  << QStringList{QStringLiteral("Fetch Categories"), QStringLiteral("Configure Proxy"),
-                                                QStringLiteral("Start with Windows"), QStringLiteral("-"),
-                                                QStringLiteral("Quit")};
+                                                QStringLiteral("Start with Windows"),
+                                                QStringLiteral("Notifications\u2026"), QStringLiteral("Recent notices"),
+                                                QStringLiteral("-"), QStringLiteral("Quit")};
         QTest::newRow("Search Alerts") << QStringLiteral("mnuSearchAlerts")
                                        << QStringList{QStringLiteral("Add new alert"), QStringLiteral("Save changes"),
                                                       QStringLiteral("Delete Alert"), QStringLiteral("-"),
@@ -80,11 +81,13 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QAction*>("member");
         const auto row = [](const char* name, const char* caption, QAction* member) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption) << member;
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << member;
         };
         row("actFetchCategories", "Fetch Categories", m_menu.fetchCategories);
         row("actConfigureProxy", "Configure Proxy", m_menu.configureProxy);
         row("actStartWithWindows", "Start with Windows", m_menu.startWithWindows);
+        row("actNotifications", "Notifications\u2026", m_menu.notifications);
+        row("actRecentNotices", "Recent notices", m_menu.recentNotices);
         row("actQuit", "Quit", m_menu.quit);
         row("actAddNewAlert", "Add new alert", m_menu.addNewAlert);
         row("actCheckSelectedAlert", "Check selected alert", m_menu.checkSelectedAlert);

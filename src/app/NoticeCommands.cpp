@@ -1,0 +1,157 @@
+#include "app/NoticeCommands.h"
+
+#include "app/TrayIcon.h"
+#include "base/ProgramWide.h"
+#include "checking/NoticeWindow.h"
+#include "notices/DesktopNotifier.h"
+#include "notices/Forwarder.h"
+#include "notices/NoticeItemRows.h"
+#include "notices/NoticeRouter.h"
+#include "notices/NotificationsDialog.h"
+#include "notices/RecentNotices.h"
+#include "notices/RecentNoticesWindow.h"
+#include "notices/ThumbnailLoader.h"
+#include "results/ResultsText.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kDesktopPictureSide = 128;
+
+} // namespace
+
+NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow)
+    : QObject(mainWindow), m_window(window), m_tray(tray), m_mainWindow(mainWindow)
+{
+    m_recent = new RecentNotices(this);
+    m_forwarder = new Forwarder(this);
+    m_thumbnails = new ThumbnailLoader(this);
+
+    NoticeOutlets outlets;
+    outlets.showOwn = [this](const QString& markup, const QList<FoundItem>& items) { showOwn(markup, items); };
+    outlets.showDesktop = [this](const DesktopNotice& notice) {
+        DesktopNotifier* desktop = desktopNotifier();
+        if (notice.pictureAddress.isEmpty()) {
+            desktop->notify(notice);
+            return;
+        }
+        m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
+                           [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
+    };
+    outlets.countsChanged = [this] { updateTray(); };
+    m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
+    m_router->setPageMaker([](const QString& itemId) { return ItemLink(itemId); });
+    m_router->setSettings(NoticeSettings::Load());
+
+    connect(m_forwarder, &Forwarder::failureToTell, this, [this](const QString& message) {
+        ShowNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
+                   + message.toHtmlEscaped());
+    });
+}
+
+DesktopNotifier* NoticeCommands::desktopNotifier()
+{
+    // Made on first use: a program that never tells the desktop never
+    // connects to its bus.
+    if (!m_desktop) {
+        m_desktop = new DesktopNotifier(QDBusConnection::sessionBus(), this);
+        connect(m_desktop, &DesktopNotifier::notShown, this,
+                [this](const DesktopNotice& notice) { showOwn(notice.fallbackMarkup, {}); });
+        connect(m_desktop, &DesktopNotifier::openRequested, this,
+                [this](qint32 alertId) { emit alertRequested(QString::number(alertId)); });
+    }
+    return m_desktop;
+}
+
+void NoticeCommands::ShowNotice(const QString& markup)
+{
+    m_router->showNotice(markup);
+}
+
+void NoticeCommands::ShowNewItems(const NewItems& found, const QString& markup)
+{
+    m_router->showNewItems(found, markup);
+}
+
+void NoticeCommands::ShowPriceDrop(const PriceDrop& drop, const QString& markup)
+{
+    m_router->showPriceDrop(drop, markup);
+}
+
+bool NoticeCommands::quietNow() const
+{
+    return m_router->quietNow();
+}
+
+void NoticeCommands::alertOpened(qint32 alertId)
+{
+    m_router->alertOpened(alertId);
+}
+
+void NoticeCommands::windowShown()
+{
+    m_router->tellSummaryIfDue(true);
+}
+
+void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items)
+{
+    if (items.isEmpty()) {
+        m_window.AddNotice(markup);
+        return;
+    }
+    auto* rows = new NoticeItemRows(items, m_thumbnails);
+    connect(rows, &NoticeItemRows::itemClicked, this, [](const QString& itemId) {
+        const QUrl page(ItemLink(itemId));
+        if (IsWebAddress(page))
+            QDesktopServices::openUrl(page);
+    });
+    m_window.AddNotice(markup, rows);
+}
+
+void NoticeCommands::updateTray()
+{
+    const auto& counts = m_router->counts();
+    m_tray.setToolTip(counts.tooltip(programWide.applicationTitle));
+    m_tray.showNewCount(counts.total());
+}
+
+NotificationsDialog* NoticeCommands::notificationsDialog()
+{
+    if (!m_dialog) {
+        m_dialog = new NotificationsDialog(m_mainWindow);
+        connect(m_dialog, &NotificationsDialog::settingsSaved, m_router, &NoticeRouter::setSettings);
+    }
+    return m_dialog;
+}
+
+RecentNoticesWindow* NoticeCommands::recentNoticesWindow()
+{
+    if (!m_recentWindow) {
+        m_recentWindow = new RecentNoticesWindow(*m_recent, m_mainWindow);
+        connect(m_recentWindow, &RecentNoticesWindow::anchorClicked, this, &NoticeCommands::alertRequested);
+    }
+    return m_recentWindow;
+}
+
+void NoticeCommands::showNotificationsDialog()
+{
+    NotificationsDialog* dialog = notificationsDialog();
+    dialog->setSettings(m_router->settings());
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void NoticeCommands::showRecentNotices()
+{
+    RecentNoticesWindow* window = recentNoticesWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace quorvel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "checking/FoundItems.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace quorvel {
+
+class DesktopNotifier;
+class Forwarder;
+class NoticeRouter;
+class NoticeWindow;
+class NotificationsDialog;
+class RecentNotices;
+class RecentNoticesWindow;
+class ThumbnailLoader;
+class TrayIcon;
+
+// Puts the notice parts together for the main window: the router with its
+// settings, the own notice window (rich rows included), the desktop's
+// notification service, forwarding, the tray's count, the "Notifications"
+// dialog and the "Recent notices" window.
+class NoticeCommands : public QObject
+{
+    Q_OBJECT
+public:
+    NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow);
+
+    void ShowNotice(const QString& markup);
+    // markup: the notice the check's new items or drop would show alone.
+    void ShowNewItems(const NewItems& found, const QString& markup);
+    void ShowPriceDrop(const PriceDrop& drop, const QString& markup);
+    bool quietNow() const;
+    // The user opened an alert: its share of the tray's count goes.
+    void alertOpened(qint32 alertId);
+    // The main window came into view: a summary of quiet hours is due.
+    void windowShown();
+
+    NoticeRouter* router() const { return m_router; }
+    NotificationsDialog* notificationsDialog();
+    RecentNoticesWindow* recentNoticesWindow();
+
+public slots:
+    void showNotificationsDialog();
+    void showRecentNotices();
+
+signals:
+    // A notice's link: open that alert.
+    void alertRequested(const QString& target);
+
+private:
+    void showOwn(const QString& markup, const QList<FoundItem>& items);
+    DesktopNotifier* desktopNotifier();
+    void updateTray();
+
+    NoticeWindow& m_window;
+    TrayIcon& m_tray;
+    QWidget* const m_mainWindow;
+    RecentNotices* m_recent = nullptr;
+    Forwarder* m_forwarder = nullptr;
+    ThumbnailLoader* m_thumbnails = nullptr;
+    DesktopNotifier* m_desktop = nullptr;
+    NoticeRouter* m_router = nullptr;
+    NotificationsDialog* m_dialog = nullptr;
+    RecentNoticesWindow* m_recentWindow = nullptr;
+};
+
+} // namespace quorvel

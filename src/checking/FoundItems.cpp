@@ -1,0 +1,11 @@
+#include "checking/FoundItems.h"
+
+namespace quorvel {
+
+FoundItem FoundItemOf(const AuctionItem& item)
+{
+    return FoundItem{item.ebayid, item.auctiontitle, item.price,   item.buynow,
+                     item.sCurren, item.localET,     item.itemurl, item.pic};
+}
+
+} // namespace quorvel

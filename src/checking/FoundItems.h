@@ -1,0 +1,52 @@
+#pragma once
+
+#include "checking/AuctionItem.h"
+
+#include <QList>
+#include <QString>
+
+namespace quorvel {
+
+// One stored item as a check reports it beyond its count: what a rich
+// notice, a forward and a price drop need. Texts are as the service sent
+// them, not escaped.
+struct FoundItem
+{
+    QString ebayid;
+    QString title;
+    QString price;   // current price
+    QString buynow;  // Buy It Now price; empty for a plain auction
+    QString currency;
+    QString localEndTime;
+    QString itemurl;
+    QString pic;  // stored without its "http://"
+
+    // The price a drop is measured on: the Buy It Now price of a fixed-price
+    // item, else the current price (an auction's only falls by a relisting).
+    QString countedPrice() const { return buynow.isEmpty() ? price : buynow; }
+    // The picture's web address; empty when the item has none.
+    QString pictureAddress() const { return pic.isEmpty() ? QString() : QStringLiteral("http://") + pic; }
+};
+
+FoundItem FoundItemOf(const AuctionItem& item);
+
+// The new items of one check.
+struct NewItems
+{
+    QString alertName;
+    qint32 alertId = 0;
+    int count = 0;
+    QList<FoundItem> items;  // every new item, in storing order
+};
+
+// An item already seen whose counted price fell below the lowest told so far
+// (at first, the price it was first stored with).
+struct PriceDrop
+{
+    QString alertName;
+    qint32 alertId = 0;
+    FoundItem item;
+    QString oldPrice;
+};
+
+} // namespace quorvel

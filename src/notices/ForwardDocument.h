@@ -1,0 +1,22 @@
+#pragma once
+
+#include "checking/FoundItems.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace quorvel {
+
+// The JSON document a forward sends: the alert's name and, per new item,
+// its id, title, price (the Buy It Now price of a fixed-price item), currency,
+// end time, page and picture addresses. A one-line summary rides along under
+// the names that push and chat services read ("title" and "message",
+// "text", "content"), so the same document serves them unchanged.
+//
+// pageOf makes an item's page address from its id.
+QByteArray ForwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf);
+
+// The new items "Send a test" forwards.
+NewItems TestItems();
+
+} // namespace quorvel

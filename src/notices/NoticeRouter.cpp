@@ -1,0 +1,123 @@
+#include "notices/NoticeRouter.h"
+
+#include "base/ProgramWide.h"
+#include "notices/ForwardDocument.h"
+#include "notices/Forwarder.h"
+#include "notices/RecentNotices.h"
+
+#include <chrono>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qsizetype kItemsShown = 3;
+constexpr std::chrono::seconds kQuietCheck{30};
+
+QString priceText(const FoundItem& item)
+{
+    return item.currency.isEmpty() ? item.countedPrice() : item.countedPrice() + QLatin1Char(' ') + item.currency;
+}
+
+} // namespace
+
+QString NewItemsBody(const NewItems& found)
+{
+    QStringList lines{QStringLiteral("%1 new auction(s) found.").arg(found.count)};
+    for (qsizetype i = 0; i < found.items.size() && i < kItemsShown; ++i)
+        lines << found.items.at(i).title + QStringLiteral(" \u2014 ") + priceText(found.items.at(i));
+    if (found.items.size() > kItemsShown)
+        lines << QStringLiteral("and %1 more").arg(found.items.size() - kItemsShown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+NoticeRouter::NoticeRouter(NoticeOutlets outlets, RecentNotices& recent, Forwarder& forwarder, QObject* parent)
+    : QObject(parent), m_outlets(std::move(outlets)), m_recent(recent), m_forwarder(forwarder)
+{
+    m_quietClock.setInterval(kQuietCheck);
+    connect(&m_quietClock, &QTimer::timeout, this, [this] { tellSummaryIfDue(); });
+}
+
+void NoticeRouter::setSettings(const NoticeSettings& settings)
+{
+    m_settings = settings;
+    if (m_settings.quietHours)
+        m_quietClock.start();
+    else
+        m_quietClock.stop();
+    tellSummaryIfDue();
+}
+
+bool NoticeRouter::quietNow() const
+{
+    return m_settings.quietHours && InsideQuietPeriod(m_settings.quietFrom, m_settings.quietTo, m_clock().time());
+}
+
+void NoticeRouter::showNotice(const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    if (quietNow()) {
+        m_summary.addOther();
+        return;
+    }
+    display(markup, {}, DesktopNotice{programWide.productTitle, NoticePlainText(markup), -1, {}, markup});
+}
+
+void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    m_counts.add(found.alertId, found.count);
+    if (m_outlets.countsChanged)
+        m_outlets.countsChanged();
+    if (m_settings.forwarding() && m_pageOf)
+        m_forwarder.forward(ForwardDocument(found, m_pageOf), m_settings);
+    if (quietNow()) {
+        m_summary.addNewItems(found);
+        return;
+    }
+    const QList<FoundItem> rows = m_settings.richNotice ? found.items.mid(0, kItemsShown) : QList<FoundItem>();
+    display(markup, rows,
+            DesktopNotice{QStringLiteral("New Items: ") + found.alertName, NewItemsBody(found), found.alertId,
+                          found.items.isEmpty() ? QString() : found.items.first().pictureAddress(), markup});
+}
+
+void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    if (quietNow()) {
+        m_summary.addPriceDrop(drop);
+        return;
+    }
+    const QString body = QStringLiteral("%1\nWas %2, now %3")
+                             .arg(drop.item.title, drop.oldPrice, priceText(drop.item));
+    display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
+}
+
+void NoticeRouter::alertOpened(qint32 alertId)
+{
+    m_counts.clear(alertId);
+    if (m_outlets.countsChanged)
+        m_outlets.countsChanged();
+}
+
+void NoticeRouter::tellSummaryIfDue(bool windowShown)
+{
+    if (m_summary.isEmpty() || (quietNow() && !windowShown))
+        return;
+    const QString markup = m_summary.notice();
+    m_summary.clear();
+    // Shown, not sounded: the user is there now, or the quiet is over.
+    display(markup, {}, DesktopNotice{QStringLiteral("While it was quiet"), NoticePlainText(markup), -1, {}, markup});
+}
+
+void NoticeRouter::display(const QString& markup, const QList<FoundItem>& items, const DesktopNotice& desktop)
+{
+    const bool own = m_settings.target != NoticeTarget::Desktop || !m_outlets.showDesktop;
+    const bool onDesktop = m_settings.target != NoticeTarget::OwnWindow && m_outlets.showDesktop;
+    if (own && m_outlets.showOwn)
+        m_outlets.showOwn(markup, items);
+    if (onDesktop)
+        m_outlets.showDesktop(desktop);
+}
+
+} // namespace quorvel

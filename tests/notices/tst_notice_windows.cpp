@@ -1,0 +1,252 @@
+#include "checking/NoticeWindow.h"
+#include "notices/NoticeItemRows.h"
+#include "notices/NotificationsDialog.h"
+#include "notices/RecentNotices.h"
+#include "notices/RecentNoticesWindow.h"
+#include "notices/ThumbnailLoader.h"
+
+#include "HttpTestServer.h"
+#include "TempHome.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimeEdit>
+
+using namespace quorvel;
+using quorvel::test::Answer;
+using quorvel::test::HttpTestServer;
+
+namespace {
+
+FoundItem item(const QString& id, const QString& title, const QString& pic = {})
+{
+    FoundItem found;
+    found.ebayid = id;
+    found.title = title;
+    found.price = QStringLiteral("12.50");
+    found.currency = QStringLiteral("USD");
+    found.pic = pic;
+    return found;
+}
+
+QByteArray pngOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage shownPicture(const QWidget& row)
+{
+    return row.findChild<QLabel*>(QStringLiteral("noticeItemPicture"))->pixmap().toImage();
+}
+
+} // namespace
+
+class NoticeWindowsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void richRowsShowThreeItemsAsPlainText();
+    void clickOnARowAsksForTheItem();
+    void thumbnailIsLoadedAtItsShownSize();
+    void thumbnailFailureKeepsThePlaceholder();
+    void noticeWindowGrowsForTheRowsAndDropsThem();
+    void dialogShowsAndReturnsTheSettings();
+    void sendTestReportsTheOutcome();
+    void recentNoticesListNewestFirstWithWorkingLinks();
+};
+
+void NoticeWindowsTest::richRowsShowThreeItemsAsPlainText()
+{
+    const QString longTitle = QStringLiteral("<b>Bold</b> lot of very long cables and lamps and more lamps and more cables");
+    NoticeItemRows rows({item(QStringLiteral("1"), longTitle), item(QStringLiteral("2"), QStringLiteral("Two")),
+                         item(QStringLiteral("3"), QStringLiteral("Three")), item(QStringLiteral("4"), QStringLiteral("Four"))},
+                        nullptr);
+    const auto rowWidgets = rows.findChildren<QWidget*>(QStringLiteral("noticeItem"));
+    QCOMPARE(rowWidgets.size(), NoticeItemRows::kMaxRows);
+    const auto titles = rows.findChildren<QLabel*>(QStringLiteral("noticeItemTitle"));
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(titles.first()->textFormat(), Qt::PlainText);
+    QVERIFY(titles.first()->text().startsWith(QStringLiteral("<b>Bold</b>")));  // shown as text, not markup
+    QVERIFY(titles.first()->text().endsWith(QChar(0x2026)));  // shortened to fit
+    QCOMPARE(rows.findChildren<QLabel*>(QStringLiteral("noticeItemPrice")).first()->text(), QStringLiteral("12.50 USD"));
+    // No picture: the placeholder.
+    QCOMPARE(shownPicture(*rowWidgets.first()), ThumbnailPlaceholder(NoticeItemRows::kThumbnailSide).toImage());
+}
+
+void NoticeWindowsTest::clickOnARowAsksForTheItem()
+{
+    NoticeItemRows rows({item(QStringLiteral("11"), QStringLiteral("One")), item(QStringLiteral("22"), QStringLiteral("Two"))},
+                        nullptr);
+    rows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rows));
+    QSignalSpy clicked(&rows, &NoticeItemRows::itemClicked);
+    QWidget* second = rows.findChildren<QWidget*>(QStringLiteral("noticeItem")).at(1);
+    QTest::mouseClick(second->findChild<QLabel*>(QStringLiteral("noticeItemTitle")), Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toString(), QStringLiteral("22"));
+}
+
+void NoticeWindowsTest::thumbnailIsLoadedAtItsShownSize()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::ok(pngOf(QSize(400, 200))));
+    ThumbnailLoader loader;
+    // Stored without "http://", as the program keeps pictures.
+    NoticeItemRows rows({item(QStringLiteral("1"), QStringLiteral("One"), server.host() + QStringLiteral("/p.png"))},
+                        &loader);
+    QWidget* row = rows.findChild<QWidget*>(QStringLiteral("noticeItem"));
+    // Fetched once the rows are on view.
+    rows.show();
+    QTRY_VERIFY(shownPicture(*row).size() != QSize(NoticeItemRows::kThumbnailSide, NoticeItemRows::kThumbnailSide));
+    // Decoded fitted into the square, aspect kept.
+    QCOMPARE(shownPicture(*row).size(), QSize(36, 18));
+    QCOMPARE(shownPicture(*row).pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(server.requests().first().path(), QStringLiteral("/p.png"));
+}
+
+void NoticeWindowsTest::thumbnailFailureKeepsThePlaceholder()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::ok(QByteArrayLiteral("this is no picture")));
+    ThumbnailLoader loader;
+    bool done = false;
+    QImage result(1, 1, QImage::Format_RGB32);
+    loader.load(server.url(QStringLiteral("/bad.png")), QSize(36, 36), &loader, [&](const QImage& image) {
+        result = image;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(result.isNull());
+
+    // Not a web address: refused at once, nothing fetched.
+    done = false;
+    loader.load(QStringLiteral("file:///etc/hostname"), QSize(36, 36), &loader, [&](const QImage& image) {
+        result = image;
+        done = true;
+    });
+    QVERIFY(done);
+    QVERIFY(result.isNull());
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void NoticeWindowsTest::noticeWindowGrowsForTheRowsAndDropsThem()
+{
+    NoticeWindow window;
+    window.AddNotice(QStringLiteral("plain"));
+    QCOMPARE(window.height(), NoticeWindow::kHeight);
+    auto* rows = new NoticeItemRows({item(QStringLiteral("1"), QStringLiteral("One")), item(QStringLiteral("2"), QStringLiteral("Two"))},
+                                    nullptr);
+    QPointer<QWidget> watched(rows);
+    window.AddNotice(QStringLiteral("rich"), rows);
+    QVERIFY(window.height() > NoticeWindow::kHeight + NoticeItemRows::kThumbnailSide);
+    QCOMPARE(window.width(), NoticeWindow::kWidth);
+    QVERIFY(rows->isVisible());
+    window.showPrevious();
+    QCOMPARE(window.height(), NoticeWindow::kHeight);
+    QVERIFY(!rows->isVisible());
+    window.showNext();
+    window.deleteCurrent();
+    QTRY_VERIFY(watched.isNull());
+    QCOMPARE(window.height(), NoticeWindow::kHeight);
+}
+
+void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()
+{
+    NotificationsDialog dialog;
+    // Defaults: rich on, own window, quiet hours and forwarding off.
+    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("cbRichNotice"))->isChecked());
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("cbNoticeTarget"))->currentIndex(), 0);
+    QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("cbQuietHours"))->isChecked());
+    QVERIFY(!dialog.findChild<QTimeEdit*>(QStringLiteral("teQuietFrom"))->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("btnSendTest"))->isEnabled());
+
+    NoticeSettings chosen;
+    chosen.richNotice = false;
+    chosen.target = NoticeTarget::Desktop;
+    chosen.quietHours = true;
+    chosen.quietFrom = QTime(21, 30);
+    chosen.quietTo = QTime(8, 0);
+    chosen.forwardToCommand = true;
+    chosen.forwardCommand = QStringLiteral("/bin/true");
+    chosen.forwardTimeLimitSeconds = 7;
+    dialog.setSettings(chosen);
+    QCOMPARE(dialog.settings(), chosen);
+    QVERIFY(dialog.findChild<QTimeEdit*>(QStringLiteral("teQuietFrom"))->isEnabled());
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("btnSendTest"))->isEnabled());
+
+    // OK stores them and reports them.
+    QSignalSpy saved(&dialog, &NotificationsDialog::settingsSaved);
+    dialog.findChild<QCheckBox*>(QStringLiteral("cbForwardToAddress"))->setChecked(true);
+    dialog.findChild<QLineEdit*>(QStringLiteral("edForwardAddress"))->setText(QStringLiteral(" https://push.example/t "));
+    dialog.show();
+    dialog.accept();
+    QCOMPARE(saved.count(), 1);
+    const NoticeSettings stored = NoticeSettings::Load();
+    QCOMPARE(stored.forwardAddress, QStringLiteral("https://push.example/t"));
+    QCOMPARE(stored.target, NoticeTarget::Desktop);
+    QCOMPARE(stored.quietFrom, QTime(21, 30));
+}
+
+void NoticeWindowsTest::sendTestReportsTheOutcome()
+{
+    HttpTestServer server;
+    server.enqueue(Answer::ok("ok"));
+    server.enqueue(Answer::failure(403));
+    NotificationsDialog dialog;
+    NoticeSettings settings;
+    settings.forwardToAddress = true;
+    settings.forwardAddress = server.url(QStringLiteral("/hook"));
+    dialog.setSettings(settings);
+    auto* result = dialog.findChild<QLabel*>(QStringLiteral("lbTestResult"));
+    auto* test = dialog.findChild<QPushButton*>(QStringLiteral("btnSendTest"));
+    test->click();
+    QTRY_VERIFY(result->text().contains(QStringLiteral("reached")));
+    QCOMPARE(server.requests().first().method, QByteArrayLiteral("POST"));
+    test->click();
+    QTRY_VERIFY2(result->text().contains(QStringLiteral("403")), qPrintable(result->text()));
+}
+
+void NoticeWindowsTest::recentNoticesListNewestFirstWithWorkingLinks()
+{
+    RecentNotices recent;
+    recent.add(QDateTime(QDate(2030, 1, 1), QTime(9, 0)), QStringLiteral("<b>Older</b> <ahref=\"5\">five</a>"));
+    recent.add(QDateTime(QDate(2030, 1, 1), QTime(10, 0)), QStringLiteral("Newer <ahref=\"7\">seven</a>"));
+    RecentNoticesWindow window(recent);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = window.view()->toPlainText();
+    QVERIFY(text.indexOf(QStringLiteral("Newer")) < text.indexOf(QStringLiteral("Older")));
+    QVERIFY(!text.contains(QStringLiteral("<b>")));
+
+    // The first link (the newest notice's) by keyboard, as a user may.
+    QSignalSpy clicked(&window, &RecentNoticesWindow::anchorClicked);
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_Tab);
+    QTest::keyClick(window.view(), Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toString(), QStringLiteral("7"));
+
+    // A notice arriving while it is open shows at once.
+    recent.add(QDateTime(QDate(2030, 1, 1), QTime(11, 0)), QStringLiteral("Newest"));
+    const QString updated = window.view()->toPlainText();
+    QVERIFY(updated.contains(QStringLiteral("Newest")));
+    QVERIFY(updated.indexOf(QStringLiteral("Newest")) < updated.indexOf(QStringLiteral("Newer")));
+}
+
+QUORVEL_TEST_GUI_MAIN(NoticeWindowsTest)
+#include "tst_notice_windows.moc"

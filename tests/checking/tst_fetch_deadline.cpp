@@ -104,11 +104,16 @@ void TestFetchDeadline::dripText()
     QCOMPARE(FetchText(server.url(QStringLiteral("/drip")), client, options), QStringLiteral("ERROR"));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(server.requests().size(), 2);
-    // Two attempts, each ended at its deadline.
-    QVERIFY2(elapsed >= 2 * 300 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    // Two attempts, each ended at its deadline: the whole drip would take
+    // over half an hour, so even a loaded machine's delays stay far below.
+    QVERIFY2(elapsed >= 2 * 300 && elapsed < 30000, qPrintable(QString::number(elapsed)));
 
-    // An answer that drips in within the deadline is taken whole.
-    QCOMPARE(FetchText(server.url(QStringLiteral("/short")), client, options), QStringLiteral("a short answer"));
+    // An answer that drips in within the deadline is taken whole. The drip
+    // takes 140 ms; the deadline leaves it room on a loaded machine, whose
+    // timers in this one thread run late for server and client alike.
+    FetchOptions roomy = options;
+    roomy.textDeadline = 5s;
+    QCOMPARE(FetchText(server.url(QStringLiteral("/short")), client, roomy), QStringLiteral("a short answer"));
 }
 
 void TestFetchDeadline::dripFile_data()

@@ -1,8 +1,8 @@
 // The bridge against a hostile marketplace. An answer that never ends:
 // each call stops reading at its cap as the bytes arrive, whatever the
-// status, and fails with a reason; the bytes are counted where they leave
-// the server, so the counts bound what the bridge read and held. Numbers
-// past every sane limit: the answer the program gets stays readable.
+// status, and fails with a reason; the bytes are counted where the process
+// reads them from its sockets, up to the moment the call ends. Numbers past
+// every sane limit: the answer the program gets stays readable.
 #include "BrowseMarketplace.h"
 #include "BrowseStandIn.h"
 #include "EndlessHttpServer.h"
@@ -11,6 +11,7 @@
 #include "TempHome.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QTest>
 
 #include <optional>
@@ -26,13 +27,28 @@ const QString kClientSecret = QStringLiteral("PRD-0123456789abcdef-secret");
 constexpr qint64 kCap = 1LL << 20;
 // The token answer's own cap in the bridge.
 constexpr qint64 kTokenCap = 64 * 1024;
-// What may still sit in the two sockets' buffers and the reply's own
-// buffer when the bridge stops; the server has counted it as sent. On a
-// loaded machine the client's socket buffer alone grows to several MB.
-constexpr qint64 kInFlight = 16LL << 20;
+// Qt's network thread reads from its socket whatever has arrived, ahead of
+// the reply's own bound, until the bridge's stop reaches it: megabytes on a
+// loaded machine. A call that never stopped would read the server's limit.
+constexpr qint64 kReadAhead = 16LL << 20;
 // Far beyond every cap here: a call that does not stop in time reaches it.
 constexpr qint64 kServerLimit = 512LL << 20;
 constexpr int kCallTimeoutMs = 120000;
+
+// Bytes this process has read through system calls so far, its sockets'
+// among them. What the server counts as sent cannot serve: the kernel takes
+// up to its receive buffer's limit (tens of MB) on the reader's behalf.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.read(4096).split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -131,9 +147,15 @@ private slots:
         settings.credentials = {kClientId, kClientSecret};
         settings.timeoutMs = kCallTimeoutMs;
         BrowseClient client(settings, [] { return FixedNow(); });
+        const qint64 readBefore = BytesReadByThisProcess();
+        QVERIFY2(readBefore >= 0, "no read count in /proc/self/io");
         std::optional<CallResult> result;
+        qint64 readUntilTheEnd = -1;
         client.get(QStringLiteral("search"), QStringLiteral("/buy/browse/v1/item_summary/search?q=phone"), {}, kCap,
-                   [&](const CallResult& answer) { result = answer; });
+                   [&](const CallResult& answer) {
+                       readUntilTheEnd = BytesReadByThisProcess() - readBefore;
+                       result = answer;
+                   });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kCallTimeoutMs);
         QTRY_COMPARE(endless.openConnections(), 0);
 
@@ -141,9 +163,9 @@ private slots:
         QCOMPARE(result->status, 0);
         QVERIFY(result->body.isEmpty());
         QCOMPARE(endless.requests(), 1);
-        const qint64 bound = cap + kInFlight;
-        QVERIFY2(endless.bytesSent() <= bound,
-                 qPrintable(QStringLiteral("%1 bytes sent, at most %2 expected").arg(endless.bytesSent()).arg(bound)));
+        const qint64 bound = cap + kReadAhead;
+        QVERIFY2(readUntilTheEnd <= bound,
+                 qPrintable(QStringLiteral("%1 bytes read, at most %2 expected").arg(readUntilTheEnd).arg(bound)));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -9,32 +10,73 @@
 
 namespace quorvel {
 
-int TrimCodePages(const QString& fileNamePart)
-{
 #ifdef Q_OS_LINUX
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly) || fileNamePart.isEmpty())
-        return 0;
-    // A line: "start-end perms offset dev inode path"; the list is a few
-    // hundred lines, read whole before any mapping changes.
-    constexpr qint64 kMapsCap = 4 * 1024 * 1024;
-    const QByteArray text = maps.read(kMapsCap);
-    const QByteArray part = fileNamePart.toLocal8Bit();
-    int trimmed = 0;
+namespace {
+
+struct Mapping
+{
+    quintptr start = 0;
+    quintptr end = 0;
+    bool readOnlyPrivate = false;  // "r-xp" or "r--p"
+    bool named = false;
+    // Kilobytes of pages copied away from the file (written); -1 unknown.
+    qint64 changedKb = -1;
+};
+
+// The mappings of this process from /proc/self/smaps: per mapping a line
+// "start-end perms offset dev inode path", then lines "Field: value kB".
+std::vector<Mapping> readMappings(const QByteArray& fileNamePart)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    // Some thousand mappings of a few hundred bytes each; read whole before
+    // any mapping changes.
+    constexpr qint64 kSmapsCap = 32 * 1024 * 1024;
+    const QByteArray text = smaps.read(kSmapsCap);
+    std::vector<Mapping> mappings;
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields.at(1) != "r-xp" || !fields.at(5).contains(part))
+        if (fields.constFirst().endsWith(':')) {
+            if (!mappings.empty() && fields.constFirst() == "Anonymous:") {
+                bool ok = false;
+                const qint64 kb = fields.value(1).toLongLong(&ok);
+                mappings.back().changedKb = ok ? kb : -1;
+            }
+            continue;
+        }
+        if (fields.size() < 5)
             continue;
         const QList<QByteArray> range = fields.at(0).split('-');
         bool startOk = false;
         bool endOk = false;
-        const quintptr start = range.value(0).toULongLong(&startOk, 16);
-        const quintptr end = range.value(1).toULongLong(&endOk, 16);
-        if (!startOk || !endOk || end <= start)
+        Mapping mapping;
+        mapping.start = range.value(0).toULongLong(&startOk, 16);
+        mapping.end = range.value(1).toULongLong(&endOk, 16);
+        if (!startOk || !endOk || mapping.end <= mapping.start)
             continue;
-        // Private code is never written, so dropping it loses nothing: the
-        // next run of it reads the same bytes from the file again.
-        if (madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
+        mapping.readOnlyPrivate = fields.at(1) == "r-xp" || fields.at(1) == "r--p";
+        mapping.named = fields.size() >= 6 && fields.at(5).contains(fileNamePart);
+        mappings.push_back(mapping);
+    }
+    return mappings;
+}
+
+} // namespace
+#endif
+
+int TrimCodePages(const QString& fileNamePart)
+{
+#ifdef Q_OS_LINUX
+    if (fileNamePart.isEmpty())
+        return 0;
+    int trimmed = 0;
+    for (const Mapping& mapping : readMappings(fileNamePart.toLocal8Bit())) {
+        // Not writable now and no page copied for a write: every resident
+        // page is the file's own, and reads back the same.
+        if (!mapping.named || !mapping.readOnlyPrivate || mapping.changedKb != 0)
+            continue;
+        if (madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED) == 0)
             ++trimmed;
     }
     return trimmed;

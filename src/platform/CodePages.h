@@ -4,11 +4,13 @@
 
 namespace quorvel {
 
-// Lets go of the resident pages of this process's program-code mappings of
-// every file whose path contains `fileNamePart`, as the system does to an
-// idle program when memory runs short: the code stays mapped and comes back
-// from the file (or the file cache) as it runs again. Only mappings that are
-// executable and not writable are touched, so no changed page is lost.
+// Lets go of the resident pages of this process's mappings of every file
+// whose path contains `fileNamePart` that hold only what the file holds: its
+// program code and the read-only tables the loader left unchanged. This is
+// what the system does to an idle program when memory runs short: the pages
+// stay mapped and come back from the file (or the file cache) when read
+// again. A mapping with any page changed since it was mapped (relocated
+// tables, data) is left alone, so nothing is lost.
 // Returns the number of mappings trimmed; 0 where the system offers no way.
 int TrimCodePages(const QString& fileNamePart);
 

@@ -70,12 +70,22 @@ class TestCodePages : public QObject
 {
     Q_OBJECT
 private slots:
+    void trimsOnlyTheNamedCodeAndKeepsItsBytes_data();
     void trimsOnlyTheNamedCodeAndKeepsItsBytes();
     void leavesWritableMappingsAlone();
+    void leavesChangedReadOnlyTablesAlone();
 };
+
+void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes_data()
+{
+    QTest::addColumn<int>("protection");
+    QTest::newRow("code") << int(PROT_READ | PROT_EXEC);
+    QTest::newRow("read-only table") << int(PROT_READ);
+}
 
 void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
 {
+    QFETCH(int, protection);
     QTemporaryDir folder;
     const QString named = folder.filePath(QStringLiteral("libEngineStandIn.so"));
     const QString other = folder.filePath(QStringLiteral("libOther.so"));
@@ -84,8 +94,8 @@ void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(pattern()), kFileSize);
     }
-    const CodeMapping code(named, PROT_READ | PROT_EXEC);
-    const CodeMapping otherCode(other, PROT_READ | PROT_EXEC);
+    const CodeMapping code(named, protection);
+    const CodeMapping otherCode(other, protection);
     QVERIFY(code.address && otherCode.address);
     QCOMPARE(code.contents(), pattern());
     QCOMPARE(otherCode.contents(), pattern());
@@ -115,6 +125,25 @@ void TestCodePages::leavesWritableMappingsAlone()
     QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
     QCOMPARE(data.address[0], char(0x5a));
     QCOMPARE(TrimCodePages(QString()), 0);
+}
+
+void TestCodePages::leavesChangedReadOnlyTablesAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("libEngineStandIn.so"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pattern()), kFileSize);
+    file.close();
+    // As the loader treats a library's relocated tables: written once, then
+    // made read-only. Their pages are no longer the file's.
+    const CodeMapping table(path, PROT_READ | PROT_WRITE);
+    QVERIFY(table.address);
+    table.address[4096] = char(0x5a);
+    QCOMPARE(mprotect(table.address, size_t(kFileSize), PROT_READ), 0);
+    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
+    QCOMPARE(table.address[4096], char(0x5a));
+    QVERIFY(residentKb(table.address) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCodePages)

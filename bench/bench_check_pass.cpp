@@ -155,7 +155,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no alert list of %d rows\n", kAlerts);
         return 1;
     }
-    LongestStallDuring(2000);
+    // Start-up, the web engine's warm-up included, is over long before the
+    // first pass of a real run.
+    LongestStallDuring(4000);
 
     const PassFigures plain = runRounds(*list, *schedulerTimer);
 

@@ -1,7 +1,8 @@
 // Measures LoadResults of an alert holding 5,000 stored results (100,000
-// rows in all) in the results panel shown on its page tab: the time on the
-// UI thread from the call until the grid is filled and the page handed to
-// the view, and the longest stretch of the UI thread while the page renders.
+// rows in all) in the results panel shown on its page tab: the time from the
+// call until the grid is filled and the page handed to the view, the UI
+// thread's processor time meanwhile (the rows are read beside it), and the
+// longest stretch of the UI thread until the page has loaded.
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "TempHome.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace quorvel;
@@ -58,18 +60,26 @@ int main(int argc, char** argv)
     std::vector<double> cpuRounds;
     std::vector<double> stallRounds;
     for (int round = 0; round < kRounds; ++round) {
+        std::unique_ptr<QSignalSpy> loaded;
         QElapsedTimer clock;
+        double loadMs = -1;
+        double cpuMs = -1;
         const double cpuBefore = ThreadCpuMs();
+        const QMetaObject::Connection watch = QObject::connect(panel, &ResultsPanel::resultsShown, [&] {
+            loadMs = double(clock.nsecsElapsed()) / 1e6;
+            cpuMs = ThreadCpuMs() - cpuBefore;
+            // The page was handed to the view just now; it loads later.
+            loaded = std::make_unique<QSignalSpy>(panel->pageView(), &QWebEngineView::loadFinished);
+        });
         clock.start();
         panel->LoadResults(QString::number(kAlert), kAllAuctions, 6, QStringLiteral("Phone cases"));
-        const double loadMs = double(clock.nsecsElapsed()) / 1e6;
-        const double cpuMs = ThreadCpuMs() - cpuBefore;
-        QSignalSpy loaded(panel->pageView(), &QWebEngineView::loadFinished);
-        const double stallMs = LongestStallUntil([&] { return !loaded.isEmpty(); }, kRenderWaitMs);
+        const double stallMs = LongestStallUntil([&] { return loaded && !loaded->isEmpty(); }, kRenderWaitMs);
+        QObject::disconnect(watch);
         // What follows the load event: layout and paint of the rows in view.
         const double afterMs = LongestStallDuring(1000);
-        std::printf("round %d: load %.1f ms (CPU %.1f ms), longest stall while rendering %.1f ms, after %.1f ms\n", round,
-                    loadMs, cpuMs, stallMs, afterMs);
+        std::printf("round %d: shown after %.1f ms (UI thread CPU %.1f ms), longest stall until the page loaded "
+                    "%.1f ms, after %.1f ms\n",
+                    round, loadMs, cpuMs, stallMs, afterMs);
         // The first load also starts the web engine; it is reported apart.
         if (round == 0) {
             PrintFigure("results load, first (starts the web engine)", loadMs, "ms");
@@ -82,7 +92,7 @@ int main(int argc, char** argv)
     std::printf("alert rows: %d, rows in all: %d, rounds: %d\n", kAlertRows, kAlertRows * (kOtherAlerts + 1),
                 kRounds);
     PrintFigure("results load, 5,000 rows (median)", Median(loadRounds), "ms", "<= 150");
-    PrintFigure("results load, 5,000 rows, CPU time (median)", Median(cpuRounds), "ms", "<= 150");
+    PrintFigure("results load, 5,000 rows, UI thread CPU (median)", Median(cpuRounds), "ms", "<= 150");
     PrintFigure("longest UI stall while the page renders (median)", Median(stallRounds), "ms", "<= 50");
     Database::Close();
     return 0;

@@ -23,6 +23,7 @@
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
+#include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
@@ -262,6 +263,11 @@ void MainWindow::ShowAtStart()
         KeepMinimizedThroughRecreation(this);
     }
     // With a tray the window starts hidden; the tray icon brings it back.
+
+    // The page's tab is in front from the start: its engine gets ready
+    // before the first alert is opened.
+    if (WebEnginePrepared())
+        m_resultsPanel->WarmUpWebEngineWhenShown();
 }
 
 void MainWindow::ShowMainWindow()

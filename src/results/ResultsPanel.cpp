@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "results/ResultsCsv.h"
 #include "results/ResultsGrid.h"
+#include "results/ResultsLoader.h"
 #include "results/ResultsPage.h"
 #include "results/ResultsText.h"
 
@@ -34,18 +35,22 @@ constexpr int kHeaderMargin = 4;
 // A page out of sight this long (the window in the tray, the table in
 // front) is taken to stay away a while, not just to be passed over.
 constexpr int kReleaseAfterHiddenMs = 30000;
+// The engine's first start holds the window a fifth of a second; done this
+// long after the window came up, it falls before the user's first click
+// rather than inside it.
+constexpr int kWarmUpAfterShownMs = 2000;
 
-// What the engine's pages freed goes back to the system rather than staying
-// with the allocator for a page that may not come for days, and so does the
-// engine's resident code, as an idle program's would under memory pressure.
+// What the engine freed goes back to the system rather than staying with the
+// allocator for a page that may not come for days, and so does the engine
+// library's resident code, as an idle program's would under memory pressure.
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-    // What stays is the engine's code the window side ran for the page,
-    // tens of megabytes; it comes back from the library file when a page is
-    // shown again.
+    // What stays is the code the window side ran and the tables the loader
+    // read, tens of megabytes; they come back from the library file when a
+    // page is shown again.
     TrimCodePages(QStringLiteral("libQt6WebEngineCore"));
 }
 
@@ -67,6 +72,7 @@ ResultsPanel::ResultsPanel(QWidget* parent)
       m_templateFolder(ProgramDataFolder(programWide.templateFile)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
+    m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
     // The strip holds one line: the left text's closing line break would
     // otherwise leave an empty line between the header and the tabs.
     auto* header = new QWidget(this);
@@ -105,6 +111,10 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_releaseDelay->setSingleShot(true);
     m_releaseDelay->setInterval(kReleaseAfterHiddenMs);
     connect(m_releaseDelay, &QTimer::timeout, this, &ResultsPanel::releaseWebEngine);
+    m_warmUpDelay = new QTimer(this);
+    m_warmUpDelay->setSingleShot(true);
+    m_warmUpDelay->setInterval(kWarmUpAfterShownMs);
+    connect(m_warmUpDelay, &QTimer::timeout, this, &ResultsPanel::warmUpIfOnScreen);
     m_pageStack->installEventFilter(this);
 
     connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);
@@ -117,13 +127,50 @@ ResultsPanel::~ResultsPanel()
     delete m_browser;
 }
 
+bool ResultsPanel::windowOnScreen() const
+{
+    return window()->isVisible() && !window()->isMinimized();
+}
+
+void ResultsPanel::WarmUpWebEngineWhenShown()
+{
+    if (m_profile)
+        return;
+    m_warmUpWindow = window();
+    m_warmUpWindow->installEventFilter(this);
+    if (windowOnScreen())
+        m_warmUpDelay->start();
+}
+
+void ResultsPanel::warmUpIfOnScreen()
+{
+    // A window started in the tray may stay there for weeks: the engine
+    // waits until it is shown.
+    if (!windowOnScreen())
+        return;
+    startProfile();
+    // Most of what the start touched waits unused until a page is shown.
+    QTimer::singleShot(0, this, [] { returnFreedMemory(); });
+}
+
+void ResultsPanel::startProfile()
+{
+    if (m_profile)
+        return;
+    if (m_warmUpWindow)
+        m_warmUpWindow->removeEventFilter(this);
+    m_warmUpWindow = nullptr;
+    m_warmUpDelay->stop();
+    // An off-the-record profile: the view keeps no cookies or cache on disk.
+    // Making the first one starts the engine's own threads and services.
+    m_profile = new QWebEngineProfile(this);
+}
+
 void ResultsPanel::startWebEngine()
 {
     if (m_browser)
         return;
-    // An off-the-record profile: the view keeps no cookies or cache on disk.
-    if (!m_profile)
-        m_profile = new QWebEngineProfile(this);
+    startProfile();
     m_browser = new QWebEngineView(m_pageStack);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
@@ -165,8 +212,20 @@ void ResultsPanel::setReleaseDelay(int ms)
     m_releaseDelay->setInterval(ms);
 }
 
+void ResultsPanel::setWarmUpDelay(int ms)
+{
+    m_warmUpDelay->setInterval(ms);
+}
+
 bool ResultsPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_warmUpWindow
+        && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) {
+        if (windowOnScreen())
+            m_warmUpDelay->start();
+        else
+            m_warmUpDelay->stop();
+    }
     if (watched == m_pageStack) {
         if (event->type() == QEvent::Show)
             bringPageIntoView();
@@ -185,6 +244,7 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
 
 void ResultsPanel::ResetResults()
 {
+    m_loader->cancel();
     m_shownRows.clear();
     m_pageAddress.clear();
     m_pageInView = false;
@@ -209,42 +269,51 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
                                const QString& alertName)
 {
     QUORVEL_LOG_SCOPE(lcResults);
-    ResetResults();
-
     const QString templatePath = m_templateFolder + programWide.templateFile;
-    const std::optional<QString> templateText =
+    std::optional<QString> templateText =
         QFileInfo::exists(templatePath) ? ReadTemplateFile(templatePath) : std::nullopt;
     if (!templateText) {
+        ResetResults();
         LogError(lcResults, QStringLiteral("No results template at ") + templatePath);
         QMessageBox::critical(this, programWide.productTitle,
                               QStringLiteral("Unable to locate template file, reinstall!"));
         return;
     }
-
-    const bool buyItNow = searchType == kBuyItNow;
-    m_grid->setElapsedHeader(buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
-    const std::vector<ResultRow> rows =
-        LoadKeptResults(alertId.toInt(), buyItNow, TimeWindowSeconds(timeWindow), m_clock());
-    m_grid->showRows(rows);
-    m_shownRows = rows;
-    showPage(*templateText, rows);
-    setLabels(alertName, int(rows.size()));
+    // What is on view stays until the new results replace it: a window that
+    // empties and fills again at every step down the alert list flickers.
+    ResultsRequest request;
+    request.alertId = alertId.toInt();
+    request.alertName = alertName;
+    request.buyItNow = searchType == kBuyItNow;
+    request.window = TimeWindowSeconds(timeWindow);
+    request.now = m_clock();
+    request.templateText = std::move(*templateText);
+    request.pagePath = programWide.dataFolder + kPageFileName;
+    m_loader->request(std::move(request));
 }
 
-void ResultsPanel::showPage(const QString& templateText, const std::vector<ResultRow>& rows)
+void ResultsPanel::showLoaded(LoadedResults loaded)
 {
-    const QString path = programWide.dataFolder + kPageFileName;
-    QString error;
-    if (!WriteResultsPage(path, BuildResultsPage(templateText, rows), &error)) {
+    m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
+    m_grid->showRows(loaded.rows);
+    m_shownRows = std::move(loaded.rows);
+    if (loaded.pageWritten) {
+        m_pageAddress = QUrl::fromLocalFile(loaded.request.pagePath);
+        m_pageInView = false;
+        // Drawn only once it can be seen: a page of thousands of rows costs
+        // the engine hundreds of megabytes, for nothing while the table is in
+        // front.
+        if (m_pageStack->isVisible())
+            bringPageIntoView();
+    } else {
         // The grid has the results; the tab stays empty.
-        LogError(lcResults, QStringLiteral("Cannot write the results page: ") + error);
-        return;
+        LogError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
+        m_pageAddress.clear();
+        m_pageInView = false;
+        m_pageStack->setCurrentWidget(m_emptyPage);
     }
-    m_pageAddress = QUrl::fromLocalFile(path);
-    // Drawn only once it can be seen: a page of thousands of rows costs the
-    // engine hundreds of megabytes, for nothing while the table is in front.
-    if (m_pageStack->isVisible())
-        bringPageIntoView();
+    setLabels(loaded.request.alertName, int(m_shownRows.size()));
+    emit resultsShown();
 }
 
 void ResultsPanel::setLabels(const QString& alertName, int count)

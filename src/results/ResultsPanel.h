@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -21,15 +22,18 @@ class QWebEngineView;
 namespace quorvel {
 
 class ResultsGrid;
+class ResultsLoader;
+struct LoadedResults;
 
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
 // " Text + Image View " (WebBrowser1) showing the open alert's results.
 //
 // The web engine (its profile, page and view) costs tens of megabytes in
-// processes of its own, so it starts only when a results page is first
-// shown with its tab in front; until then, and after a reset, the tab shows
-// an empty page. When the page stays out of sight for a while (the window in
+// processes of its own, so a page and its renderer start only when a results
+// page is first shown with its tab in front; until then, and after a reset,
+// the tab shows an empty page. The engine's shared part may start earlier,
+// while the user has not yet asked for anything (WarmUpWebEngineWhenShown). When the page stays out of sight for a while (the window in
 // the tray, the table in front), the view and its page are let go, which
 // ends the engine's renderer process; the page comes back from its file when
 // it can be seen again.
@@ -42,13 +46,19 @@ public:
 
     // Empties the grid, its header and the results page on view.
     void ResetResults();
-    // Shows the results of alert alertId. searchType and timeWindow are the
-    // editor's current list positions (cbSearchType, cbStartedWithin); the
-    // alert name is read from the window's label lbAlertname.
+    // Shows the results of alert alertId once they are read, which happens
+    // beside the window's work; resultsShown tells when. searchType and
+    // timeWindow are the editor's current list positions (cbSearchType,
+    // cbStartedWithin); the alert name is read from the window's label
+    // lbAlertname.
     void LoadResults(const QString& alertId, int searchType, int timeWindow);
     // The same with the alert name given.
     void LoadResults(const QString& alertId, int searchType, int timeWindow,
                      const QString& alertName);
+    // Starts the web engine's shared part (no page, no renderer) once the
+    // window has been on screen a moment, so that the first page shown
+    // does not wait for it; never while the window is hidden or minimised.
+    void WarmUpWebEngineWhenShown();
     // Brings " Text + Image View " to the front.
     void showPageTab();
     // The results shown, as CSV records in the grid's current order, headed by
@@ -64,8 +74,14 @@ public:
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
     // How long the page stays out of sight before its engine is let go.
     void setReleaseDelay(int ms);
+    // How long the window is on screen before the engine warms up.
+    void setWarmUpDelay(int ms);
     // The clock the time windows are measured with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+signals:
+    // The results of the last LoadResults are on view.
+    void resultsShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,7 +89,10 @@ protected:
 private:
     void setLabels(const QString& alertName, int count);
     void openItemLink(const QString& itemId);
-    void showPage(const QString& templateText, const std::vector<ResultRow>& rows);
+    void showLoaded(LoadedResults loaded);
+    bool windowOnScreen() const;
+    void warmUpIfOnScreen();
+    void startProfile();
     void startWebEngine();
     void releaseWebEngine();
     // Shows the page on view in the web view, starting the engine if needed.
@@ -89,6 +108,10 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     ResultsWebPage* m_page = nullptr;
     QTimer* m_releaseDelay = nullptr;
+    ResultsLoader* m_loader = nullptr;
+    QTimer* m_warmUpDelay = nullptr;
+    // The window watched for being shown until the engine is warmed up.
+    QPointer<QWidget> m_warmUpWindow;
     // The page file on view, to show again after a release; empty when none.
     QUrl m_pageAddress;
     // Whether the view holds that page as last written.

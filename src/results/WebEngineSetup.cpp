@@ -12,6 +12,7 @@ namespace {
 
 const char kEngineSwitchesVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 const char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+bool s_prepared = false;
 
 // Ours go after any a user or a test gave.
 void addEngineSwitch(const QByteArray& engineSwitch)
@@ -28,6 +29,7 @@ void addEngineSwitch(const QByteArray& engineSwitch)
 
 void PrepareWebEngine()
 {
+    s_prepared = true;
     // The view draws through the software scene graph, which makes the
     // engine composite in software too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -56,6 +58,11 @@ void PrepareWebEngine()
     // with no page at all. Renderers then start on their own.
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         addEngineSwitch("--no-zygote");
+}
+
+bool WebEnginePrepared()
+{
+    return s_prepared;
 }
 
 } // namespace quorvel

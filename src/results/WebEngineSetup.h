@@ -12,4 +12,8 @@ namespace quorvel {
 // The renderer keeps its sandbox wherever the engine can run one.
 void PrepareWebEngine();
 
+// Whether PrepareWebEngine ran in this process: the engine must not start
+// otherwise.
+bool WebEnginePrepared();
+
 } // namespace quorvel

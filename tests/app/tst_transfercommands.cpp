@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "checking/LocalTime.h"
 #include "platform/Folders.h"
+#include "results/ResultsPanel.h"
 #include "storage/Sql.h"
 
 #include <QAbstractItemView>
@@ -119,7 +120,9 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
     addResult(id, QStringLiteral("111"), QStringLiteral(" =1+2"), 10, QString(),
               QStringLiteral("2026-12-15T08:00:00.000Z"), QStringLiteral("2026-12-16T00:10:00.000Z"));
     m_form->alertsPane()->LoadAlertList();
+    QSignalSpy shown(m_form->resultsPanel(), &ResultsPanel::resultsShown);
     m_form->alertsPane()->OpenAlert(QString::number(id));
+    QVERIFY(shown.wait(10000));
 
     QString suggested;
     const QString path = m_files.filePath(QStringLiteral("plates.csv"));

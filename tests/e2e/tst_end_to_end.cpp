@@ -288,8 +288,9 @@ private slots:
         QCOMPARE(WithStatus(rows, QStringLiteral("new")), Keys(rows));
         m_firstCheckIds = Keys(rows);
 
+        // The results are read again beside the window's work.
+        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(rows));
         const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
-        QCOMPARE(grid.ids, Keys(rows));
         QCOMPARE(grid.marked, Keys(rows));
 
         NoticeWindow* notices = m_form->noticeWindow();
@@ -319,8 +320,8 @@ private slots:
         QCOMPARE(WithStatus(rows, QStringLiteral("seen")), Keys(rows) & m_firstCheckIds);
         QCOMPARE(int(fresh.size() + WithStatus(rows, QStringLiteral("seen")).size()), int(rows.size()));
 
+        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(rows));
         const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
-        QCOMPARE(grid.ids, Keys(rows));
         QCOMPARE(grid.marked, fresh);
 
         const Notices seen = ReadNotices(m_form->noticeWindow());
@@ -352,7 +353,7 @@ private slots:
         QCOMPARE(Child<QLabel>("lbAlertID")->text(), QString::number(m_alertId));
         QCOMPARE(Child<QLineEdit>("edName")->text(), kAlertName);
         QCOMPARE(Child<QLineEdit>("edKeywords")->text(), kKeywords);
-        QCOMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(StoredRows(m_alertId)));
+        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(StoredRows(m_alertId)));
         ExpectNoMessages();
     }
 

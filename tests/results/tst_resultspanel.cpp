@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::LocalTimeText;
@@ -52,6 +55,17 @@ StoredResult result(const QString& id, int endOffset, const QString& price = QSt
     return stored;
 }
 
+// Loads alert 1's results into the panel and waits until they are on view.
+bool loadShown(ResultsPanel* panel, int searchType, int timeWindow, const std::optional<QString>& alertName)
+{
+    QSignalSpy shown(panel, &ResultsPanel::resultsShown);
+    if (alertName)
+        panel->LoadResults(QStringLiteral("1"), searchType, timeWindow, *alertName);
+    else
+        panel->LoadResults(QStringLiteral("1"), searchType, timeWindow);
+    return shown.wait(10000) && shown.size() == 1;
+}
+
 } // namespace
 
 class TestResultsPanel : public QObject
@@ -82,6 +96,9 @@ private slots:
     void hiddenWindowReleasesThePageEngine();
     void briefHideKeepsThePage();
     void pageResetWhileReleasedStaysEmpty();
+    void quickLoadsShowOnlyTheLast();
+    void resetDropsALoadUnderWay();
+    void engineWarmsUpOnlyOnScreen();
 
 private:
     QTableView* grid() const { return m_panel->findChild<QTableView*>(QStringLiteral("sgResults")); }
@@ -254,7 +271,7 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
     QVERIFY(insert({result(QStringLiteral("101"), 299), result(QStringLiteral("102"), 300),
                     result(QStringLiteral("103"), -30), gbp}));
 
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 0, QStringLiteral("Pens"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 0, QStringLiteral("Pens")));
 
     QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Ending "));
     // Sorted by distance, nearest first; 102 lies on the window's edge.
@@ -292,7 +309,7 @@ void TestResultsPanel::buyItNowVariant()
     tooOld.localST = LocalTimeText(kNow.addSecs(-600));
     QVERIFY(insert({listed, auctionOnly, tooOld}));
 
-    m_panel->LoadResults(QStringLiteral("1"), kBuyItNow, 1, QStringLiteral("Lots"));
+    QVERIFY(loadShown(m_panel, kBuyItNow, 1, QStringLiteral("Lots")));
 
     QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Started "));
     QCOMPARE(column(ResultsModel::kItemId), QStringList{"201"});
@@ -304,12 +321,12 @@ void TestResultsPanel::buyItNowVariant()
 void TestResultsPanel::nothingInsideTheWindow()
 {
     QVERIFY(insert({result(QStringLiteral("301"), 4000), result(QStringLiteral("302"), -4000)}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 3, QStringLiteral("Empty"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 3, QStringLiteral("Empty")));
     QCOMPARE(rowCount(), 1);
     QCOMPARE(cell(0, ResultsModel::kItemId), QString());
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(0));
     // Stored for the alert but outside the window: the count is of shown rows.
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Empty"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Empty")));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(2));
 }
 
@@ -319,7 +336,7 @@ void TestResultsPanel::emptyItemIdRowIsOverwritten()
     noId.status = QStringLiteral("new");
     QVERIFY(insert({result(QStringLiteral("401"), 20), noId, result(QStringLiteral("403"), 30)}));
 
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Ids"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Ids")));
 
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"401", "403"}));
     // The row shows 403 and 403's state: not new.
@@ -347,7 +364,7 @@ void TestResultsPanel::highlightFollowsItsRow()
     StoredResult upperCase = result(QStringLiteral("503"), 10, QStringLiteral("9.00"));
     upperCase.status = QStringLiteral("NEW");
     QVERIFY(insert({result(QStringLiteral("501"), 40, QStringLiteral("5.00")), fresh, upperCase}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("New"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("New")));
 
     for (const bool again : {false, true}) {
         clickHeader(sortSection);
@@ -374,7 +391,7 @@ void TestResultsPanel::headerClickSortsNumbersAsNumbers()
     withBuyNow.buynow = QStringLiteral("9.99");
     QVERIFY(insert({result(QStringLiteral("1000"), 30, QStringLiteral("9.50")), pounds, withBuyNow,
                     result(QStringLiteral("200"), 40, QStringLiteral("10.00"))}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Numbers"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Numbers")));
     auto* sg = qobject_cast<ResultsGrid*>(grid());
 
     clickHeader(ResultsModel::kPrice);
@@ -400,7 +417,7 @@ void TestResultsPanel::endingColumnSortsThroughTimer4()
     QVERIFY(insert({result(QStringLiteral("601"), 7200, QStringLiteral("3")),
                     result(QStringLiteral("602"), 59, QStringLiteral("1")),
                     result(QStringLiteral("603"), 600, QStringLiteral("2"))}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Times"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Times")));
     auto* timer = m_panel->findChild<QTimer*>(QStringLiteral("Timer4"));
     QVERIFY(timer);
     QVERIFY(timer->isSingleShot());
@@ -427,7 +444,7 @@ void TestResultsPanel::endingColumnSortsThroughTimer4()
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 
     // A load keeps the direction the user chose.
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Times"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Times")));
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 }
 
@@ -461,7 +478,7 @@ void TestResultsPanel::resetAfterLoadEmptiesThePage()
 {
     QVERIFY(insert({result(QStringLiteral("851"), 10)}));
     m_panel->showPageTab();
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted soon"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Deleted soon")));
     auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     QVERIFY(view);
     QVERIFY(view->isVisible());
@@ -473,7 +490,7 @@ void TestResultsPanel::resetAfterLoadEmptiesThePage()
     QVERIFY(empty && empty->isVisible());
 
     // The next load shows its page again.
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Again"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Again")));
     QVERIFY(view->isVisible());
     QVERIFY(!empty->isVisible());
 }
@@ -485,7 +502,7 @@ void TestResultsPanel::pageIsWrittenAndShown()
     QVERIFY(insert({result(QStringLiteral("802"), 90), markup}));
 
     m_panel->showPageTab();
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Page"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Page")));
     // The first page starts the web engine; the load finishes later.
     auto* view = m_panel->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     QVERIFY(view);
@@ -509,7 +526,7 @@ void TestResultsPanel::titleLinkOpensItemLinkOnce()
     StoredResult scripted = result(QStringLiteral("902"), 20);
     scripted.itemurl = QStringLiteral("javascript:alert(1)");
     QVERIFY(insert({result(QStringLiteral("901"), 10), scripted}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Links"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Links")));
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"901", "902"}));
     QCOMPARE(grid()->model()->index(0, ResultsModel::kTitle).data(TitleLinkDelegate::kLinkRole).toString(),
              QStringLiteral("http://127.0.0.1/itm/901"));
@@ -545,7 +562,7 @@ void TestResultsPanel::alertNameComesFromTheEditor()
     auto* name = new QLabel(QStringLiteral("Tools & <parts>"), m_window.get());
     name->setObjectName(QStringLiteral("lbAlertname"));
     name->hide();
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6);
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, std::nullopt));
     QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(),
              QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> "
                             "Tools &amp; &lt;parts&gt;</FONT><br>"));
@@ -581,7 +598,8 @@ bool processRuns(qint64 pid)
 QWebEngineView* loadedView(ResultsPanel* panel, const QString& alertName)
 {
     panel->showPageTab();
-    panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, alertName);
+    if (!loadShown(panel, kAllAuctions, 6, alertName))
+        return nullptr;
     QWebEngineView* view = panel->pageView();
     if (!view)
         return nullptr;
@@ -594,7 +612,7 @@ QWebEngineView* loadedView(ResultsPanel* panel, const QString& alertName)
 void TestResultsPanel::tableInFrontStartsNoEngine()
 {
     QVERIFY(insert({result(QStringLiteral("941"), 10)}));
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Table first"));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Table first")));
     QCOMPARE(rowCount(), 1);
     QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("data.html")));
     QVERIFY(!m_panel->pageView());
@@ -669,6 +687,82 @@ void TestResultsPanel::pageResetWhileReleasedStaysEmpty()
     QVERIFY(!m_panel->pageView());
     const auto* empty = m_panel->findChild<QWidget*>(QStringLiteral("pnlEmptyPage"));
     QVERIFY(empty && empty->isVisible());
+}
+
+void TestResultsPanel::quickLoadsShowOnlyTheLast()
+{
+    // Three alerts of different sizes, opened one after another as the arrow
+    // keys run down the list: only the last is shown, once.
+    for (int alert = 1; alert <= 3; ++alert) {
+        for (int i = 0; i < alert * 200; ++i) {
+            StoredResult row = result(QStringLiteral("%1%2").arg(alert).arg(i, 4, 10, QLatin1Char('0')), 60 + i);
+            row.parent = alert;
+            QVERIFY(m_db->insert(row));
+        }
+    }
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+    for (int alert = 1; alert <= 3; ++alert)
+        m_panel->LoadResults(QString::number(alert), kAllAuctions, 6, QStringLiteral("Alert %1").arg(alert));
+    QVERIFY(shown.wait(10000));
+    // Time for a late report of an earlier alert to show itself.
+    QTest::qWait(300);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(rowCount(), 600);
+    QVERIFY(cell(0, ResultsModel::kItemId).startsWith(QLatin1Char('3')));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(600));
+    QVERIFY(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text().contains(QStringLiteral("Alert 3")));
+    // The page written is the last alert's too.
+    QFile page(programWide.dataFolder + QStringLiteral("data.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray text = page.readAll();
+    QVERIFY(text.contains("ext=30000"));
+    QVERIFY(!text.contains("ext=10000"));
+}
+
+void TestResultsPanel::resetDropsALoadUnderWay()
+{
+    QVERIFY(insert({result(QStringLiteral("981"), 10)}));
+    StoredResult other = result(QStringLiteral("982"), 10);
+    other.parent = 2;
+    QVERIFY(m_db->insert(other));
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+
+    // The alert is deleted while its results are still being read: they
+    // never appear. The next load shows its own, and only those.
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
+    m_panel->ResetResults();
+    m_panel->LoadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Next"));
+    QVERIFY(shown.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(column(ResultsModel::kItemId), QStringList{QStringLiteral("982")});
+
+    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
+    m_panel->ResetResults();
+    QTest::qWait(500);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(cell(0, ResultsModel::kItemId), QString());
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel1"))->text(), kResetName);
+}
+
+void TestResultsPanel::engineWarmsUpOnlyOnScreen()
+{
+    m_panel->setWarmUpDelay(50);
+    // Started into the tray: nothing of the engine while hidden or minimised.
+    m_window->hide();
+    m_panel->WarmUpWebEngineWhenShown();
+    QTest::qWait(300);
+    QVERIFY(!m_panel->findChild<QWebEngineProfile*>());
+    m_window->showMinimized();
+    QTest::qWait(300);
+    QVERIFY(!m_panel->findChild<QWebEngineProfile*>());
+
+    // On screen: its shared part starts, but no page and no renderer.
+    m_window->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_panel->findChild<QWebEngineProfile*>());
+    QVERIFY(!m_panel->pageView());
+    QVERIFY(!m_panel->findChild<QWebEnginePage*>());
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsPanel)

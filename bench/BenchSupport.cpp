@@ -1,10 +1,12 @@
 #include "BenchSupport.h"
 
+#include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "checking/LocalTime.h"
 #include "storage/Sql.h"
 #include "storage/Template.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +15,16 @@
 #include <unistd.h>
 
 namespace quorvel::bench {
+
+bool ServiceReady(test::ServiceProcess& service)
+{
+    if (!service.waitUntilListening()) {
+        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+        return false;
+    }
+    service.pointProgramHere();
+    return true;
+}
 
 bool CreateDatabase(const QString& folder)
 {
@@ -142,6 +154,19 @@ qint64 ProcessTreeCpuTicks(qint64 pid)
 qint64 ClockTicksPerSecond()
 {
     return sysconf(_SC_CLK_TCK);
+}
+
+double IdleCpuPercent(int ms)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    const qint64 before = ProcessTreeCpuTicks(pid);
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop idle;
+    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double seconds = double(clock.elapsed()) / 1000;
+    return 100.0 * double(ProcessTreeCpuTicks(pid) - before) / double(ClockTicksPerSecond()) / seconds;
 }
 
 double LongestStallUntil(const std::function<bool()>& done, int timeoutMs)

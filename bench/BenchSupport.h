@@ -6,7 +6,15 @@
 #include <QString>
 #include <functional>
 
+namespace quorvel::test {
+class ServiceProcess;
+}
+
 namespace quorvel::bench {
+
+// Waits until the project's service listens and points the program at it;
+// false, with the reason on stderr, when it does not come up.
+bool ServiceReady(test::ServiceProcess& service);
 
 // Writes the template database to folder + "DB.mdb" and leaves it open as
 // the program's database. False with a message on stderr on failure.
@@ -24,6 +32,9 @@ void PrintProcessTree(qint64 pid);
 // CPU time in clock ticks used so far by the process and its descendants.
 qint64 ProcessTreeCpuTicks(qint64 pid);
 qint64 ClockTicksPerSecond();
+// Percent of one core the process and its descendants use while this one
+// only waits for `ms`.
+double IdleCpuPercent(int ms);
 
 // Runs the event loop for `ms` and returns the longest time in milliseconds
 // that the UI thread did not come back to it (a 5 ms timer's largest lateness).

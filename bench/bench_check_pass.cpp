@@ -124,11 +124,8 @@ int main(int argc, char** argv)
 
     // The service's usual rate: a week of listings gives every answer up to a page of items.
     test::ServiceProcess service;
-    if (!service.waitUntilListening()) {
-        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+    if (!ServiceReady(service))
         return 1;
-    }
-    service.pointProgramHere();
 
     if (!CreateDatabase(home.dataFolder()))
         return 1;

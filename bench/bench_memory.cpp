@@ -43,21 +43,6 @@ double pssMb()
     return Median(readings);
 }
 
-// Percent of one core used by the whole tree while the window sits there;
-// the benchmark itself only waits meanwhile.
-double idleCpuPercent()
-{
-    const qint64 pid = QCoreApplication::applicationPid();
-    const qint64 before = ProcessTreeCpuTicks(pid);
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop idle;
-    QTimer::singleShot(kIdleSampleMs, &idle, &QEventLoop::quit);
-    idle.exec();
-    const double seconds = double(clock.elapsed()) / 1000;
-    return 100.0 * double(ProcessTreeCpuTicks(pid) - before) / double(ClockTicksPerSecond()) / seconds;
-}
-
 // Opens the alert as a notice link does and waits until its page has loaded.
 bool showAlert(MainWindow& mainWindow, qint32 alertId)
 {
@@ -85,11 +70,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     test::ServiceProcess service;
-    if (!service.waitUntilListening()) {
-        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+    if (!ServiceReady(service))
         return 1;
-    }
-    service.pointProgramHere();
 
     if (!CreateDatabase(home.dataFolder()))
         return 1;
@@ -110,14 +92,14 @@ int main(int argc, char** argv)
     std::printf("the benchmark before the window: %.1f MB (counted, as the program's own start)\n", before);
 
     PrintFigure("memory after start-up, no alert opened (PSS)", pssMb(), "MB", "<= 90");
-    PrintFigure("idle CPU, window shown, nothing opened", idleCpuPercent(), "%core", "< 0.5");
+    PrintFigure("idle CPU, window shown, nothing opened", IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     if (!showAlert(mainWindow, small))
         std::fprintf(stderr, "the small alert's page did not load\n");
     PrintFigure("memory after an alert of 40 results (PSS)", pssMb(), "MB", "<= 130");
     if (!showAlert(mainWindow, large))
         std::fprintf(stderr, "the large alert's page did not load\n");
     PrintFigure("memory after an alert of 5,000 results (PSS)", pssMb(), "MB", "<= 250");
-    PrintFigure("idle CPU, 5,000 results on screen", idleCpuPercent(), "%core", "< 0.5");
+    PrintFigure("idle CPU, 5,000 results on screen", IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     mainWindow.close();
     Database::Close();
     return 0;

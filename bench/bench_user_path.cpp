@@ -82,19 +82,6 @@ double treePssMb()
     return double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024;
 }
 
-double idleCpuPercent(int ms)
-{
-    const qint64 pid = QCoreApplication::applicationPid();
-    const qint64 before = ProcessTreeCpuTicks(pid);
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop idle;
-    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
-    idle.exec();
-    const double seconds = double(clock.elapsed()) / 1000;
-    return 100.0 * ticksToSeconds(ProcessTreeCpuTicks(pid) - before) / seconds;
-}
-
 // A port on 127.0.0.1 where nothing listens: every picture fails at once.
 QString deadHost()
 {
@@ -215,11 +202,8 @@ int runScenario(const Options& options)
     QApplication::setQuitOnLastWindowClosed(false);
 
     test::ServiceProcess service;
-    if (!service.waitUntilListening()) {
-        std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
+    if (!ServiceReady(service))
         return 1;
-    }
-    service.pointProgramHere();
     const QString pictureHost = options.scenario == Scenario::Failing ? deadHost() : service.host();
 
     if (!CreateDatabase(home.dataFolder()))
@@ -273,7 +257,7 @@ int runScenario(const Options& options)
     PrintFigure(qPrintable(label + QStringLiteral(": longest UI stall after the click")), click.longestStallMs,
                 "ms", "<= 50");
     PrintFigure(qPrintable(label + QStringLiteral(": idle CPU, page on screen, 30 s")),
-                idleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
+                IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     if (options.scenario == Scenario::Served)
         hideToTrayAndBack(mainWindow, options);
     mainWindow.close();

@@ -38,6 +38,16 @@ QByteArray pattern()
     return bytes;
 }
 
+// A file of the pattern in the folder, as a library stands in it.
+QString patternFile(const QTemporaryDir& folder, const QString& name)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pattern()) != kFileSize)
+        return QString();
+    return path;
+}
+
 // A file mapped as a library's code is: private, readable and executable.
 struct CodeMapping
 {
@@ -72,8 +82,8 @@ class TestCodePages : public QObject
 private slots:
     void trimsOnlyTheNamedCodeAndKeepsItsBytes_data();
     void trimsOnlyTheNamedCodeAndKeepsItsBytes();
-    void leavesWritableMappingsAlone();
-    void leavesChangedReadOnlyTablesAlone();
+    void leavesChangedMappingsAlone_data();
+    void leavesChangedMappingsAlone();
 };
 
 void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes_data()
@@ -87,13 +97,9 @@ void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
 {
     QFETCH(int, protection);
     QTemporaryDir folder;
-    const QString named = folder.filePath(QStringLiteral("libEngineStandIn.so"));
-    const QString other = folder.filePath(QStringLiteral("libOther.so"));
-    for (const QString& path : {named, other}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(pattern()), kFileSize);
-    }
+    const QString named = patternFile(folder, QStringLiteral("libEngineStandIn.so"));
+    const QString other = patternFile(folder, QStringLiteral("libOther.so"));
+    QVERIFY(!named.isEmpty() && !other.isEmpty());
     const CodeMapping code(named, protection);
     const CodeMapping otherCode(other, protection);
     QVERIFY(code.address && otherCode.address);
@@ -109,41 +115,31 @@ void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
     QCOMPARE(residentKb(code.address), kFileSize / 1024);
 }
 
-void TestCodePages::leavesWritableMappingsAlone()
+void TestCodePages::leavesChangedMappingsAlone_data()
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("libEngineStandIn.so"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(pattern()), kFileSize);
-    file.close();
-    // A private writable mapping holds changes the file does not: dropping
-    // its pages would lose them.
-    const CodeMapping data(path, PROT_READ | PROT_WRITE);
-    QVERIFY(data.address);
-    data.address[0] = char(0x5a);
-    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
-    QCOMPARE(data.address[0], char(0x5a));
-    QCOMPARE(TrimCodePages(QString()), 0);
+    QTest::addColumn<bool>("madeReadOnly");
+    // A private writable mapping holds changes the file does not.
+    QTest::newRow("writable data") << false;
+    // As the loader treats a library's relocated tables: written once, then
+    // made read-only. Their pages are no longer the file's either.
+    QTest::newRow("relocated table") << true;
 }
 
-void TestCodePages::leavesChangedReadOnlyTablesAlone()
+void TestCodePages::leavesChangedMappingsAlone()
 {
+    QFETCH(bool, madeReadOnly);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("libEngineStandIn.so"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(pattern()), kFileSize);
-    file.close();
-    // As the loader treats a library's relocated tables: written once, then
-    // made read-only. Their pages are no longer the file's.
-    const CodeMapping table(path, PROT_READ | PROT_WRITE);
-    QVERIFY(table.address);
-    table.address[4096] = char(0x5a);
-    QCOMPARE(mprotect(table.address, size_t(kFileSize), PROT_READ), 0);
+    const QString path = patternFile(folder, QStringLiteral("libEngineStandIn.so"));
+    QVERIFY(!path.isEmpty());
+    const CodeMapping mapping(path, PROT_READ | PROT_WRITE);
+    QVERIFY(mapping.address);
+    mapping.address[4096] = char(0x5a);
+    if (madeReadOnly)
+        QCOMPARE(mprotect(mapping.address, size_t(kFileSize), PROT_READ), 0);
     QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
-    QCOMPARE(table.address[4096], char(0x5a));
-    QVERIFY(residentKb(table.address) > 0);
+    QCOMPARE(mapping.address[4096], char(0x5a));
+    QVERIFY(residentKb(mapping.address) > 0);
+    QCOMPARE(TrimCodePages(QString()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCodePages)

@@ -175,6 +175,7 @@ void ResultsPanel::startWebEngine()
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_page = new ResultsWebPage(m_profile, m_browser);
+    m_page->loadPicturesLazily();
     m_page->setUrlOpener(m_opener);
     m_browser->setPage(m_page);
     m_pageStack->addWidget(m_browser);

@@ -28,6 +28,15 @@ ResultsWebPage::ResultsWebPage(QWebEngineProfile* profile, QObject* parent)
     page->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
 }
 
+void ResultsWebPage::loadPicturesLazily()
+{
+    // The engine honours loading="lazy" only where scripting is on; without
+    // it a page of 5,000 results fetches 5,000 pictures at every showing.
+    // The page's content policy (default-src 'none') still lets no script,
+    // handler or javascript: address run.
+    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+}
+
 void ResultsWebPage::showResultsPage(const QUrl& address)
 {
     m_gate.arm();

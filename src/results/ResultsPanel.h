@@ -33,10 +33,11 @@ struct LoadedResults;
 // processes of its own, so a page and its renderer start only when a results
 // page is first shown with its tab in front; until then, and after a reset,
 // the tab shows an empty page. The engine's shared part may start earlier,
-// while the user has not yet asked for anything (WarmUpWebEngineWhenShown). When the page stays out of sight for a while (the window in
-// the tray, the table in front), the view and its page are let go, which
-// ends the engine's renderer process; the page comes back from its file when
-// it can be seen again.
+// while the user has not yet asked for anything (WarmUpWebEngineWhenShown).
+// When the page stays out of sight for a while (the window in the tray, the
+// table in front), the view and its page are let go, which ends the engine's
+// renderer process; the page comes back from its file when it can be seen
+// again.
 class ResultsPanel : public QWidget
 {
     Q_OBJECT

@@ -10,11 +10,11 @@
 namespace quorvel::bench {
 
 // False (with a message on standard error) when it cannot be made.
-inline bool OpenTemplateDatabase(const QString& folder)
+inline bool openTemplateDatabase(const QString& folder)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("DB.mdb"));
     QString error;
-    if (WriteResourceToFile(path, kTemplateResource, &error) && Database::Open(path, &error))
+    if (writeResourceToFile(path, kTemplateResource, &error) && database::open(path, &error))
         return true;
     std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
     return false;

@@ -10,13 +10,13 @@
 
 namespace quorvel::bench {
 
-inline void PrintFigure(const char* name, double value, const char* unit, const char* target = "")
+inline void printFigure(const char* name, double value, const char* unit, const char* target = "")
 {
     std::printf("FIGURE\t%s\t%.2f\t%s\t%s\n", name, value, unit, target);
     std::fflush(stdout);
 }
 
-inline double Median(std::vector<double> rounds)
+inline double median(std::vector<double> rounds)
 {
     if (rounds.empty())
         return 0;
@@ -27,7 +27,7 @@ inline double Median(std::vector<double> rounds)
 
 // CPU time of the calling thread in milliseconds: what a step costs when
 // other work on the machine keeps the wall clock running meanwhile.
-inline double ThreadCpuMs()
+inline double threadCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -35,7 +35,7 @@ inline double ThreadCpuMs()
 }
 
 // The number after `name` on the command line ("--rounds 3"), or `fallback`.
-inline long long NumberOption(int argc, char** argv, const char* name, long long fallback)
+inline long long numberOption(int argc, char** argv, const char* name, long long fallback)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0)

@@ -16,7 +16,7 @@
 
 namespace quorvel::bench {
 
-bool ServiceReady(test::ServiceProcess& service)
+bool serviceReady(test::ServiceProcess& service)
 {
     if (!service.waitUntilListening()) {
         std::fprintf(stderr, "service: %s\n", qPrintable(service.why()));
@@ -26,20 +26,20 @@ bool ServiceReady(test::ServiceProcess& service)
     return true;
 }
 
-bool CreateDatabase(const QString& folder)
+bool createDatabase(const QString& folder)
 {
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("DB.mdb");
     QFile::remove(path);
     QString error;
-    if (!WriteResourceToFile(path, kTemplateResource, &error) || !Database::Open(path, &error)) {
+    if (!writeResourceToFile(path, kTemplateResource, &error) || !database::open(path, &error)) {
         std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
         return false;
     }
     return true;
 }
 
-void StoreResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost, const QDateTime& now)
+void storeResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost, const QDateTime& now)
 {
     SqlTransaction transaction;
     SqlQuery query;
@@ -47,13 +47,13 @@ void StoreResults(qint32 alertId, int count, qint64 firstItemId, const QString& 
         const QString id = QString::number(firstItemId + i);
         const QDateTime start = now.addSecs(-600 - i * 7);
         const QDateTime end = now.addSecs(300 + i * 37);
-        SqlExec(query,
+        sqlExec(query,
                 QStringLiteral("INSERT into auctions (parent,pic,ebayid,startedTime,localST,endTime,localET,"
                                "auctiontitle,itemurl,price,buynow,sCurren,bidcount,token,status) "
                                "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)"),
                 {alertId, pictureHost + QStringLiteral("/img/") + id + QStringLiteral(".jpg"), id,
-                 start.toUTC().toString(Qt::ISODateWithMs), FormatLocalTime(start),
-                 end.toUTC().toString(Qt::ISODateWithMs), FormatLocalTime(end),
+                 start.toUTC().toString(Qt::ISODateWithMs), formatLocalTime(start),
+                 end.toUTC().toString(Qt::ISODateWithMs), formatLocalTime(end),
                  QStringLiteral("Wholesale lot of %1 assorted phone cases, mixed colours, new in box").arg(i % 500 + 10),
                  QStringLiteral("http://") + pictureHost + QStringLiteral("/itm/") + id,
                  QString::number(1 + (i * 37) % 1000) + QStringLiteral(".50"),
@@ -126,7 +126,7 @@ qint64 cpuTicks(qint64 pid)
 
 } // namespace
 
-qint64 ProcessTreePssKb(qint64 pid)
+qint64 processTreePssKb(qint64 pid)
 {
     qint64 total = 0;
     for (const qint64 member : processTree(pid))
@@ -134,7 +134,7 @@ qint64 ProcessTreePssKb(qint64 pid)
     return total;
 }
 
-void PrintProcessTree(qint64 pid)
+void printProcessTree(qint64 pid)
 {
     for (const qint64 member : processTree(pid)) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(member));
@@ -143,7 +143,7 @@ void PrintProcessTree(qint64 pid)
     }
 }
 
-qint64 ProcessTreeCpuTicks(qint64 pid)
+qint64 processTreeCpuTicks(qint64 pid)
 {
     qint64 total = 0;
     for (const qint64 member : processTree(pid))
@@ -151,25 +151,25 @@ qint64 ProcessTreeCpuTicks(qint64 pid)
     return total;
 }
 
-qint64 ClockTicksPerSecond()
+qint64 clockTicksPerSecond()
 {
     return sysconf(_SC_CLK_TCK);
 }
 
-double IdleCpuPercent(int ms)
+double idleCpuPercent(int ms)
 {
     const qint64 pid = QCoreApplication::applicationPid();
-    const qint64 before = ProcessTreeCpuTicks(pid);
+    const qint64 before = processTreeCpuTicks(pid);
     QElapsedTimer clock;
     clock.start();
     QEventLoop idle;
     QTimer::singleShot(ms, &idle, &QEventLoop::quit);
     idle.exec();
     const double seconds = double(clock.elapsed()) / 1000;
-    return 100.0 * double(ProcessTreeCpuTicks(pid) - before) / double(ClockTicksPerSecond()) / seconds;
+    return 100.0 * double(processTreeCpuTicks(pid) - before) / double(clockTicksPerSecond()) / seconds;
 }
 
-double LongestStallUntil(const std::function<bool()>& done, int timeoutMs)
+double longestStallUntil(const std::function<bool()>& done, int timeoutMs)
 {
     constexpr int kTickMs = 5;
     QEventLoop loop;
@@ -191,11 +191,11 @@ double LongestStallUntil(const std::function<bool()>& done, int timeoutMs)
     return qMax(0.0, longest);
 }
 
-double LongestStallDuring(int ms)
+double longestStallDuring(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    return LongestStallUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+    return longestStallUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
 } // namespace quorvel::bench

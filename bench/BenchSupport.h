@@ -14,32 +14,32 @@ namespace quorvel::bench {
 
 // Waits until the project's service listens and points the program at it;
 // false, with the reason on stderr, when it does not come up.
-bool ServiceReady(test::ServiceProcess& service);
+bool serviceReady(test::ServiceProcess& service);
 
 // Writes the template database to folder + "DB.mdb" and leaves it open as
 // the program's database. False with a message on stderr on failure.
-bool CreateDatabase(const QString& folder);
+bool createDatabase(const QString& folder);
 
 // Stores `count` results for the alert as a check would: ending within the
 // next hours, every tenth one new, pictures on `pictureHost`.
-void StoreResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost,
+void storeResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost,
                   const QDateTime& now = QDateTime::currentDateTime());
 
 // Proportional set size in kilobytes of the process and every descendant.
-qint64 ProcessTreePssKb(qint64 pid);
+qint64 processTreePssKb(qint64 pid);
 // Prints each process of the tree with its PSS, for the log.
-void PrintProcessTree(qint64 pid);
+void printProcessTree(qint64 pid);
 // CPU time in clock ticks used so far by the process and its descendants.
-qint64 ProcessTreeCpuTicks(qint64 pid);
-qint64 ClockTicksPerSecond();
+qint64 processTreeCpuTicks(qint64 pid);
+qint64 clockTicksPerSecond();
 // Percent of one core the process and its descendants use while this one
 // only waits for `ms`.
-double IdleCpuPercent(int ms);
+double idleCpuPercent(int ms);
 
 // Runs the event loop for `ms` and returns the longest time in milliseconds
 // that the UI thread did not come back to it (a 5 ms timer's largest lateness).
-double LongestStallDuring(int ms);
+double longestStallDuring(int ms);
 // The same while waiting (at most timeoutMs) until `done` holds.
-double LongestStallUntil(const std::function<bool()>& done, int timeoutMs);
+double longestStallUntil(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace quorvel::bench

@@ -56,8 +56,8 @@ int main(int argc, char** argv)
 {
     test::TempHome home;
     QApplication app(argc, argv);
-    const int rounds = int(NumberOption(argc, argv, "--rounds", 3));
-    const int count = int(NumberOption(argc, argv, "--alerts", 20000));
+    const int rounds = int(numberOption(argc, argv, "--rounds", 3));
+    const int count = int(numberOption(argc, argv, "--alerts", 20000));
     QDir().mkpath(home.dataFolder());
     const QString file = home.dataFolder() + QStringLiteral("alerts.json");
     {
@@ -70,34 +70,34 @@ int main(int argc, char** argv)
     std::vector<double> listRounds;
     std::vector<double> passRounds;
     for (int round = 0; round < rounds; ++round) {
-        Database::Close();
+        database::close();
         QFile::remove(home.dataFolder() + QStringLiteral("DB.mdb"));
-        if (!CreateDatabase(home.dataFolder()))
+        if (!createDatabase(home.dataFolder()))
             return 1;
         {
             SqlTransaction transaction;
             SqlQuery query;
             for (int i = 0; i < kStoredAlerts; ++i)
-                SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, 'lamp')"),
+                sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, 'lamp')"),
                         {QStringLiteral("Stored alert %1").arg(i)});
             transaction.commit();
         }
         AlertsPane pane;
         pane.resize(800, 300);
         pane.show();
-        pane.LoadAlertList();
+        pane.loadAlertList();
         QApplication::processEvents();
 
         QElapsedTimer timer;
         timer.start();
-        const ImportOutcome outcome = ImportAlertsFromFile(file);
+        const ImportOutcome outcome = importAlertsFromFile(file);
         importRounds.push_back(elapsedMs(timer));
         if (!outcome.error.isEmpty() || int(outcome.added.size()) != count) {
             std::fprintf(stderr, "import failed: %s\n", qPrintable(outcome.error));
             return 1;
         }
         timer.restart();
-        pane.AddImportedAlerts(outcome.added);
+        pane.addImportedAlerts(outcome.added);
         QApplication::processEvents();
         listRounds.push_back(elapsedMs(timer));
         timer.restart();
@@ -107,10 +107,10 @@ int main(int argc, char** argv)
         std::printf("round %d: import %.1f ms, list %.1f ms, pass %.1f ms\n", round, importRounds.back(),
                     listRounds.back(), passRounds.back());
     }
-    Database::Close();
+    database::close();
 
-    PrintFigure("import 20k alerts (median)", Median(importRounds), "ms", "<= 2000");
-    PrintFigure("list the 20k imported (median)", Median(listRounds), "ms", "<= 1000");
-    PrintFigure("scheduler pass over 20k rows (median)", Median(passRounds), "ms", "<= 250");
+    printFigure("import 20k alerts (median)", median(importRounds), "ms", "<= 2000");
+    printFigure("list the 20k imported (median)", median(listRounds), "ms", "<= 1000");
+    printFigure("scheduler pass over 20k rows (median)", median(passRounds), "ms", "<= 250");
     return 0;
 }

@@ -25,9 +25,9 @@
 #include <memory>
 
 using namespace quorvel;
-using quorvel::bench::Median;
-using quorvel::bench::NumberOption;
-using quorvel::bench::PrintFigure;
+using quorvel::bench::median;
+using quorvel::bench::numberOption;
+using quorvel::bench::printFigure;
 
 namespace {
 
@@ -101,11 +101,11 @@ Round importOnce(const QString& archive, const QString& work, int round, std::at
     };
     QTemporaryDir runFolder(work + QStringLiteral("run-XXXXXX"));
     const QString feedPath = runFolder.filePath(kFeedFileName);
-    const ArchiveExtraction extraction = ExtractFeedFile(archive, feedPath);
+    const ArchiveExtraction extraction = extractFeedFile(archive, feedPath);
     lap(Unzip);
     if (!extraction.ok)
         qFatal("extraction failed: %s", qPrintable(extraction.error));
-    const FeedLoad load = LoadCategoryFeedFile(feedPath);
+    const FeedLoad load = loadCategoryFeedFile(feedPath);
     lap(Parse);
     if (!load.ok)
         qFatal("feed refused: %s", qPrintable(load.error));
@@ -113,9 +113,9 @@ Round importOnce(const QString& archive, const QString& work, int round, std::at
         *storing = true;
     {
         CategoryGeneration generation(QStringLiteral("BENCH%1").arg(round, 7, 10, QLatin1Char('0')));
-        r.stored = generation.Insert(load.feed).stored;
+        r.stored = generation.insert(load.feed).stored;
         lap(Insert);
-        if (!generation.ReplaceLive())
+        if (!generation.replaceLive())
             qFatal("the new generation did not replace the old one");
         lap(Replace);
     }
@@ -138,20 +138,20 @@ struct SaveWaits
 SaveWaits windowSaveWaits(const QString& archive, const QString& work, int round)
 {
     SqlQuery query;
-    if (!SqlExec(query, QStringLiteral("INSERT INTO alerts (name, keywords) VALUES ('Bench', 'lamp')")))
+    if (!sqlExec(query, QStringLiteral("INSERT INTO alerts (name, keywords) VALUES ('Bench', 'lamp')")))
         qFatal("cannot add the alert");
     std::atomic<bool> storing{false};
     std::atomic<bool> finished{false};
     SaveWaits waits;
     const std::unique_ptr<QThread> window(QThread::create([&] {
         SqlQuery save;
-        SqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
+        sqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
         while (!storing && !finished)
             QThread::msleep(1);
         while (storing) {
             QElapsedTimer clock;
             clock.start();
-            if (!SqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
+            if (!sqlExec(save, QStringLiteral("UPDATE alerts SET keywords = 'desk lamp' WHERE name = 'Bench'")))
                 qFatal("the save failed");
             waits.longestMs = std::max(waits.longestMs, double(clock.nsecsElapsed()) / 1e6);
             ++waits.saves;
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!quorvel::bench::OpenTemplateDatabase(dir.path()))
+    if (!quorvel::bench::openTemplateDatabase(dir.path()))
         return 1;
 
     const QString archive = dir.filePath(QStringLiteral("tmp.zip"));
@@ -180,11 +180,11 @@ int main(int argc, char** argv)
     QDir().mkpath(work);
     qint64 xmlBytes = 0;
     {
-        const service::CategoryTree tree = service::CategoryTree::Generate(7, kCategories);
-        const QByteArray xml = service::WriteCategoryXml(tree, 0);
+        const service::CategoryTree tree = service::CategoryTree::generate(7, kCategories);
+        const QByteArray xml = service::writeCategoryXml(tree, 0);
         xmlBytes = xml.size();
         QFile file(archive);
-        if (!file.open(QIODevice::WriteOnly) || file.write(service::ZipOneFile(QStringLiteral("cats.xml"), xml)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(service::zipOneFile(QStringLiteral("cats.xml"), xml)) < 0)
             qFatal("cannot write the archive");
         std::printf("feed: %d categories, %.1f MB of XML, %.1f MB zipped\n", int(tree.all().size()),
                     xmlBytes / 1e6, double(QFile(archive).size()) / 1e6);
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
 
     std::vector<double> wall[PhaseCount], cpu[PhaseCount];
     double peakMb = 0;
-    const long long rounds = NumberOption(argc, argv, "--rounds", kDefaultRounds);
+    const long long rounds = numberOption(argc, argv, "--rounds", kDefaultRounds);
     for (int round = 1; round <= rounds; ++round) {
         resetPeak();
         const qint64 baseKb = statusKb("VmRSS:");
@@ -212,9 +212,9 @@ int main(int argc, char** argv)
 
     for (int p = 0; p < PhaseCount; ++p) {
         const QByteArray name = QByteArray(kPhaseNames[p]) + " (median)";
-        PrintFigure(name.constData(), Median(wall[p]), "ms", p == Whole ? "<= 500" : "");
+        printFigure(name.constData(), median(wall[p]), "ms", p == Whole ? "<= 500" : "");
         const QByteArray processor = QByteArray(kPhaseNames[p]) + ", processor time (median)";
-        PrintFigure(processor.constData(), Median(cpu[p]), "ms");
+        printFigure(processor.constData(), median(cpu[p]), "ms");
     }
     double longestWait = 0;
     int saves = 0;
@@ -224,8 +224,8 @@ int main(int argc, char** argv)
         saves += waits.saves;
     }
     std::printf("saves of the window during %lld imports: %d\n", rounds, saves);
-    PrintFigure("longest wait of a concurrent alert save", longestWait, "ms", "<= 100");
-    PrintFigure("import peak memory", peakMb, "MB");
-    PrintFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
+    printFigure("longest wait of a concurrent alert save", longestWait, "ms", "<= 100");
+    printFigure("import peak memory", peakMb, "MB");
+    printFigure("peak memory / XML size", peakMb * 1024 * 1024 / double(xmlBytes), "x", "< 3");
     return 0;
 }

@@ -46,18 +46,18 @@ bool isCountdown(const QString& status)
 // Every row looks as if its interval ran out an hour ago.
 void makeAllDue(AlertList& list)
 {
-    const QString longAgo = QString::number(TickCount() - 4 * 3600 * 1000);
-    for (int i = 0; i < list.RowCount(); ++i) {
-        list.Row(i)->setText(kLastCheckColumn, longAgo);
-        list.Row(i)->setText(kStatusColumn, QStringLiteral("Idle"));
+    const QString longAgo = QString::number(tickCount() - 4 * 3600 * 1000);
+    for (int i = 0; i < list.rowCount(); ++i) {
+        list.row(i)->setText(kLastCheckColumn, longAgo);
+        list.row(i)->setText(kStatusColumn, QStringLiteral("Idle"));
     }
 }
 
 int rowsBackToCountdown(const AlertList& list)
 {
     int count = 0;
-    for (int i = 0; i < list.RowCount(); ++i)
-        count += isCountdown(list.Row(i)->text(kStatusColumn)) ? 1 : 0;
+    for (int i = 0; i < list.rowCount(); ++i)
+        count += isCountdown(list.row(i)->text(kStatusColumn)) ? 1 : 0;
     return count;
 }
 
@@ -65,7 +65,7 @@ int rowsBackToCountdown(const AlertList& list)
 int alertsWithLostWrites()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT a.id AS id, (SELECT COUNT(DISTINCT token) FROM auctions "
+    sqlSelect(query, QStringLiteral("SELECT a.id AS id, (SELECT COUNT(DISTINCT token) FROM auctions "
                                     "WHERE parent=a.id) AS tokens, (SELECT COUNT(*) FROM auctions "
                                     "WHERE parent=a.id) AS rows FROM alerts a"));
     int lost = 0;
@@ -86,7 +86,7 @@ struct PassFigures
 PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("DELETE FROM auctions"));
+    sqlExec(query, QStringLiteral("DELETE FROM auctions"));
     std::vector<double> passRounds;
     std::vector<double> stallRounds;
     PassFigures figures;
@@ -96,7 +96,7 @@ PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
         clock.start();
         schedulerTimer.start(0);  // the next pass, now
         const double stall =
-            LongestStallUntil([&] { return rowsBackToCountdown(list) == kAlerts; }, kPassBoundMs);
+            longestStallUntil([&] { return rowsBackToCountdown(list) == kAlerts; }, kPassBoundMs);
         const double passMs = double(clock.elapsed());
         const int done = rowsBackToCountdown(list);
         const int lost = alertsWithLostWrites();
@@ -106,10 +106,10 @@ PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
                     round, done, kAlerts, passMs, stall, lost);
         passRounds.push_back(done == kAlerts ? passMs : double(kPassBoundMs));
         stallRounds.push_back(stall);
-        LongestStallDuring(1000);
+        longestStallDuring(1000);
     }
-    figures.passMs = Median(passRounds);
-    figures.stallMs = Median(stallRounds);
+    figures.passMs = median(passRounds);
+    figures.stallMs = median(stallRounds);
     return figures;
 }
 
@@ -118,16 +118,16 @@ PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The service's usual rate: a week of listings gives every answer up to a page of items.
     test::ServiceProcess service;
-    if (!ServiceReady(service))
+    if (!serviceReady(service))
         return 1;
 
-    if (!CreateDatabase(home.dataFolder()))
+    if (!createDatabase(home.dataFolder()))
         return 1;
     for (int i = 0; i < kAlerts; ++i) {
         test::AlertFields alert;
@@ -136,25 +136,25 @@ int main(int argc, char** argv)
         alert.startedwithin = qint32(6);  // anytime
         alert.eautomatic = true;
         alert.automatic = 0;              // every 5 minutes
-        test::InsertAlert(alert);
+        test::insertAlert(alert);
     }
-    Database::Close();
+    database::close();
 
     MainWindow mainWindow(QStringList{}, false);
     if (!mainWindow.startupCompleted()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    mainWindow.ShowAtStart();
+    mainWindow.showAtStart();
     auto* list = mainWindow.findChild<AlertList*>(QStringLiteral("lvAlerts"));
     auto* schedulerTimer = mainWindow.findChild<QTimer*>(QStringLiteral("Timer1"));
-    if (!list || !schedulerTimer || list->RowCount() != kAlerts) {
+    if (!list || !schedulerTimer || list->rowCount() != kAlerts) {
         std::fprintf(stderr, "no alert list of %d rows\n", kAlerts);
         return 1;
     }
     // Start-up, the web engine's warm-up included, is over long before the
     // first pass of a real run.
-    LongestStallDuring(4000);
+    longestStallDuring(4000);
 
     const PassFigures plain = runRounds(*list, *schedulerTimer);
 
@@ -171,16 +171,16 @@ int main(int argc, char** argv)
     forwarding.forwardAddress = QStringLiteral("http://127.0.0.1:%1/hook").arg(hookPort);
     mainWindow.noticeCommands()->router()->setSettings(forwarding);
     const PassFigures forwarded = runRounds(*list, *schedulerTimer);
-    LongestStallDuring(1000);
+    longestStallDuring(1000);
 
     std::printf("alerts: %d, rounds: %d, service at its usual rate; forwards received: %d\n", kAlerts, kRounds,
                 forwards);
-    PrintFigure("pass of 200 due alerts, all back to countdown (median)", plain.passMs, "ms", "<= 5000");
-    PrintFigure("longest UI stall during the pass (median)", plain.stallMs, "ms", "<= 100");
-    PrintFigure("pass of 200 due alerts, forwarding on (median)", forwarded.passMs, "ms", "<= 5000");
-    PrintFigure("longest UI stall during the pass, forwarding on (median)", forwarded.stallMs, "ms", "<= 100");
-    PrintFigure("alerts with a lost write, all rounds", plain.lostWrites + forwarded.lostWrites, "alerts", "0");
+    printFigure("pass of 200 due alerts, all back to countdown (median)", plain.passMs, "ms", "<= 5000");
+    printFigure("longest UI stall during the pass (median)", plain.stallMs, "ms", "<= 100");
+    printFigure("pass of 200 due alerts, forwarding on (median)", forwarded.passMs, "ms", "<= 5000");
+    printFigure("longest UI stall during the pass, forwarding on (median)", forwarded.stallMs, "ms", "<= 100");
+    printFigure("alerts with a lost write, all rounds", plain.lostWrites + forwarded.lostWrites, "alerts", "0");
     mainWindow.close();
-    Database::Close();
+    database::close();
     return 0;
 }

@@ -34,13 +34,13 @@ constexpr int kReadings = 3;
 
 double pssMb()
 {
-    PrintProcessTree(QCoreApplication::applicationPid());
+    printProcessTree(QCoreApplication::applicationPid());
     std::vector<double> readings;
     for (int i = 0; i < kReadings; ++i) {
-        readings.push_back(double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024);
-        LongestStallDuring(300);
+        readings.push_back(double(processTreePssKb(QCoreApplication::applicationPid())) / 1024);
+        longestStallDuring(300);
     }
-    return Median(readings);
+    return median(readings);
 }
 
 // Opens the alert as a notice link does and waits until its page has loaded.
@@ -55,8 +55,8 @@ bool showAlert(MainWindow& mainWindow, qint32 alertId)
     if (!panel->pageView())
         return false;
     QSignalSpy loaded(panel->pageView(), &QWebEngineView::loadFinished);
-    LongestStallUntil([&] { return !loaded.isEmpty(); }, 30000);
-    LongestStallDuring(kSettleMs);
+    longestStallUntil([&] { return !loaded.isEmpty(); }, 30000);
+    longestStallDuring(kSettleMs);
     return !loaded.isEmpty();
 }
 
@@ -65,42 +65,42 @@ bool showAlert(MainWindow& mainWindow, qint32 alertId)
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     test::ServiceProcess service;
-    if (!ServiceReady(service))
+    if (!serviceReady(service))
         return 1;
 
-    if (!CreateDatabase(home.dataFolder()))
+    if (!createDatabase(home.dataFolder()))
         return 1;
-    const qint32 small = test::InsertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
-    const qint32 large = test::InsertAlert(QStringLiteral("Everything"), QStringLiteral("lot"));
-    StoreResults(small, kSmallAlertRows, 3000000000LL, service.host());
-    StoreResults(large, kLargeAlertRows, 3100000000LL, service.host());
-    Database::Close();
+    const qint32 small = test::insertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
+    const qint32 large = test::insertAlert(QStringLiteral("Everything"), QStringLiteral("lot"));
+    storeResults(small, kSmallAlertRows, 3000000000LL, service.host());
+    storeResults(large, kLargeAlertRows, 3100000000LL, service.host());
+    database::close();
 
-    const double before = double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024;
+    const double before = double(processTreePssKb(QCoreApplication::applicationPid())) / 1024;
     MainWindow mainWindow(QStringList{}, false);
     if (!mainWindow.startupCompleted()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    mainWindow.ShowAtStart();
-    LongestStallDuring(kSettleMs);
+    mainWindow.showAtStart();
+    longestStallDuring(kSettleMs);
     std::printf("the benchmark before the window: %.1f MB (counted, as the program's own start)\n", before);
 
-    PrintFigure("memory after start-up, no alert opened (PSS)", pssMb(), "MB", "<= 90");
-    PrintFigure("idle CPU, window shown, nothing opened", IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
+    printFigure("memory after start-up, no alert opened (PSS)", pssMb(), "MB", "<= 90");
+    printFigure("idle CPU, window shown, nothing opened", idleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     if (!showAlert(mainWindow, small))
         std::fprintf(stderr, "the small alert's page did not load\n");
-    PrintFigure("memory after an alert of 40 results (PSS)", pssMb(), "MB", "<= 130");
+    printFigure("memory after an alert of 40 results (PSS)", pssMb(), "MB", "<= 130");
     if (!showAlert(mainWindow, large))
         std::fprintf(stderr, "the large alert's page did not load\n");
-    PrintFigure("memory after an alert of 5,000 results (PSS)", pssMb(), "MB", "<= 250");
-    PrintFigure("idle CPU, 5,000 results on screen", IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
+    printFigure("memory after an alert of 5,000 results (PSS)", pssMb(), "MB", "<= 250");
+    printFigure("idle CPU, 5,000 results on screen", idleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     mainWindow.close();
-    Database::Close();
+    database::close();
     return 0;
 }

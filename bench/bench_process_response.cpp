@@ -14,9 +14,9 @@
 #include <vector>
 
 using namespace quorvel;
-using quorvel::bench::Median;
-using quorvel::bench::PrintFigure;
-using quorvel::bench::ThreadCpuMs;
+using quorvel::bench::median;
+using quorvel::bench::printFigure;
+using quorvel::bench::threadCpuMs;
 
 namespace {
 
@@ -29,12 +29,12 @@ constexpr qint32 kFirstAlert = 1000;  // far from the other alerts' ids
 class QuietSession : public CheckSession
 {
 public:
-    void ShowStatus(const QString&) override {}
-    void ShowNotice(const QString&) override {}
-    void PlayAlertSound() override {}
-    QString FetchText(const QString&) override { return QStringLiteral("OK"); }
-    QDateTime Now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
-    bool StopRequested() const override { return false; }
+    void showStatus(const QString&) override {}
+    void showNotice(const QString&) override {}
+    void playAlertSound() override {}
+    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
+    bool stopRequested() const override { return false; }
 };
 
 void seedOtherAlerts()
@@ -42,7 +42,7 @@ void seedOtherAlerts()
     SqlTransaction transaction;
     SqlQuery query;
     for (int i = 0; i < kOtherRows; ++i) {
-        SqlExec(query,
+        sqlExec(query,
                 QStringLiteral("INSERT INTO auctions (parent,ebayid,auctiontitle,price,token,status,pic) "
                                "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6)"),
                 {qint32(2 + i % kOtherAlerts), QString::number(1000000000LL + i),
@@ -68,10 +68,10 @@ Round timedRound(const QString& answer, qint32 alert, int round)
     item.token = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
     QuietSession session;
     QElapsedTimer clock;
-    const double cpuBefore = ThreadCpuMs();
+    const double cpuBefore = threadCpuMs();
     clock.start();
-    ProcessResponse(answer, QStringLiteral("Bench"), request, item, session);
-    return {double(clock.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpuBefore};
+    processResponse(answer, QStringLiteral("Bench"), request, item, session);
+    return {double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
 }
 
 void printFigures(const char* what, const std::vector<Round>& rounds, const char* target)
@@ -82,8 +82,8 @@ void printFigures(const char* what, const std::vector<Round>& rounds, const char
         wall.push_back(round.wallMs);
         cpu.push_back(round.cpuMs);
     }
-    PrintFigure(what, Median(wall), "ms", target);
-    PrintFigure((std::string(what) + ", CPU time").c_str(), Median(cpu), "ms", target);
+    printFigure(what, median(wall), "ms", target);
+    printFigure((std::string(what) + ", CPU time").c_str(), median(cpu), "ms", target);
 }
 
 } // namespace
@@ -92,10 +92,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!quorvel::bench::OpenTemplateDatabase(dir.path()))
+    if (!quorvel::bench::openTemplateDatabase(dir.path()))
         return 1;
     seedOtherAlerts();
-    const QString answer = test::SampleAnswer(kItems, 3000000000LL);
+    const QString answer = test::sampleAnswer(kItems, 3000000000LL);
 
     // A new alert each round: every item is inserted as new.
     std::vector<Round> insertRounds;

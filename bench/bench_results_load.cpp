@@ -1,4 +1,4 @@
-// Measures LoadResults of an alert holding 5,000 stored results (100,000
+// Measures loadResults of an alert holding 5,000 stored results (100,000
 // rows in all) in the results panel shown on its page tab: the time from the
 // call until the grid is filled and the page handed to the view, the UI
 // thread's processor time meanwhile (the rows are read beside it), and the
@@ -37,15 +37,15 @@ constexpr int kRenderWaitMs = 20000;
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
 
     const QString folder = home.dataFolder();
-    if (!CreateDatabase(folder))
+    if (!createDatabase(folder))
         return 1;
-    StoreResults(kAlert, kAlertRows, 3000000000LL, QStringLiteral("127.0.0.1:9"));
+    storeResults(kAlert, kAlertRows, 3000000000LL, QStringLiteral("127.0.0.1:9"));
     for (int other = 0; other < kOtherAlerts; ++other)
-        StoreResults(kAlert + 1 + other, kAlertRows, 4000000000LL + other * kAlertRows, QStringLiteral("127.0.0.1:9"));
+        storeResults(kAlert + 1 + other, kAlertRows, 4000000000LL + other * kAlertRows, QStringLiteral("127.0.0.1:9"));
     programWide.dataFolder = folder;
     programWide.templateFile = QStringLiteral("_smytmpf.dat");
 
@@ -64,25 +64,25 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         double loadMs = -1;
         double cpuMs = -1;
-        const double cpuBefore = ThreadCpuMs();
+        const double cpuBefore = threadCpuMs();
         const QMetaObject::Connection watch = QObject::connect(panel, &ResultsPanel::resultsShown, [&] {
             loadMs = double(clock.nsecsElapsed()) / 1e6;
-            cpuMs = ThreadCpuMs() - cpuBefore;
+            cpuMs = threadCpuMs() - cpuBefore;
             // The page was handed to the view just now; it loads later.
             loaded = std::make_unique<QSignalSpy>(panel->pageView(), &QWebEngineView::loadFinished);
         });
         clock.start();
-        panel->LoadResults(QString::number(kAlert), kAllAuctions, 6, QStringLiteral("Phone cases"));
-        const double stallMs = LongestStallUntil([&] { return loaded && !loaded->isEmpty(); }, kRenderWaitMs);
+        panel->loadResults(QString::number(kAlert), kAllAuctions, 6, QStringLiteral("Phone cases"));
+        const double stallMs = longestStallUntil([&] { return loaded && !loaded->isEmpty(); }, kRenderWaitMs);
         QObject::disconnect(watch);
         // What follows the load event: layout and paint of the rows in view.
-        const double afterMs = LongestStallDuring(1000);
+        const double afterMs = longestStallDuring(1000);
         std::printf("round %d: shown after %.1f ms (UI thread CPU %.1f ms), longest stall until the page loaded "
                     "%.1f ms, after %.1f ms\n",
                     round, loadMs, cpuMs, stallMs, afterMs);
         // The first load also starts the web engine; it is reported apart.
         if (round == 0) {
-            PrintFigure("results load, first (starts the web engine)", loadMs, "ms");
+            printFigure("results load, first (starts the web engine)", loadMs, "ms");
             continue;
         }
         loadRounds.push_back(loadMs);
@@ -91,9 +91,9 @@ int main(int argc, char** argv)
     }
     std::printf("alert rows: %d, rows in all: %d, rounds: %d\n", kAlertRows, kAlertRows * (kOtherAlerts + 1),
                 kRounds);
-    PrintFigure("results load, 5,000 rows (median)", Median(loadRounds), "ms", "<= 150");
-    PrintFigure("results load, 5,000 rows, UI thread CPU (median)", Median(cpuRounds), "ms", "<= 150");
-    PrintFigure("longest UI stall while the page renders (median)", Median(stallRounds), "ms", "<= 50");
-    Database::Close();
+    printFigure("results load, 5,000 rows (median)", median(loadRounds), "ms", "<= 150");
+    printFigure("results load, 5,000 rows, UI thread CPU (median)", median(cpuRounds), "ms", "<= 150");
+    printFigure("longest UI stall while the page renders (median)", median(stallRounds), "ms", "<= 50");
+    database::close();
     return 0;
 }

@@ -42,18 +42,18 @@ const Search kSearches[] = {
     {"price order (ms)", "\"wholesale lot\" watches", "71", "itemSort=CurrentPrice&itemType=AllItemTypes"},
 };
 
-QByteArray SearchPath(const Search& search)
+QByteArray searchPath(const Search& search)
 {
     const QString query = QString::fromLatin1(QByteArray(search.keywords).toBase64());
     const QString key = QStringLiteral("424242");
     const QString pageSize = QStringLiteral("100");
     return "/ebayAPI/tallyhawk/tallyhawk.php?query=" + query.toLatin1() + "&descriptionSearch=False&siteID="
            + search.siteId + "&maxEntries=100&" + search.sortAndType + "&securityHash="
-           + service::RequestSignature(query, key, pageSize).toLatin1() + "&securityKey=" + key.toLatin1();
+           + service::requestSignature(query, key, pageSize).toLatin1() + "&securityKey=" + key.toLatin1();
 }
 
 // Resident and peak memory of a process, in MiB, from /proc.
-double MemoryMiB(qint64 pid, const char* field)
+double memoryMiB(qint64 pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     QNetworkAccessManager network;
     int status = 0;
     for (const Search& search : kSearches) {
-        QNetworkRequest request(QUrl::fromEncoded(base + SearchPath(search)));
+        QNetworkRequest request(QUrl::fromEncoded(base + searchPath(search)));
         request.setTransferTimeout(kAnswerBoundMs);
         QElapsedTimer clock;
         clock.start();
@@ -111,11 +111,11 @@ int main(int argc, char** argv)
         }
         const int items = int(answer.count("<Item>"));
         std::printf("%s: %d items in %.1f ms\n", search.figure, items, ms);
-        bench::PrintFigure(search.figure, ms, "ms", "< 1000");
+        bench::printFigure(search.figure, ms, "ms", "< 1000");
     }
-    bench::PrintFigure("service memory after the searches (MiB)", MemoryMiB(service.processId(), "VmRSS:"), "MiB",
+    bench::printFigure("service memory after the searches (MiB)", memoryMiB(service.processId(), "VmRSS:"), "MiB",
                        "< 200");
-    bench::PrintFigure("service peak memory (MiB)", MemoryMiB(service.processId(), "VmHWM:"), "MiB", "< 200");
+    bench::printFigure("service peak memory (MiB)", memoryMiB(service.processId(), "VmHWM:"), "MiB", "< 200");
     service.terminate();
     if (!service.waitForFinished(5000)) {
         service.kill();

@@ -59,7 +59,7 @@ struct Check
 };
 
 // Every check of every alert in the run, in time order.
-std::vector<Check> Schedule()
+std::vector<Check> schedule()
 {
     QRandomGenerator random(20090131);
     std::vector<Check> checks;
@@ -83,17 +83,17 @@ struct Call
     qint64 endMs = -1;
 };
 
-QString QueryOf(const BrowseStandIn::Asked& asked)
+QString queryOf(const BrowseStandIn::Asked& asked)
 {
     return asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
 }
 
-QString Keywords(int search)
+QString keywords(int search)
 {
     return QStringLiteral("wholesale lot %1").arg(search);
 }
 
-QByteArray SearchAnswer(const QString& q)
+QByteArray searchAnswer(const QString& q)
 {
     QStringList items;
     const qint64 base = 130000000000LL + qint64(qHash(q) % 100000) * 100;
@@ -107,7 +107,7 @@ QByteArray SearchAnswer(const QString& q)
     return QStringLiteral(R"({"total":10,"itemSummaries":[%1]})").arg(items.join(',')).toUtf8();
 }
 
-double MemoryMiB(qint64 pid)
+double memoryMiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -119,7 +119,7 @@ double MemoryMiB(qint64 pid)
     return -1;
 }
 
-double Percentile(std::vector<double> values, double share)
+double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
         return 0;
@@ -137,7 +137,7 @@ struct Outcome
 };
 
 // Nothing when the processes could not be started (the reason is printed).
-std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>& checks)
+std::optional<Outcome> runScenario(int instances, bool shared, const std::vector<Check>& checks)
 {
     Outcome outcome;
     BrowseStandIn standIn;
@@ -147,12 +147,12 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
     // in real ms; the stand-in answers a search's calls in the order asked.
     std::map<QString, std::vector<Call>> calls;
     standIn.searchReply = [&](const BrowseStandIn::Asked& asked) {
-        const QString q = QueryOf(asked);
+        const QString q = queryOf(asked);
         calls[q].push_back({clock.elapsed()});
-        return StandInReply{200, SearchAnswer(q), kMarketplaceDelayMs};
+        return StandInReply{200, searchAnswer(q), kMarketplaceDelayMs};
     };
     standIn.replied = [&](const BrowseStandIn::Asked& asked) {
-        std::vector<Call>& ofQuery = calls[QueryOf(asked)];
+        std::vector<Call>& ofQuery = calls[queryOf(asked)];
         const auto open = std::find_if(ofQuery.begin(), ofQuery.end(), [](const Call& c) { return c.endMs < 0; });
         if (open != ofQuery.end())
             open->endMs = clock.elapsed();
@@ -204,10 +204,10 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
     QObject::connect(&pump, &QTimer::timeout, [&] {
         for (; next < checks.size() && checks[next].atMs <= clock.elapsed(); ++next) {
             const Check& check = checks[next];
-            const QString q = Keywords(check.search);
+            const QString q = keywords(check.search);
             const int instance = int(next % size_t(instances));
             const QString url = services[size_t(instance)]->base() + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?")
-                                + QString::fromLatin1(EncodeKeys(SignedKeys(q)));
+                                + QString::fromLatin1(encodeKeys(signedKeys(q)));
             asked.push_back({q, clock.elapsed()});
             const size_t index = asked.size() - 1;
             mostOutstanding = std::max(mostOutstanding, ++outstanding);
@@ -233,7 +233,7 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
 
     const qint64 finishedMs = clock.elapsed();
     for (const auto& service : services)
-        outcome.memoryMiB += MemoryMiB(service->processId()) / instances;
+        outcome.memoryMiB += memoryMiB(service->processId()) / instances;
 
     const qint64 warmUpMs = kWarmUpSeconds * 1000;
     const qint64 endMs = (kWarmUpSeconds + kMeasuredSeconds) * 1000;
@@ -260,8 +260,8 @@ std::optional<Outcome> Run(int instances, bool shared, const std::vector<Check>&
         if (!called)
             times.push_back(double(a.answeredMs - a.sentMs));
     }
-    outcome.p50 = Percentile(times, 0.50);
-    outcome.p99 = Percentile(times, 0.99);
+    outcome.p50 = percentile(times, 0.50);
+    outcome.p99 = percentile(times, 0.99);
     std::printf("%d instance(s) %s: %zu searches in %.1f s, at most %d under way, %d marketplace calls measured, "
                 "%zu answered without a call, %d unanswered\n",
                 instances, shared ? "shared" : "alone", asked.size(), double(finishedMs) / 1000, mostOutstanding,
@@ -276,14 +276,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The instances are on this machine: no proxy of the environment's between.
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    const std::vector<Check> checks = Schedule();
+    const std::vector<Check> checks = schedule();
     std::printf("%d installs x %d alerts over %d searches, every %g to %g min, %dx compressed: %zu searches in %d s\n",
                 kInstalls, kAlertsPerInstall, kDistinctSearches, kShortestIntervalMin, kLongestIntervalMin, kCompression,
                 checks.size(), kWarmUpSeconds + kMeasuredSeconds);
     int failures = 0;
     for (const bool shared : {false, true}) {
         for (const int instances : {1, 2, 4}) {
-            const std::optional<Outcome> run = Run(instances, shared, checks);
+            const std::optional<Outcome> run = runScenario(instances, shared, checks);
             if (!run)
                 return 1;
             const Outcome& o = *run;
@@ -291,11 +291,11 @@ int main(int argc, char** argv)
             const QByteArray name = QStringLiteral("%1 instance%2 %3").arg(instances).arg(instances > 1 ? "s" : "")
                                         .arg(shared ? QStringLiteral("shared") : QStringLiteral("alone"))
                                         .toUtf8();
-            bench::PrintFigure(name + ": marketplace calls a day", o.callsPerDay, "calls",
+            bench::printFigure(name + ": marketplace calls a day", o.callsPerDay, "calls",
                                shared ? "as 1 instance" : "");
-            bench::PrintFigure(name + ": answer p50, no call", o.p50, "ms");
-            bench::PrintFigure(name + ": answer p99, no call", o.p99, "ms", "< 100");
-            bench::PrintFigure(name + ": memory per instance", o.memoryMiB, "MiB");
+            bench::printFigure(name + ": answer p50, no call", o.p50, "ms");
+            bench::printFigure(name + ": answer p99, no call", o.p99, "ms", "< 100");
+            bench::printFigure(name + ": memory per instance", o.memoryMiB, "MiB");
         }
     }
     return failures == 0 ? 0 : 1;

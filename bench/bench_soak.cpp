@@ -34,10 +34,10 @@ constexpr int kStep = 1000;
 class QuietReporter : public CheckReporter
 {
 public:
-    void ShowStatus(const QString&, qint32, const QString&) override {}
-    void ShowNotice(const QString&) override { ++notices; }
-    void PlayAlertSound() override {}
-    void FinishCheck(const QString&, qint32) override {}
+    void showStatus(const QString&, qint32, const QString&) override {}
+    void showNotice(const QString&) override { ++notices; }
+    void playAlertSound() override {}
+    void finishCheck(const QString&, qint32) override {}
     int notices = 0;
 };
 
@@ -67,7 +67,7 @@ Usage currentUsage()
 
 int checksAsked(int argc, char** argv)
 {
-    const int asked = int(bench::NumberOption(argc, argv, "--checks", kDefaultChecks));
+    const int asked = int(bench::numberOption(argc, argv, "--checks", kDefaultChecks));
     // Whole thousands, at least two of them: growth is measured from the first.
     return std::max(asked / kStep, 2) * kStep;
 }
@@ -78,9 +78,9 @@ QList<qint32> addAlerts()
     SqlQuery query;
     for (int i = 0; i < kAlerts; ++i) {
         const QString name = QStringLiteral("Soak %1").arg(i);
-        SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, country) VALUES (:S0, :S1, :S2)"),
+        sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, country) VALUES (:S0, :S1, :S2)"),
                 {name, QStringLiteral("lot %1").arg(i), QStringLiteral("United States")});
-        SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+        sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
         ids << query.integer(QStringLiteral("id"));
     }
     return ids;
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("DB.mdb"));
     QString error;
-    if (!WriteResourceToFile(path, kTemplateResource, &error) || !Database::Open(path, &error)) {
+    if (!writeResourceToFile(path, kTemplateResource, &error) || !database::open(path, &error)) {
         std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
         return 1;
     }
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     clock.start();
     const auto startNext = [&] {
         const qint32 id = alerts.at(started % kAlerts);
-        workers.Start(QStringLiteral("Soak %1").arg(started % kAlerts), id, QStringLiteral("lot %1").arg(started % kAlerts));
+        workers.start(QStringLiteral("Soak %1").arg(started % kAlerts), id, QStringLiteral("lot %1").arg(started % kAlerts));
         ++started;
     };
     // Samples are taken at quiet moments: at every kStep checks no new check
@@ -156,11 +156,11 @@ int main(int argc, char** argv)
     const Usage& last = samples.last();
     std::printf("checks: %d, %d at once, %d alerts, %d notices, %.1f s\n", checks, kAtOnce, kAlerts, reporter.notices,
                 clock.elapsed() / 1000.0);
-    bench::PrintFigure("memory growth per 1000 checks", (last.rssKiB - first.rssKiB) / steps, "KiB");
-    bench::PrintFigure("thread growth per 1000 checks", (last.threads - first.threads) / steps, "threads");
-    bench::PrintFigure("descriptor growth per 1000 checks", (last.descriptors - first.descriptors) / steps, "fds");
-    bench::PrintFigure("write-ahead log at the end", QFileInfo(path + QStringLiteral("-wal")).size() / 1024.0, "KiB",
+    bench::printFigure("memory growth per 1000 checks", (last.rssKiB - first.rssKiB) / steps, "KiB");
+    bench::printFigure("thread growth per 1000 checks", (last.threads - first.threads) / steps, "threads");
+    bench::printFigure("descriptor growth per 1000 checks", (last.descriptors - first.descriptors) / steps, "fds");
+    bench::printFigure("write-ahead log at the end", QFileInfo(path + QStringLiteral("-wal")).size() / 1024.0, "KiB",
                        "<= 4096");
-    Database::Close();
+    database::close();
     return 0;
 }

@@ -63,15 +63,15 @@ private:
 
 int runChild(int argc, char** argv)
 {
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window({}, false);
     ExposeWatch watch(window);
     app.installEventFilter(&watch);
-    window.ShowAtStart();
+    window.showAtStart();
     const int code = QApplication::exec();
-    Database::Close();
+    database::close();
     return code;
 }
 
@@ -81,7 +81,7 @@ bool prepare(const QString& home, qint64 rows)
     const QString folder = home + QStringLiteral("/data/Quorvel/QuorvelAlert/");
     const QString path = folder + kDatabaseFileName;
     QString error;
-    if (!QDir().mkpath(folder) || !WriteResourceToFile(path, kTemplateResource, &error))
+    if (!QDir().mkpath(folder) || !writeResourceToFile(path, kTemplateResource, &error))
         return false;
     const QString name = QUuid::createUuid().toString();
     bool ok = false;
@@ -153,8 +153,8 @@ int main(int argc, char** argv)
             return runChild(argc, argv);
     }
     QCoreApplication app(argc, argv);
-    const int rounds = int(bench::NumberOption(argc, argv, "--rounds", kDefaultRounds));
-    const qint64 most = bench::NumberOption(argc, argv, "--most", kDefaultMost);
+    const int rounds = int(bench::numberOption(argc, argv, "--rounds", kDefaultRounds));
+    const qint64 most = bench::numberOption(argc, argv, "--most", kDefaultMost);
 
     // All databases are made first and their starts taken in turn, round by
     // round: this machine's speed drifts from one minute to the next, and
@@ -185,12 +185,12 @@ int main(int argc, char** argv)
             each.times.push_back(ms);
         }
     }
-    const double emptyMs = bench::Median(cases.front().times);
+    const double emptyMs = bench::median(cases.front().times);
     for (const Case& each : cases) {
         const QByteArray figure = QStringLiteral("window shown, %1 stored rows").arg(each.rows).toUtf8();
         const QByteArray target =
             each.rows == 0 ? QByteArray() : QByteArray::number(emptyMs * 1.15, 'f', 0).prepend("<= ");
-        bench::PrintFigure(figure.constData(), bench::Median(each.times), "ms", target.constData());
+        bench::printFigure(figure.constData(), bench::median(each.times), "ms", target.constData());
     }
     return 0;
 }

@@ -73,13 +73,13 @@ qint64 mainCpuTicks()
 
 double ticksToSeconds(qint64 ticks)
 {
-    return double(ticks) / double(ClockTicksPerSecond());
+    return double(ticks) / double(clockTicksPerSecond());
 }
 
 double treePssMb()
 {
-    PrintProcessTree(QCoreApplication::applicationPid());
-    return double(ProcessTreePssKb(QCoreApplication::applicationPid())) / 1024;
+    printProcessTree(QCoreApplication::applicationPid());
+    return double(processTreePssKb(QCoreApplication::applicationPid())) / 1024;
 }
 
 // A port on 127.0.0.1 where nothing listens: every picture fails at once.
@@ -114,7 +114,7 @@ ClickFigures clickAlert(MainWindow& mainWindow, const QString& alertName)
 {
     auto* list = mainWindow.findChild<AlertList*>();
     auto* panel = mainWindow.findChild<ResultsPanel*>();
-    QTreeWidgetItem* row = list ? list->RowByName(alertName) : nullptr;
+    QTreeWidgetItem* row = list ? list->rowByName(alertName) : nullptr;
     if (!row || !panel)
         return {};
     list->scrollToItem(row);
@@ -135,7 +135,7 @@ ClickFigures clickAlert(MainWindow& mainWindow, const QString& alertName)
         clicked = true;
     });
     std::unique_ptr<QSignalSpy> loaded;
-    figures.longestStallMs = LongestStallUntil(
+    figures.longestStallMs = longestStallUntil(
         [&] {
             if (clicked && !loaded && panel->pageView())
                 loaded = std::make_unique<QSignalSpy>(panel->pageView(), &QWebEngineView::loadFinished);
@@ -164,7 +164,7 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
 {
     mainWindow.showMinimized();
     waitMs(kTrayMs);
-    PrintFigure(qPrintable(options.label + QStringLiteral(": in the tray 60 s (PSS)")), treePssMb(), "MB",
+    printFigure(qPrintable(options.label + QStringLiteral(": in the tray 60 s (PSS)")), treePssMb(), "MB",
                 "<= 80");
 
     auto* panel = mainWindow.findChild<ResultsPanel*>();
@@ -173,10 +173,10 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
     std::printf("page engine released while hidden: %s\n", released ? "yes" : "no");
     QElapsedTimer clock;
     clock.start();
-    mainWindow.ShowMainWindow();
+    mainWindow.showMainWindow();
     std::unique_ptr<QSignalSpy> loaded;
     bool shown = false;
-    LongestStallUntil(
+    longestStallUntil(
         [&] {
             QWebEngineView* view = panel->pageView();
             if (!view)
@@ -187,14 +187,14 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
             return shown;
         },
         kBackTimeoutMs);
-    PrintFigure(qPrintable(options.label + QStringLiteral(": page back after the tray")),
+    printFigure(qPrintable(options.label + QStringLiteral(": page back after the tray")),
                 shown ? double(clock.elapsed()) : -1, "ms", "<= 300");
 }
 
 int runScenario(const Options& options)
 {
     test::TempHome home;
-    PrepareWebEngine();
+    prepareWebEngine();
     int argc = 1;
     char name[] = "bench_user_path";
     char* argv[] = {name, nullptr};
@@ -202,37 +202,37 @@ int runScenario(const Options& options)
     QApplication::setQuitOnLastWindowClosed(false);
 
     test::ServiceProcess service;
-    if (!ServiceReady(service))
+    if (!serviceReady(service))
         return 1;
     const QString pictureHost = options.scenario == Scenario::Failing ? deadHost() : service.host();
 
-    if (!CreateDatabase(home.dataFolder()))
+    if (!createDatabase(home.dataFolder()))
         return 1;
     QString clicked;
     for (int i = 0; i < kAlerts; ++i) {
         const QString alertName = QStringLiteral("Alert %1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        const qint32 id = test::InsertAlert(alertName, QStringLiteral("lot"));
-        StoreResults(id, kRowsPerAlert, 3000000000LL + qint64(i) * kRowsPerAlert, pictureHost);
+        const qint32 id = test::insertAlert(alertName, QStringLiteral("lot"));
+        storeResults(id, kRowsPerAlert, 3000000000LL + qint64(i) * kRowsPerAlert, pictureHost);
         if (i == 1)
             clicked = alertName;
     }
-    const qint32 small = test::InsertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
-    StoreResults(small, kSmallAlertRows, 2900000000LL, pictureHost);
+    const qint32 small = test::insertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
+    storeResults(small, kSmallAlertRows, 2900000000LL, pictureHost);
     if (options.scenario == Scenario::Small)
         clicked = QStringLiteral("Phone cases");
-    Database::Close();
+    database::close();
 
     MainWindow mainWindow(QStringList{}, true);
     if (!mainWindow.startupCompleted()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    mainWindow.ShowAtStart();
+    mainWindow.showAtStart();
     mainWindow.setGeometry(20, 20, kWindowWidth, kWindowHeight);
     waitMs(3000);
     // What the measuring loop costs by itself, for reading the busy figure.
     const qint64 beforeCalibration = mainCpuTicks();
-    LongestStallDuring(3000);
+    longestStallDuring(3000);
     std::printf("measuring loop alone, 3 s: %.2f s of the main process's CPU\n",
                 ticksToSeconds(mainCpuTicks() - beforeCalibration));
 
@@ -246,18 +246,18 @@ int runScenario(const Options& options)
     const QString label = options.label;
     waitMs(qMax(0, kPssAfterClickMs - int(sinceClick.elapsed())));
     if (options.scenario == Scenario::Small) {
-        PrintFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(),
+        printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(),
                     "MB", "<= 150");
         return 0;
     }
-    PrintFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(), "MB",
+    printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(), "MB",
                 "<= 250");
-    PrintFigure(qPrintable(label + QStringLiteral(": main process busy after the click")), click.busySeconds,
+    printFigure(qPrintable(label + QStringLiteral(": main process busy after the click")), click.busySeconds,
                 "s", "<= 0.5");
-    PrintFigure(qPrintable(label + QStringLiteral(": longest UI stall after the click")), click.longestStallMs,
+    printFigure(qPrintable(label + QStringLiteral(": longest UI stall after the click")), click.longestStallMs,
                 "ms", "<= 50");
-    PrintFigure(qPrintable(label + QStringLiteral(": idle CPU, page on screen, 30 s")),
-                IdleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
+    printFigure(qPrintable(label + QStringLiteral(": idle CPU, page on screen, 30 s")),
+                idleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
     if (options.scenario == Scenario::Served)
         hideToTrayAndBack(mainWindow, options);
     mainWindow.close();

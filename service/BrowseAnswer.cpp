@@ -15,7 +15,7 @@ namespace quorvel::service {
 
 namespace {
 
-std::optional<QJsonObject> ObjectOf(const QByteArray& json)
+std::optional<QJsonObject> objectOf(const QByteArray& json)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -27,7 +27,7 @@ std::optional<QJsonObject> ObjectOf(const QByteArray& json)
 // The whole part of a number from outside, within 0 and `max`; what is no
 // number, or not above 0, counts as 0. Converting a double beyond qint64's
 // range would be undefined, so the limit is applied first.
-qint64 ClampedWhole(const QJsonValue& value, qint64 max)
+qint64 clampedWhole(const QJsonValue& value, qint64 max)
 {
     const double number = value.toDouble();
     if (!(number > 0))
@@ -35,7 +35,7 @@ qint64 ClampedWhole(const QJsonValue& value, qint64 max)
     return number >= double(max) ? max : qint64(number);
 }
 
-std::optional<qint64> TimeOf(const QJsonValue& value)
+std::optional<qint64> timeOf(const QJsonValue& value)
 {
     const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
     if (!time.isValid() || time.date().year() < kEarliestYear || time.date().year() > kLatestYear)
@@ -44,7 +44,7 @@ std::optional<qint64> TimeOf(const QJsonValue& value)
 }
 
 // A money object {"value": "12.50", "currency": "USD"}.
-std::optional<double> AmountOf(const QJsonValue& money, QString* currency)
+std::optional<double> amountOf(const QJsonValue& money, QString* currency)
 {
     const QJsonObject object = money.toObject();
     const QJsonValue amount = object.value(QStringLiteral("value"));
@@ -60,7 +60,7 @@ std::optional<double> AmountOf(const QJsonValue& money, QString* currency)
 
 // Only web addresses are passed on. The program puts "http://" before the
 // picture address it stores, so the picture is given in that form.
-QString WebAddress(const QString& text, bool plainHttp)
+QString webAddress(const QString& text, bool plainHttp)
 {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()
@@ -71,7 +71,7 @@ QString WebAddress(const QString& text, bool plainHttp)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString PlaceOf(const QJsonObject& location)
+QString placeOf(const QJsonObject& location)
 {
     QStringList parts;
     for (const char* key : {"city", "stateOrProvince", "country"}) {
@@ -82,24 +82,24 @@ QString PlaceOf(const QJsonObject& location)
     return parts.join(QStringLiteral(", "));
 }
 
-std::optional<Listing> ReadItem(const QJsonObject& item, int siteId, const QString& siteCurrency, qint64 nowMs,
+std::optional<Listing> readItem(const QJsonObject& item, int siteId, const QString& siteCurrency, qint64 nowMs,
                                 const FirstSeen& firstSeen)
 {
     Listing l;
-    l.itemId = LegacyItemId(item.value(QStringLiteral("legacyItemId")).toString(),
+    l.itemId = legacyItemId(item.value(QStringLiteral("legacyItemId")).toString(),
                             item.value(QStringLiteral("itemId")).toString());
     if (l.itemId <= 0)
         return std::nullopt;
     l.siteId = siteId;
     l.title = item.value(QStringLiteral("title")).toString();
     l.currency = siteCurrency;
-    l.pageAddress = WebAddress(item.value(QStringLiteral("itemWebUrl")).toString(), false);
+    l.pageAddress = webAddress(item.value(QStringLiteral("itemWebUrl")).toString(), false);
     QString picture = item.value(QStringLiteral("image")).toObject().value(QStringLiteral("imageUrl")).toString();
     if (picture.isEmpty())
         picture = item.value(QStringLiteral("thumbnailImages")).toArray().at(0).toObject().value(QStringLiteral("imageUrl")).toString();
-    l.pictureAddress = WebAddress(picture, true);
+    l.pictureAddress = webAddress(picture, true);
     l.hasPicture = !l.pictureAddress.isEmpty();
-    l.location = PlaceOf(item.value(QStringLiteral("itemLocation")).toObject());
+    l.location = placeOf(item.value(QStringLiteral("itemLocation")).toObject());
     const QJsonArray categories = item.value(QStringLiteral("categories")).toArray();
     l.categoryId = categories.at(0).toObject().value(QStringLiteral("categoryId")).toString().toInt();
 
@@ -112,18 +112,18 @@ std::optional<Listing> ReadItem(const QJsonObject& item, int siteId, const QStri
                         : (buyItNow ? ListingFormat::AuctionWithBuyItNow : ListingFormat::Auction);
 
     ListingState state;
-    const std::optional<double> price = AmountOf(item.value(QStringLiteral("price")), &l.currency);
-    const std::optional<double> bid = AmountOf(item.value(QStringLiteral("currentBidPrice")), &l.currency);
+    const std::optional<double> price = amountOf(item.value(QStringLiteral("price")), &l.currency);
+    const std::optional<double> bid = amountOf(item.value(QStringLiteral("currentBidPrice")), &l.currency);
     state.currentPrice = auction && bid ? *bid : price.value_or(bid.value_or(0));
-    state.bidCount = int(ClampedWhole(item.value(QStringLiteral("bidCount")), kMaxBidCount));
+    state.bidCount = int(clampedWhole(item.value(QStringLiteral("bidCount")), kMaxBidCount));
     if (buyItNow && price)
         state.buyItNowPrice = *price;
     l.reportedState = state;
     l.startPrice = state.currentPrice;
 
-    const std::optional<qint64> created = TimeOf(item.value(QStringLiteral("itemCreationDate")));
+    const std::optional<qint64> created = timeOf(item.value(QStringLiteral("itemCreationDate")));
     l.startMs = created ? *created : firstSeen(l.itemId);
-    if (const std::optional<qint64> end = TimeOf(item.value(QStringLiteral("itemEndDate")))) {
+    if (const std::optional<qint64> end = timeOf(item.value(QStringLiteral("itemEndDate")))) {
         l.endMs = *end;
     } else {
         // Renews every 30 days: its end is the next renewal after now.
@@ -131,13 +131,13 @@ std::optional<Listing> ReadItem(const QJsonObject& item, int siteId, const QStri
         l.endMs = l.startMs + periods * kRenewalMs;
     }
     l.description = item.value(QStringLiteral("shortDescription")).toString();
-    IndexWords(l);
+    indexWords(l);
     return l;
 }
 
 } // namespace
 
-qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId)
+qint64 legacyItemId(const QString& legacyItemId, const QString& itemId)
 {
     bool ok = false;
     qint64 id = legacyItemId.toLongLong(&ok);
@@ -152,34 +152,34 @@ qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId)
     return 0;
 }
 
-std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
+std::variant<BrowsePage, ServiceError> readBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
                                                       const FirstSeen& firstSeen)
 {
-    const std::optional<QJsonObject> answer = ObjectOf(json);
+    const std::optional<QJsonObject> answer = objectOf(json);
     if (!answer)
         return ServiceError{QStringLiteral("20"), QStringLiteral("Marketplace answer unreadable."),
                             QStringLiteral("The marketplace's answer could not be read.")};
-    const SiteInfo* site = SiteById(siteId);
+    const SiteInfo* site = siteById(siteId);
     const QString currency = site ? site->currency : QStringLiteral("USD");
     BrowsePage page;
-    page.total = ClampedWhole(answer->value(QStringLiteral("total")), kMaxBrowseTotal);
+    page.total = clampedWhole(answer->value(QStringLiteral("total")), kMaxBrowseTotal);
     for (const QJsonValue& value : answer->value(QStringLiteral("itemSummaries")).toArray()) {
-        if (std::optional<Listing> listing = ReadItem(value.toObject(), siteId, currency, nowMs, firstSeen))
+        if (std::optional<Listing> listing = readItem(value.toObject(), siteId, currency, nowMs, firstSeen))
             page.items.push_back(std::move(*listing));
     }
     return page;
 }
 
-qint64 TokenLifetimeMs(const QJsonValue& expiresIn)
+qint64 tokenLifetimeMs(const QJsonValue& expiresIn)
 {
-    return ClampedWhole(expiresIn, kMaxTokenLifetimeMs / 1000) * 1000;
+    return clampedWhole(expiresIn, kMaxTokenLifetimeMs / 1000) * 1000;
 }
 
-ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body)
+ServiceError browseErrorOf(int httpStatus, const QByteArray& body)
 {
     ServiceError error{QStringLiteral("21"), QStringLiteral("The marketplace refused the search."),
                        QStringLiteral("The marketplace answered with status %1.").arg(httpStatus)};
-    const std::optional<QJsonObject> answer = ObjectOf(body);
+    const std::optional<QJsonObject> answer = objectOf(body);
     if (!answer)
         return error;
     const QJsonObject first = answer->value(QStringLiteral("errors")).toArray().at(0).toObject();
@@ -196,9 +196,9 @@ ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body)
     return error;
 }
 
-std::optional<TreeVersion> ReadTreeVersion(const QByteArray& json)
+std::optional<TreeVersion> readTreeVersion(const QByteArray& json)
 {
-    const std::optional<QJsonObject> answer = ObjectOf(json);
+    const std::optional<QJsonObject> answer = objectOf(json);
     if (!answer)
         return std::nullopt;
     TreeVersion version{answer->value(QStringLiteral("categoryTreeId")).toString(),
@@ -208,9 +208,9 @@ std::optional<TreeVersion> ReadTreeVersion(const QByteArray& json)
     return version;
 }
 
-std::optional<CategoryTree> ReadCategoryTree(const QByteArray& json, QString* version)
+std::optional<CategoryTree> readCategoryTree(const QByteArray& json, QString* version)
 {
-    const std::optional<QJsonObject> answer = ObjectOf(json);
+    const std::optional<QJsonObject> answer = objectOf(json);
     if (!answer)
         return std::nullopt;
     *version = answer->value(QStringLiteral("categoryTreeVersion")).toString();

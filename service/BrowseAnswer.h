@@ -49,20 +49,20 @@ using FirstSeen = std::function<qint64(qint64 itemId)>;
 
 // One item_summary search answer. siteId and currency are the search's;
 // an answer that is not a JSON object is an error.
-std::variant<BrowsePage, ServiceError> ReadBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
+std::variant<BrowsePage, ServiceError> readBrowsePage(const QByteArray& json, int siteId, qint64 nowMs,
                                                       const FirstSeen& firstSeen);
 
 // The item id the program links to: the legacy number, from legacyItemId or
 // from a "v1|number|variation" item id; 0 for none.
-qint64 LegacyItemId(const QString& legacyItemId, const QString& itemId);
+qint64 legacyItemId(const QString& legacyItemId, const QString& itemId);
 
 // The lifetime of a granted token from its "expires_in" seconds, within
 // 0 and kMaxTokenLifetimeMs; 0 when there is no number.
-qint64 TokenLifetimeMs(const QJsonValue& expiresIn);
+qint64 tokenLifetimeMs(const QJsonValue& expiresIn);
 
 // The marketplace's own words of a refusal ({"errors":[{"message",
 // "longMessage", "errorId"}]}), or a plain text naming the status.
-ServiceError BrowseErrorOf(int httpStatus, const QByteArray& body);
+ServiceError browseErrorOf(int httpStatus, const QByteArray& body);
 
 // A Taxonomy answer: the default tree's id and version
 // (get_default_category_tree_id), and the whole tree (category_tree).
@@ -71,9 +71,9 @@ struct TreeVersion
     QString treeId;
     QString version;
 };
-std::optional<TreeVersion> ReadTreeVersion(const QByteArray& json);
+std::optional<TreeVersion> readTreeVersion(const QByteArray& json);
 // The tree as the category feed serves it: the root's children are the top
 // level (their own parent), levels counted from them.
-std::optional<CategoryTree> ReadCategoryTree(const QByteArray& json, QString* version);
+std::optional<CategoryTree> readCategoryTree(const QByteArray& json, QString* version);
 
 } // namespace quorvel::service

@@ -24,7 +24,7 @@ const QString kTokenClaim = QStringLiteral("token");
 // How often an instance looks for the token another one is renewing.
 constexpr int kTokenPollMs = 50;
 
-QUrl Joined(const QUrl& base, const QString& pathAndQuery)
+QUrl joined(const QUrl& base, const QString& pathAndQuery)
 {
     QString text = base.toString(QUrl::FullyEncoded);
     while (text.endsWith(QLatin1Char('/')))
@@ -90,7 +90,7 @@ void BrowseClient::send(Call call)
             refuseSpent(call);
             return;
         }
-        QNetworkRequest request(Joined(m_settings.apiBase, call.pathAndQuery));
+        QNetworkRequest request(joined(m_settings.apiBase, call.pathAndQuery));
         for (const auto& [name, value] : call.headers)
             request.setRawHeader(name, value);
         request.setRawHeader("Authorization", "Bearer " + m_token);
@@ -167,7 +167,7 @@ void BrowseClient::seekToken()
 void BrowseClient::requestToken()
 {
     m_token.clear();
-    QNetworkRequest request(Joined(m_settings.authBase, QStringLiteral("/identity/v1/oauth2/token")));
+    QNetworkRequest request(joined(m_settings.authBase, QStringLiteral("/identity/v1/oauth2/token")));
     const QByteArray pair = (m_settings.credentials.clientId + QLatin1Char(':') + m_settings.credentials.clientSecret).toUtf8();
     request.setRawHeader("Authorization", "Basic " + pair.toBase64());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -185,7 +185,7 @@ void BrowseClient::tokenArrived(const CallResult& result)
     QString failure = result.failure;
     const QJsonObject answer = QJsonDocument::fromJson(result.body).object();
     const QByteArray token = answer.value(QStringLiteral("access_token")).toString().toLatin1();
-    const qint64 lifetimeMs = TokenLifetimeMs(answer.value(QStringLiteral("expires_in")));
+    const qint64 lifetimeMs = tokenLifetimeMs(answer.value(QStringLiteral("expires_in")));
     if (failure.isEmpty() && (result.status != 200 || token.isEmpty() || lifetimeMs <= 0)) {
         const QString reason = answer.value(QStringLiteral("error_description")).toString().simplified().left(200);
         failure = QStringLiteral("The marketplace did not grant the service a token (status %1%2). Check the "

@@ -8,7 +8,7 @@ namespace {
 
 constexpr qint64 kLargestFile = 64 * 1024;
 
-std::optional<BrowseCredentials> Complete(BrowseCredentials keys, const QString& where, QString* error)
+std::optional<BrowseCredentials> complete(BrowseCredentials keys, const QString& where, QString* error)
 {
     keys.clientId = keys.clientId.trimmed();
     keys.clientSecret = keys.clientSecret.trimmed();
@@ -21,15 +21,15 @@ std::optional<BrowseCredentials> Complete(BrowseCredentials keys, const QString&
 
 } // namespace
 
-std::optional<BrowseCredentials> LoadBrowseCredentials(const QString& file, const QProcessEnvironment& environment,
+std::optional<BrowseCredentials> loadBrowseCredentials(const QString& file, const QProcessEnvironment& environment,
                                                        QString* error)
 {
     if (file.isEmpty())
-        return Complete({environment.value(kClientIdVariable), environment.value(kClientSecretVariable)},
+        return complete({environment.value(kClientIdVariable), environment.value(kClientSecretVariable)},
                         QStringLiteral("The environment (%1, %2)").arg(kClientIdVariable, kClientSecretVariable),
                         error);
 
-    const std::optional<QByteArray> text = ReadPrivateFile(file, QStringLiteral("credentials file"), kLargestFile, error);
+    const std::optional<QByteArray> text = readPrivateFile(file, QStringLiteral("credentials file"), kLargestFile, error);
     if (!text)
         return std::nullopt;
     BrowseCredentials keys;
@@ -45,7 +45,7 @@ std::optional<BrowseCredentials> LoadBrowseCredentials(const QString& file, cons
         else if (name == QLatin1String("client_secret") || name == kClientSecretVariable.toLower())
             keys.clientSecret = value;
     }
-    return Complete(keys, QStringLiteral("The credentials file %1").arg(file), error);
+    return complete(keys, QStringLiteral("The credentials file %1").arg(file), error);
 }
 
 } // namespace quorvel::service

@@ -21,7 +21,7 @@ inline const QString kClientSecretVariable = QStringLiteral("QUORVEL_BROWSE_CLIE
 // variables. The file holds "client_id=..." and "client_secret=..." lines
 // (the variables' names serve as well; "#" starts a comment) and must be
 // readable by its owner alone. A failure says what is wrong, never a key.
-std::optional<BrowseCredentials> LoadBrowseCredentials(const QString& file, const QProcessEnvironment& environment,
+std::optional<BrowseCredentials> loadBrowseCredentials(const QString& file, const QProcessEnvironment& environment,
                                                        QString* error);
 
 } // namespace quorvel::service

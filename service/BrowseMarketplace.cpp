@@ -18,7 +18,7 @@ namespace {
 const QString kSearchPath = QStringLiteral("/buy/browse/v1/item_summary/search?");
 const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
 
-ServiceError Refusal(const CallResult& result)
+ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
         return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
@@ -26,7 +26,7 @@ ServiceError Refusal(const CallResult& result)
 }
 
 // What an instance holds while it makes the call of `key`.
-QString CallClaim(const QString& key)
+QString callClaim(const QString& key)
 {
     return QStringLiteral("call|") + key;
 }
@@ -78,7 +78,7 @@ QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
 
 void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
 {
-    const BrowsePlan plan = PlanBrowseSearch(criteria, m_settings.callsPerSearch);
+    const BrowsePlan plan = planBrowseSearch(criteria, m_settings.callsPerSearch);
     if (m_log) {
         for (const QString& left : plan.ignored)
             m_log(QStringLiteral("marketplace-search ignores: ") + left);
@@ -103,21 +103,21 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
 BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId)
 {
     if (!result.failure.isEmpty())
-        return Refusal(result);
+        return refusal(result);
     if (result.status != 200)
-        return BrowseErrorOf(result.status, result.body);
+        return browseErrorOf(result.status, result.body);
     // Read once to learn which items come without a creation date, then
     // again with the times the instances first saw them, asked in one go.
     const qint64 now = m_clock();
     QList<qint64> undated;
-    PageOutcome page = ReadBrowsePage(result.body, siteId, now, [&undated, now](qint64 id) {
+    PageOutcome page = readBrowsePage(result.body, siteId, now, [&undated, now](qint64 id) {
         undated.append(id);
         return now;
     });
     if (undated.isEmpty() || std::holds_alternative<ServiceError>(page))
         return page;
     const QHash<qint64, qint64> seen = m_state->firstSeen(undated, now);
-    return ReadBrowsePage(result.body, siteId, now, [&seen, now](qint64 id) { return seen.value(id, now); });
+    return readBrowsePage(result.body, siteId, now, [&seen, now](qint64 id) { return seen.value(id, now); });
 }
 
 void BrowseMarketplace::finishSearch(Gathered& gathered)
@@ -152,7 +152,7 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
     }
     if (criteria.sort != SortOrder::BestMatch || gathered.pages.size() > 1) {
         std::stable_sort(kept.begin(), kept.end(), [&](const Listing& a, const Listing& b) {
-            return ComesBefore(a, b, criteria.sort, gathered.nowMs);
+            return comesBefore(a, b, criteria.sort, gathered.nowMs);
         });
     }
     SearchOutcome outcome;
@@ -179,7 +179,7 @@ void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone 
 void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, int siteId)
 {
     const int timeoutMs = m_client->timeoutMs();
-    const SharedState::Sought sought = m_state->answerOrClaim(key, CallClaim(key), timeoutMs);
+    const SharedState::Sought sought = m_state->answerOrClaim(key, callClaim(key), timeoutMs);
     if (sought.answer) {
         deliver(key, pageOf({200, *sought.answer, {}, false}, siteId));
         return;
@@ -201,9 +201,9 @@ void BrowseMarketplace::answerArrived(const QString& key, int siteId, const Call
     const PageOutcome outcome = pageOf(result, siteId);
     // Refusals are not kept: the next search asks again.
     if (std::holds_alternative<BrowsePage>(outcome))
-        m_state->keepAnswer(key, result.body, m_settings.sharedForMs, CallClaim(key));
+        m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
     else
-        m_state->release(CallClaim(key));
+        m_state->release(callClaim(key));
     deliver(key, outcome);
 }
 
@@ -247,7 +247,7 @@ void BrowseMarketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
 void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowMs)
 {
     const std::optional<TreeVersion> version =
-        result.failure.isEmpty() && result.status == 200 ? ReadTreeVersion(result.body) : std::nullopt;
+        result.failure.isEmpty() && result.status == 200 ? readTreeVersion(result.body) : std::nullopt;
     if (!version) {
         // The feed kept from before serves until the marketplace answers.
         if (m_feed.isEmpty()) {
@@ -293,9 +293,9 @@ void BrowseMarketplace::treeArrived(const CallResult& result, const QString& ver
 {
     QString version;
     std::optional<CategoryTree> tree =
-        result.failure.isEmpty() && result.status == 200 ? ReadCategoryTree(result.body, &version) : std::nullopt;
+        result.failure.isEmpty() && result.status == 200 ? readCategoryTree(result.body, &version) : std::nullopt;
     if (tree) {
-        const QByteArray archive = CategoryFeedArchive(*tree, m_clock());
+        const QByteArray archive = categoryFeedArchive(*tree, m_clock());
         if (!archive.isEmpty()) {
             m_tree = std::move(*tree);
             m_feed = archive;

@@ -10,12 +10,12 @@ namespace {
 
 // The words of a phrase as the Browse query takes them: a word beginning
 // ("ipod*") is sent as the word, the rest is checked on the titles.
-QString PhraseText(const KeywordQuery::Phrase& phrase)
+QString phraseText(const KeywordQuery::Phrase& phrase)
 {
     return QString::fromUtf8(phrase.needle.trimmed());
 }
 
-QString GroupText(const QStringList& alternatives)
+QString groupText(const QStringList& alternatives)
 {
     return alternatives.size() == 1 ? alternatives.first()
                                     : QLatin1Char('(') + alternatives.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -23,7 +23,7 @@ QString GroupText(const QStringList& alternatives)
 
 // The parts joined by blanks; parts that do not fit are left out from the
 // end and named in *ignored.
-QString Fitted(QStringList parts, int room, QStringList* ignored)
+QString fitted(QStringList parts, int room, QStringList* ignored)
 {
     while (!parts.isEmpty() && parts.join(QLatin1Char(' ')).size() > room)
         ignored->append(QStringLiteral("keywords \"%1\" only checked on the titles (too long)").arg(parts.takeLast()));
@@ -32,7 +32,7 @@ QString Fitted(QStringList parts, int room, QStringList* ignored)
 
 } // namespace
 
-QString MarketplaceIdOf(int siteId)
+QString marketplaceIdOf(int siteId)
 {
     static const QHash<int, QString> ids = {
         {0, QStringLiteral("EBAY_US")},   {2, QStringLiteral("EBAY_CA")},   {3, QStringLiteral("EBAY_GB")},
@@ -43,7 +43,7 @@ QString MarketplaceIdOf(int siteId)
     return ids.value(siteId);
 }
 
-QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored)
+QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored)
 {
     QStringList parts;
     QStringList largest; // the alternatives of the largest group
@@ -53,7 +53,7 @@ QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStri
             continue;
         QStringList alternatives;
         for (const KeywordQuery::Phrase& phrase : term.alternatives) {
-            const QString text = PhraseText(phrase);
+            const QString text = phraseText(phrase);
             if (!text.isEmpty() && !alternatives.contains(text))
                 alternatives.append(text);
         }
@@ -63,38 +63,38 @@ QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStri
             largest = alternatives;
             largestAt = parts.size();
         }
-        parts.append(GroupText(alternatives));
+        parts.append(groupText(alternatives));
     }
 
     const QString whole = parts.join(QLatin1Char(' '));
     if (whole.size() <= kBrowseKeywordLimit || largestAt < 0)
-        return {Fitted(parts, kBrowseKeywordLimit, ignored)};
+        return {fitted(parts, kBrowseKeywordLimit, ignored)};
 
     // Split the largest group: each call carries the other terms and as many
     // of its alternatives as fit.
     parts.removeAt(largestAt);
-    const QString others = Fitted(parts, kBrowseKeywordLimit / 2, ignored);
+    const QString others = fitted(parts, kBrowseKeywordLimit / 2, ignored);
     const int room = kBrowseKeywordLimit - int(others.size()) - (others.isEmpty() ? 0 : 1);
     QStringList texts;
     QStringList chunk;
     qsizetype handled = 0;
     for (const QString& alternative : largest) {
-        if (GroupText({alternative}).size() > room) {
+        if (groupText({alternative}).size() > room) {
             ignored->append(QStringLiteral("alternative \"%1\" not searched (too long)").arg(alternative));
             ++handled;
             continue;
         }
-        if (!chunk.isEmpty() && GroupText(QStringList(chunk) << alternative).size() > room) {
+        if (!chunk.isEmpty() && groupText(QStringList(chunk) << alternative).size() > room) {
             if (texts.size() + 1 >= maxCalls)
                 break;
-            texts.append(others.isEmpty() ? GroupText(chunk) : others + QLatin1Char(' ') + GroupText(chunk));
+            texts.append(others.isEmpty() ? groupText(chunk) : others + QLatin1Char(' ') + groupText(chunk));
             chunk.clear();
         }
         chunk.append(alternative);
         ++handled;
     }
     if (!chunk.isEmpty())
-        texts.append(others.isEmpty() ? GroupText(chunk) : others + QLatin1Char(' ') + GroupText(chunk));
+        texts.append(others.isEmpty() ? groupText(chunk) : others + QLatin1Char(' ') + groupText(chunk));
     if (handled < largest.size())
         ignored->append(QStringLiteral("%1 of %2 alternatives not searched (at most %3 calls a search)")
                             .arg(largest.size() - handled)
@@ -103,10 +103,10 @@ QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStri
     return texts;
 }
 
-BrowsePlan PlanBrowseSearch(const SearchCriteria& criteria, int maxCalls)
+BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
 {
     BrowsePlan plan;
-    const SiteInfo* site = SiteById(criteria.siteId);
+    const SiteInfo* site = siteById(criteria.siteId);
     const QString currency = site ? site->currency : QStringLiteral("USD");
 
     QStringList filters;
@@ -137,12 +137,12 @@ BrowsePlan PlanBrowseSearch(const SearchCriteria& criteria, int maxCalls)
     case SortOrder::BestMatch: break;
     }
 
-    QStringList texts = BrowseKeywordTexts(criteria.keywords, std::max(1, maxCalls), &plan.ignored);
+    QStringList texts = browseKeywordTexts(criteria.keywords, std::max(1, maxCalls), &plan.ignored);
     if (texts.isEmpty())
         texts.append(QString());
     for (const QString& text : texts) {
         BrowseCall call;
-        call.marketplaceId = MarketplaceIdOf(criteria.siteId);
+        call.marketplaceId = marketplaceIdOf(criteria.siteId);
         if (!text.isEmpty())
             call.query.addQueryItem(QStringLiteral("q"), text);
         if (criteria.categoryId)

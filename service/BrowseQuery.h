@@ -33,7 +33,7 @@ struct BrowsePlan
 };
 
 // The marketplace id of a site number ("EBAY_US" for 0); empty for none.
-QString MarketplaceIdOf(int siteId);
+QString marketplaceIdOf(int siteId);
 
 // The keyword texts of the calls: the wanted terms in the Browse syntax
 // (words, "(a, b)" for any of them), each text at most
@@ -41,9 +41,9 @@ QString MarketplaceIdOf(int siteId);
 // over as few calls as cover it, at most maxCalls; what does not fit is
 // reported in *ignored. Exclusions, exact phrases and word beginnings are
 // not sent: the service applies them to the returned titles.
-QStringList BrowseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored);
+QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored);
 
 // Every call a search needs (at least one, at most maxCalls).
-BrowsePlan PlanBrowseSearch(const SearchCriteria& criteria, int maxCalls);
+BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls);
 
 } // namespace quorvel::service

@@ -130,7 +130,7 @@ struct Node
 
 // The mean number of children per node that spreads `remaining` categories
 // over `levels` further levels below `frontier` nodes.
-double BranchingFor(double frontier, double remaining, int levels)
+double branchingFor(double frontier, double remaining, int levels)
 {
     if (frontier <= 0 || remaining <= 0 || levels <= 0)
         return 0;
@@ -149,14 +149,14 @@ double BranchingFor(double frontier, double remaining, int levels)
     return lo;
 }
 
-QStringList SecondLevelNames(const QString& department)
+QStringList secondLevelNames(const QString& department)
 {
     QStringList names;
-    for (const ProductFamily& f : ProductFamilies()) {
+    for (const ProductFamily& f : productFamilies()) {
         if (f.department == department)
             names = f.products;
     }
-    for (const auto& [name, subs] : OtherDepartments()) {
+    for (const auto& [name, subs] : otherDepartments()) {
         if (name == department)
             names = subs;
     }
@@ -167,9 +167,9 @@ QStringList SecondLevelNames(const QString& department)
     return names;
 }
 
-QStringList BrandsOf(const QString& department)
+QStringList brandsOf(const QString& department)
 {
-    for (const ProductFamily& f : ProductFamilies()) {
+    for (const ProductFamily& f : productFamilies()) {
         if (f.department == department)
             return f.brands;
     }
@@ -178,13 +178,13 @@ QStringList BrandsOf(const QString& department)
 
 } // namespace
 
-CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
+CategoryTree CategoryTree::generate(quint64 seed, int targetCount, int maxLevel)
 {
-    Rng rng(Rng::Mix(seed, 0xCA7E6021ULL));
+    Rng rng(Rng::mix(seed, 0xCA7E6021ULL));
     QStringList departments;
-    for (const ProductFamily& f : ProductFamilies())
+    for (const ProductFamily& f : productFamilies())
         departments.append(f.department);
-    for (const auto& department : OtherDepartments())
+    for (const auto& department : otherDepartments())
         departments.append(department.first);
     departments.sort(Qt::CaseInsensitive);
     const int limit = std::max(targetCount, int(departments.size()));
@@ -195,7 +195,7 @@ CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
         nodes.append({d, -1, 1, int(nodes.size()), {}});
     QList<int> frontier;
     for (int i = 0; i < departments.size() && nodes.size() < limit; ++i) {
-        for (const QString& name : SecondLevelNames(nodes.at(i).name)) {
+        for (const QString& name : secondLevelNames(nodes.at(i).name)) {
             if (nodes.size() >= limit)
                 break;
             nodes[i].children.append(int(nodes.size()));
@@ -204,7 +204,7 @@ CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
         }
     }
 
-    const double branching = BranchingFor(double(frontier.size()), double(limit - nodes.size()), maxLevel - 2);
+    const double branching = branchingFor(double(frontier.size()), double(limit - nodes.size()), maxLevel - 2);
     for (int level = 3; level <= maxLevel && nodes.size() < limit; ++level) {
         QList<int> next;
         for (const int parent : std::as_const(frontier)) {
@@ -213,7 +213,7 @@ CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
             const int count = int(std::lround(branching * rng.between(0.3, 1.7)));
             QStringList pool;
             if (level == 3)
-                pool = BrandsOf(nodes.at(nodes.at(parent).department).name);
+                pool = brandsOf(nodes.at(nodes.at(parent).department).name);
             QSet<QString> used;
             for (int k = 0; k < count && nodes.size() < limit; ++k) {
                 QString name;
@@ -223,8 +223,8 @@ CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
                     name = pool.at(k);
                 } else {
                     do {
-                        name = rng.chance(0.3) ? rng.pick(CategoryNouns())
-                                               : rng.pick(CategoryAdjectives()) + QLatin1Char(' ') + rng.pick(CategoryNouns());
+                        name = rng.chance(0.3) ? rng.pick(categoryNouns())
+                                               : rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
                     } while (used.contains(name) || name == QStringLiteral("Other"));
                 }
                 used.insert(name);
@@ -241,7 +241,7 @@ CategoryTree CategoryTree::Generate(quint64 seed, int targetCount, int maxLevel)
         const int parent = rng.below(int(nodes.size()));
         if (nodes.at(parent).level >= maxLevel)
             continue;
-        QString name = rng.pick(CategoryAdjectives()) + QLatin1Char(' ') + rng.pick(CategoryNouns());
+        QString name = rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
         const bool taken = std::any_of(nodes.at(parent).children.begin(), nodes.at(parent).children.end(),
                                        [&](int child) { return nodes.at(child).name == name; });
         if (taken)

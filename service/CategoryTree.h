@@ -35,7 +35,7 @@ public:
 
     // A reproducible tree of about targetCount categories (at least one per
     // department), at most maxLevel deep.
-    static CategoryTree Generate(quint64 seed, int targetCount, int maxLevel = 6);
+    static CategoryTree generate(quint64 seed, int targetCount, int maxLevel = 6);
 
     const QList<Category>& all() const { return m_categories; }
     const Category* find(int id) const;

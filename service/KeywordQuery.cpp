@@ -6,20 +6,20 @@ namespace quorvel::service {
 
 namespace {
 
-bool IsBlank(QChar c)
+bool isBlank(QChar c)
 {
     return c.isSpace() || c.unicode() < 32;
 }
 
 // The phrase a piece of keyword text stands for; empty when it holds no
 // letters or digits (a lone "*" or "-").
-std::optional<KeywordQuery::Phrase> MakePhrase(QString piece)
+std::optional<KeywordQuery::Phrase> makePhrase(QString piece)
 {
     piece = piece.trimmed();
     const bool prefix = piece.endsWith(QLatin1Char('*'));
     while (piece.endsWith(QLatin1Char('*')))
         piece.chop(1);
-    QByteArray words = NormalizedWords(piece);
+    QByteArray words = normalizedWords(piece);
     if (words.trimmed().isEmpty())
         return std::nullopt;
     if (prefix)
@@ -41,7 +41,7 @@ public:
                 term.excluded = true;
                 ++m_pos;
             }
-            if (atEnd() || IsBlank(peek()) || peek() == QLatin1Char(','))
+            if (atEnd() || isBlank(peek()) || peek() == QLatin1Char(','))
                 continue; // a minus sign standing alone
             if (peek() == QLatin1Char('('))
                 term.alternatives = group();
@@ -62,14 +62,14 @@ private:
     // Skips blanks, commas and stray closing parentheses; false at the end.
     bool skipSeparators()
     {
-        while (!atEnd() && (IsBlank(peek()) || peek() == QLatin1Char(',') || peek() == QLatin1Char(')')))
+        while (!atEnd() && (isBlank(peek()) || peek() == QLatin1Char(',') || peek() == QLatin1Char(')')))
             ++m_pos;
         return !atEnd();
     }
 
     static void addPhrase(QList<KeywordQuery::Phrase>& list, const QString& piece)
     {
-        if (const auto phrase = MakePhrase(piece))
+        if (const auto phrase = makePhrase(piece))
             list.append(*phrase);
     }
 
@@ -87,7 +87,7 @@ private:
     QString word()
     {
         const qsizetype start = m_pos;
-        while (!atEnd() && !IsBlank(peek()) && peek() != QLatin1Char(',') && peek() != QLatin1Char('(')
+        while (!atEnd() && !isBlank(peek()) && peek() != QLatin1Char(',') && peek() != QLatin1Char('(')
                && peek() != QLatin1Char(')') && peek() != QLatin1Char('"'))
             ++m_pos;
         return m_text.mid(start, m_pos - start);
@@ -122,7 +122,7 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool AnyFound(const KeywordQuery::Term& term, const QByteArray& a, const QByteArray& b)
+bool anyFound(const KeywordQuery::Term& term, const QByteArray& a, const QByteArray& b)
 {
     for (const KeywordQuery::Phrase& p : term.alternatives) {
         if (a.contains(p.needle) || (!b.isEmpty() && b.contains(p.needle)))
@@ -133,7 +133,7 @@ bool AnyFound(const KeywordQuery::Term& term, const QByteArray& a, const QByteAr
 
 } // namespace
 
-KeywordQuery KeywordQuery::Parse(const QString& text)
+KeywordQuery KeywordQuery::parse(const QString& text)
 {
     KeywordQuery query;
     query.m_terms = Parser(text).run();
@@ -143,7 +143,7 @@ KeywordQuery KeywordQuery::Parse(const QString& text)
 bool KeywordQuery::matches(const QByteArray& titleWords, const QByteArray& moreWords) const
 {
     for (const Term& term : m_terms) {
-        if (AnyFound(term, titleWords, moreWords) == term.excluded)
+        if (anyFound(term, titleWords, moreWords) == term.excluded)
             return false;
     }
     return true;

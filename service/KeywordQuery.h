@@ -31,9 +31,9 @@ public:
         bool excluded = false;
     };
 
-    static KeywordQuery Parse(const QString& text);
+    static KeywordQuery parse(const QString& text);
 
-    // True when the words (NormalizedWords texts) satisfy the query. The
+    // True when the words (normalizedWords texts) satisfy the query. The
     // second text, when not empty, is searched as well (descriptions).
     bool matches(const QByteArray& titleWords, const QByteArray& moreWords = {}) const;
 

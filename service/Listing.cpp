@@ -5,7 +5,7 @@
 
 namespace quorvel::service {
 
-ListingState StateAt(const Listing& listing, qint64 nowMs)
+ListingState stateAt(const Listing& listing, qint64 nowMs)
 {
     if (listing.reportedState)
         return *listing.reportedState;
@@ -25,18 +25,18 @@ ListingState StateAt(const Listing& listing, qint64 nowMs)
     return state;
 }
 
-bool IsActive(const Listing& listing, qint64 nowMs)
+bool isActive(const Listing& listing, qint64 nowMs)
 {
     return listing.startMs <= nowMs && nowMs < listing.endMs;
 }
 
-void IndexWords(Listing& listing)
+void indexWords(Listing& listing)
 {
-    listing.titleWords = NormalizedWords(listing.title);
-    listing.descriptionWords = NormalizedWords(listing.description);
+    listing.titleWords = normalizedWords(listing.title);
+    listing.descriptionWords = normalizedWords(listing.description);
 }
 
-QByteArray NormalizedWords(QStringView text)
+QByteArray normalizedWords(QStringView text)
 {
     QString out;
     out.reserve(text.size() + 2);

@@ -28,8 +28,8 @@ struct Listing
     QString currency;
     QString title;
     QString description;
-    QByteArray titleWords;       // NormalizedWords(title)
-    QByteArray descriptionWords; // NormalizedWords(description)
+    QByteArray titleWords;       // normalizedWords(title)
+    QByteArray descriptionWords; // normalizedWords(description)
     qint64 startMs = 0;
     qint64 endMs = 0;
     ListingFormat format = ListingFormat::Auction;
@@ -42,22 +42,22 @@ struct Listing
     bool hasPicture = true;
     QString location;
     // A live marketplace reports these itself; a made-up listing leaves
-    // them empty and gets its state from StateAt and its addresses from
+    // them empty and gets its state from stateAt and its addresses from
     // the service.
     std::optional<ListingState> reportedState;
     QString pageAddress;
     QString pictureAddress;
 };
 
-ListingState StateAt(const Listing& listing, qint64 nowMs);
-bool IsActive(const Listing& listing, qint64 nowMs);
+ListingState stateAt(const Listing& listing, qint64 nowMs);
+bool isActive(const Listing& listing, qint64 nowMs);
 // Fills titleWords and descriptionWords from the texts.
-void IndexWords(Listing& listing);
+void indexWords(Listing& listing);
 
 // The text in lower case with every run of characters other than letters
 // and digits turned into one space, with a space before and after:
 // "Lot of 5 iPod-Nano!" gives " lot of 5 ipod nano ". Phrases are then
 // found by plain substring search.
-QByteArray NormalizedWords(QStringView text);
+QByteArray normalizedWords(QStringView text);
 
 } // namespace quorvel::service

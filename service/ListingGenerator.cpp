@@ -19,12 +19,12 @@ constexpr qint64 kItemIdLimit = 1000000000000000LL;
 constexpr int kTitleLimit = 80;
 
 // Far-off serials (from made-up item ids) must not overflow the clock.
-qint64 ClampedMs(double ms)
+qint64 clampedMs(double ms)
 {
     return qint64(std::clamp(ms, -4.0e18, 4.0e18));
 }
 
-const QStringList& Sentences()
+const QStringList& sentences()
 {
     static const QStringList list = {
         QStringLiteral("Perfect for resellers, flea markets and online shops."),
@@ -39,14 +39,14 @@ const QStringList& Sentences()
 }
 
 // A lot price as sellers write them: whole, .50, .95 or .99.
-double SellerPrice(Rng& rng, double value)
+double sellerPrice(Rng& rng, double value)
 {
     static const QList<double> endings = {0.99, 0.0, 0.5, 0.95, 0.99};
     const double price = std::floor(value) + rng.pick(endings);
     return std::max(price, 0.99);
 }
 
-QString ShortenTitle(QString title)
+QString shortenTitle(QString title)
 {
     title = title.simplified();
     while (title.size() > kTitleLimit) {
@@ -56,11 +56,11 @@ QString ShortenTitle(QString title)
     return title;
 }
 
-QString MakeTitle(Rng& rng, const ProductFamily& family, const QString& product, int quantity)
+QString makeTitle(Rng& rng, const ProductFamily& family, const QString& product, int quantity)
 {
     const QString brand = rng.pick(family.brands);
-    const QString condition = rng.pick(Conditions());
-    const QString extra = rng.pick(TitleExtras());
+    const QString condition = rng.pick(conditions());
+    const QString extra = rng.pick(titleExtras());
     const QString qty = QString::number(quantity);
     const int pattern = rng.weighted({14, 10, 6, 8, 10, 4, 8, 2, 5, 6});
     switch (pattern) {
@@ -77,10 +77,10 @@ QString MakeTitle(Rng& rng, const ProductFamily& family, const QString& product,
     }
 }
 
-QString MakeDescription(Rng& rng, const QString& place, bool payPal)
+QString makeDescription(Rng& rng, const QString& place, bool payPal)
 {
     return QStringLiteral("%1 Item location: %2. %3 Ships within %4 business days; combined shipping available.")
-        .arg(rng.pick(Sentences()), place,
+        .arg(rng.pick(sentences()), place,
              payPal ? QStringLiteral("Payment by PayPal within 3 days.")
                     : QStringLiteral("Payment by bank transfer or cash on pickup."))
         .arg(rng.between(1, 5));
@@ -91,7 +91,7 @@ QString MakeDescription(Rng& rng, const QString& place, bool payPal)
 ListingGenerator::ListingGenerator(quint64 seed, double perMinute, const CategoryTree& tree)
     : m_seed(seed), m_intervalMs(60000.0 / std::max(perMinute, 1e-6))
 {
-    for (const ProductFamily& family : ProductFamilies()) {
+    for (const ProductFamily& family : productFamilies()) {
         const int department = tree.topLevelNamed(family.department);
         QList<QList<int>> perProduct;
         for (const QString& product : family.products) {
@@ -113,8 +113,8 @@ qint64 ListingGenerator::serialAt(qint64 ms) const
 
 Rng ListingGenerator::begin(int siteIndex, qint64 serial, Timing* timing) const
 {
-    Rng rng(Rng::Mix(m_seed, quint64(siteIndex) + 1, quint64(serial)));
-    timing->startMs = ClampedMs(double(kEpochMs) + std::floor((double(serial) + rng.unit()) * m_intervalMs));
+    Rng rng(Rng::mix(m_seed, quint64(siteIndex) + 1, quint64(serial)));
+    timing->startMs = clampedMs(double(kEpochMs) + std::floor((double(serial) + rng.unit()) * m_intervalMs));
     static const QList<ListingFormat> formats = {ListingFormat::Auction, ListingFormat::AuctionWithBuyItNow,
                                                  ListingFormat::FixedPrice};
     timing->format = formats.at(rng.weighted({45, 20, 35}));
@@ -136,8 +136,8 @@ Listing ListingGenerator::make(int siteIndex, qint64 serial) const
 {
     Timing t{};
     Rng rng = begin(siteIndex, serial, &t);
-    const SiteInfo& site = AllSites().at(siteIndex);
-    const QList<ProductFamily>& families = ProductFamilies();
+    const SiteInfo& site = allSites().at(siteIndex);
+    const QList<ProductFamily>& families = productFamilies();
 
     QList<int> eligible;
     for (int i = 0; i < families.size(); ++i) {
@@ -147,54 +147,54 @@ Listing ListingGenerator::make(int siteIndex, qint64 serial) const
     const int familyIndex = rng.pick(eligible);
     const ProductFamily& family = families.at(familyIndex);
     const int productIndex = rng.below(int(family.products.size()));
-    const int quantity = rng.pick(LotSizes());
+    const int quantity = rng.pick(lotSizes());
 
     Listing l;
-    l.itemId = ItemIdOf(siteIndex, serial);
+    l.itemId = itemIdOf(siteIndex, serial);
     l.siteId = site.id;
     l.currency = site.currency;
     l.startMs = t.startMs;
     l.endMs = t.endMs;
     l.format = t.format;
-    l.title = ShortenTitle(MakeTitle(rng, family, family.products.at(productIndex), quantity));
+    l.title = shortenTitle(makeTitle(rng, family, family.products.at(productIndex), quantity));
     l.location = rng.pick(site.sellerPlaces);
     l.acceptsPayPal = rng.chance(0.85);
     l.hasPicture = rng.chance(0.88);
     l.categoryId = rng.pick(m_leaves.at(familyIndex).at(productIndex));
-    const QString description = MakeDescription(rng, l.location, l.acceptsPayPal);
+    const QString description = makeDescription(rng, l.location, l.acceptsPayPal);
     auto shared = m_descriptionWords.constFind(description);
     if (shared == m_descriptionWords.constEnd())
-        shared = m_descriptionWords.insert(description, NormalizedWords(description));
+        shared = m_descriptionWords.insert(description, normalizedWords(description));
     l.description = shared.key();
     l.descriptionWords = shared.value();
 
     const double value = family.unitPriceUsd * quantity * rng.between(0.4, 1.6) * site.perUsDollar;
     if (t.format == ListingFormat::FixedPrice) {
-        l.startPrice = SellerPrice(rng, value * rng.between(0.9, 1.4));
+        l.startPrice = sellerPrice(rng, value * rng.between(0.9, 1.4));
     } else {
-        l.startPrice = rng.chance(0.4) ? 0.99 : SellerPrice(rng, value * rng.between(0.1, 0.6));
+        l.startPrice = rng.chance(0.4) ? 0.99 : sellerPrice(rng, value * rng.between(0.1, 0.6));
         l.finalBids = rng.chance(0.2) ? 0 : rng.between(1, 35);
         l.finalPrice = l.finalBids == 0 ? l.startPrice
                                         : std::max(l.startPrice, std::round(value * rng.between(0.6, 1.3) * 100) / 100);
         if (t.format == ListingFormat::AuctionWithBuyItNow)
-            l.buyItNowPrice = SellerPrice(rng, std::max(value, l.startPrice) * rng.between(1.1, 1.6));
+            l.buyItNowPrice = sellerPrice(rng, std::max(value, l.startPrice) * rng.between(1.1, 1.6));
     }
-    l.titleWords = NormalizedWords(l.title);
+    l.titleWords = normalizedWords(l.title);
     return l;
 }
 
-qint64 ListingGenerator::ItemIdOf(int siteIndex, qint64 serial)
+qint64 ListingGenerator::itemIdOf(int siteIndex, qint64 serial)
 {
-    return kItemIdBase + serial * AllSites().size() + siteIndex;
+    return kItemIdBase + serial * allSites().size() + siteIndex;
 }
 
-bool ListingGenerator::DecodeItemId(qint64 itemId, int* siteIndex, qint64* serial)
+bool ListingGenerator::decodeItemId(qint64 itemId, int* siteIndex, qint64* serial)
 {
     if (itemId < kItemIdBase || itemId >= kItemIdLimit)
         return false;
     const qint64 offset = itemId - kItemIdBase;
-    *siteIndex = int(offset % AllSites().size());
-    *serial = offset / AllSites().size();
+    *siteIndex = int(offset % allSites().size());
+    *serial = offset / allSites().size();
     return true;
 }
 

@@ -36,9 +36,9 @@ public:
     // Longest running time of a listing.
     static constexpr qint64 kLongestMs = 7LL * 24 * 3600 * 1000;
 
-    static qint64 ItemIdOf(int siteIndex, qint64 serial);
+    static qint64 itemIdOf(int siteIndex, qint64 serial);
     // The site index and serial of an item id; false when it is none of ours.
-    static bool DecodeItemId(qint64 itemId, int* siteIndex, qint64* serial);
+    static bool decodeItemId(qint64 itemId, int* siteIndex, qint64* serial);
 
 private:
     Rng begin(int siteIndex, qint64 serial, Timing* timing) const;

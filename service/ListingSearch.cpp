@@ -4,9 +4,9 @@
 
 namespace quorvel::service {
 
-bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs)
+bool listingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs)
 {
-    if (listing.siteId != criteria.siteId || !IsActive(listing, nowMs))
+    if (listing.siteId != criteria.siteId || !isActive(listing, nowMs))
         return false;
     if (criteria.itemType == ItemTypeFilter::FixedPriceOnly && listing.format != ListingFormat::FixedPrice)
         return false;
@@ -17,7 +17,7 @@ bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, cons
     if (criteria.categoryId && !tree.isWithin(listing.categoryId, *criteria.categoryId))
         return false;
     if (criteria.priceMin || criteria.priceMax) {
-        const double price = StateAt(listing, nowMs).currentPrice;
+        const double price = stateAt(listing, nowMs).currentPrice;
         if ((criteria.priceMin && price < *criteria.priceMin) || (criteria.priceMax && price > *criteria.priceMax))
             return false;
     }
@@ -25,9 +25,9 @@ bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, cons
                                      criteria.searchDescription ? listing.descriptionWords : QByteArray());
 }
 
-bool ComesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowMs)
+bool comesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowMs)
 {
-    const auto price = [nowMs](const Listing& l) { return StateAt(l, nowMs).currentPrice; };
+    const auto price = [nowMs](const Listing& l) { return stateAt(l, nowMs).currentPrice; };
     const bool newer = a.startMs != b.startMs ? a.startMs > b.startMs : a.itemId > b.itemId;
     switch (sort) {
     case SortOrder::EndingSoonest:
@@ -43,16 +43,16 @@ bool ComesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowM
     return newer;
 }
 
-SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
+SearchOutcome runSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
                         qint64 nowMs)
 {
     QList<const Listing*> hits;
     for (const Listing& listing : listings) {
-        if (ListingMatches(listing, criteria, tree, nowMs))
+        if (listingMatches(listing, criteria, tree, nowMs))
             hits.append(&listing);
     }
 
-    const auto before = [&](const Listing* a, const Listing* b) { return ComesBefore(*a, *b, criteria.sort, nowMs); };
+    const auto before = [&](const Listing* a, const Listing* b) { return comesBefore(*a, *b, criteria.sort, nowMs); };
     const qsizetype shown = std::min<qsizetype>(hits.size(), criteria.maxEntries);
     std::partial_sort(hits.begin(), hits.begin() + shown, hits.end(), before);
 

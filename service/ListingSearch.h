@@ -17,12 +17,12 @@ struct SearchOutcome
 };
 
 // True when the listing is running at nowMs and passes every filter.
-bool ListingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs);
+bool listingMatches(const Listing& listing, const SearchCriteria& criteria, const CategoryTree& tree, qint64 nowMs);
 
 // True when a comes before b in the order; ties go to the newer listing.
-bool ComesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowMs);
+bool comesBefore(const Listing& a, const Listing& b, SortOrder sort, qint64 nowMs);
 
-SearchOutcome RunSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
+SearchOutcome runSearch(std::span<const Listing> listings, const SearchCriteria& criteria, const CategoryTree& tree,
                         qint64 nowMs);
 
 } // namespace quorvel::service

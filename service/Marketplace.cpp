@@ -13,25 +13,25 @@ void Marketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, Sear
 void Marketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
 {
     if (m_feedArchive.isEmpty())
-        m_feedArchive = CategoryFeedArchive(categories(), nowMs);
+        m_feedArchive = categoryFeedArchive(categories(), nowMs);
     done(m_feedArchive);
 }
 
 QString Marketplace::itemAddress(const QString& baseUrl, qint64 itemId) const
 {
-    return ItemPageUrl(baseUrl, itemId);
+    return itemPageUrl(baseUrl, itemId);
 }
 
 FixedMarketplace::FixedMarketplace(CategoryTree tree, std::vector<Listing> listings)
     : m_tree(std::move(tree)), m_listings(std::move(listings))
 {
     for (Listing& listing : m_listings)
-        IndexWords(listing);
+        indexWords(listing);
 }
 
 SearchOutcome FixedMarketplace::search(const SearchCriteria& criteria, qint64 nowMs)
 {
-    return RunSearch(m_listings, criteria, m_tree, nowMs);
+    return runSearch(m_listings, criteria, m_tree, nowMs);
 }
 
 std::optional<Listing> FixedMarketplace::item(qint64 itemId, qint64 nowMs)

@@ -11,12 +11,12 @@
 namespace quorvel::service {
 
 // The small web pages of the two hosts. Every outside text is HTML-escaped.
-QByteArray ItemPage(const std::optional<Listing>& listing, qint64 nowMs, const CategoryTree& tree);
-QByteArray TutorialPage();
-QByteArray RecommendedLinksPage();
-QByteArray SharePage();
-QByteArray DonatePage();
-QByteArray IndexPage();
-QByteArray NotFoundPage(const QString& path);
+QByteArray itemPage(const std::optional<Listing>& listing, qint64 nowMs, const CategoryTree& tree);
+QByteArray tutorialPage();
+QByteArray recommendedLinksPage();
+QByteArray sharePage();
+QByteArray donatePage();
+QByteArray indexPage();
+QByteArray notFoundPage(const QString& path);
 
 } // namespace quorvel::service

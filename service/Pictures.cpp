@@ -11,10 +11,10 @@
 
 namespace quorvel::service {
 
-QByteArray RenderItemPicture(qint64 itemId, PictureFormat format, int size)
+QByteArray renderItemPicture(qint64 itemId, PictureFormat format, int size)
 {
     size = std::clamp(size, 16, 800);
-    Rng rng(Rng::Mix(quint64(itemId), 0x9C7E));
+    Rng rng(Rng::mix(quint64(itemId), 0x9C7E));
     QImage image(size, size, QImage::Format_RGB32);
     {
         QPainter p(&image);

@@ -4,7 +4,7 @@
 
 namespace quorvel::service {
 
-std::optional<QByteArray> ReadPrivateFile(const QString& path, const QString& what, qint64 cap, QString* error)
+std::optional<QByteArray> readPrivateFile(const QString& path, const QString& what, qint64 cap, QString* error)
 {
     QFile source(path);
     const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup

@@ -12,7 +12,7 @@ namespace quorvel::service {
 
 namespace {
 
-timeval Interval(int ms)
+timeval interval(int ms)
 {
     return {ms / 1000, (ms % 1000) * 1000};
 }
@@ -24,7 +24,7 @@ QString RedisAddress::text() const
     return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(database);
 }
 
-std::optional<RedisAddress> ParseRedisAddress(const QString& text, QString* error)
+std::optional<RedisAddress> parseRedisAddress(const QString& text, QString* error)
 {
     const QUrl url(text, QUrl::StrictMode);
     const auto fail = [error](const QString& why) {
@@ -56,11 +56,11 @@ std::optional<RedisAddress> ParseRedisAddress(const QString& text, QString* erro
     return address;
 }
 
-std::optional<QByteArray> LoadRedisPassword(const QString& file, const QProcessEnvironment& environment, QString* error)
+std::optional<QByteArray> loadRedisPassword(const QString& file, const QProcessEnvironment& environment, QString* error)
 {
     if (file.isEmpty())
         return environment.value(kRedisPasswordVariable).toUtf8();
-    const std::optional<QByteArray> text = ReadPrivateFile(file, QStringLiteral("password file"), 4096, error);
+    const std::optional<QByteArray> text = readPrivateFile(file, QStringLiteral("password file"), 4096, error);
     if (!text)
         return std::nullopt;
     const QByteArray password = text->split('\n').constFirst().trimmed();
@@ -91,12 +91,12 @@ bool RedisConnection::open(QString* error)
     close();
     const QByteArray host = m_address.host.toUtf8();
     std::unique_ptr<redisContext, ContextDeleter> context(
-        redisConnectWithTimeout(host.constData(), m_address.port, Interval(m_timeoutMs)));
+        redisConnectWithTimeout(host.constData(), m_address.port, interval(m_timeoutMs)));
     if (!context) {
         *error = QStringLiteral("out of memory");
         return false;
     }
-    if (context->err || redisSetTimeout(context.get(), Interval(m_timeoutMs)) != REDIS_OK) {
+    if (context->err || redisSetTimeout(context.get(), interval(m_timeoutMs)) != REDIS_OK) {
         *error = QString::fromLocal8Bit(context->errstr);
         return false;
     }

@@ -30,14 +30,14 @@ struct RedisAddress
 // Reads "redis://HOST[:PORT][/DB]". An address holding a password is
 // refused: a password on the command line would be seen by every user of
 // the machine.
-std::optional<RedisAddress> ParseRedisAddress(const QString& text, QString* error);
+std::optional<RedisAddress> parseRedisAddress(const QString& text, QString* error);
 
 inline const QString kRedisPasswordVariable = QStringLiteral("QUORVEL_SHARED_STATE_PASSWORD");
 
 // The Redis password: the first line of the file when one is named (it must
 // be readable by its owner alone), else the environment variable; empty for
 // none. A failure names the file, never the password.
-std::optional<QByteArray> LoadRedisPassword(const QString& file, const QProcessEnvironment& environment, QString* error);
+std::optional<QByteArray> loadRedisPassword(const QString& file, const QProcessEnvironment& environment, QString* error);
 
 // One blocking link to Redis in which every step, connecting included, ends
 // within the time-out, so a slow or vanished Redis holds the caller for no

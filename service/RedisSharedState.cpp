@@ -17,14 +17,14 @@ using Command = RedisConnection::Command;
 
 // Every key carries the program's prefix, so the instances can share a
 // Redis with others.
-QByteArray Key(const char* kind, const QString& name)
+QByteArray prefixedKey(const char* kind, const QString& name)
 {
     return QByteArrayLiteral("quorvel:") + kind + ':' + name.toUtf8();
 }
 
-QByteArray CallsKey(const QDate& day)
+QByteArray callsKey(const QDate& day)
 {
-    return Key("calls", day.toString(Qt::ISODate));
+    return prefixedKey("calls", day.toString(Qt::ISODate));
 }
 
 const QByteArray kTokenKey = QByteArrayLiteral("quorvel:token");
@@ -52,7 +52,7 @@ const QByteArray kMergeCount = QByteArrayLiteral(
     "local n = math.max(tonumber(redis.call('get', KEYS[1]) or '0') + tonumber(ARGV[1]), tonumber(ARGV[2])) "
     "redis.call('set', KEYS[1], n, 'EX', ARGV[3]) return n");
 
-qint64 SteadyMs()
+qint64 steadyMs()
 {
     static QElapsedTimer started = [] {
         QElapsedTimer timer;
@@ -62,7 +62,7 @@ qint64 SteadyMs()
     return started.elapsed();
 }
 
-std::optional<qint64> Number(const RedisConnection::Reply& reply)
+std::optional<qint64> replyNumber(const RedisConnection::Reply& reply)
 {
     if (reply->type == REDIS_REPLY_INTEGER)
         return reply->integer;
@@ -75,7 +75,7 @@ std::optional<qint64> Number(const RedisConnection::Reply& reply)
     return std::nullopt;
 }
 
-QByteArray Text(const RedisConnection::Reply& reply)
+QByteArray replyText(const RedisConnection::Reply& reply)
 {
     return reply->type == REDIS_REPLY_STRING ? QByteArray(reply->str, qsizetype(reply->len)) : QByteArray();
 }
@@ -107,7 +107,7 @@ void RedisSharedState::log(const QString& text) const
 std::optional<RedisSharedState::Replies> RedisSharedState::run(const QList<Command>& commands)
 {
     QString error;
-    if (!m_link.isOpen() && (SteadyMs() < m_retryAt || !connect(&error))) {
+    if (!m_link.isOpen() && (steadyMs() < m_retryAt || !connect(&error))) {
         if (!error.isEmpty())
             wentAway(error);
         return std::nullopt;
@@ -143,7 +143,7 @@ bool RedisSharedState::connect(QString* error)
     if (known == 0)
         return true;
     return m_link
-        .run({{QByteArrayLiteral("EVAL"), kMergeCount, "1", CallsKey(today), QByteArray::number(spent),
+        .run({{QByteArrayLiteral("EVAL"), kMergeCount, "1", callsKey(today), QByteArray::number(spent),
                QByteArray::number(known), QByteArray::number(kCallsKeptSeconds)}},
              error)
         .has_value();
@@ -152,7 +152,7 @@ bool RedisSharedState::connect(QString* error)
 void RedisSharedState::wentAway(const QString& why)
 {
     m_link.close();
-    m_retryAt = SteadyMs() + m_settings.retryMs;
+    m_retryAt = steadyMs() + m_settings.retryMs;
     if (m_alone)
         return;
     m_alone = true;
@@ -167,7 +167,7 @@ std::optional<QByteArray> RedisSharedState::bounded(const QByteArray& key, qint6
     const std::optional<Replies> replies = run({{QByteArrayLiteral("GETRANGE"), key, "0", QByteArray::number(cap)}});
     if (!replies)
         return std::nullopt;
-    QByteArray value = Text(replies->front());
+    QByteArray value = replyText(replies->front());
     if (value.isEmpty() || value.size() > cap)
         return std::nullopt;
     return value;
@@ -180,33 +180,33 @@ SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QS
     if (std::optional<QByteArray> kept = m_local.answer(key))
         return {std::move(kept), false};
     const std::optional<Replies> replies =
-        run({{QByteArrayLiteral("EVAL"), kAnswerOrClaim, "2", Key("answer", key), Key("claim", claimName),
+        run({{QByteArrayLiteral("EVAL"), kAnswerOrClaim, "2", prefixedKey("answer", key), prefixedKey("claim", claimName),
               QByteArray::number(m_settings.answerCap), m_instance, QByteArray::number(std::max<qint64>(forMs, 1))}});
     if (!replies)
         return m_local.answerOrClaim(key, claimName, forMs);
     const RedisConnection::Reply& reply = replies->front();
     // The script never gives back more than the cap.
     if (reply->type == REDIS_REPLY_STRING)
-        return {Text(reply), false};
-    return {std::nullopt, Number(reply).value_or(0) == 1};
+        return {replyText(reply), false};
+    return {std::nullopt, replyNumber(reply).value_or(0) == 1};
 }
 
 void RedisSharedState::keepAnswer(const QString& key, const QByteArray& body, qint64 forMs, const QString& claimName)
 {
     m_local.release(claimName);
     m_local.keepAnswer(key, body, forMs);
-    run({{QByteArrayLiteral("SET"), Key("answer", key), body, "PX", realMs(forMs)}, releasing(claimName)});
+    run({{QByteArrayLiteral("SET"), prefixedKey("answer", key), body, "PX", realMs(forMs)}, releasing(claimName)});
 }
 
 RedisConnection::Command RedisSharedState::releasing(const QString& name) const
 {
-    return {QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", Key("claim", name), m_instance};
+    return {QByteArrayLiteral("EVAL"), kDeleteIfSame, "1", prefixedKey("claim", name), m_instance};
 }
 
 bool RedisSharedState::claim(const QString& name, qint64 forMs)
 {
     const std::optional<Replies> replies = run(
-        {{QByteArrayLiteral("SET"), Key("claim", name), m_instance, "NX", "PX", QByteArray::number(std::max<qint64>(forMs, 1))}});
+        {{QByteArrayLiteral("SET"), prefixedKey("claim", name), m_instance, "NX", "PX", QByteArray::number(std::max<qint64>(forMs, 1))}});
     if (!replies)
         return m_local.claim(name, forMs);
     return replies->front()->type == REDIS_REPLY_STATUS;
@@ -220,10 +220,10 @@ void RedisSharedState::release(const QString& name)
 
 std::optional<int> RedisSharedState::spendCall(const QDate& day, int limit)
 {
-    const QByteArray key = CallsKey(day);
+    const QByteArray key = callsKey(day);
     const std::optional<Replies> replies =
         run({{QByteArrayLiteral("INCR"), key}, {QByteArrayLiteral("EXPIRE"), key, QByteArray::number(kCallsKeptSeconds)}});
-    const std::optional<qint64> count = replies ? Number(replies->front()) : std::nullopt;
+    const std::optional<qint64> count = replies ? replyNumber(replies->front()) : std::nullopt;
     if (count) {
         const int calls = int(std::clamp<qint64>(*count, 0, limit));
         m_local.noteCalls(day, calls);
@@ -242,10 +242,10 @@ std::optional<int> RedisSharedState::spendCall(const QDate& day, int limit)
 
 int RedisSharedState::callsOn(const QDate& day, int limit)
 {
-    const std::optional<Replies> replies = run({{QByteArrayLiteral("GET"), CallsKey(day)}});
+    const std::optional<Replies> replies = run({{QByteArrayLiteral("GET"), callsKey(day)}});
     if (!replies)
         return m_local.callsOn(day, limit);
-    const int calls = int(std::clamp<qint64>(Number(replies->front()).value_or(0), 0, limit));
+    const int calls = int(std::clamp<qint64>(replyNumber(replies->front()).value_or(0), 0, limit));
     m_local.noteCalls(day, calls);
     return calls;
 }
@@ -256,8 +256,8 @@ std::optional<SharedToken> RedisSharedState::token()
                                                {QByteArrayLiteral("PTTL"), kTokenKey}});
     if (!replies)
         return m_local.token();
-    const QByteArray value = Text(replies->at(0));
-    const qint64 leftMs = Number(replies->at(1)).value_or(0);
+    const QByteArray value = replyText(replies->at(0));
+    const qint64 leftMs = replyNumber(replies->at(1)).value_or(0);
     if (value.isEmpty() || value.size() > kTokenCap || leftMs <= 0)
         return std::nullopt;
     return SharedToken{value, m_clock() + qint64(double(leftMs) * m_settings.clockSpeed)};
@@ -284,7 +284,7 @@ QHash<qint64, qint64> RedisSharedState::firstSeen(const QList<qint64>& itemIds, 
     const QHash<qint64, qint64> proposed = m_local.firstSeen(itemIds, nowMs);
     QList<Command> commands;
     for (const qint64 id : itemIds) {
-        const QByteArray key = Key("seen", QString::number(id));
+        const QByteArray key = prefixedKey("seen", QString::number(id));
         commands.append({QByteArrayLiteral("SET"), key, QByteArray::number(proposed.value(id, nowMs)), "NX", "PX",
                          realMs(m_settings.seenForMs)});
         commands.append({QByteArrayLiteral("GET"), key});
@@ -294,20 +294,20 @@ QHash<qint64, qint64> RedisSharedState::firstSeen(const QList<qint64>& itemIds, 
         return proposed;
     QHash<qint64, qint64> seen;
     for (qsizetype i = 0; i < itemIds.size(); ++i)
-        seen.insert(itemIds[i], Number(replies->at(size_t(2 * i + 1))).value_or(proposed.value(itemIds[i], nowMs)));
+        seen.insert(itemIds[i], replyNumber(replies->at(size_t(2 * i + 1))).value_or(proposed.value(itemIds[i], nowMs)));
     m_local.noteSeen(seen);
     return seen;
 }
 
 std::optional<QByteArray> RedisSharedState::feed(const QString& version)
 {
-    return bounded(Key("feed", version), m_settings.feedCap);
+    return bounded(prefixedKey("feed", version), m_settings.feedCap);
 }
 
 void RedisSharedState::keepFeed(const QString& version, const QByteArray& archive)
 {
     if (archive.size() <= m_settings.feedCap)
-        run({{QByteArrayLiteral("SET"), Key("feed", version), archive, "PX", realMs(m_settings.feedForMs)}});
+        run({{QByteArrayLiteral("SET"), prefixedKey("feed", version), archive, "PX", realMs(m_settings.feedForMs)}});
 }
 
 } // namespace quorvel::service

@@ -14,7 +14,7 @@ public:
     explicit Rng(quint64 seed) : m_state(seed) {}
 
     // Mixes several numbers into one seed, for per-listing generators.
-    static quint64 Mix(quint64 a, quint64 b, quint64 c = 0)
+    static quint64 mix(quint64 a, quint64 b, quint64 c = 0)
     {
         Rng r(a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (c * 0xC2B2AE3D27D4EB4FULL));
         r.next();

@@ -11,13 +11,13 @@ namespace {
 
 const QString kRootName = QStringLiteral("SearchItemsResponse");
 
-QString Money(double value)
+QString money(double value)
 {
     return QString::number(value, 'f', 2);
 }
 
 // "P2DT3H4M5S", the time a listing has left.
-QString TimeLeft(qint64 ms)
+QString timeLeft(qint64 ms)
 {
     qint64 s = std::max<qint64>(0, ms / 1000);
     return QStringLiteral("P%1DT%2H%3M%4S").arg(s / 86400).arg(s % 86400 / 3600).arg(s % 3600 / 60).arg(s % 60);
@@ -25,66 +25,66 @@ QString TimeLeft(qint64 ms)
 
 // Written without indentation: a reader that counts text nodes among the
 // root's children still finds Timestamp first and the results fifth.
-void StartAnswer(QXmlStreamWriter& xml, qint64 nowMs, bool success)
+void startAnswer(QXmlStreamWriter& xml, qint64 nowMs, bool success)
 {
     xml.writeStartDocument();
     xml.writeStartElement(kRootName);
-    xml.writeTextElement(QStringLiteral("Timestamp"), ServiceTime(nowMs));
+    xml.writeTextElement(QStringLiteral("Timestamp"), serviceTime(nowMs));
     xml.writeTextElement(QStringLiteral("Ack"), success ? QStringLiteral("Success") : QStringLiteral("Failure"));
 }
 
-void WriteVersionInfo(QXmlStreamWriter& xml)
+void writeVersionInfo(QXmlStreamWriter& xml)
 {
     xml.writeTextElement(QStringLiteral("Build"), QStringLiteral("quorvel-service"));
     xml.writeTextElement(QStringLiteral("Version"), QStringLiteral(QUORVEL_VERSION));
 }
 
-void WritePrice(QXmlStreamWriter& xml, const QString& name, double value, const QString& currency)
+void writePrice(QXmlStreamWriter& xml, const QString& name, double value, const QString& currency)
 {
     xml.writeStartElement(name);
-    xml.writeAttribute(QStringLiteral("currencyID"), XmlSafe(currency));
-    xml.writeCharacters(Money(value));
+    xml.writeAttribute(QStringLiteral("currencyID"), xmlSafe(currency));
+    xml.writeCharacters(money(value));
     xml.writeEndElement();
 }
 
-void WriteItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QString& baseUrl, const CategoryTree& tree)
+void writeItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QString& baseUrl, const CategoryTree& tree)
 {
-    const ListingState state = StateAt(l, nowMs);
+    const ListingState state = stateAt(l, nowMs);
     xml.writeStartElement(QStringLiteral("Item"));
     xml.writeTextElement(QStringLiteral("ItemID"), QString::number(l.itemId));
-    xml.writeTextElement(QStringLiteral("EndTime"), ServiceTime(l.endMs));
-    xml.writeTextElement(QStringLiteral("StartTime"), ServiceTime(l.startMs));
+    xml.writeTextElement(QStringLiteral("EndTime"), serviceTime(l.endMs));
+    xml.writeTextElement(QStringLiteral("StartTime"), serviceTime(l.startMs));
     xml.writeTextElement(QStringLiteral("ViewItemURLForNaturalSearch"),
-                         l.pageAddress.isEmpty() ? ItemPageUrl(baseUrl, l.itemId) : XmlSafe(l.pageAddress));
+                         l.pageAddress.isEmpty() ? itemPageUrl(baseUrl, l.itemId) : xmlSafe(l.pageAddress));
     xml.writeTextElement(QStringLiteral("ListingType"), l.format == ListingFormat::FixedPrice
                                                             ? QStringLiteral("FixedPriceItem")
                                                             : QStringLiteral("Chinese"));
     if (!l.pictureAddress.isEmpty())
-        xml.writeTextElement(QStringLiteral("GalleryURL"), XmlSafe(l.pictureAddress));
+        xml.writeTextElement(QStringLiteral("GalleryURL"), xmlSafe(l.pictureAddress));
     else if (l.hasPicture)
-        xml.writeTextElement(QStringLiteral("GalleryURL"), PictureUrl(baseUrl, l.itemId));
+        xml.writeTextElement(QStringLiteral("GalleryURL"), pictureUrl(baseUrl, l.itemId));
     xml.writeTextElement(QStringLiteral("PrimaryCategoryID"), QString::number(l.categoryId));
     if (const Category* category = tree.find(l.categoryId))
-        xml.writeTextElement(QStringLiteral("PrimaryCategoryName"), XmlSafe(category->name));
+        xml.writeTextElement(QStringLiteral("PrimaryCategoryName"), xmlSafe(category->name));
     xml.writeTextElement(QStringLiteral("BidCount"), QString::number(state.bidCount));
-    WritePrice(xml, QStringLiteral("ConvertedCurrentPrice"), state.currentPrice, l.currency);
+    writePrice(xml, QStringLiteral("ConvertedCurrentPrice"), state.currentPrice, l.currency);
     if (state.buyItNowPrice)
-        WritePrice(xml, QStringLiteral("ConvertedBuyItNowPrice"), *state.buyItNowPrice, l.currency);
+        writePrice(xml, QStringLiteral("ConvertedBuyItNowPrice"), *state.buyItNowPrice, l.currency);
     xml.writeTextElement(QStringLiteral("ListingStatus"), QStringLiteral("Active"));
-    xml.writeTextElement(QStringLiteral("TimeLeft"), TimeLeft(l.endMs - nowMs));
-    xml.writeTextElement(QStringLiteral("Title"), XmlSafe(l.title));
-    xml.writeTextElement(QStringLiteral("Location"), XmlSafe(l.location));
+    xml.writeTextElement(QStringLiteral("TimeLeft"), timeLeft(l.endMs - nowMs));
+    xml.writeTextElement(QStringLiteral("Title"), xmlSafe(l.title));
+    xml.writeTextElement(QStringLiteral("Location"), xmlSafe(l.location));
     xml.writeEndElement();
 }
 
 } // namespace
 
-QString ServiceTime(qint64 ms)
+QString serviceTime(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
-QString XmlSafe(const QString& text)
+QString xmlSafe(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -104,27 +104,27 @@ QString XmlSafe(const QString& text)
     return out;
 }
 
-QString ItemPageUrl(const QString& baseUrl, qint64 itemId)
+QString itemPageUrl(const QString& baseUrl, qint64 itemId)
 {
     return baseUrl + QStringLiteral("/itm/") + QString::number(itemId);
 }
 
-QString PictureUrl(const QString& baseUrl, qint64 itemId)
+QString pictureUrl(const QString& baseUrl, qint64 itemId)
 {
     return baseUrl + QStringLiteral("/img/") + QString::number(itemId) + QStringLiteral(".jpg");
 }
 
-QByteArray WriteSearchAnswer(const SearchOutcome& outcome, const SearchCriteria& criteria, qint64 nowMs,
+QByteArray writeSearchAnswer(const SearchOutcome& outcome, const SearchCriteria& criteria, qint64 nowMs,
                              const QString& baseUrl, const CategoryTree& tree)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    StartAnswer(xml, nowMs, true);
-    WriteVersionInfo(xml);
+    startAnswer(xml, nowMs, true);
+    writeVersionInfo(xml);
     xml.writeStartElement(QStringLiteral("SearchResult"));
     xml.writeStartElement(QStringLiteral("ItemArray"));
     for (const Listing& listing : outcome.items)
-        WriteItem(xml, listing, nowMs, baseUrl, tree);
+        writeItem(xml, listing, nowMs, baseUrl, tree);
     xml.writeEndElement();
     xml.writeEndElement();
     // In 64 bits: a total near the top of int must not turn the pages negative.
@@ -138,19 +138,19 @@ QByteArray WriteSearchAnswer(const SearchOutcome& outcome, const SearchCriteria&
     return out;
 }
 
-QByteArray WriteErrorAnswer(const ServiceError& error, qint64 nowMs)
+QByteArray writeErrorAnswer(const ServiceError& error, qint64 nowMs)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    StartAnswer(xml, nowMs, false);
+    startAnswer(xml, nowMs, false);
     xml.writeStartElement(QStringLiteral("Errors"));
-    xml.writeTextElement(QStringLiteral("ShortMessage"), XmlSafe(error.shortMessage));
-    xml.writeTextElement(QStringLiteral("LongMessage"), XmlSafe(error.longMessage));
-    xml.writeTextElement(QStringLiteral("ErrorCode"), XmlSafe(error.errorCode));
-    xml.writeTextElement(QStringLiteral("SeverityCode"), XmlSafe(error.severity));
+    xml.writeTextElement(QStringLiteral("ShortMessage"), xmlSafe(error.shortMessage));
+    xml.writeTextElement(QStringLiteral("LongMessage"), xmlSafe(error.longMessage));
+    xml.writeTextElement(QStringLiteral("ErrorCode"), xmlSafe(error.errorCode));
+    xml.writeTextElement(QStringLiteral("SeverityCode"), xmlSafe(error.severity));
     xml.writeTextElement(QStringLiteral("ErrorClassification"), QStringLiteral("RequestError"));
     xml.writeEndElement();
-    WriteVersionInfo(xml);
+    writeVersionInfo(xml);
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;

@@ -12,22 +12,22 @@ namespace quorvel::service {
 // Timestamp, the fifth is the result group holding one list of Item
 // elements, and TotalItems is a child of the root. baseUrl ("http://host:port")
 // prefixes the picture and item addresses.
-QByteArray WriteSearchAnswer(const SearchOutcome& outcome, const SearchCriteria& criteria, qint64 nowMs,
+QByteArray writeSearchAnswer(const SearchOutcome& outcome, const SearchCriteria& criteria, qint64 nowMs,
                              const QString& baseUrl, const CategoryTree& tree);
 
 // The error answer: Timestamp first, then an Errors element with
 // ShortMessage, LongMessage, ErrorCode and SeverityCode.
-QByteArray WriteErrorAnswer(const ServiceError& error, qint64 nowMs);
+QByteArray writeErrorAnswer(const ServiceError& error, qint64 nowMs);
 
 // A moment in the service's time form, 2009-01-31T18:45:10.000Z.
-QString ServiceTime(qint64 ms);
+QString serviceTime(qint64 ms);
 
 // The text without the characters XML 1.0 cannot carry (most control
 // characters, lone surrogates), so outside text never breaks the answer.
-QString XmlSafe(const QString& text);
+QString xmlSafe(const QString& text);
 
 // Addresses the answers point at.
-QString ItemPageUrl(const QString& baseUrl, qint64 itemId);
-QString PictureUrl(const QString& baseUrl, qint64 itemId);
+QString itemPageUrl(const QString& baseUrl, qint64 itemId);
+QString pictureUrl(const QString& baseUrl, qint64 itemId);
 
 } // namespace quorvel::service

@@ -9,7 +9,7 @@
 
 namespace quorvel::service {
 
-QueryKeys DecodeQueryKeys(const QByteArray& rawQuery)
+QueryKeys decodeQueryKeys(const QByteArray& rawQuery)
 {
     QueryKeys keys;
     for (const QByteArray& pair : rawQuery.split('&')) {
@@ -26,16 +26,16 @@ QueryKeys DecodeQueryKeys(const QByteArray& rawQuery)
 
 namespace {
 
-ServiceError BadValue(const QString& key, const QString& value, const QString& expected)
+ServiceError badValue(const QString& key, const QString& value, const QString& expected)
 {
-    return {ErrorCode::kBadValue, QStringLiteral("Invalid parameter value."),
+    return {error_codes::kBadValue, QStringLiteral("Invalid parameter value."),
             QStringLiteral("The value \"%1\" of \"%2\" is not valid: %3.").arg(value.left(40), key, expected)};
 }
 
 // Keyword text from the decoded bytes: UTF-8 when they are valid UTF-8,
 // else one character a byte. A check made automatically writes its blanks
 // as "%20" inside the query; they are blanks again here.
-QString KeywordText(const QByteArray& bytes)
+QString keywordText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -45,7 +45,7 @@ QString KeywordText(const QByteArray& bytes)
 }
 
 // A price as the user typed it: "12.50", "12,50" or "1,234.50".
-std::optional<double> ParsePrice(QString text)
+std::optional<double> parsePrice(QString text)
 {
     text = text.trimmed();
     if (text.contains(QLatin1Char('.')))
@@ -60,34 +60,34 @@ std::optional<double> ParsePrice(QString text)
 }
 
 // Reads the optional keys; returns an error for a value it cannot use.
-std::optional<ServiceError> ReadOptions(const QueryKeys& keys, SearchCriteria& c)
+std::optional<ServiceError> readOptions(const QueryKeys& keys, SearchCriteria& c)
 {
     const QString desc = keys.value(QStringLiteral("descriptionSearch"), QStringLiteral("False"));
     if (desc.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || desc == QStringLiteral("1"))
         c.searchDescription = true;
     else if (desc.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0 && desc != QStringLiteral("0"))
-        return BadValue(QStringLiteral("descriptionSearch"), desc, QStringLiteral("expected True or False"));
+        return badValue(QStringLiteral("descriptionSearch"), desc, QStringLiteral("expected True or False"));
 
     const QString site = keys.value(QStringLiteral("siteID"), QStringLiteral("0"));
     bool ok = false;
     c.siteId = site.toInt(&ok);
-    if (!ok || !SiteById(c.siteId))
-        return BadValue(QStringLiteral("siteID"), site, QStringLiteral("no such site"));
+    if (!ok || !siteById(c.siteId))
+        return badValue(QStringLiteral("siteID"), site, QStringLiteral("no such site"));
 
     for (const auto& [key, slot] : {std::pair{QStringLiteral("priceMin"), &c.priceMin},
                                     std::pair{QStringLiteral("priceMax"), &c.priceMax}}) {
         const QString text = keys.value(key);
         if (text.trimmed().isEmpty())
             continue;
-        *slot = ParsePrice(text);
+        *slot = parsePrice(text);
         if (!*slot)
-            return BadValue(key, text, QStringLiteral("expected a price"));
+            return badValue(key, text, QStringLiteral("expected a price"));
     }
 
     if (keys.contains(QStringLiteral("paymentMethod"))) {
         const QString method = keys.value(QStringLiteral("paymentMethod"));
         if (method.compare(QStringLiteral("PayPal"), Qt::CaseInsensitive) != 0)
-            return BadValue(QStringLiteral("paymentMethod"), method, QStringLiteral("expected PayPal"));
+            return badValue(QStringLiteral("paymentMethod"), method, QStringLiteral("expected PayPal"));
         c.payPalOnly = true;
     }
 
@@ -100,7 +100,7 @@ std::optional<ServiceError> ReadOptions(const QueryKeys& keys, SearchCriteria& c
     };
     const QString sort = keys.value(QStringLiteral("itemSort"), QStringLiteral("EndDate"));
     if (!sorts.contains(sort.toLower()))
-        return BadValue(QStringLiteral("itemSort"), sort, QStringLiteral("unknown sort order"));
+        return badValue(QStringLiteral("itemSort"), sort, QStringLiteral("unknown sort order"));
     c.sort = sorts.value(sort.toLower());
 
     static const QHash<QString, ItemTypeFilter> types = {
@@ -111,14 +111,14 @@ std::optional<ServiceError> ReadOptions(const QueryKeys& keys, SearchCriteria& c
     };
     const QString type = keys.value(QStringLiteral("itemType"), QStringLiteral("AllItemTypes"));
     if (!types.contains(type.toLower()))
-        return BadValue(QStringLiteral("itemType"), type, QStringLiteral("unknown listing type"));
+        return badValue(QStringLiteral("itemType"), type, QStringLiteral("unknown listing type"));
     c.itemType = types.value(type.toLower());
 
     const QString category = keys.value(QStringLiteral("categoryID"));
     if (!category.trimmed().isEmpty()) {
         const int id = category.trimmed().toInt(&ok);
         if (!ok || id <= 0)
-            return BadValue(QStringLiteral("categoryID"), category, QStringLiteral("expected a category number"));
+            return badValue(QStringLiteral("categoryID"), category, QStringLiteral("expected a category number"));
         c.categoryId = id;
     }
     return std::nullopt;
@@ -126,46 +126,46 @@ std::optional<ServiceError> ReadOptions(const QueryKeys& keys, SearchCriteria& c
 
 } // namespace
 
-std::variant<SearchCriteria, ServiceError> ParseSearchRequest(const QueryKeys& keys)
+std::variant<SearchCriteria, ServiceError> parseSearchRequest(const QueryKeys& keys)
 {
     for (const QString& key : {QStringLiteral("query"), QStringLiteral("maxEntries"), QStringLiteral("securityHash"),
                                QStringLiteral("securityKey")}) {
         if (!keys.contains(key))
-            return ServiceError{ErrorCode::kMissingParameter, QStringLiteral("Missing parameter."),
+            return ServiceError{error_codes::kMissingParameter, QStringLiteral("Missing parameter."),
                                 QStringLiteral("The request has no \"%1\".").arg(key)};
     }
     // Some clients send the Base64 plus sign as a form-encoded blank.
     const QString query = QString(keys.value(QStringLiteral("query"))).replace(QLatin1Char(' '), QLatin1Char('+'));
     if (query.size() > kMaxQueryLength)
-        return ServiceError{ErrorCode::kTooLarge, QStringLiteral("Request too large."),
+        return ServiceError{error_codes::kTooLarge, QStringLiteral("Request too large."),
                             QStringLiteral("The query is longer than %1 characters.").arg(kMaxQueryLength)};
 
     const QString key = keys.value(QStringLiteral("securityKey"));
     const QString pageSize = keys.value(QStringLiteral("maxEntries"));
-    if (keys.value(QStringLiteral("securityHash")).compare(RequestSignature(query, key, pageSize), Qt::CaseInsensitive) != 0)
-        return ServiceError{ErrorCode::kBadSignature, QStringLiteral("Invalid security hash."),
+    if (keys.value(QStringLiteral("securityHash")).compare(requestSignature(query, key, pageSize), Qt::CaseInsensitive) != 0)
+        return ServiceError{error_codes::kBadSignature, QStringLiteral("Invalid security hash."),
                             QStringLiteral("The security hash does not match the query, the security key and the page size.")};
 
     const auto decoded = QByteArray::fromBase64Encoding(query.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || query.isEmpty())
-        return ServiceError{ErrorCode::kBadQuery, QStringLiteral("Invalid query."),
+        return ServiceError{error_codes::kBadQuery, QStringLiteral("Invalid query."),
                             QStringLiteral("The query is not valid Base64 text.")};
 
     SearchCriteria criteria;
     bool ok = false;
     criteria.maxEntries = pageSize.toInt(&ok);
     if (!ok || criteria.maxEntries < 1)
-        return BadValue(QStringLiteral("maxEntries"), pageSize, QStringLiteral("expected a whole number from 1"));
+        return badValue(QStringLiteral("maxEntries"), pageSize, QStringLiteral("expected a whole number from 1"));
     criteria.maxEntries = std::min(criteria.maxEntries, kMaxEntriesPerPage);
-    if (const auto error = ReadOptions(keys, criteria))
+    if (const auto error = readOptions(keys, criteria))
         return *error;
 
-    criteria.keywordText = KeywordText(*decoded);
-    criteria.keywords = KeywordQuery::Parse(criteria.keywordText);
+    criteria.keywordText = keywordText(*decoded);
+    criteria.keywords = KeywordQuery::parse(criteria.keywordText);
     const auto& terms = criteria.keywords.terms();
     const bool anyWanted = std::any_of(terms.begin(), terms.end(), [](const auto& t) { return !t.excluded; });
     if (!anyWanted && !criteria.categoryId)
-        return ServiceError{ErrorCode::kBadQuery, QStringLiteral("Invalid query."),
+        return ServiceError{error_codes::kBadQuery, QStringLiteral("Invalid query."),
                             QStringLiteral("A search needs at least one keyword or a category.")};
     return criteria;
 }

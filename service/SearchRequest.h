@@ -43,23 +43,23 @@ struct ServiceError
 };
 
 // Error codes of the search answer.
-namespace ErrorCode {
+namespace error_codes {
 inline const QString kMissingParameter = QStringLiteral("10");
 inline const QString kBadSignature = QStringLiteral("11");
 inline const QString kBadQuery = QStringLiteral("12");
 inline const QString kBadValue = QStringLiteral("13");
 inline const QString kTooLarge = QStringLiteral("14");
-} // namespace ErrorCode
+} // namespace error_codes
 
 using QueryKeys = QHash<QString, QString>;
 
 // Splits a raw query string at "&" and "=" and percent-decodes keys and
 // values. A "+" stays a plus sign: Base64 text is sent with its "+" as it is.
 // A key given twice keeps its last value.
-QueryKeys DecodeQueryKeys(const QByteArray& rawQuery);
+QueryKeys decodeQueryKeys(const QByteArray& rawQuery);
 
 // Checks the request (keys present, signature, query decodable, values
 // valid) and turns it into search criteria, or says what is wrong.
-std::variant<SearchCriteria, ServiceError> ParseSearchRequest(const QueryKeys& keys);
+std::variant<SearchCriteria, ServiceError> parseSearchRequest(const QueryKeys& keys);
 
 } // namespace quorvel::service

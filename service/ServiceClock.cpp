@@ -4,7 +4,7 @@
 
 namespace quorvel::service {
 
-MsClock ScaledClock(double speed, MsClock real)
+MsClock scaledClock(double speed, MsClock real)
 {
     if (speed == 1.0)
         return real;

@@ -12,6 +12,6 @@ using MsClock = std::function<qint64()>;
 // The marketplace's clock: `real` itself at speed 1; otherwise a clock that
 // starts at real's reading when made and then runs `speed` times as fast, so
 // a demonstration or a test sees an hour of listings in a minute.
-MsClock ScaledClock(double speed, MsClock real);
+MsClock scaledClock(double speed, MsClock real);
 
 } // namespace quorvel::service

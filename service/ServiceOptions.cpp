@@ -8,14 +8,14 @@ namespace quorvel::service {
 
 namespace {
 
-OptionsOutcome Fail(const QString& message)
+OptionsOutcome fail(const QString& message)
 {
     return {std::nullopt, message, true};
 }
 
 } // namespace
 
-OptionsOutcome ParseServiceOptions(const QStringList& arguments)
+OptionsOutcome parseServiceOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -49,32 +49,32 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
                        browseTimeout, browseCache, sharedState, sharedPassword});
 
     if (!parser.parse(arguments))
-        return Fail(parser.errorText());
+        return fail(parser.errorText());
     if (parser.isSet(help))
         return {std::nullopt, parser.helpText(), false};
     if (!parser.positionalArguments().isEmpty())
-        return Fail(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return fail(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
 
     ServiceOptions o;
     bool ok = false;
     const uint portValue = parser.value(port).toUInt(&ok);
     if (!ok || portValue > 65535)
-        return Fail(QStringLiteral("--port must be a number from 0 to 65535."));
+        return fail(QStringLiteral("--port must be a number from 0 to 65535."));
     o.port = quint16(portValue);
     if (!o.listen.setAddress(parser.value(listen)))
-        return Fail(QStringLiteral("--listen must be an IP address."));
+        return fail(QStringLiteral("--listen must be an IP address."));
     o.seed = parser.value(seed).toULongLong(&ok);
     if (!ok)
-        return Fail(QStringLiteral("--seed must be a whole number."));
+        return fail(QStringLiteral("--seed must be a whole number."));
     o.rate = parser.value(rate).toDouble(&ok);
     if (!ok || !(o.rate >= 0.01 && o.rate <= 10000))
-        return Fail(QStringLiteral("--rate must be a number from 0.01 to 10000."));
+        return fail(QStringLiteral("--rate must be a number from 0.01 to 10000."));
     o.speed = parser.value(speed).toDouble(&ok);
     if (!ok || !(o.speed >= 1 && o.speed <= 10000))
-        return Fail(QStringLiteral("--speed must be a number from 1 to 10000."));
+        return fail(QStringLiteral("--speed must be a number from 1 to 10000."));
     o.categories = parser.value(categories).toInt(&ok);
     if (!ok || o.categories < 30 || o.categories > 1000000)
-        return Fail(QStringLiteral("--categories must be a number from 30 to 1000000."));
+        return fail(QStringLiteral("--categories must be a number from 30 to 1000000."));
     o.version = parser.value(version);
     o.notes = parser.value(notes);
     o.signingKey = parser.value(key);
@@ -84,12 +84,12 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
 
     o.marketplace = parser.value(marketplace).toLower();
     if (o.marketplace != QLatin1String("simulated") && o.marketplace != QLatin1String("browse"))
-        return Fail(QStringLiteral("--marketplace must be simulated or browse."));
+        return fail(QStringLiteral("--marketplace must be simulated or browse."));
     for (const auto& [option, slot] : {std::pair{&browseApi, &o.browseApi}, std::pair{&browseAuth, &o.browseAuth}}) {
         *slot = QUrl(parser.value(*option), QUrl::StrictMode);
         if (!slot->isValid() || slot->host().isEmpty()
             || (slot->scheme() != QLatin1String("https") && slot->scheme() != QLatin1String("http")))
-            return Fail(QStringLiteral("--%1 must be an http or https address.").arg(option->names().constFirst()));
+            return fail(QStringLiteral("--%1 must be an http or https address.").arg(option->names().constFirst()));
     }
     o.browseCredentials = parser.value(browseCredentials);
     o.browseCache = parser.value(browseCache);
@@ -98,19 +98,19 @@ OptionsOutcome ParseServiceOptions(const QStringList& arguments)
           std::tuple{&browseTimeout, &o.browseTimeoutSeconds, 300}}) {
         *slot = parser.value(*option).toInt(&ok);
         if (!ok || *slot < 1 || *slot > highest)
-            return Fail(QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
+            return fail(QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
     }
     if (parser.isSet(sharedState)) {
         QString error;
-        o.sharedState = ParseRedisAddress(parser.value(sharedState), &error);
+        o.sharedState = parseRedisAddress(parser.value(sharedState), &error);
         if (!o.sharedState)
-            return Fail(error);
+            return fail(error);
         if (o.marketplace != QLatin1String("browse"))
-            return Fail(QStringLiteral("--shared-state serves the live marketplace only: give --marketplace browse."));
+            return fail(QStringLiteral("--shared-state serves the live marketplace only: give --marketplace browse."));
     }
     o.sharedStatePasswordFile = parser.value(sharedPassword);
     if (!o.sharedStatePasswordFile.isEmpty() && !o.sharedState)
-        return Fail(QStringLiteral("--shared-state-password-file needs --shared-state."));
+        return fail(QStringLiteral("--shared-state-password-file needs --shared-state."));
     return {o, QString(), false};
 }
 

@@ -49,6 +49,6 @@ struct OptionsOutcome
 };
 
 // Reads the command line (arguments[0] is the program).
-OptionsOutcome ParseServiceOptions(const QStringList& arguments);
+OptionsOutcome parseServiceOptions(const QStringList& arguments);
 
 } // namespace quorvel::service

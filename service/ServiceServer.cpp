@@ -34,19 +34,19 @@ const QString kLinuxInstallerPath = QStringLiteral("/download/QuorvelAlert.run")
 // The installer's signed manifest lies beside it.
 const QString kManifestSuffix = QStringLiteral(".manifest");
 
-QHttpServerResponse Html(const QByteArray& page, Status status = Status::Ok)
+QHttpServerResponse html(const QByteArray& page, Status status = Status::Ok)
 {
     return QHttpServerResponse(kHtml, page, status);
 }
 
-QHttpServerResponse InternalError()
+QHttpServerResponse internalError()
 {
     return QHttpServerResponse(kText, QByteArrayLiteral("Internal error.\n"), Status::InternalServerError);
 }
 
-QHttpServerResponse NotFound(const QString& path)
+QHttpServerResponse notFound(const QString& path)
 {
-    return Html(NotFoundPage(path), Status::NotFound);
+    return html(notFoundPage(path), Status::NotFound);
 }
 
 // Longest text kept of one value of an error report.
@@ -105,18 +105,18 @@ bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         try {
             return respond(request, request.url().path());
         } catch (const std::exception&) {
-            return InternalError();
+            return internalError();
         }
     }();
-    log(Summarize(request), response);
+    log(summarize(request), response);
     response.write(makeResponder(request, socket));
     return true;
 }
 
 void ServiceServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    QHttpServerResponse response = NotFound(request.url().path());
-    log(Summarize(request), response);
+    QHttpServerResponse response = notFound(request.url().path());
+    log(summarize(request), response);
     response.write(makeResponder(request, socket));
 }
 
@@ -126,33 +126,33 @@ QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, co
     if (path == QStringLiteral("/register/error.php"))
         return recordError(request, now);
     if (path == QStringLiteral("/updates.php"))
-        return QHttpServerResponse(kText, UpdateReply(m_edition.version, m_edition.notes));
+        return QHttpServerResponse(kText, updateReply(m_edition.version, m_edition.notes));
     if (path == kInstallerPath || path == kLinuxInstallerPath)
         return download(m_edition.installer, path);
     if (path == kInstallerPath + kManifestSuffix || path == kLinuxInstallerPath + kManifestSuffix)
         return download(m_edition.installerManifest, path);
     if (path == QStringLiteral("/tutorial/") || path == QStringLiteral("/tutorial"))
-        return Html(TutorialPage());
+        return html(tutorialPage());
     if (path == QStringLiteral("/program_recommended_links.php"))
-        return Html(RecommendedLinksPage());
+        return html(recommendedLinksPage());
     if (path == QStringLiteral("/share/") || path == QStringLiteral("/share"))
-        return Html(SharePage());
+        return html(sharePage());
     if (path == QStringLiteral("/donate/") || path == QStringLiteral("/donate"))
-        return Html(DonatePage());
+        return html(donatePage());
     if (path == QStringLiteral("/"))
-        return Html(IndexPage());
+        return html(indexPage());
     if (path.startsWith(QStringLiteral("/img/")))
         return picture(path.mid(5));
     if (path.startsWith(QStringLiteral("/itm/")))
-        return itemPage(path.mid(5), now);
+        return serveItemPage(path.mid(5), now);
     if (path.startsWith(QStringLiteral("/rover/")))
         return affiliateRedirect(request);
-    return NotFound(path);
+    return notFound(path);
 }
 
 std::shared_ptr<PendingAnswer> ServiceServer::pending(const QHttpServerRequest& request, QTcpSocket* socket) const
 {
-    return std::make_shared<PendingAnswer>(PendingAnswer{makeResponder(request, socket), socket, Summarize(request)});
+    return std::make_shared<PendingAnswer>(PendingAnswer{makeResponder(request, socket), socket, summarize(request)});
 }
 
 void ServiceServer::finish(PendingAnswer& answer, const QHttpServerResponse& response) const
@@ -168,7 +168,7 @@ void ServiceServer::guarded(PendingAnswer& answer, const std::function<void()>& 
     try {
         start();
     } catch (const std::exception&) {
-        finish(answer, InternalError());
+        finish(answer, internalError());
     }
 }
 
@@ -176,10 +176,10 @@ void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* s
 {
     const qint64 now = m_clock();
     const std::shared_ptr<PendingAnswer> answer = pending(request, socket);
-    const QueryKeys keys = DecodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
-    const auto parsed = ParseSearchRequest(keys);
+    const QueryKeys keys = decodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
+    const auto parsed = parseSearchRequest(keys);
     if (const auto* error = std::get_if<ServiceError>(&parsed)) {
-        finish(*answer, QHttpServerResponse(kXml, WriteErrorAnswer(*error, now)));
+        finish(*answer, QHttpServerResponse(kXml, writeErrorAnswer(*error, now)));
         return;
     }
     const auto& criteria = std::get<SearchCriteria>(parsed);
@@ -189,12 +189,12 @@ void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* s
         if (!self)
             return;
         try {
-            self->finish(*answer, result.error ? QHttpServerResponse(kXml, WriteErrorAnswer(*result.error, now))
-                                               : QHttpServerResponse(kXml, WriteSearchAnswer(result.outcome, criteria,
+            self->finish(*answer, result.error ? QHttpServerResponse(kXml, writeErrorAnswer(*result.error, now))
+                                               : QHttpServerResponse(kXml, writeSearchAnswer(result.outcome, criteria,
                                                                                              now, base,
                                                                                              self->m_marketplace.categories())));
         } catch (const std::exception&) {
-            self->finish(*answer, InternalError());
+            self->finish(*answer, internalError());
         }
     };
     guarded(*answer, [&] { m_marketplace.startSearch(criteria, now, done); });
@@ -217,7 +217,7 @@ void ServiceServer::startCategoryFeed(const QHttpServerRequest& request, QTcpSoc
 
 QHttpServerResponse ServiceServer::recordError(const QHttpServerRequest& request, qint64 nowMs)
 {
-    const QueryKeys keys = DecodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
+    const QueryKeys keys = decodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
     if (m_errorReports.size() >= kKeptErrorReports)
         m_errorReports.removeFirst();
     m_errorReports.append({keys.value(QStringLiteral("t")).left(kReportValueLimit),
@@ -230,32 +230,32 @@ QHttpServerResponse ServiceServer::picture(const QString& name)
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,18})\\.(jpg|png)$"));
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
-        return NotFound(QStringLiteral("/img/") + name);
+        return notFound(QStringLiteral("/img/") + name);
     const bool jpeg = match.captured(2) == QStringLiteral("jpg");
-    const QByteArray image = RenderItemPicture(match.captured(1).toLongLong(), jpeg ? PictureFormat::Jpeg : PictureFormat::Png);
+    const QByteArray image = renderItemPicture(match.captured(1).toLongLong(), jpeg ? PictureFormat::Jpeg : PictureFormat::Png);
     if (image.isEmpty())
         return QHttpServerResponse(kText, QByteArrayLiteral("The picture could not be made.\n"), Status::InternalServerError);
     return QHttpServerResponse(jpeg ? QByteArrayLiteral("image/jpeg") : QByteArrayLiteral("image/png"), image);
 }
 
-QHttpServerResponse ServiceServer::itemPage(const QString& idText, qint64 nowMs)
+QHttpServerResponse ServiceServer::serveItemPage(const QString& idText, qint64 nowMs)
 {
     bool ok = false;
     const qint64 id = idText.toLongLong(&ok);
     const std::optional<Listing> listing = ok ? m_marketplace.item(id, nowMs) : std::nullopt;
-    return Html(ItemPage(listing, nowMs, m_marketplace.categories()), listing ? Status::Ok : Status::NotFound);
+    return html(itemPage(listing, nowMs, m_marketplace.categories()), listing ? Status::Ok : Status::NotFound);
 }
 
 QHttpServerResponse ServiceServer::affiliateRedirect(const QHttpServerRequest& request)
 {
-    const QueryKeys keys = DecodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
+    const QueryKeys keys = decodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
     QString item = keys.value(QStringLiteral("item"));
     if (item.isEmpty())
         item = keys.value(QStringLiteral("ext"));
     bool ok = false;
     const qint64 id = item.toLongLong(&ok);
     if (!ok || id <= 0)
-        return NotFound(request.url().path());
+        return notFound(request.url().path());
     QHttpServerResponse response(Status::Found);
     response.setHeader(QByteArrayLiteral("Location"), m_marketplace.itemAddress(baseUrl(request), id).toUtf8());
     return response;
@@ -264,7 +264,7 @@ QHttpServerResponse ServiceServer::affiliateRedirect(const QHttpServerRequest& r
 QHttpServerResponse ServiceServer::download(const QByteArray& bytes, const QString& path)
 {
     if (bytes.isEmpty())
-        return NotFound(path);
+        return notFound(path);
     QHttpServerResponse response(kBinary, bytes);
     const QString name = path.section(QLatin1Char('/'), -1);
     response.setHeader(QByteArrayLiteral("Content-Disposition"),
@@ -290,7 +290,7 @@ QString ServiceServer::baseUrl(const QHttpServerRequest& request) const
     return QStringLiteral("http://%1:%2").arg(name).arg(port());
 }
 
-RequestSummary ServiceServer::Summarize(const QHttpServerRequest& request)
+RequestSummary ServiceServer::summarize(const QHttpServerRequest& request)
 {
     QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
     if (target.size() > 300)

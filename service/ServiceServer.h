@@ -81,12 +81,12 @@ private:
     void guarded(PendingAnswer& answer, const std::function<void()>& start) const;
     QHttpServerResponse recordError(const QHttpServerRequest& request, qint64 nowMs);
     QHttpServerResponse picture(const QString& name);
-    QHttpServerResponse itemPage(const QString& idText, qint64 nowMs);
+    QHttpServerResponse serveItemPage(const QString& idText, qint64 nowMs);
     QHttpServerResponse affiliateRedirect(const QHttpServerRequest& request);
     QHttpServerResponse download(const QByteArray& bytes, const QString& path);
     // "http://host:port" as the client addressed this server.
     QString baseUrl(const QHttpServerRequest& request) const;
-    static RequestSummary Summarize(const QHttpServerRequest& request);
+    static RequestSummary summarize(const QHttpServerRequest& request);
     void log(const RequestSummary& request, const QHttpServerResponse& response) const;
 
     Marketplace& m_marketplace;

@@ -5,10 +5,10 @@
 namespace quorvel::service {
 
 // SHA-1 of the text's UTF-8 bytes as 40 lower-case hexadecimal digits.
-QString Sha1Hex(const QString& text);
+QString sha1Hex(const QString& text);
 
 // The signature a search request carries: the digest of the key followed by
 // the digest of the query, the key and the page size.
-QString RequestSignature(const QString& query, const QString& key, const QString& pageSize);
+QString requestSignature(const QString& query, const QString& key, const QString& pageSize);
 
 } // namespace quorvel::service

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
-bool FormatWanted(ListingFormat format, ItemTypeFilter filter)
+bool formatWanted(ListingFormat format, ItemTypeFilter filter)
 {
     switch (filter) {
     case ItemTypeFilter::AuctionsOnly: return format != ListingFormat::FixedPrice;
@@ -25,7 +25,7 @@ bool FormatWanted(ListingFormat format, ItemTypeFilter filter)
 } // namespace
 
 SimulatedMarketplace::SimulatedMarketplace(const Settings& settings)
-    : m_tree(CategoryTree::Generate(settings.seed, settings.categoryCount, settings.categoryLevels)),
+    : m_tree(CategoryTree::generate(settings.seed, settings.categoryCount, settings.categoryLevels)),
       m_generator(settings.seed, settings.listingsPerMinute, m_tree)
 {
 }
@@ -42,17 +42,17 @@ std::optional<Listing> SimulatedMarketplace::matching(int site, qint64 serial, c
 {
     // The timing is cheap and rules out most slots before a listing is made.
     const ListingGenerator::Timing t = m_generator.timing(site, serial);
-    if (t.startMs > nowMs || t.endMs <= nowMs || !FormatWanted(t.format, criteria.itemType))
+    if (t.startMs > nowMs || t.endMs <= nowMs || !formatWanted(t.format, criteria.itemType))
         return std::nullopt;
     const Listing& listing = made(site, serial);
-    if (!ListingMatches(listing, criteria, m_tree, nowMs))
+    if (!listingMatches(listing, criteria, m_tree, nowMs))
         return std::nullopt;
     return listing;
 }
 
 const Listing& SimulatedMarketplace::made(int site, qint64 serial) const
 {
-    const qint64 id = ListingGenerator::ItemIdOf(site, serial);
+    const qint64 id = ListingGenerator::itemIdOf(site, serial);
     const auto kept = m_made.find(id);
     if (kept != m_made.end())
         return kept->second;
@@ -69,7 +69,7 @@ SearchOutcome SimulatedMarketplace::searchWhole(int site, const Window& window, 
         if (std::optional<Listing> listing = matching(site, serial, criteria, nowMs))
             hits.push_back(std::move(*listing));
     }
-    return RunSearch(hits, criteria, m_tree, nowMs);
+    return runSearch(hits, criteria, m_tree, nowMs);
 }
 
 std::vector<Listing> SimulatedMarketplace::newestMatches(int site, const Window& window,
@@ -154,7 +154,7 @@ qint64 SimulatedMarketplace::estimatedTotal(int site, const Window& window, cons
 
 SearchOutcome SimulatedMarketplace::search(const SearchCriteria& criteria, qint64 nowMs)
 {
-    const int site = SiteIndex(criteria.siteId);
+    const int site = siteIndex(criteria.siteId);
     if (site < 0)
         return {};
     const Window window = windowAt(nowMs);
@@ -175,7 +175,7 @@ SearchOutcome SimulatedMarketplace::search(const SearchCriteria& criteria, qint6
         hits = newestMatches(site, window, criteria, nowMs, false);
         break;
     }
-    SearchOutcome outcome = RunSearch(hits, criteria, m_tree, nowMs);
+    SearchOutcome outcome = runSearch(hits, criteria, m_tree, nowMs);
     const qint64 total = std::max<qint64>(estimatedTotal(site, window, criteria, nowMs), hits.size());
     outcome.totalItems = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
     return outcome;
@@ -185,7 +185,7 @@ std::optional<Listing> SimulatedMarketplace::item(qint64 itemId, qint64 nowMs)
 {
     int site = 0;
     qint64 serial = 0;
-    if (!ListingGenerator::DecodeItemId(itemId, &site, &serial))
+    if (!ListingGenerator::decodeItemId(itemId, &site, &serial))
         return std::nullopt;
     if (m_generator.timing(site, serial).startMs > nowMs)
         return std::nullopt;

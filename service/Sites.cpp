@@ -2,7 +2,7 @@
 
 namespace quorvel::service {
 
-const QList<SiteInfo>& AllSites()
+const QList<SiteInfo>& allSites()
 {
     static const QList<SiteInfo> sites = {
         {0, QStringLiteral("United States"), QStringLiteral("USD"), 1.0,
@@ -34,9 +34,9 @@ const QList<SiteInfo>& AllSites()
     return sites;
 }
 
-int SiteIndex(int id)
+int siteIndex(int id)
 {
-    const QList<SiteInfo>& sites = AllSites();
+    const QList<SiteInfo>& sites = allSites();
     for (int i = 0; i < sites.size(); ++i) {
         if (sites.at(i).id == id)
             return i;
@@ -44,10 +44,10 @@ int SiteIndex(int id)
     return -1;
 }
 
-const SiteInfo* SiteById(int id)
+const SiteInfo* siteById(int id)
 {
-    const int index = SiteIndex(id);
-    return index < 0 ? nullptr : &AllSites().at(index);
+    const int index = siteIndex(id);
+    return index < 0 ? nullptr : &allSites().at(index);
 }
 
 } // namespace quorvel::service

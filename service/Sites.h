@@ -16,11 +16,11 @@ struct SiteInfo
     QStringList sellerPlaces;
 };
 
-const QList<SiteInfo>& AllSites();
+const QList<SiteInfo>& allSites();
 // The site with that number, or nullptr.
-const SiteInfo* SiteById(int id);
-// Position of the site in AllSites(), or -1.
-int SiteIndex(int id);
+const SiteInfo* siteById(int id);
+// Position of the site in allSites(), or -1.
+int siteIndex(int id);
 
 inline constexpr int kMotorsSiteId = 100;
 

@@ -13,7 +13,7 @@ namespace quorvel::service {
 
 namespace {
 
-bool SodiumReady()
+bool sodiumReady()
 {
     return sodium_init() >= 0;
 }
@@ -23,12 +23,12 @@ constexpr qint64 kLongestKeyFile = 4096;
 
 } // namespace
 
-QByteArray UpdateReply(const QString& version, const QString& notes)
+QByteArray updateReply(const QString& version, const QString& notes)
 {
     return (QStringLiteral("Version: ") + version + QStringLiteral("\r\nNotes: ") + notes).toUtf8();
 }
 
-std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error)
+std::optional<QByteArray> loadSigningKey(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -46,7 +46,7 @@ std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error)
     });
     if (hex && (trimmed.size() == 2 * crypto_sign_SECRETKEYBYTES || trimmed.size() == 2 * crypto_sign_SEEDBYTES))
         bytes = QByteArray::fromHex(trimmed);
-    if (!SodiumReady()) {
+    if (!sodiumReady()) {
         *error = QStringLiteral("libsodium could not start");
         return std::nullopt;
     }
@@ -76,22 +76,22 @@ std::optional<QByteArray> LoadSigningKey(const QString& path, QString* error)
     return std::nullopt;
 }
 
-bool IsPlainVersion(const QString& version)
+bool isPlainVersion(const QString& version)
 {
     static const QRegularExpression plain(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
     return plain.match(version).hasMatch();
 }
 
-QByteArray InstallerManifest(const QString& version, const QByteArray& installer)
+QByteArray installerManifest(const QString& version, const QByteArray& installer)
 {
     return QByteArrayLiteral("quorvel-alert-installer 1\nversion ") + version.toLatin1() + "\nsize "
            + QByteArray::number(installer.size()) + "\nsha256 "
            + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
-QByteArray SignCombined(const QByteArray& data, const QByteArray& secretKey)
+QByteArray signCombined(const QByteArray& data, const QByteArray& secretKey)
 {
-    if (!SodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
+    if (!sodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
     QByteArray signedData(crypto_sign_BYTES + data.size(), '\0');
     unsigned long long length = 0;
@@ -102,9 +102,9 @@ QByteArray SignCombined(const QByteArray& data, const QByteArray& secretKey)
     return signedData;
 }
 
-QByteArray PublicKeyOf(const QByteArray& secretKey)
+QByteArray publicKeyOf(const QByteArray& secretKey)
 {
-    if (!SodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
+    if (!sodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
     QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
     crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
@@ -112,9 +112,9 @@ QByteArray PublicKeyOf(const QByteArray& secretKey)
     return publicKey;
 }
 
-std::optional<QByteArray> WriteNewKeyPair(const QString& secretPath, QString* error)
+std::optional<QByteArray> writeNewKeyPair(const QString& secretPath, QString* error)
 {
-    if (!SodiumReady()) {
+    if (!sodiumReady()) {
         *error = QStringLiteral("libsodium could not start");
         return std::nullopt;
     }

@@ -12,7 +12,7 @@ QStringList words(std::initializer_list<const char*> list)
 }
 } // namespace
 
-const QList<ProductFamily>& ProductFamilies()
+const QList<ProductFamily>& productFamilies()
 {
     static const QList<ProductFamily> families = {
         {QStringLiteral("Cell Phones & Accessories"),
@@ -88,7 +88,7 @@ const QList<ProductFamily>& ProductFamilies()
     return families;
 }
 
-const QList<QPair<QString, QStringList>>& OtherDepartments()
+const QList<QPair<QString, QStringList>>& otherDepartments()
 {
     static const QList<QPair<QString, QStringList>> departments = {
         {QStringLiteral("Antiques"), words({"Asian Antiques", "Furniture", "Silver", "Maps, Atlases & Globes", "Primitives", "Textiles & Linens"})},
@@ -111,7 +111,7 @@ const QList<QPair<QString, QStringList>>& OtherDepartments()
     return departments;
 }
 
-const QStringList& Conditions()
+const QStringList& conditions()
 {
     static const QStringList list = words({"NEW", "New in Box", "Brand New", "NWT", "Sealed", "Used", "Refurbished",
                                            "Mixed Condition", "Untested", "For Parts", "Customer Returns",
@@ -119,7 +119,7 @@ const QStringList& Conditions()
     return list;
 }
 
-const QStringList& TitleExtras()
+const QStringList& titleExtras()
 {
     static const QStringList list = words({"Free Shipping", "Fast Ship", "Assorted Colors", "Mixed Sizes",
                                            "Resale", "Flea Market", "Bulk", "No Reserve", "L@@K", "Great Value",
@@ -127,13 +127,13 @@ const QStringList& TitleExtras()
     return list;
 }
 
-const QList<int>& LotSizes()
+const QList<int>& lotSizes()
 {
     static const QList<int> list = {5, 10, 12, 20, 24, 25, 30, 36, 40, 50, 60, 75, 100, 120, 150, 200, 250, 300, 500, 1000};
     return list;
 }
 
-const QStringList& CategoryAdjectives()
+const QStringList& categoryAdjectives()
 {
     static const QStringList list = words({"Vintage", "Modern", "Classic", "Mini", "Pro", "Deluxe", "Standard",
                                            "Premium", "Compact", "Professional", "Antique", "Handmade",
@@ -143,7 +143,7 @@ const QStringList& CategoryAdjectives()
     return list;
 }
 
-const QStringList& CategoryNouns()
+const QStringList& categoryNouns()
 {
     static const QStringList list = words({"Accessories", "Parts", "Sets", "Singles", "Lots", "Kits", "Bundles",
                                            "Supplies", "Tools", "Displays", "Cases", "Cables", "Covers", "Stands",

@@ -18,18 +18,18 @@ struct ProductFamily
     bool motorsOnly;
 };
 
-const QList<ProductFamily>& ProductFamilies();
+const QList<ProductFamily>& productFamilies();
 
 // Departments without a product family of their own: they fill the category
 // tree so it looks like a whole marketplace.
-const QList<QPair<QString, QStringList>>& OtherDepartments();
+const QList<QPair<QString, QStringList>>& otherDepartments();
 
 // Words for titles and descriptions.
-const QStringList& Conditions();
-const QStringList& TitleExtras();
-const QList<int>& LotSizes();
+const QStringList& conditions();
+const QStringList& titleExtras();
+const QList<int>& lotSizes();
 // Words the category tree builds deeper levels from.
-const QStringList& CategoryAdjectives();
-const QStringList& CategoryNouns();
+const QStringList& categoryAdjectives();
+const QStringList& categoryNouns();
 
 } // namespace quorvel::service

@@ -22,13 +22,13 @@ using namespace quorvel::service;
 
 namespace {
 
-QTextStream& Out()
+QTextStream& out()
 {
     static QTextStream stream(stdout);
     return stream;
 }
 
-int Complain(const QString& message)
+int complain(const QString& message)
 {
     QTextStream(stderr) << "quorvel-service: " << message << Qt::endl;
     return 1;
@@ -37,7 +37,7 @@ int Complain(const QString& message)
 // The largest installer the service holds in memory.
 constexpr qint64 kLargestInstaller = 512LL * 1024 * 1024;
 
-bool LoadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* edition, QString* error)
+bool loadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* edition, QString* error)
 {
     edition->version = options.version;
     edition->notes = options.notes;
@@ -53,19 +53,19 @@ bool LoadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* 
     if (options.signingKey.isEmpty())
         return true;
     // The manifest names the version: the program refuses any not newer than its own.
-    if (!IsPlainVersion(options.version)) {
+    if (!isPlainVersion(options.version)) {
         *error = QStringLiteral("the version %1 is not digits and dots, as the installer's manifest needs")
                      .arg(options.version);
         return false;
     }
-    const std::optional<QByteArray> key = LoadSigningKey(options.signingKey, error);
+    const std::optional<QByteArray> key = loadSigningKey(options.signingKey, error);
     if (!key)
         return false;
-    edition->installerManifest = SignCombined(InstallerManifest(options.version, edition->installer), *key);
+    edition->installerManifest = signCombined(installerManifest(options.version, edition->installer), *key);
     return !edition->installerManifest.isEmpty();
 }
 
-bool WriteReadyFile(const QString& path, quint16 port, QString* error)
+bool writeReadyFile(const QString& path, quint16 port, QString* error)
 {
     // Written whole and renamed into place, so a script never reads half a number.
     QSaveFile file(path);
@@ -81,38 +81,38 @@ bool WriteReadyFile(const QString& path, quint16 port, QString* error)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const OptionsOutcome parsed = ParseServiceOptions(app.arguments());
+    const OptionsOutcome parsed = parseServiceOptions(app.arguments());
     if (!parsed.options) {
         if (parsed.failed)
-            return Complain(parsed.message + QStringLiteral(" (see --help)"));
-        Out() << parsed.message << Qt::flush;
+            return complain(parsed.message + QStringLiteral(" (see --help)"));
+        out() << parsed.message << Qt::flush;
         return 0;
     }
     const ServiceOptions& options = *parsed.options;
     QString error;
 
     if (!options.makeKey.isEmpty()) {
-        const std::optional<QByteArray> publicKey = WriteNewKeyPair(options.makeKey, &error);
+        const std::optional<QByteArray> publicKey = writeNewKeyPair(options.makeKey, &error);
         if (!publicKey)
-            return Complain(error);
-        Out() << publicKey->toHex() << Qt::endl;
+            return complain(error);
+        out() << publicKey->toHex() << Qt::endl;
         return 0;
     }
 
     ServiceServer::EditionSettings edition;
-    if (!LoadEdition(options, &edition, &error))
-        return Complain(error);
+    if (!loadEdition(options, &edition, &error))
+        return complain(error);
     if (!edition.installer.isEmpty() && edition.installerManifest.isEmpty())
-        Out() << "warning: no --signing-key: the installer is served without a signed manifest" << Qt::endl;
+        out() << "warning: no --signing-key: the installer is served without a signed manifest" << Qt::endl;
 
-    const MsClock clock = ScaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); });
-    const auto logLine = [](const QString& line) { Out() << line << Qt::endl; };
+    const MsClock clock = scaledClock(options.speed, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    const auto logLine = [](const QString& line) { out() << line << Qt::endl; };
     std::unique_ptr<Marketplace> marketplace;
     if (options.marketplace == QLatin1String("browse")) {
         const std::optional<BrowseCredentials> keys =
-            LoadBrowseCredentials(options.browseCredentials, QProcessEnvironment::systemEnvironment(), &error);
+            loadBrowseCredentials(options.browseCredentials, QProcessEnvironment::systemEnvironment(), &error);
         if (!keys)
-            return Complain(error);
+            return complain(error);
         BrowseClient::Settings client;
         client.apiBase = options.browseApi;
         client.authBase = options.browseAuth;
@@ -121,10 +121,10 @@ int main(int argc, char** argv)
         client.timeoutMs = options.browseTimeoutSeconds * 1000;
         if (options.sharedState) {
             RedisAddress address = *options.sharedState;
-            const std::optional<QByteArray> password = LoadRedisPassword(
+            const std::optional<QByteArray> password = loadRedisPassword(
                 options.sharedStatePasswordFile, QProcessEnvironment::systemEnvironment(), &error);
             if (!password)
-                return Complain(error);
+                return complain(error);
             address.password = *password;
             RedisSharedState::Settings sharing;
             sharing.clockSpeed = options.speed;
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
                                    : options.browseCache;
         auto browse = std::make_unique<BrowseMarketplace>(client, settings, clock);
         browse->setLogSink(logLine);
-        Out() << "marketplace: the live marketplace through its Browse API at " << options.browseApi.toString()
+        out() << "marketplace: the live marketplace through its Browse API at " << options.browseApi.toString()
               << Qt::endl;
         marketplace = std::move(browse);
     } else {
@@ -151,9 +151,9 @@ int main(int argc, char** argv)
     server.setLogSink(logLine);
     const quint16 port = server.start(options.listen, options.port, &error);
     if (port == 0)
-        return Complain(QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));
-    Out() << "quorvel-service listening on http://" << options.listen.toString() << ':' << port << '/' << Qt::endl;
-    if (!options.readyFile.isEmpty() && !WriteReadyFile(options.readyFile, port, &error))
-        return Complain(error);
+        return complain(QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));
+    out() << "quorvel-service listening on http://" << options.listen.toString() << ':' << port << '/' << Qt::endl;
+    if (!options.readyFile.isEmpty() && !writeReadyFile(options.readyFile, port, &error))
+        return complain(error);
     return app.exec();
 }

@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return quorvel::RunProgram(argc, argv);
+    return quorvel::runProgram(argc, argv);
 }

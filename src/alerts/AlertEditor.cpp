@@ -22,24 +22,24 @@ namespace quorvel {
 namespace {
 
 template <typename Widget, typename... Args>
-Widget* Named(const char* objectName, Args&&... args)
+Widget* named(const char* objectName, Args&&... args)
 {
     auto* widget = new Widget(std::forward<Args>(args)...);
     widget->setObjectName(QLatin1String(objectName));
     return widget;
 }
 
-QComboBox* ListOf(const char* objectName, const QStringList& entries, QWidget* parent)
+QComboBox* listOf(const char* objectName, const QStringList& entries, QWidget* parent)
 {
-    auto* list = Named<QComboBox>(objectName, parent);
+    auto* list = named<QComboBox>(objectName, parent);
     list->addItems(entries);
     return list;
 }
 
 // A banner picture the program carries, at its own size.
-QLabel* Banner(const char* objectName, const QString& picture, QWidget* parent)
+QLabel* banner(const char* objectName, const QString& picture, QWidget* parent)
 {
-    auto* banner = Named<QLabel>(objectName, parent);
+    auto* banner = named<QLabel>(objectName, parent);
     const QPixmap pixmap(picture);
     banner->setPixmap(pixmap);
     banner->setFixedSize(pixmap.size());
@@ -47,7 +47,7 @@ QLabel* Banner(const char* objectName, const QString& picture, QWidget* parent)
 }
 
 // Links in square brackets stand out as commands: bold as well as blue.
-void MakeBold(QWidget* widget)
+void makeBold(QWidget* widget)
 {
     QFont bold = widget->font();
     bold.setBold(true);
@@ -65,32 +65,32 @@ AlertEditor::AlertEditor(QWidget* parent)
     setObjectName(QStringLiteral("pnlEditor"));
     setAutoFillBackground(true);
 
-    auto* baseBanner = Banner("imgBanner", kBaseBannerPicture, this);
-    auto* editionBanner = Banner("imgEditionBanner", kEditionBannerPicture, this);
+    auto* baseBanner = banner("imgBanner", kBaseBannerPicture, this);
+    auto* editionBanner = banner("imgEditionBanner", kEditionBannerPicture, this);
     editionBanner->hide();
 
-    m_edName = Named<QLineEdit>("edName", this);
-    m_edKeywords = Named<QLineEdit>("edKeywords", this);
-    auto* nameCaption = Named<QLabel>("lbNameCaption", QStringLiteral("Alert Name"), this);
-    auto* keywordsCaption = Named<QLabel>("lbKeywordsCaption", QStringLiteral("Keyword(s)"), this);
-    auto* searchHelp = Named<LinkLabel>("lbSearchHelp", QStringLiteral("Search help"), this);
+    m_edName = named<QLineEdit>("edName", this);
+    m_edKeywords = named<QLineEdit>("edKeywords", this);
+    auto* nameCaption = named<QLabel>("lbNameCaption", QStringLiteral("Alert Name"), this);
+    auto* keywordsCaption = named<QLabel>("lbKeywordsCaption", QStringLiteral("Keyword(s)"), this);
+    auto* searchHelp = named<LinkLabel>("lbSearchHelp", QStringLiteral("Search help"), this);
     nameCaption->setBuddy(m_edName);
     keywordsCaption->setBuddy(m_edKeywords);
 
-    m_tabs = Named<QTabWidget>("pcAlertSettings", this);
+    m_tabs = named<QTabWidget>("pcAlertSettings", this);
     m_tabs->setUsesScrollButtons(false);  // every tab in sight; the editor widens for them
-    m_tabs->addTab(BuildGeneralTab(), QStringLiteral(" General Settings"));
-    m_categoriesTab = BuildCategoriesTab();
+    m_tabs->addTab(buildGeneralTab(), QStringLiteral(" General Settings"));
+    m_categoriesTab = buildCategoriesTab();
     m_tabs->addTab(m_categoriesTab, QStringLiteral(" Categories "));
-    m_tabs->addTab(BuildAutomaticTab(), QStringLiteral(" Automatic Mode "));
-    m_tabs->addTab(BuildMiscTab(), QStringLiteral(" Misc Options"));
+    m_tabs->addTab(buildAutomaticTab(), QStringLiteral(" Automatic Mode "));
+    m_tabs->addTab(buildMiscTab(), QStringLiteral(" Misc Options"));
 
-    auto* deleteButton = Named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
-    m_agbSave = Named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
+    auto* deleteButton = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
+    m_agbSave = named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
     m_agbSave->setEnabled(false);
 
-    m_lbAlertID = Named<QLabel>("lbAlertID", this);
-    m_lbAlertname = Named<QLabel>("lbAlertname", this);
+    m_lbAlertID = named<QLabel>("lbAlertID", this);
+    m_lbAlertname = named<QLabel>("lbAlertname", this);
     m_lbAlertID->hide();
     m_lbAlertname->hide();
 
@@ -141,20 +141,20 @@ AlertEditor::AlertEditor(QWidget* parent)
     connect(m_lbSelect, &LinkLabel::clicked, this, &AlertEditor::selectCategoryClicked);
 }
 
-QWidget* AlertEditor::BuildGeneralTab()
+QWidget* AlertEditor::buildGeneralTab()
 {
-    auto* page = Named<QWidget>("tsGeneral");
-    m_cbSearchType = ListOf("cbSearchType", SearchTypeTexts(), page);
-    m_cbStartedWithin = ListOf("cbStartedWithin", TimeWindowTexts(), page);
-    m_cbCountry = ListOf("cbCountry", SiteNames(), page);
+    auto* page = named<QWidget>("tsGeneral");
+    m_cbSearchType = listOf("cbSearchType", searchTypeTexts(), page);
+    m_cbStartedWithin = listOf("cbStartedWithin", timeWindowTexts(), page);
+    m_cbCountry = listOf("cbCountry", siteNames(), page);
     m_cbCountry->setCurrentText(kDefaultSite);
-    m_lbStartedWithin = Named<QLabel>("lbStartedWithin", kEndingWithin, page);
+    m_lbStartedWithin = named<QLabel>("lbStartedWithin", kEndingWithin, page);
 
     // The time window's list stands under its label, whose text changes with
     // the search type; the other lists have theirs beside them.
     // Each list is announced with its label.
-    auto* searchTypeCaption = Named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page);
-    auto* countryCaption = Named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page);
+    auto* searchTypeCaption = named<QLabel>("lbSearchType", QStringLiteral("Search Type"), page);
+    auto* countryCaption = named<QLabel>("lbCountry", QStringLiteral("eBay Site"), page);
     searchTypeCaption->setBuddy(m_cbSearchType);
     m_lbStartedWithin->setBuddy(m_cbStartedWithin);
     countryCaption->setBuddy(m_cbCountry);
@@ -170,21 +170,21 @@ QWidget* AlertEditor::BuildGeneralTab()
     return page;
 }
 
-QWidget* AlertEditor::BuildCategoriesTab()
+QWidget* AlertEditor::buildCategoriesTab()
 {
-    auto* page = Named<QWidget>("tsCategories");
-    auto* heading = Named<QLabel>("lbCategoryHeading", QStringLiteral("Category"), page);
-    MakeBold(heading);
-    m_rbNoCategory = Named<QRadioButton>("rbNoCategory", QStringLiteral("Don't search by category"), page);
-    m_rbUseCategory = Named<QRadioButton>("rbUseCategory", QStringLiteral("Search selected category"), page);
+    auto* page = named<QWidget>("tsCategories");
+    auto* heading = named<QLabel>("lbCategoryHeading", QStringLiteral("Category"), page);
+    makeBold(heading);
+    m_rbNoCategory = named<QRadioButton>("rbNoCategory", QStringLiteral("Don't search by category"), page);
+    m_rbUseCategory = named<QRadioButton>("rbUseCategory", QStringLiteral("Search selected category"), page);
     m_rbNoCategory->setChecked(true);
-    m_lbSelect = Named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
-    MakeBold(m_lbSelect);
-    m_lbCategory = Named<QLabel>("lbCategory", page);
+    m_lbSelect = named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
+    makeBold(m_lbSelect);
+    m_lbCategory = named<QLabel>("lbCategory", page);
     m_lbCategory->setTextFormat(Qt::PlainText);  // names come from the feed
-    m_lbCid = Named<QLabel>("lbCid", page);
+    m_lbCid = named<QLabel>("lbCid", page);
     m_lbCid->hide();
-    m_lbCategoryNote = Named<QLabel>("lbCategoryNote", QStringLiteral("Categories work for United States ONLY."), page);
+    m_lbCategoryNote = named<QLabel>("lbCategoryNote", QStringLiteral("Categories work for United States ONLY."), page);
     QPalette red = m_lbCategoryNote->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     m_lbCategoryNote->setPalette(red);
@@ -201,15 +201,15 @@ QWidget* AlertEditor::BuildCategoriesTab()
     layout->addLayout(selectRow);
     layout->addWidget(m_lbCategoryNote);
     layout->addStretch();
-    ApplyCategoryOption();
+    applyCategoryOption();
     return page;
 }
 
-QWidget* AlertEditor::BuildAutomaticTab()
+QWidget* AlertEditor::buildAutomaticTab()
 {
-    auto* page = Named<QWidget>("tsAutoMode");
-    m_cbAutoMode = Named<QCheckBox>("cbAutoMode", QStringLiteral("Enable automatic mode"), page);
-    m_cbTimer = ListOf("cbTimer", IntervalTexts(), page);
+    auto* page = named<QWidget>("tsAutoMode");
+    m_cbAutoMode = named<QCheckBox>("cbAutoMode", QStringLiteral("Enable automatic mode"), page);
+    m_cbTimer = listOf("cbTimer", intervalTexts(), page);
     m_cbTimer->setEnabled(false);
     // No label stands beside it; a screen reader still says what it is.
     m_cbTimer->setAccessibleName(QStringLiteral("Check interval"));
@@ -221,23 +221,23 @@ QWidget* AlertEditor::BuildAutomaticTab()
     return page;
 }
 
-QWidget* AlertEditor::BuildMiscTab()
+QWidget* AlertEditor::buildMiscTab()
 {
-    auto* page = Named<QWidget>("tsMisc");
-    m_cbSearchDesc = Named<QCheckBox>("cbSearchDesc", QStringLiteral("Search in Description"), page);
-    m_cbPayPal = Named<QCheckBox>("cbPayPal", QStringLiteral("Listed with PayPal"), page);
-    m_cbMisspellings = Named<QCheckBox>("cbMisspellings", QStringLiteral("Misspellings"), page);
-    m_cbAudio = Named<QCheckBox>("cbAudio", QStringLiteral("Play audio alert"), page);
-    m_lbConfig = Named<LinkLabel>("lbConfig", QStringLiteral("[ Config ]"), page);
-    MakeBold(m_lbConfig);
+    auto* page = named<QWidget>("tsMisc");
+    m_cbSearchDesc = named<QCheckBox>("cbSearchDesc", QStringLiteral("Search in Description"), page);
+    m_cbPayPal = named<QCheckBox>("cbPayPal", QStringLiteral("Listed with PayPal"), page);
+    m_cbMisspellings = named<QCheckBox>("cbMisspellings", QStringLiteral("Misspellings"), page);
+    m_cbAudio = named<QCheckBox>("cbAudio", QStringLiteral("Play audio alert"), page);
+    m_lbConfig = named<LinkLabel>("lbConfig", QStringLiteral("[ Config ]"), page);
+    makeBold(m_lbConfig);
     // Its room is kept while hidden, so showing it moves nothing beside it.
     QSizePolicy keepRoom = m_lbConfig->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
     m_lbConfig->setSizePolicy(keepRoom);
     m_lbConfig->hide();
-    m_cbPriceDrops = Named<QCheckBox>("cbPriceDrops", QStringLiteral("Tell price drops of items seen before"), page);
-    m_edMinPrice = Named<QLineEdit>("edMinPrice", page);
-    m_edMaxPrice = Named<QLineEdit>("edMaxPrice", page);
+    m_cbPriceDrops = named<QCheckBox>("cbPriceDrops", QStringLiteral("Tell price drops of items seen before"), page);
+    m_edMinPrice = named<QLineEdit>("edMinPrice", page);
+    m_edMaxPrice = named<QLineEdit>("edMaxPrice", page);
 
     auto* audioRow = new QHBoxLayout;
     audioRow->addWidget(m_cbAudio);
@@ -252,8 +252,8 @@ QWidget* AlertEditor::BuildMiscTab()
     grid->addWidget(m_cbMisspellings, 2, 0);
     grid->addLayout(audioRow, 3, 0);
     grid->addWidget(m_cbPriceDrops, 4, 0, 1, 2);
-    auto* minPriceCaption = Named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page);
-    auto* maxPriceCaption = Named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page);
+    auto* minPriceCaption = named<QLabel>("lbMinPrice", QStringLiteral("Lowest Price"), page);
+    auto* maxPriceCaption = named<QLabel>("lbMaxPrice", QStringLiteral("Highest Price"), page);
     minPriceCaption->setBuddy(m_edMinPrice);
     maxPriceCaption->setBuddy(m_edMaxPrice);
     grid->addWidget(minPriceCaption, 0, 1);
@@ -264,7 +264,7 @@ QWidget* AlertEditor::BuildMiscTab()
     return page;
 }
 
-void AlertEditor::ShowAlert(const AlertRecord& alert, const QString& idText)
+void AlertEditor::showAlert(const AlertRecord& alert, const QString& idText)
 {
     m_loading = true;
     m_edName->setText(alert.name);
@@ -274,27 +274,27 @@ void AlertEditor::ShowAlert(const AlertRecord& alert, const QString& idText)
     m_rbNoCategory->setChecked(!alert.usecategory);
     m_rbUseCategory->setChecked(alert.usecategory);
     m_lbCid->setText(alert.category);
-    m_lbCategory->setText(CategoryNameOf(alert.category));
-    ApplyCategoryOption();
-    m_cbAutoMode->setChecked(alert.Eautomatic);
+    m_lbCategory->setText(categoryNameOf(alert.category));
+    applyCategoryOption();
+    m_cbAutoMode->setChecked(alert.eautomatic);
     m_cbTimer->setCurrentIndex(alert.automatic);
     m_cbSearchDesc->setChecked(alert.searchdesc);
     m_cbMisspellings->setChecked(alert.misspellings);
     m_cbAudio->setChecked(alert.audio);
     m_cbPayPal->setChecked(alert.listedpaypal);
-    m_cbPriceDrops->setChecked(PriceDropsOn(idText.toInt()));
-    m_cbCountry->setCurrentText(SiteEntryFor(alert.country));
+    m_cbPriceDrops->setChecked(priceDropsOn(idText.toInt()));
+    m_cbCountry->setCurrentText(siteEntryFor(alert.country));
     m_lbAlertID->setText(idText);
     m_lbAlertname->setText(alert.name);
     m_edMinPrice->setText(alert.minPrice);
     m_edMaxPrice->setText(alert.maxPrice);
-    ShowOptionStates();
+    showOptionStates();
     m_loading = false;
 }
 
-void AlertEditor::Reset()
+void AlertEditor::reset()
 {
-    ClearOpenAlert();
+    clearOpenAlert();
     m_edName->clear();
     m_edKeywords->clear();
     m_cbSearchType->setCurrentIndex(kAllAuctions);
@@ -302,7 +302,7 @@ void AlertEditor::Reset()
     m_rbNoCategory->setChecked(true);
     m_lbCid->clear();
     m_lbCategory->clear();
-    ApplyCategoryOption();
+    applyCategoryOption();
     m_cbAutoMode->setChecked(false);
     m_cbTimer->setCurrentIndex(0);
     for (QCheckBox* box : {m_cbSearchDesc, m_cbMisspellings, m_cbAudio, m_cbPayPal, m_cbPriceDrops})
@@ -310,20 +310,20 @@ void AlertEditor::Reset()
     m_cbCountry->setCurrentText(kDefaultSite);
     m_edMinPrice->clear();
     m_edMaxPrice->clear();
-    ShowOptionStates();
-    MarkSaved();
+    showOptionStates();
+    markSaved();
 }
 
 // The interval list and the window label follow their options, also when an
 // alert is loaded: a checked automatic mode with a greyed interval list would
 // leave the user no way to change it.
-void AlertEditor::ShowOptionStates()
+void AlertEditor::showOptionStates()
 {
     m_cbTimer->setEnabled(m_cbAutoMode->isChecked());
     m_lbStartedWithin->setText(m_cbSearchType->currentIndex() == kBuyItNow ? kStartedWithin : kEndingWithin);
 }
 
-AlertRecord AlertEditor::EditedAlert() const
+AlertRecord AlertEditor::editedAlert() const
 {
     AlertRecord alert;
     alert.id = m_lbAlertID->text().toInt();
@@ -333,7 +333,7 @@ AlertRecord AlertEditor::EditedAlert() const
     alert.startedwithin = m_cbStartedWithin->currentIndex();
     alert.category = m_lbCid->text();
     alert.usecategory = m_rbUseCategory->isChecked();
-    alert.Eautomatic = m_cbAutoMode->isChecked();
+    alert.eautomatic = m_cbAutoMode->isChecked();
     alert.automatic = m_cbTimer->currentIndex();
     alert.searchdesc = m_cbSearchDesc->isChecked();
     alert.misspellings = m_cbMisspellings->isChecked();
@@ -345,24 +345,24 @@ AlertRecord AlertEditor::EditedAlert() const
     return alert;
 }
 
-QString AlertEditor::OpenAlertId() const { return m_lbAlertID->text(); }
-QString AlertEditor::OpenAlertName() const { return m_lbAlertname->text(); }
-void AlertEditor::SetOpenAlertName(const QString& name) { m_lbAlertname->setText(name); }
-QString AlertEditor::NameFieldText() const { return m_edName->text(); }
-int AlertEditor::SearchTypeIndex() const { return m_cbSearchType->currentIndex(); }
-int AlertEditor::TimeWindowIndex() const { return m_cbStartedWithin->currentIndex(); }
-QString AlertEditor::CategoryId() const { return m_lbCid->text(); }
-bool AlertEditor::HasUnsavedChanges() const { return m_agbSave->isEnabled(); }
-bool AlertEditor::PriceDropsChecked() const { return m_cbPriceDrops->isChecked(); }
-void AlertEditor::MarkSaved() { m_agbSave->setEnabled(false); }
+QString AlertEditor::openAlertId() const { return m_lbAlertID->text(); }
+QString AlertEditor::openAlertName() const { return m_lbAlertname->text(); }
+void AlertEditor::setOpenAlertName(const QString& name) { m_lbAlertname->setText(name); }
+QString AlertEditor::nameFieldText() const { return m_edName->text(); }
+int AlertEditor::searchTypeIndex() const { return m_cbSearchType->currentIndex(); }
+int AlertEditor::timeWindowIndex() const { return m_cbStartedWithin->currentIndex(); }
+QString AlertEditor::categoryId() const { return m_lbCid->text(); }
+bool AlertEditor::hasUnsavedChanges() const { return m_agbSave->isEnabled(); }
+bool AlertEditor::priceDropsChecked() const { return m_cbPriceDrops->isChecked(); }
+void AlertEditor::markSaved() { m_agbSave->setEnabled(false); }
 
-void AlertEditor::ClearOpenAlert()
+void AlertEditor::clearOpenAlert()
 {
     m_lbAlertname->clear();
     m_lbAlertID->clear();
 }
 
-void AlertEditor::SetCategory(const QString& categoryId, const QString& categoryName)
+void AlertEditor::setCategory(const QString& categoryId, const QString& categoryName)
 {
     m_lbCid->setText(categoryId);
     m_lbCategory->setText(categoryName);
@@ -370,12 +370,12 @@ void AlertEditor::SetCategory(const QString& categoryId, const QString& category
 
 void AlertEditor::noteEdit()
 {
-    if (m_loading || OpenAlertId().isEmpty())
+    if (m_loading || openAlertId().isEmpty())
         return;
-    ApplySiteRule();
-    ShowOptionStates();
-    if (m_cbMisspellings->isChecked() && KeywordCount(m_edKeywords->text()) > 1) {
-        ShowAlertMessage(this, QMessageBox::Critical,
+    applySiteRule();
+    showOptionStates();
+    if (m_cbMisspellings->isChecked() && keywordCount(m_edKeywords->text()) > 1) {
+        showAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("You can only have one keyword using using mispelling option"));
         return;
     }
@@ -384,26 +384,26 @@ void AlertEditor::noteEdit()
 
 void AlertEditor::autoModeToggled()
 {
-    ShowOptionStates();
+    showOptionStates();
     noteEdit();
 }
 
 void AlertEditor::categoryOptionChosen()
 {
-    ApplyCategoryOption();
+    applyCategoryOption();
     // With no alert open there is nothing to save.
-    if (!OpenAlertId().isEmpty())
+    if (!openAlertId().isEmpty())
         m_agbSave->setEnabled(true);
 }
 
-void AlertEditor::ApplyCategoryOption()
+void AlertEditor::applyCategoryOption()
 {
     const bool useCategory = m_rbUseCategory->isChecked();
     m_lbSelect->setEnabled(useCategory);
     m_lbCategory->setEnabled(useCategory);
 }
 
-void AlertEditor::ApplySiteRule()
+void AlertEditor::applySiteRule()
 {
     const bool categoriesWork = m_cbCountry->currentText() == kDefaultSite;
     m_lbCategoryNote->setVisible(!categoriesWork);

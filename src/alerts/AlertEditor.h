@@ -37,28 +37,28 @@ public:
 
     // Puts an alert into the controls. The change rules do not run, so the
     // time-window label, the site note and the enabled states keep theirs.
-    void ShowAlert(const AlertRecord& alert, const QString& idText);
+    void showAlert(const AlertRecord& alert, const QString& idText);
     // Empties the editor: no open alert, every control at its first value.
-    void Reset();
+    void reset();
     // The alert as the controls hold it, ready to be saved.
-    AlertRecord EditedAlert() const;
+    AlertRecord editedAlert() const;
 
-    QString OpenAlertId() const;
-    QString OpenAlertName() const;
-    void SetOpenAlertName(const QString& name);
-    void ClearOpenAlert();
-    QString NameFieldText() const;
-    int SearchTypeIndex() const;
-    int TimeWindowIndex() const;
+    QString openAlertId() const;
+    QString openAlertName() const;
+    void setOpenAlertName(const QString& name);
+    void clearOpenAlert();
+    QString nameFieldText() const;
+    int searchTypeIndex() const;
+    int timeWindowIndex() const;
 
-    QString CategoryId() const;
+    QString categoryId() const;
     // Written by the category picker; does not count as a change.
-    void SetCategory(const QString& categoryId, const QString& categoryName);
+    void setCategory(const QString& categoryId, const QString& categoryName);
 
-    bool HasUnsavedChanges() const;
+    bool hasUnsavedChanges() const;
     // "Tell price drops": kept beside the alert's record, not in it.
-    bool PriceDropsChecked() const;
-    void MarkSaved();
+    bool priceDropsChecked() const;
+    void markSaved();
 
 public slots:
     // Runs whenever the user changes a field.
@@ -76,15 +76,15 @@ signals:
     void selectCategoryClicked();
 
 private:
-    QWidget* BuildGeneralTab();
-    QWidget* BuildCategoriesTab();
-    QWidget* BuildAutomaticTab();
-    QWidget* BuildMiscTab();
-    void ApplyCategoryOption();
-    void ShowOptionStates();
-    void ApplySiteRule();
+    QWidget* buildGeneralTab();
+    QWidget* buildCategoriesTab();
+    QWidget* buildAutomaticTab();
+    QWidget* buildMiscTab();
+    void applyCategoryOption();
+    void showOptionStates();
+    void applySiteRule();
 
-    bool m_loading = false;  // set while ShowAlert fills the controls
+    bool m_loading = false;  // set while showAlert fills the controls
 
     QLineEdit* m_edName = nullptr;
     QLineEdit* m_edKeywords = nullptr;

@@ -46,7 +46,7 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const auto* list = static_cast<const AlertList*>(treeWidget());
-        return list->NameCollator().compare(text(kNameColumn), other.text(kNameColumn)) < 0;
+        return list->nameCollator().compare(text(kNameColumn), other.text(kNameColumn)) < 0;
     }
 
 private:
@@ -59,7 +59,7 @@ AlertList::AlertList(QWidget* parent)
     : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("lvAlerts"));
-    setFont(ListFont());
+    setFont(listFont());
     setColumnCount(kShownColumnCount);
     setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Keyword(s)"), QStringLiteral("Alert status")});
 
@@ -81,52 +81,52 @@ AlertList::AlertList(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-void AlertList::ReplaceRows(const QList<QStringList>& rows)
+void AlertList::replaceRows(const QList<QStringList>& rows)
 {
     clear();
-    AddRows(rows);
+    addRows(rows);
 }
 
-void AlertList::AddRows(const QList<QStringList>& rows)
+void AlertList::addRows(const QList<QStringList>& rows)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const QStringList& texts : rows)
         items.append(new AlertRow(texts));
     addTopLevelItems(items);
-    SortByName();
+    sortByName();
 }
 
-QTreeWidgetItem* AlertList::AddRow(const QString& name, const QStringList& cells)
+QTreeWidgetItem* AlertList::addRow(const QString& name, const QStringList& cells)
 {
     auto* row = new AlertRow(QStringList{name} + cells);
     addTopLevelItem(row);
-    SortByName();
+    sortByName();
     return row;
 }
 
-void AlertList::SetRowName(QTreeWidgetItem* row, const QString& name)
+void AlertList::setRowName(QTreeWidgetItem* row, const QString& name)
 {
     row->setText(kNameColumn, name);
-    SortByName();
+    sortByName();
 }
 
-void AlertList::SortByName()
+void AlertList::sortByName()
 {
     sortItems(kNameColumn, Qt::AscendingOrder);
 }
 
-QTreeWidgetItem* AlertList::RowByName(const QString& name) const
+QTreeWidgetItem* AlertList::rowByName(const QString& name) const
 {
-    return FirstRowWhere(kNameColumn, name);
+    return firstRowWhere(kNameColumn, name);
 }
 
-QTreeWidgetItem* AlertList::RowById(const QString& id) const
+QTreeWidgetItem* AlertList::rowById(const QString& id) const
 {
-    return FirstRowWhere(kIdColumn, id);
+    return firstRowWhere(kIdColumn, id);
 }
 
-QTreeWidgetItem* AlertList::FirstRowWhere(int column, const QString& text) const
+QTreeWidgetItem* AlertList::firstRowWhere(int column, const QString& text) const
 {
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = topLevelItem(i);

@@ -30,25 +30,25 @@ public:
     explicit AlertList(QWidget* parent = nullptr);
 
     // Replaces all rows; each list is a name followed by the five cells.
-    void ReplaceRows(const QList<QStringList>& rows);
+    void replaceRows(const QList<QStringList>& rows);
     // Adds a row; all rows are sorted again.
-    QTreeWidgetItem* AddRow(const QString& name, const QStringList& cells);
-    // Adds rows given as ReplaceRows takes them; all rows are sorted once.
-    void AddRows(const QList<QStringList>& rows);
+    QTreeWidgetItem* addRow(const QString& name, const QStringList& cells);
+    // Adds rows given as replaceRows takes them; all rows are sorted once.
+    void addRows(const QList<QStringList>& rows);
     // Sets a row's name; all rows are sorted again.
-    void SetRowName(QTreeWidgetItem* row, const QString& name);
+    void setRowName(QTreeWidgetItem* row, const QString& name);
     // Sorts all rows by name in the user's locale order.
-    void SortByName();
+    void sortByName();
 
     // The first row whose name equals name exactly, letter case included.
-    QTreeWidgetItem* RowByName(const QString& name) const;
+    QTreeWidgetItem* rowByName(const QString& name) const;
     // The first row whose id cell equals id.
-    QTreeWidgetItem* RowById(const QString& id) const;
+    QTreeWidgetItem* rowById(const QString& id) const;
 
-    int RowCount() const { return topLevelItemCount(); }
-    QTreeWidgetItem* Row(int index) const { return topLevelItem(index); }
+    int rowCount() const { return topLevelItemCount(); }
+    QTreeWidgetItem* row(int index) const { return topLevelItem(index); }
 
-    const QCollator& NameCollator() const { return m_collator; }
+    const QCollator& nameCollator() const { return m_collator; }
 
 signals:
     // The keyboard chose a row: Enter on it, or an arrow (Home, End, page)
@@ -59,7 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QTreeWidgetItem* FirstRowWhere(int column, const QString& text) const;
+    QTreeWidgetItem* firstRowWhere(int column, const QString& text) const;
 
     QCollator m_collator;
 };

@@ -4,14 +4,14 @@
 
 namespace quorvel {
 
-void ShowAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+void showAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, programWide.productTitle, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-QMessageBox::StandardButton AskAlertQuestion(QWidget* parent, const QString& question)
+QMessageBox::StandardButton askAlertQuestion(QWidget* parent, const QString& question)
 {
     QMessageBox box(QMessageBox::Question, programWide.productTitle, question, QMessageBox::Yes | QMessageBox::No,
                     parent);

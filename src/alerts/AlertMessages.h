@@ -7,10 +7,10 @@ namespace quorvel {
 // Shows a modal message with one OK button and the given icon, titled with
 // the product title, and waits until it is closed. The text is shown as
 // plain text: it may carry names from the user or from a file.
-void ShowAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
+void showAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text);
 
 // Asks a question with the buttons Yes and No, No the default (also for
 // Escape and the close box); returns the button chosen.
-QMessageBox::StandardButton AskAlertQuestion(QWidget* parent, const QString& question);
+QMessageBox::StandardButton askAlertQuestion(QWidget* parent, const QString& question);
 
 } // namespace quorvel

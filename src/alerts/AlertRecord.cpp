@@ -6,13 +6,13 @@
 
 namespace quorvel {
 
-const QStringList& SearchTypeTexts()
+const QStringList& searchTypeTexts()
 {
     static const QStringList texts{QStringLiteral("All Auctions"), QStringLiteral("Buy It Now")};
     return texts;
 }
 
-const QStringList& TimeWindowTexts()
+const QStringList& timeWindowTexts()
 {
     static const QStringList texts{QStringLiteral("5 minutes"), QStringLiteral("10 minutes"),
                                    QStringLiteral("30 minutes"), QStringLiteral("1 hour"),
@@ -21,7 +21,7 @@ const QStringList& TimeWindowTexts()
     return texts;
 }
 
-const QStringList& IntervalTexts()
+const QStringList& intervalTexts()
 {
     static const QStringList texts{QStringLiteral("5 Minutes"), QStringLiteral("15 Minutes"),
                                    QStringLiteral("30 Minutes"), QStringLiteral("45 Minutes"),
@@ -29,7 +29,7 @@ const QStringList& IntervalTexts()
     return texts;
 }
 
-const QStringList& SiteNames()
+const QStringList& siteNames()
 {
     static const QStringList names{
         QStringLiteral("Australia"), QStringLiteral("Belgium"),   QStringLiteral("Canada"),
@@ -39,7 +39,7 @@ const QStringList& SiteNames()
     return names;
 }
 
-qint64 TimeWindowSeconds(qint32 startedwithin)
+qint64 timeWindowSeconds(qint32 startedwithin)
 {
     static constexpr qint64 kSeconds[] = {300, 600, 1800, 3600, 43200, 86400};
     constexpr qint64 kAnytimeSeconds = 25056000;
@@ -48,7 +48,7 @@ qint64 TimeWindowSeconds(qint32 startedwithin)
     return kSeconds[startedwithin];
 }
 
-qint64 IntervalOf(bool eautomatic, qint32 automaticCode)
+qint64 intervalOf(bool eautomatic, qint32 automaticCode)
 {
     static constexpr qint64 kIntervals[] = {300000, 900000, 1800000, 2700000, 3600000};
     if (!eautomatic || automaticCode < 0 || automaticCode >= qint32(std::size(kIntervals)))
@@ -56,16 +56,16 @@ qint64 IntervalOf(bool eautomatic, qint32 automaticCode)
     return kIntervals[automaticCode];
 }
 
-QString SiteEntryFor(const QString& storedCountry)
+QString siteEntryFor(const QString& storedCountry)
 {
-    for (const QString& site : SiteNames()) {
+    for (const QString& site : siteNames()) {
         if (site.compare(storedCountry, Qt::CaseInsensitive) == 0)
             return site;
     }
     return kDefaultSite;
 }
 
-AlertRecord AlertFromRow(const SqlQuery& query)
+AlertRecord alertFromRow(const SqlQuery& query)
 {
     AlertRecord alert;
     alert.id = query.integer(QStringLiteral("id"));
@@ -75,7 +75,7 @@ AlertRecord AlertFromRow(const SqlQuery& query)
     alert.startedwithin = query.integer(QStringLiteral("startedwithin"));
     alert.category = query.text(QStringLiteral("category"));
     alert.usecategory = query.yesNo(QStringLiteral("usecategory"));
-    alert.Eautomatic = query.yesNo(QStringLiteral("Eautomatic"));
+    alert.eautomatic = query.yesNo(QStringLiteral("Eautomatic"));
     alert.automatic = query.integer(QStringLiteral("automatic"));
     alert.searchdesc = query.yesNo(QStringLiteral("searchdesc"));
     alert.misspellings = query.yesNo(QStringLiteral("misspellings"));
@@ -87,28 +87,28 @@ AlertRecord AlertFromRow(const SqlQuery& query)
     return alert;
 }
 
-std::optional<AlertRecord> LoadAlert(qint32 id)
+std::optional<AlertRecord> loadAlert(qint32 id)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
     if (query.eof())
         return std::nullopt;
-    return AlertFromRow(query);
+    return alertFromRow(query);
 }
 
-bool AlertNameTaken(const QString& name)
+bool alertNameTaken(const QString& name)
 {
-    return StoredAlertNameKeys().contains(AlertNameKey(name));
+    return storedAlertNameKeys().contains(alertNameKey(name));
 }
 
-QSet<QString> StoredAlertNameKeys()
+QSet<QString> storedAlertNameKeys()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
+    sqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
     QSet<QString> keys;
     keys.reserve(query.rowCount());
     for (; !query.eof(); query.next())
-        keys.insert(AlertNameKey(query.text(QStringLiteral("name"))));
+        keys.insert(alertNameKey(query.text(QStringLiteral("name"))));
     return keys;
 }
 

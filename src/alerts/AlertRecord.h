@@ -19,48 +19,48 @@ struct AlertRecord
     QString name;
     QString keywords;
     qint32 searchtype = kAllAuctions;
-    qint32 startedwithin = 0;  // index into TimeWindowTexts()
+    qint32 startedwithin = 0;  // index into timeWindowTexts()
     QString category;          // marketplace category id; empty = none
     bool usecategory = false;
-    bool Eautomatic = false;
-    qint32 automatic = 0;      // index into IntervalTexts()
+    bool eautomatic = false;
+    qint32 automatic = 0;      // index into intervalTexts()
     bool searchdesc = false;
     bool misspellings = false;
     bool listedpaypal = false;
     QString minPrice;
     QString maxPrice;
-    QString country;           // one of SiteNames(); empty until first save
+    QString country;           // one of siteNames(); empty until first save
     bool audio = false;
 };
 
 // The texts the editor lists for each code, in code order.
-const QStringList& SearchTypeTexts();   // "All Auctions", "Buy It Now"
-const QStringList& TimeWindowTexts();   // "5 minutes" .. "Anytime"
-const QStringList& IntervalTexts();     // "5 Minutes" .. "1 Hour"
-const QStringList& SiteNames();         // "Australia" .. "United States"
+const QStringList& searchTypeTexts();   // "All Auctions", "Buy It Now"
+const QStringList& timeWindowTexts();   // "5 minutes" .. "Anytime"
+const QStringList& intervalTexts();     // "5 Minutes" .. "1 Hour"
+const QStringList& siteNames();         // "Australia" .. "United States"
 inline const QString kDefaultSite = QStringLiteral("United States");
 
 // Seconds of the time window with this code; any code outside the list
 // (no selection included) means "Anytime", 290 days.
-qint64 TimeWindowSeconds(qint32 startedwithin);
+qint64 timeWindowSeconds(qint32 startedwithin);
 
 // Milliseconds between automatic checks: 0 when automatic mode is off or the
 // code is outside the interval list.
-qint64 IntervalOf(bool eautomatic, qint32 automaticCode);
+qint64 intervalOf(bool eautomatic, qint32 automaticCode);
 
 // The site entry that equals the stored text without regard to case, or the
 // default site when none does.
-QString SiteEntryFor(const QString& storedCountry);
+QString siteEntryFor(const QString& storedCountry);
 
 // Reads the alert with this id ("SELECT * FROM alerts WHERE id=:S0").
-std::optional<AlertRecord> LoadAlert(qint32 id);
+std::optional<AlertRecord> loadAlert(qint32 id);
 
-// Whether a stored alert already carries this name (see SameAlertName).
-bool AlertNameTaken(const QString& name);
-// The AlertNameKey of every stored alert.
-QSet<QString> StoredAlertNameKeys();
+// Whether a stored alert already carries this name (see sameAlertName).
+bool alertNameTaken(const QString& name);
+// The alertNameKey of every stored alert.
+QSet<QString> storedAlertNameKeys();
 
 // The record of the row the query stands on.
-AlertRecord AlertFromRow(const SqlQuery& query);
+AlertRecord alertFromRow(const SqlQuery& query);
 
 } // namespace quorvel

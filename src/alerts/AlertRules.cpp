@@ -8,13 +8,13 @@ namespace {
 
 constexpr QChar kQuote = QLatin1Char('"');
 
-bool IsSeparator(QChar c)
+bool isSeparator(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 
 // Index just past the quoted word that starts at `start` (on its quote).
-qsizetype EndOfQuotedWord(const QString& text, qsizetype start)
+qsizetype endOfQuotedWord(const QString& text, qsizetype start)
 {
     qsizetype i = start + 1;
     while (i < text.size()) {
@@ -31,22 +31,22 @@ qsizetype EndOfQuotedWord(const QString& text, qsizetype start)
 
 } // namespace
 
-int KeywordCount(const QString& keywords)
+int keywordCount(const QString& keywords)
 {
     // A NUL ends the text, as it always has for this count.
     const QString text = keywords.left(keywords.indexOf(QChar(0)));
     int count = 0;
     qsizetype i = 0;
     const auto skipSeparators = [&] {
-        while (i < text.size() && IsSeparator(text[i]))
+        while (i < text.size() && isSeparator(text[i]))
             ++i;
     };
     skipSeparators();
     while (i < text.size()) {
         if (text[i] == kQuote) {
-            i = EndOfQuotedWord(text, i);
+            i = endOfQuotedWord(text, i);
         } else {
-            while (i < text.size() && !IsSeparator(text[i]))
+            while (i < text.size() && !isSeparator(text[i]))
                 ++i;
         }
         ++count;
@@ -55,12 +55,12 @@ int KeywordCount(const QString& keywords)
     return count;
 }
 
-int CharacterCount(const QString& text)
+int characterCount(const QString& text)
 {
     return static_cast<int>(text.toUcs4().size());
 }
 
-NewAlertNameIssue CheckNewAlertName(const QString& typed)
+NewAlertNameIssue checkNewAlertName(const QString& typed)
 {
     const QString trimmed = typed.trimmed();
     if (trimmed.isEmpty())
@@ -69,34 +69,34 @@ NewAlertNameIssue CheckNewAlertName(const QString& typed)
         return NewAlertNameIssue::Wholesale;
     if (typed.contains(QStringLiteral("-list")))
         return NewAlertNameIssue::ListTerm;
-    if (CharacterCount(trimmed) > kMaxNameLength)
+    if (characterCount(trimmed) > kMaxNameLength)
         return NewAlertNameIssue::TooLong;
     return NewAlertNameIssue::None;
 }
 
-QString SaveRefusal(const AlertRecord& alert)
+QString saveRefusal(const AlertRecord& alert)
 {
-    if (alert.misspellings && KeywordCount(alert.keywords) > 1)
+    if (alert.misspellings && keywordCount(alert.keywords) > 1)
         return QStringLiteral("You can only have one keyword using the mispelling option");
     if (alert.keywords.trimmed().isEmpty())
         return QStringLiteral("You must enter keyword(s) to search for");
     if (alert.name.isEmpty())
         return QStringLiteral("You must enter a name for the alert");
-    if (CharacterCount(alert.name) > kMaxNameLength)
+    if (characterCount(alert.name) > kMaxNameLength)
         return QStringLiteral("The alert name can be at most %1 characters long").arg(kMaxNameLength);
-    if (CharacterCount(alert.keywords) > kMaxKeywordsLength)
+    if (characterCount(alert.keywords) > kMaxKeywordsLength)
         return QStringLiteral("The keywords can be at most %1 characters long").arg(kMaxKeywordsLength);
-    if (CharacterCount(alert.minPrice) > kMaxPriceLength || CharacterCount(alert.maxPrice) > kMaxPriceLength)
+    if (characterCount(alert.minPrice) > kMaxPriceLength || characterCount(alert.maxPrice) > kMaxPriceLength)
         return QStringLiteral("A price can be at most %1 characters long").arg(kMaxPriceLength);
     return {};
 }
 
-bool SameAlertName(const QString& a, const QString& b)
+bool sameAlertName(const QString& a, const QString& b)
 {
-    return AlertNameKey(a) == AlertNameKey(b);
+    return alertNameKey(a) == alertNameKey(b);
 }
 
-QString AlertNameKey(const QString& name)
+QString alertNameKey(const QString& name)
 {
     // Unicode's case folding, where the database's own comparison folds
     // only A to Z.

@@ -10,10 +10,10 @@ struct AlertRecord;
 // characters with codes 1 to 32; a word that starts with a double quote runs
 // to the next lone double quote ("" inside it is a quote, not the end) or to
 // the end of the text, so a quoted phrase is one word.
-int KeywordCount(const QString& keywords);
+int keywordCount(const QString& keywords);
 
 // Length as the database counts it: characters, not UTF-16 units.
-int CharacterCount(const QString& text);
+int characterCount(const QString& text);
 
 // Why a name typed for a new alert is not taken.
 enum class NewAlertNameIssue {
@@ -23,13 +23,13 @@ enum class NewAlertNameIssue {
     ListTerm,   // every search excludes "list" itself
     TooLong     // more than the 100 characters a name may have
 };
-NewAlertNameIssue CheckNewAlertName(const QString& typed);
+NewAlertNameIssue checkNewAlertName(const QString& typed);
 
 // Whether two alert names are the same name: letter case does not count, over
 // all of Unicode ("Éa" and "éa" are one name), not only for A to Z.
-bool SameAlertName(const QString& a, const QString& b);
-// What SameAlertName compares: names with equal keys are the same name.
-QString AlertNameKey(const QString& name);
+bool sameAlertName(const QString& a, const QString& b);
+// What sameAlertName compares: names with equal keys are the same name.
+QString alertNameKey(const QString& name);
 
 inline constexpr int kMaxNameLength = 100;
 inline constexpr int kMaxKeywordsLength = 255;
@@ -38,6 +38,6 @@ inline constexpr int kMaxPriceLength = 10;
 // The message that refuses saving this alert, or an empty text when it can
 // be saved. Values the database would refuse are caught here, so a refused
 // save never looks like a saved one.
-QString SaveRefusal(const AlertRecord& alert);
+QString saveRefusal(const AlertRecord& alert);
 
 } // namespace quorvel

@@ -51,13 +51,13 @@ private:
 
 // The five cells of a row as the list load makes them: keywords, "Idle",
 // id, the tick count of the load, interval.
-QStringList LoadedRowCells(const AlertRecord& alert, const QString& loadedAt)
+QStringList loadedRowCells(const AlertRecord& alert, const QString& loadedAt)
 {
     return {alert.keywords, kIdle, QString::number(alert.id), loadedAt,
-            QString::number(IntervalOf(alert.Eautomatic, alert.automatic))};
+            QString::number(intervalOf(alert.eautomatic, alert.automatic))};
 }
 
-QString NewAlertNameMessage(NewAlertNameIssue issue)
+QString newAlertNameMessage(NewAlertNameIssue issue)
 {
     switch (issue) {
     case NewAlertNameIssue::Wholesale:
@@ -80,12 +80,12 @@ QString NewAlertNameMessage(NewAlertNameIssue issue)
 
 AlertsPane::AlertsPane(QWidget* parent)
     : QWidget(parent)
-    , m_clock(&TickCount)
+    , m_clock(&tickCount)
 {
     setObjectName(QStringLiteral("pnlTop"));
     // The list first: Tab then runs from the list and its buttons on to the
     // editor, as the eye reads the window.
-    QWidget* listArea = BuildListArea();
+    QWidget* listArea = buildListArea();
     m_editor = new AlertEditor(this);
     // The pane takes the focus into the list, where the keyboard starts.
     setFocusProxy(m_list);
@@ -112,7 +112,7 @@ AlertsPane::AlertsPane(QWidget* parent)
     m_schedulerTimer->start();
 }
 
-QWidget* AlertsPane::BuildListArea()
+QWidget* AlertsPane::buildListArea()
 {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("pnlAlertList"));
@@ -156,37 +156,37 @@ NewAlertDialog* AlertsPane::newAlertDialog()
     return m_newAlertDialog;
 }
 
-QString AlertsPane::OpenAlertId() const { return m_editor->OpenAlertId(); }
-QString AlertsPane::OpenAlertName() const { return m_editor->OpenAlertName(); }
-int AlertsPane::SearchTypeIndex() const { return m_editor->SearchTypeIndex(); }
-int AlertsPane::TimeWindowIndex() const { return m_editor->TimeWindowIndex(); }
-QString AlertsPane::CategoryId() const { return m_editor->CategoryId(); }
+QString AlertsPane::openAlertId() const { return m_editor->openAlertId(); }
+QString AlertsPane::openAlertName() const { return m_editor->openAlertName(); }
+int AlertsPane::searchTypeIndex() const { return m_editor->searchTypeIndex(); }
+int AlertsPane::timeWindowIndex() const { return m_editor->timeWindowIndex(); }
+QString AlertsPane::categoryId() const { return m_editor->categoryId(); }
 
-void AlertsPane::SetCategory(const QString& categoryId, const QString& categoryName)
+void AlertsPane::setCategory(const QString& categoryId, const QString& categoryName)
 {
-    m_editor->SetCategory(categoryId, categoryName);
+    m_editor->setCategory(categoryId, categoryName);
 }
 
-void AlertsPane::LoadAlertList()
+void AlertsPane::loadAlertList()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     m_schedulerTimer->stop();
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
     if (query.failed()) {
         // An empty list would look like alerts lost without a word.
         m_schedulerTimer->start();
-        ShowAlertMessage(this, QMessageBox::Critical,
+        showAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("Error!\nThe alert list could not be read from the database:\n") + query.errorText());
         return;
     }
     const QString loadedAt = QString::number(m_clock());
     QList<QStringList> rows;
     for (; !query.eof(); query.next()) {
-        const AlertRecord alert = AlertFromRow(query);
-        rows.append(QStringList{alert.name} + LoadedRowCells(alert, loadedAt));
+        const AlertRecord alert = alertFromRow(query);
+        rows.append(QStringList{alert.name} + loadedRowCells(alert, loadedAt));
     }
-    m_list->ReplaceRows(rows);
+    m_list->replaceRows(rows);
     m_schedulerTimer->start();
 }
 
@@ -195,161 +195,161 @@ void AlertsPane::openHighlightedAlert()
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    if (m_editor->HasUnsavedChanges()) {
-        ShowAlertMessage(this, QMessageBox::Warning, kSaveFirst);
+    if (m_editor->hasUnsavedChanges()) {
+        showAlertMessage(this, QMessageBox::Warning, kSaveFirst);
         return;
     }
-    LoadAlertIntoEditor(selected.first()->text(kIdColumn));
+    loadAlertIntoEditor(selected.first()->text(kIdColumn));
 }
 
-void AlertsPane::OpenAlert(const QString& alertId)
+void AlertsPane::openAlert(const QString& alertId)
 {
-    LoadAlertIntoEditor(alertId);
+    loadAlertIntoEditor(alertId);
 }
 
-void AlertsPane::LoadAlertIntoEditor(const QString& alertId)
+void AlertsPane::loadAlertIntoEditor(const QString& alertId)
 {
-    const std::optional<AlertRecord> alert = LoadAlert(alertId.toInt());
+    const std::optional<AlertRecord> alert = loadAlert(alertId.toInt());
     if (!alert) {
-        ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to locate that alert, try again"));
+        showAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to locate that alert, try again"));
     } else {
         emit resultsReset();
-        m_editor->ShowAlert(*alert, alertId);
+        m_editor->showAlert(*alert, alertId);
         // The highlight follows an alert opened by add, delete or a notice.
-        if (QTreeWidgetItem* row = m_list->RowById(alertId))
+        if (QTreeWidgetItem* row = m_list->rowById(alertId))
             m_list->setCurrentItem(row);
-        RequestResults(alertId);
+        requestResults(alertId);
     }
-    m_editor->MarkSaved();
+    m_editor->markSaved();
 }
 
-void AlertsPane::RequestResults(const QString& alertId)
+void AlertsPane::requestResults(const QString& alertId)
 {
-    emit resultsRequested(alertId, m_editor->SearchTypeIndex(), m_editor->TimeWindowIndex());
+    emit resultsRequested(alertId, m_editor->searchTypeIndex(), m_editor->timeWindowIndex());
 }
 
 void AlertsPane::addNewAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
-    if (m_editor->HasUnsavedChanges()) {
-        ShowAlertMessage(this, QMessageBox::Warning, kSaveFirst);
+    if (m_editor->hasUnsavedChanges()) {
+        showAlertMessage(this, QMessageBox::Warning, kSaveFirst);
         return;
     }
-    const QString typed = newAlertDialog()->AskName();
-    const NewAlertNameIssue issue = CheckNewAlertName(typed);
+    const QString typed = newAlertDialog()->askName();
+    const NewAlertNameIssue issue = checkNewAlertName(typed);
     if (issue == NewAlertNameIssue::Blank)
         return;
     if (issue != NewAlertNameIssue::None) {
-        ShowAlertMessage(this, QMessageBox::Warning, NewAlertNameMessage(issue));
+        showAlertMessage(this, QMessageBox::Warning, newAlertNameMessage(issue));
         return;
     }
 
     const QString name = typed.trimmed();
-    if (AlertNameTaken(name)) {
-        ShowAlertMessage(this, QMessageBox::Critical,
+    if (alertNameTaken(name)) {
+        showAlertMessage(this, QMessageBox::Critical,
                          QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
         return;
     }
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
-    SqlSelect(query, kSelectId, {name});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
+    sqlSelect(query, kSelectId, {name});
     if (query.eof()) {
         // The insert was refused: no row without an id.
-        ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to add that alert, try again"));
+        showAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to add that alert, try again"));
         return;
     }
     const QString id = QString::number(query.integer(QStringLiteral("id")));
-    m_list->AddRow(name, {QString(), QString(), id, QStringLiteral("0"), QString()});
-    LoadAlertIntoEditor(id);
+    m_list->addRow(name, {QString(), QString(), id, QStringLiteral("0"), QString()});
+    loadAlertIntoEditor(id);
 }
 
 void AlertsPane::saveOpenAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
-    const QString id = m_editor->OpenAlertId();
+    const QString id = m_editor->openAlertId();
     if (id.isEmpty()) {
-        m_editor->MarkSaved();
+        m_editor->markSaved();
         return;
     }
-    const AlertRecord alert = m_editor->EditedAlert();
-    const QString refusal = SaveRefusal(alert);
+    const AlertRecord alert = m_editor->editedAlert();
+    const QString refusal = saveRefusal(alert);
     if (!refusal.isEmpty()) {
-        ShowAlertMessage(this, QMessageBox::Critical, refusal);
+        showAlertMessage(this, QMessageBox::Critical, refusal);
         return;
     }
 
     programWide.logStatements = true;
     SqlQuery query;
-    SqlExec(query,
+    sqlExec(query,
             QStringLiteral("UPDATE alerts SET name=:S0, keywords=:S1, searchtype=:S2, startedwithin=:S3, "
                            "category=:S4, usecategory=:S5, Eautomatic=:S6, automatic=:S7, searchdesc=:S8, "
                            "misspellings=:S9, listedpaypal=:S10, minPrice=:S11, maxPrice=:S12, country=:S13, "
                            "audio=:S14 WHERE id=:S15"),
             {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
-             alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
+             alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
              alert.minPrice, alert.maxPrice, alert.country, alert.audio, alert.id});
     programWide.logStatements = false;
-    SetPriceDropsOn(alert.id, m_editor->PriceDropsChecked());
-    m_editor->MarkSaved();
+    setPriceDropsOn(alert.id, m_editor->priceDropsChecked());
+    m_editor->markSaved();
 
     // A pass walks the same rows; reschedule this one only after it.
     while (m_passInProgress)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // The open alert's own row, by id: names need not be unique.
-    QTreeWidgetItem* row = m_list->RowById(id);
+    QTreeWidgetItem* row = m_list->rowById(id);
     if (!row)
         return;
     row->setText(kKeywordsColumn, alert.keywords);
-    row->setText(kIntervalColumn, QString::number(IntervalOf(alert.Eautomatic, alert.automatic)));
-    UpdateSchedule(row);
-    m_list->SetRowName(row, alert.name);
-    m_editor->SetOpenAlertName(alert.name);
-    RequestResults(id);
+    row->setText(kIntervalColumn, QString::number(intervalOf(alert.eautomatic, alert.automatic)));
+    updateSchedule(row);
+    m_list->setRowName(row, alert.name);
+    m_editor->setOpenAlertName(alert.name);
+    requestResults(id);
 }
 
 void AlertsPane::deleteOpenAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
-    const QString id = m_editor->OpenAlertId();
+    const QString id = m_editor->openAlertId();
     if (id.isEmpty())
         return;
     SqlQuery query;
-    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
-    SqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
+    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
+    sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
     emit resultsReset();
 
     // The deleted alert's own row, by id: names need not be unique.
-    QTreeWidgetItem* row = m_list->RowById(id);
+    QTreeWidgetItem* row = m_list->rowById(id);
     if (!row)
         return;
     delete row;
-    m_editor->ClearOpenAlert();
-    if (m_list->RowCount() == 0)
-        m_editor->Reset();
+    m_editor->clearOpenAlert();
+    if (m_list->rowCount() == 0)
+        m_editor->reset();
     else
-        LoadAlertIntoEditor(m_list->Row(0)->text(kIdColumn));
+        loadAlertIntoEditor(m_list->row(0)->text(kIdColumn));
 }
 
-void AlertsPane::SaveChangesCommand()
+void AlertsPane::saveChangesCommand()
 {
-    if (m_editor->HasUnsavedChanges())
+    if (m_editor->hasUnsavedChanges())
         saveOpenAlert();
 }
 
-void AlertsPane::DeleteAlertCommand()
+void AlertsPane::deleteAlertCommand()
 {
-    if (m_editor->OpenAlertId().isEmpty())
+    if (m_editor->openAlertId().isEmpty())
         return;
     if (m_list->hasFocus()) {
         const QTreeWidgetItem* highlighted = m_list->currentItem();
-        if (!highlighted || highlighted->text(kIdColumn) != m_editor->OpenAlertId())
+        if (!highlighted || highlighted->text(kIdColumn) != m_editor->openAlertId())
             return;
     }
     // One key press must not take an alert and all its results: asked first,
     // "No" the default.
     const QString question = QStringLiteral("Delete the alert \"%1\" and all its results?")
-                                 .arg(m_editor->OpenAlertName());
-    if (AskAlertQuestion(this, question) != QMessageBox::Yes)
+                                 .arg(m_editor->openAlertName());
+    if (askAlertQuestion(this, question) != QMessageBox::Yes)
         return;
     deleteOpenAlert();
 }
@@ -359,25 +359,25 @@ void AlertsPane::addListAction(QAction* action)
     m_list->addAction(action);
 }
 
-void AlertsPane::AddImportedAlerts(const std::vector<AlertRecord>& alerts)
+void AlertsPane::addImportedAlerts(const std::vector<AlertRecord>& alerts)
 {
     const QString addedAt = QString::number(m_clock());
     QList<QStringList> rows;
     rows.reserve(qsizetype(alerts.size()));
     for (const AlertRecord& alert : alerts)
-        rows.append(QStringList{alert.name} + LoadedRowCells(alert, addedAt));
-    m_list->AddRows(rows);
+        rows.append(QStringList{alert.name} + loadedRowCells(alert, addedAt));
+    m_list->addRows(rows);
 }
 
 void AlertsPane::checkSelectedAlert()
 {
-    const QString id = m_editor->OpenAlertId();
+    const QString id = m_editor->openAlertId();
     if (id.isEmpty())
         return;
-    const QTreeWidgetItem* row = m_list->RowById(id);
+    const QTreeWidgetItem* row = m_list->rowById(id);
     if (!row)
         return;
-    StartCheck(row->text(kNameColumn), id.toInt(), row->text(kKeywordsColumn));
+    startCheck(row->text(kNameColumn), id.toInt(), row->text(kKeywordsColumn));
 }
 
 void AlertsPane::runSchedulerPass()
@@ -385,18 +385,18 @@ void AlertsPane::runSchedulerPass()
     m_schedulerTimer->stop();
     m_schedulerTimer->setInterval(kPassIntervalMs);
     m_passInProgress = true;
-    for (int i = 0; i < m_list->RowCount(); ++i) {
-        if (!UpdateSchedule(m_list->Row(i)))
+    for (int i = 0; i < m_list->rowCount(); ++i) {
+        if (!updateSchedule(m_list->row(i)))
             break;  // the rows after it wait for the next pass
     }
     m_passInProgress = false;
     m_schedulerTimer->start();
 }
 
-bool AlertsPane::UpdateSchedule(QTreeWidgetItem* row)
+bool AlertsPane::updateSchedule(QTreeWidgetItem* row)
 {
     RepaintPause pause(m_list);
-    const ScheduleStep step = quorvel::UpdateSchedule(
+    const ScheduleStep step = quorvel::updateSchedule(
         {row->text(kStatusColumn), row->text(kLastCheckColumn), row->text(kIntervalColumn)}, m_clock());
     switch (step.kind) {
     case ScheduleStep::LeaveAlone:
@@ -405,53 +405,53 @@ bool AlertsPane::UpdateSchedule(QTreeWidgetItem* row)
         row->setText(kStatusColumn, step.status);
         break;
     case ScheduleStep::StartCheck:
-        StartCheck(row->text(kNameColumn), row->text(kIdColumn).toInt(),
-                   KeywordsForAutomaticCheck(row->text(kKeywordsColumn)));
+        startCheck(row->text(kNameColumn), row->text(kIdColumn).toInt(),
+                   keywordsForAutomaticCheck(row->text(kKeywordsColumn)));
         break;
     case ScheduleStep::Fail:
-        LogError(lcAlerts, QStringLiteral("Unreadable schedule cells for alert ") + row->text(kNameColumn));
+        logError(lcAlerts, QStringLiteral("Unreadable schedule cells for alert ") + row->text(kNameColumn));
         return false;
     }
     return true;
 }
 
-void AlertsPane::StartCheck(const QString& name, qint32 id, const QString& keywords)
+void AlertsPane::startCheck(const QString& name, qint32 id, const QString& keywords)
 {
     if (m_checkStarter)
         m_checkStarter(name, id, keywords);
     else
-        LogError(lcAlerts, QStringLiteral("No check starter for alert ") + name);
+        logError(lcAlerts, QStringLiteral("No check starter for alert ") + name);
 }
 
-QTreeWidgetItem* AlertsPane::ReportedRow(const QString& alertName, qint32 alertId) const
+QTreeWidgetItem* AlertsPane::reportedRow(const QString& alertName, qint32 alertId) const
 {
     // By name as always, checked against the id; an alert renamed while its
     // check ran is still found by its id.
     const QString id = QString::number(alertId);
-    QTreeWidgetItem* row = m_list->RowByName(alertName);
+    QTreeWidgetItem* row = m_list->rowByName(alertName);
     if (row && row->text(kIdColumn) == id)
         return row;
-    return m_list->RowById(id);
+    return m_list->rowById(id);
 }
 
-void AlertsPane::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
+void AlertsPane::showStatus(const QString& alertName, qint32 alertId, const QString& text)
 {
-    if (QTreeWidgetItem* row = ReportedRow(alertName, alertId))
+    if (QTreeWidgetItem* row = reportedRow(alertName, alertId))
         row->setText(kStatusColumn, text);
 }
 
-void AlertsPane::FinishCheck(const QString& alertName, qint32 alertId)
+void AlertsPane::finishCheck(const QString& alertName, qint32 alertId)
 {
-    QTreeWidgetItem* row = ReportedRow(alertName, alertId);
+    QTreeWidgetItem* row = reportedRow(alertName, alertId);
     if (!row)
         return;
     row->setText(kLastCheckColumn, QString::number(m_clock()));
     row->setText(kStatusColumn, kIdle);
-    UpdateSchedule(row);
-    const QString openId = m_editor->OpenAlertId();
+    updateSchedule(row);
+    const QString openId = m_editor->openAlertId();
     if (!openId.isEmpty() && openId == QString::number(alertId)) {
         emit resultsReset();
-        RequestResults(openId);
+        requestResults(openId);
     }
 }
 

@@ -24,11 +24,11 @@ class NewAlertDialog;
 // scheduler, Timer1 (first pass 800 ms after it is created, then every 5 s).
 //
 // The main window
-// - calls LoadAlertList() once during start-up;
+// - calls loadAlertList() once during start-up;
 // - connects its "Add new alert" menu item to addNewAlert() and its
 //   "Check selected alert" item to checkSelectedAlert();
-// - passes the check worker's reports on to ShowStatus() and FinishCheck();
-// - calls OpenAlert() for a click on a notice's link;
+// - passes the check worker's reports on to showStatus() and finishCheck();
+// - calls openAlert() for a click on a notice's link;
 // - hands in the check starter (setCheckStarter) and, when it creates the
 //   new-alert-name dialog itself, that dialog (setNewAlertDialog);
 // - connects resultsReset()/resultsRequested() to the results panel, and
@@ -43,7 +43,7 @@ class AlertsPane : public QWidget
 public:
     // Starts a check of one alert: its name, id and keywords text.
     using CheckStarter = std::function<void(QString name, qint32 id, QString keywords)>;
-    // The millisecond tick count; the monotonic TickCount() unless replaced.
+    // The millisecond tick count; the monotonic tickCount() unless replaced.
     using Clock = std::function<qint64()>;
 
     explicit AlertsPane(QWidget* parent = nullptr);
@@ -56,26 +56,26 @@ public:
 
     // Fills the list from the database: every row "Idle", the current tick
     // count as its last check. Timer1 is stopped meanwhile.
-    void LoadAlertList();
+    void loadAlertList();
     // Opens the alert with this id (decimal text) in the editor and asks for
     // its results; unsaved changes are replaced. Used by notice links.
-    void OpenAlert(const QString& alertId);
+    void openAlert(const QString& alertId);
 
     // A running check's progress text for its alert's row.
-    void ShowStatus(const QString& alertName, qint32 alertId, const QString& text);
+    void showStatus(const QString& alertName, qint32 alertId, const QString& text);
     // The end of a check: its row gets the tick count as last check, "Idle",
     // and a fresh schedule; when the alert is open its results are reloaded.
-    void FinishCheck(const QString& alertName, qint32 alertId);
+    void finishCheck(const QString& alertName, qint32 alertId);
 
     // The open alert (empty id: none), as the results header needs it.
-    QString OpenAlertId() const;
-    QString OpenAlertName() const;
-    int SearchTypeIndex() const;
-    int TimeWindowIndex() const;
+    QString openAlertId() const;
+    QString openAlertName() const;
+    int searchTypeIndex() const;
+    int timeWindowIndex() const;
     // The open alert's category id; the category picker writes a chosen one
-    // back with SetCategory (that does not count as an unsaved change).
-    QString CategoryId() const;
-    void SetCategory(const QString& categoryId, const QString& categoryName);
+    // back with setCategory (that does not count as an unsaved change).
+    QString categoryId() const;
+    void setCategory(const QString& categoryId, const QString& categoryName);
 
     // True while a scheduler pass walks the rows.
     bool passInProgress() const { return m_passInProgress; }
@@ -85,16 +85,16 @@ public:
     void addListAction(QAction* action);
     // Rows for alerts an import added to the database, as the list load
     // makes them ("Idle", counted from now).
-    void AddImportedAlerts(const std::vector<AlertRecord>& alerts);
+    void addImportedAlerts(const std::vector<AlertRecord>& alerts);
 
 public slots:
     // Ctrl+S: "Save changes", when the button is enabled.
-    void SaveChangesCommand();
+    void saveChangesCommand();
     // "Delete Alert" from the menu or the list's Delete key: asks first. From
     // the list it deletes only when the highlighted row is the open alert,
     // so the key never deletes an alert the user does not see highlighted.
     // (The "Delete Alert" button deletes at once: deleteOpenAlert.)
-    void DeleteAlertCommand();
+    void deleteAlertCommand();
     void addNewAlert();
     void checkSelectedAlert();
     void saveOpenAlert();
@@ -103,23 +103,23 @@ public slots:
     void runSchedulerPass();
 
 signals:
-    // The results panel empties itself (ResetResults).
+    // The results panel empties itself (resetResults).
     void resultsReset();
-    // The results panel shows this alert's results (LoadResults).
+    // The results panel shows this alert's results (loadResults).
     void resultsRequested(const QString& alertId, int searchType, int timeWindow);
     void searchHelpRequested();
     void soundConfigRequested();
     void selectCategoryRequested();
 
 private:
-    QWidget* BuildListArea();
+    QWidget* buildListArea();
     NewAlertDialog* newAlertDialog();
-    void LoadAlertIntoEditor(const QString& alertId);
-    void RequestResults(const QString& alertId);
+    void loadAlertIntoEditor(const QString& alertId);
+    void requestResults(const QString& alertId);
     // One scheduler step for one row; false when its cells cannot be read.
-    bool UpdateSchedule(QTreeWidgetItem* row);
-    void StartCheck(const QString& name, qint32 id, const QString& keywords);
-    QTreeWidgetItem* ReportedRow(const QString& alertName, qint32 alertId) const;
+    bool updateSchedule(QTreeWidgetItem* row);
+    void startCheck(const QString& name, qint32 id, const QString& keywords);
+    QTreeWidgetItem* reportedRow(const QString& alertName, qint32 alertId) const;
 
     AlertList* m_list = nullptr;
     AlertEditor* m_editor = nullptr;

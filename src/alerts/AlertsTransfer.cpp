@@ -40,7 +40,7 @@ bool isPrice(const QString& text)
 
 bool isSiteName(const QString& text)
 {
-    return SiteNames().contains(text, Qt::CaseInsensitive);
+    return siteNames().contains(text, Qt::CaseInsensitive);
 }
 
 // The text columns with the widths the table allows (characters) and, for
@@ -69,9 +69,9 @@ struct CodeColumn
     const QStringList& (*texts)();
 };
 const CodeColumn kCodeColumns[] = {
-    {"searchtype", &AlertRecord::searchtype, &SearchTypeTexts},
-    {"startedwithin", &AlertRecord::startedwithin, &TimeWindowTexts},
-    {"automatic", &AlertRecord::automatic, &IntervalTexts},
+    {"searchtype", &AlertRecord::searchtype, &searchTypeTexts},
+    {"startedwithin", &AlertRecord::startedwithin, &timeWindowTexts},
+    {"automatic", &AlertRecord::automatic, &intervalTexts},
 };
 
 struct YesNoColumn
@@ -80,14 +80,14 @@ struct YesNoColumn
     bool AlertRecord::*field;
 };
 const YesNoColumn kYesNoColumns[] = {
-    {"usecategory", &AlertRecord::usecategory}, {"Eautomatic", &AlertRecord::Eautomatic},
+    {"usecategory", &AlertRecord::usecategory}, {"Eautomatic", &AlertRecord::eautomatic},
     {"searchdesc", &AlertRecord::searchdesc},   {"misspellings", &AlertRecord::misspellings},
     {"listedpaypal", &AlertRecord::listedpaypal}, {"audio", &AlertRecord::audio},
 };
 
 QString quoted(const QString& value)
 {
-    const QString shown = CharacterCount(value) > kQuotedLength ? value.left(kQuotedLength) + QChar(0x2026) : value;
+    const QString shown = characterCount(value) > kQuotedLength ? value.left(kQuotedLength) + QChar(0x2026) : value;
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
@@ -114,7 +114,7 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         return std::nullopt;
     }
     alert.name = name.toString().trimmed();
-    if (alert.name.isEmpty() || CharacterCount(alert.name) > kMaxNameLength) {
+    if (alert.name.isEmpty() || characterCount(alert.name) > kMaxNameLength) {
         *error = QStringLiteral("\"name\" must have 1 to %1 characters").arg(kMaxNameLength);
         return std::nullopt;
     }
@@ -128,7 +128,7 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
             return std::nullopt;
         }
         const QString text = value.toString();
-        if (CharacterCount(text) > column.maxLength) {
+        if (characterCount(text) > column.maxLength) {
             *error = QStringLiteral("\"%1\" is longer than %2 characters")
                          .arg(QLatin1String(column.name))
                          .arg(column.maxLength);
@@ -178,13 +178,13 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         *error = QStringLiteral("\"keywords\" is empty; an alert needs words to search for");
         return std::nullopt;
     }
-    if (alert.misspellings && KeywordCount(alert.keywords) > 1) {
+    if (alert.misspellings && keywordCount(alert.keywords) > 1) {
         *error = QStringLiteral("\"misspellings\" is true with more than one keyword; it takes a single keyword");
         return std::nullopt;
     }
     // Stored as the editor's list writes it.
     if (!alert.country.isEmpty())
-        alert.country = SiteEntryFor(alert.country);
+        alert.country = siteEntryFor(alert.country);
     return alert;
 }
 
@@ -206,13 +206,13 @@ QJsonObject alertToJson(const AlertRecord& alert)
 std::optional<qint32> insertAlert(const AlertRecord& alert)
 {
     SqlQuery query;
-    SqlSelect(query,
+    sqlSelect(query,
               QStringLiteral("INSERT into alerts (name, keywords, searchtype, startedwithin, category, "
                              "usecategory, Eautomatic, automatic, searchdesc, misspellings, "
                              "listedpaypal, minPrice, maxPrice, country, audio) VALUES (:S0, :S1, :S2, "
                              ":S3, :S4, :S5, :S6, :S7, :S8, :S9, :S10, :S11, :S12, :S13, :S14) RETURNING id"),
               {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category,
-               alert.usecategory, alert.Eautomatic, alert.automatic, alert.searchdesc, alert.misspellings,
+               alert.usecategory, alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings,
                alert.listedpaypal, alert.minPrice, alert.maxPrice, alert.country, alert.audio});
     if (query.failed() || query.eof())
         return std::nullopt;
@@ -221,7 +221,7 @@ std::optional<qint32> insertAlert(const AlertRecord& alert)
 
 } // namespace
 
-QByteArray AlertsToJson(const std::vector<AlertRecord>& alerts)
+QByteArray alertsToJson(const std::vector<AlertRecord>& alerts)
 {
     QJsonArray list;
     for (const AlertRecord& alert : alerts)
@@ -233,7 +233,7 @@ QByteArray AlertsToJson(const std::vector<AlertRecord>& alerts)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, QString* error)
+std::optional<std::vector<AlertRecord>> alertsFromJson(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -275,17 +275,17 @@ std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, Q
     return alerts;
 }
 
-std::vector<AlertRecord> LoadAllAlerts()
+std::vector<AlertRecord> loadAllAlerts()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
     std::vector<AlertRecord> alerts;
     for (; !query.eof(); query.next())
-        alerts.push_back(AlertFromRow(query));
+        alerts.push_back(alertFromRow(query));
     return alerts;
 }
 
-ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts)
+ImportOutcome importAlerts(const std::vector<AlertRecord>& alerts)
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     ImportOutcome outcome;
@@ -296,10 +296,10 @@ ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts)
     }
     // Names are compared as adding an alert compares them; a name met
     // earlier in the same file counts as taken too.
-    QSet<QString> taken = StoredAlertNameKeys();
+    QSet<QString> taken = storedAlertNameKeys();
     outcome.added.reserve(alerts.size());
     for (const AlertRecord& alert : alerts) {
-        const QString key = AlertNameKey(alert.name);
+        const QString key = alertNameKey(alert.name);
         if (taken.contains(key)) {
             outcome.skipped.append(alert.name);
             continue;
@@ -323,16 +323,16 @@ ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts)
     return outcome;
 }
 
-bool ExportAlertsToFile(const QString& path, QString* error)
+bool exportAlertsToFile(const QString& path, QString* error)
 {
     QString reason;
-    if (WriteWholeFile(path, AlertsToJson(LoadAllAlerts()), &reason))
+    if (writeWholeFile(path, alertsToJson(loadAllAlerts()), &reason))
         return true;
     *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, reason);
     return false;
 }
 
-ImportOutcome ImportAlertsFromFile(const QString& path)
+ImportOutcome importAlertsFromFile(const QString& path)
 {
     ImportOutcome outcome;
     QFile file(path);
@@ -348,12 +348,12 @@ ImportOutcome ImportAlertsFromFile(const QString& path)
         return outcome;
     }
     QString error;
-    const std::optional<std::vector<AlertRecord>> alerts = AlertsFromJson(json, &error);
+    const std::optional<std::vector<AlertRecord>> alerts = alertsFromJson(json, &error);
     if (!alerts) {
         outcome.error = error;
         return outcome;
     }
-    return ImportAlerts(*alerts);
+    return importAlerts(*alerts);
 }
 
 } // namespace quorvel

@@ -23,16 +23,16 @@ namespace quorvel {
 // alerts.
 inline constexpr qint64 kMaxAlertsFileBytes = 32 * 1024 * 1024;
 
-QByteArray AlertsToJson(const std::vector<AlertRecord>& alerts);
+QByteArray alertsToJson(const std::vector<AlertRecord>& alerts);
 
 // The alerts of the file, or nothing with *error naming the first problem and
 // the alert that has it: not JSON, a member of the wrong type, or a value the
 // editor cannot show or would not save (a code outside its list, a site not in
 // the list, a price that is no number, no keywords).
-std::optional<std::vector<AlertRecord>> AlertsFromJson(const QByteArray& json, QString* error);
+std::optional<std::vector<AlertRecord>> alertsFromJson(const QByteArray& json, QString* error);
 
 // Every stored alert, ordered by name.
-std::vector<AlertRecord> LoadAllAlerts();
+std::vector<AlertRecord> loadAllAlerts();
 
 struct ImportOutcome
 {
@@ -42,13 +42,13 @@ struct ImportOutcome
 };
 
 // Adds the alerts whose names are new (compared as adding an alert compares
-// them: SameAlertName) in one transaction: all of them or, when the database
+// them: sameAlertName) in one transaction: all of them or, when the database
 // refuses one, none.
-ImportOutcome ImportAlerts(const std::vector<AlertRecord>& alerts);
+ImportOutcome importAlerts(const std::vector<AlertRecord>& alerts);
 
 // The two file commands: false / an error with the reason; nothing is
 // written or changed then.
-bool ExportAlertsToFile(const QString& path, QString* error);
-ImportOutcome ImportAlertsFromFile(const QString& path);
+bool exportAlertsToFile(const QString& path, QString* error);
+ImportOutcome importAlertsFromFile(const QString& path);
 
 } // namespace quorvel

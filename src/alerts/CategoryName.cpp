@@ -4,12 +4,12 @@
 
 namespace quorvel {
 
-QString CategoryNameOf(const QString& categoryId)
+QString categoryNameOf(const QString& categoryId)
 {
     if (categoryId.isEmpty())
         return {};
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT cName FROM categories WHERE cEBID=:S0"), {categoryId});
+    sqlSelect(query, QStringLiteral("SELECT cName FROM categories WHERE cEBID=:S0"), {categoryId});
     return query.eof() ? QString() : query.text(QStringLiteral("cName"));
 }
 

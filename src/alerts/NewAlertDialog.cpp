@@ -42,10 +42,10 @@ NewAlertDialog::NewAlertDialog(QWidget* parent)
     setFixedSize(280, 110);
 
     // Once the controls exist and before the dialog is first shown.
-    SkinNewAlertDialog(this);
+    skinNewAlertDialog(this);
 }
 
-QString NewAlertDialog::AskName()
+QString NewAlertDialog::askName()
 {
     m_name->clear();
     m_name->setFocus();

@@ -17,7 +17,7 @@ public:
 
     // Empties the field, shows the dialog modally and gives the typed name,
     // or an empty text when the dialog was cancelled.
-    QString AskName();
+    QString askName();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

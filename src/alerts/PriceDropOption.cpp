@@ -15,12 +15,12 @@ QString valueName(qint32 alertId)
 
 } // namespace
 
-bool PriceDropsOn(qint32 alertId)
+bool priceDropsOn(qint32 alertId)
 {
     return SettingsStore().readInteger(kKey, valueName(alertId)).value_or(0) != 0;
 }
 
-void SetPriceDropsOn(qint32 alertId, bool on)
+void setPriceDropsOn(qint32 alertId, bool on)
 {
     SettingsStore store;
     if (on)

@@ -7,14 +7,14 @@ namespace {
 const QString kIdle = QStringLiteral("Idle");
 const QString kCountdownMark = QStringLiteral("min(s)");
 
-bool TakesPart(const QString& status)
+bool takesPart(const QString& status)
 {
     return status == kIdle || status.contains(kCountdownMark);
 }
 
 } // namespace
 
-QString CountdownText(qint64 remainingMs)
+QString countdownText(qint64 remainingMs)
 {
     const qint64 minutes = (remainingMs / 59940) % 60;
     const qint64 seconds = (remainingMs / 999) % 60;
@@ -22,9 +22,9 @@ QString CountdownText(qint64 remainingMs)
         + QStringLiteral(" seconds");
 }
 
-ScheduleStep UpdateSchedule(const ScheduleCells& cells, qint64 now)
+ScheduleStep updateSchedule(const ScheduleCells& cells, qint64 now)
 {
-    if (!TakesPart(cells.status))
+    if (!takesPart(cells.status))
         return {};
     if (cells.interval == QLatin1String("0") || cells.interval.isEmpty())
         return {ScheduleStep::SetStatus, kIdle};
@@ -38,11 +38,11 @@ ScheduleStep UpdateSchedule(const ScheduleCells& cells, qint64 now)
 
     const qint64 elapsed = now - lastCheck;
     if (elapsed < interval)
-        return {ScheduleStep::SetStatus, CountdownText(interval - elapsed)};
+        return {ScheduleStep::SetStatus, countdownText(interval - elapsed)};
     return {ScheduleStep::StartCheck, {}};
 }
 
-QString KeywordsForAutomaticCheck(const QString& keywords)
+QString keywordsForAutomaticCheck(const QString& keywords)
 {
     QString encoded = keywords;
     return encoded.replace(QLatin1Char(' '), QStringLiteral("%20"));

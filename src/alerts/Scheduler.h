@@ -28,13 +28,13 @@ struct ScheduleStep
 // The scheduler step for one row at tick count now. Only rows showing "Idle"
 // or a countdown take part. An empty interval cell (an alert added in this
 // run and not saved yet) counts as "0": the row is idle until it is saved.
-ScheduleStep UpdateSchedule(const ScheduleCells& cells, qint64 now);
+ScheduleStep updateSchedule(const ScheduleCells& cells, qint64 now);
 
 // "<m> min(s) and <s> seconds" for the time left. The divisors 59940 and 999
 // are the ones users have always seen, so an hour reads "0 min(s) and 3 seconds".
-QString CountdownText(qint64 remainingMs);
+QString countdownText(qint64 remainingMs);
 
 // The keywords as an automatic check hands them on: every space as "%20".
-QString KeywordsForAutomaticCheck(const QString& keywords);
+QString keywordsForAutomaticCheck(const QString& keywords);
 
 } // namespace quorvel

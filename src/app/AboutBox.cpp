@@ -34,9 +34,9 @@ AboutBox::AboutBox(QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm5"));
     buildControls();
-    SkinAboutBox(this);
+    skinAboutBox(this);
     findChild<QLabel*>(QStringLiteral("lbVersion"))->setText(QStringLiteral("Version ") + kProgramVersion);
-    FixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
+    fixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
 }
 
 void AboutBox::buildControls()

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-QIcon AppIcon()
+QIcon appIcon()
 {
     // Scaled down smoothly ahead of time: the tray asks for 16 to 24 pixels,
     // where a scale made on request would look ragged.

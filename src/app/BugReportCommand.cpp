@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-QString BugReporterPath(const QString& programFolder)
+QString bugReporterPath(const QString& programFolder)
 {
 #ifdef Q_OS_WIN
     const QString name = QStringLiteral("quorvel-bugreport.exe");
@@ -23,7 +23,7 @@ QString BugReporterPath(const QString& programFolder)
 
 BugReportCommand::BugReportCommand()
     : m_launcher([](const QString& program, const QStringList& arguments) {
-          return StartDetachedProcess(program, arguments);
+          return startDetachedProcess(program, arguments);
       }),
       m_quitter([] { QCoreApplication::exit(0); })
 {
@@ -43,9 +43,9 @@ bool BugReportCommand::reportBug(QWidget* parent) const
     if (box.exec() != QMessageBox::Yes)
         return false;
 
-    const QString program = BugReporterPath(ProgramFolder());
+    const QString program = bugReporterPath(programFolder());
     if (!m_launcher(program, {QStringLiteral("-run")}))
-        LogError(lcApp, QStringLiteral("Cannot start ") + program);
+        logError(lcApp, QStringLiteral("Cannot start ") + program);
     m_quitter();
     return true;
 }

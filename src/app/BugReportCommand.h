@@ -9,7 +9,7 @@ class QWidget;
 namespace quorvel {
 
 // The bug-report program beside the program file.
-QString BugReporterPath(const QString& programFolder);
+QString bugReporterPath(const QString& programFolder);
 
 // "Report a bug": asks whether to close the program now (warning, "Yes" and
 // "No", "No" the default, so Enter keeps the program running). On "Yes" it
@@ -19,7 +19,7 @@ class BugReportCommand
 {
 public:
     // Starts a program detached with only the standard descriptors open;
-    // StartDetachedProcess unless a test swaps it.
+    // startDetachedProcess unless a test swaps it.
     using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
     // Ends the message loop; QCoreApplication::exit unless a test swaps it.
     using Quitter = std::function<void()>;

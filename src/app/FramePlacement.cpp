@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-QPoint FrameTopLeft(const QSize& frameSize, const QRect& available)
+QPoint frameTopLeft(const QSize& frameSize, const QRect& available)
 {
     const QPoint centred(available.left() + (available.width() - frameSize.width()) / 2,
                          available.top() + (available.height() - frameSize.height()) / 2);

@@ -28,25 +28,25 @@ HelpCommands::HelpCommands(QWidget* mainWindow)
       m_mainWindow(mainWindow),
       m_proxy(new ProxyDialog(mainWindow)),
       m_about(new AboutBox(mainWindow)),
-      m_links(new RecommendedLinksDialog(QUrl(Endpoints::HttpAddress(programWide.editionHost, Endpoints::kRecommendedLinksPath)),
+      m_links(new RecommendedLinksDialog(QUrl(endpoints::httpAddress(programWide.editionHost, endpoints::kRecommendedLinksPath)),
                          mainWindow)),
       m_searchHelp(new SearchHelpDialog(mainWindow)),
-      m_opener(SystemUrlOpener())
+      m_opener(systemUrlOpener())
 {
 }
 
-void HelpCommands::ConnectMenu(const MainMenu& menu)
+void HelpCommands::connectMenu(const MainMenu& menu)
 {
     connect(menu.configureProxy, &QAction::triggered, m_proxy, [this] { bringUp(m_proxy); });
     connect(menu.aboutTallyhawk, &QAction::triggered, m_about, [this] { bringUp(m_about); });
     connect(menu.recommendedLinks, &QAction::triggered, m_links, [this] { bringUp(m_links); });
     connect(menu.reportBug, &QAction::triggered, this, [this] { m_bugReport.reportBug(m_mainWindow); });
     connect(menu.videoTutorial, &QAction::triggered, this,
-            [this] { openPage(programWide.editionHost, Endpoints::kTutorialPath); });
+            [this] { openPage(programWide.editionHost, endpoints::kTutorialPath); });
     connect(menu.shareTallyhawk, &QAction::triggered, this,
-            [this] { openPage(Endpoints::ServiceHost(), Endpoints::kSharePath); });
+            [this] { openPage(endpoints::serviceHost(), endpoints::kSharePath); });
     connect(menu.donate, &QAction::triggered, this,
-            [this] { openPage(Endpoints::ServiceHost(), Endpoints::kDonatePath); });
+            [this] { openPage(endpoints::serviceHost(), endpoints::kDonatePath); });
 }
 
 void HelpCommands::setUrlOpener(UrlOpener opener)
@@ -55,17 +55,17 @@ void HelpCommands::setUrlOpener(UrlOpener opener)
     m_links->setUrlOpener(std::move(opener));
 }
 
-void HelpCommands::ShowSearchHelp()
+void HelpCommands::showSearchHelp()
 {
     bringUp(m_searchHelp);
 }
 
 void HelpCommands::openPage(const QString& host, const QString& path) const
 {
-    const QUrl address(Endpoints::HttpAddress(host, path));
+    const QUrl address(endpoints::httpAddress(host, path));
     // Nothing is reported when the browser cannot be started.
     if (!m_opener(address))
-        LogError(lcApp, QStringLiteral("Cannot open ") + address.toString());
+        logError(lcApp, QStringLiteral("Cannot open ") + address.toString());
 }
 
 } // namespace quorvel

@@ -26,7 +26,7 @@ public:
 
     // Connects "Configure Proxy", "Report a bug", "Video Tutorial", "About",
     // "Share", "Donate" and "Recommended Links".
-    void ConnectMenu(const MainMenu& menu);
+    void connectMenu(const MainMenu& menu);
     // Web pages go to the user's browser through this.
     void setUrlOpener(UrlOpener opener);
 
@@ -38,7 +38,7 @@ public:
 
 public slots:
     // The "Search help" link of the alert editor.
-    void ShowSearchHelp();
+    void showSearchHelp();
 
 private:
     void openPage(const QString& host, const QString& path) const;

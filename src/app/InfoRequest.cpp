@@ -38,7 +38,7 @@ bool asks(const QStringList& arguments, const char* longName, const char* shortN
 
 } // namespace
 
-InfoRequest InfoRequestFor(const QStringList& arguments)
+InfoRequest infoRequestFor(const QStringList& arguments)
 {
     if (asks(arguments, "--help", "-h"))
         return InfoRequest::Usage;
@@ -47,7 +47,7 @@ InfoRequest InfoRequestFor(const QStringList& arguments)
     return InfoRequest::None;
 }
 
-QString InfoText(InfoRequest request)
+QString infoText(InfoRequest request)
 {
     switch (request) {
     case InfoRequest::None:

@@ -13,9 +13,9 @@ enum class InfoRequest { None, Usage, Version };
 // arguments: the command line without the program's own name. "--help" or
 // "-h" anywhere asks for the usage, "--version" or "-v" for the version; the
 // usage wins when both are asked.
-InfoRequest InfoRequestFor(const QStringList& arguments);
+InfoRequest infoRequestFor(const QStringList& arguments);
 
 // The text to print for the request, ending in a line break; empty for None.
-QString InfoText(InfoRequest request);
+QString infoText(InfoRequest request);
 
 } // namespace quorvel

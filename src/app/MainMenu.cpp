@@ -24,7 +24,7 @@ QMenu* addMenu(QMenuBar* bar, const QString& objectName, const QString& caption)
 
 } // namespace
 
-MainMenu BuildMainMenu(QMenuBar* bar)
+MainMenu buildMainMenu(QMenuBar* bar)
 {
     MainMenu menu;
 

@@ -43,6 +43,6 @@ struct MainMenu
     QAction* recommendedLinks = nullptr;
 };
 
-MainMenu BuildMainMenu(QMenuBar* bar);
+MainMenu buildMainMenu(QMenuBar* bar);
 
 } // namespace quorvel

@@ -61,12 +61,12 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowIcon(AppIcon());
+    setWindowIcon(appIcon());
     m_tray = new TrayIcon(trayAvailable, this);
-    BuildFrame();
-    RunStartupSequence(arguments);
-    SizeAreas();
-    PlaceFrame();
+    buildFrame();
+    runStartupSequence(arguments);
+    sizeAreas();
+    placeFrame();
     // Created after the main window, as the program creates its windows.
     m_help = new HelpCommands(this);
     auto* updates = new UpdatesDialog(this);
@@ -76,14 +76,14 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_categoryPicker = new CategoryPicker(m_alertsPane, this);
     m_soundPicker = new SoundPicker(this);
     m_checks = new CheckWorkers(*this, this);
-    ConnectParts();
+    connectParts();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::BuildFrame()
+void MainWindow::buildFrame()
 {
-    m_menu = BuildMainMenu(menuBar());
+    m_menu = buildMainMenu(menuBar());
 
     // The alerts pane names itself pnlTop and its inner panels.
     m_alertsPane = new AlertsPane;
@@ -108,13 +108,13 @@ void MainWindow::BuildFrame()
     statusBar()->setObjectName(QStringLiteral("statusBar"));
 }
 
-void MainWindow::SizeAreas()
+void MainWindow::sizeAreas()
 {
     const int lowerHeight = kClientHeight - statusBar()->sizeHint().height() - kSplitterWidth - kTopAreaHeight;
     m_splitter->setSizes({kTopAreaHeight, lowerHeight});
 }
 
-void MainWindow::PlaceFrame()
+void MainWindow::placeFrame()
 {
     // The client area is what lies below the menu bar; the status bar is part
     // of it. Measured after the skin, which restyles the menu bar.
@@ -132,33 +132,33 @@ void MainWindow::PlaceFrame()
                            frame.right() - client.right(), frame.bottom() - client.bottom());
     resize(size);
     // The position of a window is that of its frame.
-    move(FrameTopLeft(size.grownBy(margins), screen->availableGeometry()));
+    move(frameTopLeft(size.grownBy(margins), screen->availableGeometry()));
 }
 
-void MainWindow::ConnectParts()
+void MainWindow::connectParts()
 {
     connect(m_menu.startWithWindows, &QAction::triggered, this, &MainWindow::setStartWithWindows);
     connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
     connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
-    connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::ShowMainWindow);
-    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::ToggleFromTray);
+    connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainWindow);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::toggleFromTray);
 
     m_alertsPane->setCheckStarter([this](const QString& name, qint32 id, const QString& keywords) {
-        m_checks->Start(name, id, keywords);
+        m_checks->start(name, id, keywords);
     });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
-    connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::SaveChangesCommand);
-    connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::DeleteAlertCommand);
+    connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
+    connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::deleteAlertCommand);
     m_alertsPane->addListAction(m_menu.deleteAlert);
     auto* transfers = new TransferCommands(this, m_alertsPane, m_resultsPanel);
     connect(m_menu.exportResults, &QAction::triggered, transfers, &TransferCommands::exportResults);
     connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
     connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
-    connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::ResetResults);
+    connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::resetResults);
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
-                m_resultsPanel->LoadResults(alertId, searchType, timeWindow, m_alertsPane->OpenAlertName());
+                m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
     connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
@@ -169,63 +169,63 @@ void MainWindow::ConnectParts()
     // Opening an alert is looking at it: its new items leave the tray's count.
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_notices,
             [this](const QString& alertId) { m_notices->alertOpened(alertId.toInt()); });
-    m_help->ConnectMenu(m_menu);
-    connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::ShowSearchHelp);
+    m_help->connectMenu(m_menu);
+    connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::showSearchHelp);
     connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
         m_categoriesDialog->show();
         m_categoriesDialog->raise();
     });
-    connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::RefreshTree);
+    connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::refreshTree);
     connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &CategoryPicker::pickForOpenAlert);
 }
 
-void MainWindow::RunStartupSequence(const QStringList& arguments)
+void MainWindow::runStartupSequence(const QStringList& arguments)
 {
     QUORVEL_LOG_SCOPE(lcApp);
     programWide.logStatements = false;
 
-    programWide.dataFolder = DefaultDataFolder();
-    CreateDataFolder(programWide.dataFolder);
+    programWide.dataFolder = defaultDataFolder();
+    createDataFolder(programWide.dataFolder);
 
-    const StartOptions options = StartOptionsFor(arguments);
-    StartLogging(options, programWide.dataFolder);
+    const StartOptions options = startOptionsFor(arguments);
+    startLogging(options, programWide.dataFolder);
     m_startMinimized = options.startMinimized;
-    LogValue(lcApp, QStringLiteral("gbSavePath"), programWide.dataFolder);
-    LogValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
+    logValue(lcApp, QStringLiteral("gbSavePath"), programWide.dataFolder);
+    logValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
 
-    programWide.editionHost = Endpoints::EditionHost();
+    programWide.editionHost = endpoints::editionHost();
     programWide.templateFile = QStringLiteral("_mytmpf.dat");
-    LogValue(lcApp, QStringLiteral("program data folder"), ProgramDataFolder(programWide.templateFile));
+    logValue(lcApp, QStringLiteral("program data folder"), programDataFolder(programWide.templateFile));
     setWindowTitle(baseCaption());
-    SkinMainWindow(this);
+    skinMainWindow(this);
 
     QString error;
     QString databaseNotice;
     m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
-    if (!OpenDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
-        LogError(lcApp, error);
-        ShowStartupFailure(error);
+    if (!openDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
+        logError(lcApp, error);
+        showStartupFailure(error);
         return;
     }
     if (!databaseNotice.isEmpty())
-        ShowStartupFailure(databaseNotice);
+        showStartupFailure(databaseNotice);
     // A database from before price drops gets their table.
-    EnsureFirstSeenTable();
+    ensureFirstSeenTable();
 
-    ClearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
+    clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 
-    m_alertsPane->LoadAlertList();
-    m_resultsPanel->ResetResults();
+    m_alertsPane->loadAlertList();
+    m_resultsPanel->resetResults();
     m_resultsPanel->showPageTab();
 
     programWide.applicationTitle = windowTitle();
     m_tray->setToolTip(windowTitle());
 
-    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+    m_menu.startWithWindows->setChecked(autostart::isEnabled());
 
     // The start read a large database only in part; the rest is read beside
     // the program's own work.
-    m_healthWatch = new DatabaseHealthWatch(Database::Path(), this);
+    m_healthWatch = new DatabaseHealthWatch(database::path(), this);
     connect(m_healthWatch, &DatabaseHealthWatch::damageFound, this, &MainWindow::tellDatabaseDamage);
     m_healthWatch->startAfter(kWholeCheckDelay);
     m_startupCompleted = true;
@@ -247,30 +247,30 @@ void MainWindow::tellDatabaseDamage()
     box->show();
 }
 
-void MainWindow::ShowStartupFailure(const QString& message)
+void MainWindow::showStartupFailure(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message,
                     QMessageBox::Ok, this);
     box.exec();
 }
 
-void MainWindow::ShowAtStart()
+void MainWindow::showAtStart()
 {
     if (!m_startMinimized)
         show();
     else if (!m_tray->available()) {
         showMinimized();
-        KeepMinimizedThroughRecreation(this);
+        keepMinimizedThroughRecreation(this);
     }
     // With a tray the window starts hidden; the tray icon brings it back.
 
     // The page's tab is in front from the start: its engine gets ready
     // before the first alert is opened.
-    if (WebEnginePrepared())
-        m_resultsPanel->WarmUpWebEngineWhenShown();
+    if (webEnginePrepared())
+        m_resultsPanel->warmUpWebEngineWhenShown();
 }
 
-void MainWindow::ShowMainWindow()
+void MainWindow::showMainWindow()
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
@@ -279,61 +279,61 @@ void MainWindow::ShowMainWindow()
     m_notices->windowShown();
 }
 
-void MainWindow::ToggleFromTray()
+void MainWindow::toggleFromTray()
 {
     if (isVisible() && !isMinimized())
         hide();
     else
-        ShowMainWindow();
+        showMainWindow();
 }
 
-void MainWindow::ShowStatus(const QString& alertName, qint32 alertId, const QString& text)
+void MainWindow::showStatus(const QString& alertName, qint32 alertId, const QString& text)
 {
-    m_alertsPane->ShowStatus(alertName, alertId, text);
+    m_alertsPane->showStatus(alertName, alertId, text);
 }
 
-void MainWindow::ShowNotice(const QString& noticeText)
+void MainWindow::showNotice(const QString& noticeText)
 {
-    m_notices->ShowNotice(noticeText);
+    m_notices->showNotice(noticeText);
 }
 
-void MainWindow::PlayAlertSound()
+void MainWindow::playAlertSound()
 {
     if (!m_notices->quietNow())
-        m_soundPicker->Preview();
+        m_soundPicker->preview();
 }
 
-void MainWindow::ShowNewItems(const NewItems& found)
+void MainWindow::showNewItems(const NewItems& found)
 {
-    m_notices->ShowNewItems(found, NewItemsNotice(found.alertName, found.alertId, found.count));
+    m_notices->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
-void MainWindow::ShowPriceDrop(const PriceDrop& drop)
+void MainWindow::showPriceDrop(const PriceDrop& drop)
 {
-    m_notices->ShowPriceDrop(drop, PriceDropNotice(drop));
+    m_notices->showPriceDrop(drop, priceDropNotice(drop));
 }
 
-void MainWindow::FinishCheck(const QString& alertName, qint32 alertId)
+void MainWindow::finishCheck(const QString& alertName, qint32 alertId)
 {
-    m_alertsPane->FinishCheck(alertName, alertId);
+    m_alertsPane->finishCheck(alertName, alertId);
 }
 
 void MainWindow::openAlertFromNotice(const QString& target)
 {
     QUORVEL_LOG_SCOPE(lcApp);
-    ShowMainWindow();
-    m_alertsPane->OpenAlert(target);
+    showMainWindow();
+    m_alertsPane->openAlert(target);
 }
 
 void MainWindow::setStartWithWindows(bool checked)
 {
     QUORVEL_LOG_SCOPE(lcApp);
     if (checked)
-        Autostart::Enable(ProgramFilePath());
+        autostart::enable(programFilePath());
     else
-        Autostart::Disable();
+        autostart::disable();
     // The mark shows what is really there, also when writing the entry failed.
-    m_menu.startWithWindows->setChecked(Autostart::IsEnabled());
+    m_menu.startWithWindows->setChecked(autostart::isEnabled());
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -359,7 +359,7 @@ void MainWindow::moveEvent(QMoveEvent* event)
     m_frameFitted = true;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !screen->availableGeometry().contains(frameGeometry()))
-        PlaceFrame();
+        placeFrame();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -369,8 +369,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_tray->hide();
     // Running checks are stopped, not waited for: their requests are aborted
     // and what they stored so far stays.
-    m_checks->StopAll();
-    m_categoriesDialog->StopImport();
+    m_checks->stopAll();
+    m_categoriesDialog->stopImport();
     if (m_healthWatch)
         m_healthWatch->stop();
     emit programEnding();

@@ -43,13 +43,13 @@ public:
     ~MainWindow() override;
 
     // Shows the window as the command line asked: normally, or in the tray.
-    void ShowAtStart();
+    void showAtStart();
     // "Show Tallyhawk", a double click on the tray icon, a notice's link:
     // back from the tray or the minimised state, to the front.
-    void ShowMainWindow();
+    void showMainWindow();
     // A single click on the tray icon: a window on view goes into the tray,
     // any other comes back.
-    void ToggleFromTray();
+    void toggleFromTray();
 
     bool startMinimized() const { return m_startMinimized; }
     // Whether every step of the start-up sequence ran.
@@ -70,12 +70,12 @@ public:
     DatabaseHealthWatch* databaseHealthWatch() const { return m_healthWatch; }
 
     // CheckReporter
-    void ShowStatus(const QString& alertName, qint32 alertId, const QString& text) override;
-    void ShowNotice(const QString& noticeText) override;
-    void PlayAlertSound() override;
-    void ShowNewItems(const NewItems& found) override;
-    void ShowPriceDrop(const PriceDrop& drop) override;
-    void FinishCheck(const QString& alertName, qint32 alertId) override;
+    void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
+    void showNotice(const QString& noticeText) override;
+    void playAlertSound() override;
+    void showNewItems(const NewItems& found) override;
+    void showPriceDrop(const PriceDrop& drop) override;
+    void finishCheck(const QString& alertName, qint32 alertId) override;
 
 public slots:
     // A link of a notice: back from the tray, then that alert in the editor.
@@ -91,12 +91,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildFrame();
-    void SizeAreas();
-    void PlaceFrame();
-    void ConnectParts();
-    void RunStartupSequence(const QStringList& arguments);
-    void ShowStartupFailure(const QString& message);
+    void buildFrame();
+    void sizeAreas();
+    void placeFrame();
+    void connectParts();
+    void runStartupSequence(const QStringList& arguments);
+    void showStartupFailure(const QString& message);
     void setStartWithWindows(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();

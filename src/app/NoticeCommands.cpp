@@ -44,11 +44,11 @@ NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* ma
     };
     outlets.countsChanged = [this] { updateTray(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
-    m_router->setPageMaker([](const QString& itemId) { return ItemLink(itemId); });
-    m_router->setSettings(NoticeSettings::Load());
+    m_router->setPageMaker([](const QString& itemId) { return itemLink(itemId); });
+    m_router->setSettings(NoticeSettings::load());
 
     connect(m_forwarder, &Forwarder::failureToTell, this, [this](const QString& message) {
-        ShowNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
+        showNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
                    + message.toHtmlEscaped());
     });
 }
@@ -67,17 +67,17 @@ DesktopNotifier* NoticeCommands::desktopNotifier()
     return m_desktop;
 }
 
-void NoticeCommands::ShowNotice(const QString& markup)
+void NoticeCommands::showNotice(const QString& markup)
 {
     m_router->showNotice(markup);
 }
 
-void NoticeCommands::ShowNewItems(const NewItems& found, const QString& markup)
+void NoticeCommands::showNewItems(const NewItems& found, const QString& markup)
 {
     m_router->showNewItems(found, markup);
 }
 
-void NoticeCommands::ShowPriceDrop(const PriceDrop& drop, const QString& markup)
+void NoticeCommands::showPriceDrop(const PriceDrop& drop, const QString& markup)
 {
     m_router->showPriceDrop(drop, markup);
 }
@@ -100,16 +100,16 @@ void NoticeCommands::windowShown()
 void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items)
 {
     if (items.isEmpty()) {
-        m_window.AddNotice(markup);
+        m_window.addNotice(markup);
         return;
     }
     auto* rows = new NoticeItemRows(items, m_thumbnails);
     connect(rows, &NoticeItemRows::itemClicked, this, [](const QString& itemId) {
-        const QUrl page(ItemLink(itemId));
-        if (IsWebAddress(page))
+        const QUrl page(itemLink(itemId));
+        if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
-    m_window.AddNotice(markup, rows);
+    m_window.addNotice(markup, rows);
 }
 
 void NoticeCommands::updateTray()

@@ -28,10 +28,10 @@ class NoticeCommands : public QObject
 public:
     NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow);
 
-    void ShowNotice(const QString& markup);
+    void showNotice(const QString& markup);
     // markup: the notice the check's new items or drop would show alone.
-    void ShowNewItems(const NewItems& found, const QString& markup);
-    void ShowPriceDrop(const PriceDrop& drop, const QString& markup);
+    void showNewItems(const NewItems& found, const QString& markup);
+    void showPriceDrop(const PriceDrop& drop, const QString& markup);
     bool quietNow() const;
     // The user opened an alert: its share of the tray's count goes.
     void alertOpened(qint32 alertId);

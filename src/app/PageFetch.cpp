@@ -37,7 +37,7 @@ void PageFetch::start()
         limits.silence = kPageSilence;
         limits.deadline = kPageDeadline;
         limits.cancel = &m_cancel;
-        const QString body = BoundedGetText(client, m_address, limits);
+        const QString body = boundedGetText(client, m_address, limits);
         if (m_cancel)
             return;
         QMetaObject::invokeMethod(this, [this, body] {

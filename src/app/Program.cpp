@@ -35,23 +35,23 @@ QStringList argumentsOf(int argc, char** argv)
 
 } // namespace
 
-int RunProgram(int argc, char** argv)
+int runProgram(int argc, char** argv)
 {
     // Asked only for the usage or the version: answered before anything
     // else, without a display, a data folder or the network.
-    if (const InfoRequest info = InfoRequestFor(argumentsOf(argc, argv)); info != InfoRequest::None) {
-        std::fputs(InfoText(info).toLocal8Bit().constData(), stdout);
+    if (const InfoRequest info = infoRequestFor(argumentsOf(argc, argv)); info != InfoRequest::None) {
+        std::fputs(infoText(info).toLocal8Bit().constData(), stdout);
         return 0;
     }
     // Silent until the command line asks for a log.
-    SetLoggingEnabled(false);
+    setLoggingEnabled(false);
     // The results page is a web view; its engine is set up before the
     // application object exists.
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
-    InstallProgramStyle();
+    installProgramStyle();
     programWide.applicationTitle = QStringLiteral("Tallyhawk");
-    QApplication::setWindowIcon(AppIcon());
+    QApplication::setWindowIcon(appIcon());
     // Lets the desktop match the windows to the installed desktop entry (its
     // name and icon in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel-alert"));
@@ -60,12 +60,12 @@ int RunProgram(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString dataFolder = DefaultDataFolder();
-    CreateDataFolder(dataFolder);
+    const QString dataFolder = defaultDataFolder();
+    createDataFolder(dataFolder);
     // A copy already runs on this data folder: it comes to the front (a start
     // meant for the tray asks nothing of it) and this start ends here.
     SingleInstance instance(dataFolder);
-    if (instance.claim(!StartOptionsFor(arguments).startMinimized) == SingleInstance::Role::Later)
+    if (instance.claim(!startOptionsFor(arguments).startMinimized) == SingleInstance::Role::Later)
         return 0;
 
     int exitCode = 0;
@@ -73,19 +73,19 @@ int RunProgram(int argc, char** argv)
         MainWindow mainWindow(arguments, QSystemTrayIcon::isSystemTrayAvailable());
         QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::ShowMainWindow);
+        QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
         // The service this program ships with answers the built-in host; it
         // is started when nothing answers there and stops with the program.
-        BundledService service(Endpoints::ServiceHost(), BundledService::ProgramBesideThisOne(),
+        BundledService service(endpoints::serviceHost(), BundledService::programBesideThisOne(),
                                QDir(dataFolder).filePath(QStringLiteral("service.log")));
-        if (IsBundledServiceHost(Endpoints::ServiceHost(), Endpoints::BuiltInServiceHost()))
+        if (isBundledServiceHost(endpoints::serviceHost(), endpoints::builtInServiceHost()))
             service.startIfNothingAnswers();
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         exitCode = QApplication::exec();
         // Before the window lets go of the data folder's lock.
-        Database::Close();
+        database::close();
     }
-    StopLog();
+    stopLog();
     return exitCode;
 }
 

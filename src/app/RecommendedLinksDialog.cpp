@@ -18,11 +18,11 @@ constexpr int kClientHeight = 330;
 } // namespace
 
 RecommendedLinksDialog::RecommendedLinksDialog(const QUrl& address, QWidget* parent)
-    : QDialog(parent), m_address(address), m_opener(SystemUrlOpener())
+    : QDialog(parent), m_address(address), m_opener(systemUrlOpener())
 {
     setObjectName(QStringLiteral("TForm7"));
     buildControls();
-    SkinLinksDialog(this);
+    skinLinksDialog(this);
     m_fetch = new PageFetch(address, this);
     connect(m_fetch, &PageFetch::fetched, this, &RecommendedLinksDialog::pageFetched);
     connect(m_fetch, &PageFetch::failed, this, &RecommendedLinksDialog::fetchFailed);
@@ -95,7 +95,7 @@ void RecommendedLinksDialog::pageFetched(const QString& html)
 
 void RecommendedLinksDialog::fetchFailed()
 {
-    LogError(lcApp, QStringLiteral("Recommended links not fetched: ") + m_address.toString());
+    logError(lcApp, QStringLiteral("Recommended links not fetched: ") + m_address.toString());
     m_state = Fetch::Failed;
     handOver();
 }

@@ -72,7 +72,7 @@ SearchHelpDialog::SearchHelpDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm8"));
     buildControls();
-    SkinSearchHelpDialog(this);
+    skinSearchHelpDialog(this);
 }
 
 void SearchHelpDialog::buildControls()
@@ -80,7 +80,7 @@ void SearchHelpDialog::buildControls()
     setWindowTitle(QStringLiteral("Search help"));
     resize(kClientWidth, kClientHeight);
 
-    const ClosingFoot foot = MakeClosingFoot(this);
+    const ClosingFoot foot = makeClosingFoot(this);
     foot.close->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(helpTable(this), 1);

@@ -33,9 +33,9 @@ SingleInstance::Role SingleInstance::claim(bool bringToFront)
     // Held only for this call: a holder that died leaves a stale lock, taken over.
     guard.setStaleLockTime(0);
     if (!guard.tryLock(kGuardWaitMs))
-        LogError(lcApp, QStringLiteral("Instance guard not taken; going on without it"));
+        logError(lcApp, QStringLiteral("Instance guard not taken; going on without it"));
 
-    const QString name = InstanceSocketName(m_dataFolder);
+    const QString name = instanceSocketName(m_dataFolder);
     QLocalSocket peer;
     peer.connectToServer(name);
     if (peer.waitForConnected(kPeerWaitMs)) {
@@ -56,7 +56,7 @@ SingleInstance::Role SingleInstance::claim(bool bringToFront)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
         // This copy still runs; only a later start cannot find it.
-        LogError(lcApp, QStringLiteral("Cannot listen on %1: %2").arg(name, m_server->errorString()));
+        logError(lcApp, QStringLiteral("Cannot listen on %1: %2").arg(name, m_server->errorString()));
         delete m_server;
         m_server = nullptr;
         return Role::First;

@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-void KeepMinimizedThroughRecreation(QWidget* window)
+void keepMinimizedThroughRecreation(QWidget* window)
 {
     window->installEventFilter(new RecreationWatch(window));
 }

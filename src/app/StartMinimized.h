@@ -9,6 +9,6 @@ namespace quorvel {
 // switches it to composed drawing, for which Qt creates the native window
 // again, and the new one comes up un-minimised. Acts once, then lets go; a
 // restore by the user creates no window and is left alone.
-void KeepMinimizedThroughRecreation(QWidget* window);
+void keepMinimizedThroughRecreation(QWidget* window);
 
 } // namespace quorvel

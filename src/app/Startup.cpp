@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-StartOptions StartOptionsFor(const QStringList& arguments)
+StartOptions startOptionsFor(const QStringList& arguments)
 {
     StartOptions options;
     if (arguments.isEmpty())
@@ -30,31 +30,31 @@ StartOptions StartOptionsFor(const QStringList& arguments)
     return options;
 }
 
-void StartLogging(const StartOptions& options, const QString& dataFolder)
+void startLogging(const StartOptions& options, const QString& dataFolder)
 {
     switch (options.log) {
     case StartOptions::Log::Off:
         break;
     case StartOptions::Log::Tcp:
-        StartTcpLog();
+        startTcpLog();
         break;
     case StartOptions::Log::File:
-        StartFileLog(LogFilePathIn(dataFolder));
+        startFileLog(logFilePathIn(dataFolder));
         break;
     }
 }
 
-bool CreateDataFolder(const QString& dataFolder)
+bool createDataFolder(const QString& dataFolder)
 {
     return QDir().mkpath(dataFolder);
 }
 
-MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested)
+MarkerOutcome clearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested)
 {
     const QString marker = dataFolder + kUpdateMarkerName;
     if (QFile::exists(marker)) {
         if (!QFile::remove(marker))
-            LogError(lcApp, QStringLiteral("Cannot delete the update marker ") + marker);
+            logError(lcApp, QStringLiteral("Cannot delete the update marker ") + marker);
         return MarkerOutcome::MarkerRemoved;
     }
     if (!resetRequested)
@@ -65,20 +65,20 @@ MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequ
     return MarkerOutcome::SettingsReset;
 }
 
-bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice)
+bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice)
 {
     QUORVEL_LOG_SCOPE(lcApp);
-    const ProvisionResult provision = ProvisionDatabase(dataFolder, lock);
+    const ProvisionResult provision = provisionDatabase(dataFolder, lock);
     if (notice)
         *notice = provision.notice;
     if (!provision.compactionError.isEmpty())
-        LogValue(lcApp, QStringLiteral("not compacted"), provision.compactionError);
+        logValue(lcApp, QStringLiteral("not compacted"), provision.compactionError);
     bool opened = false;
     if (!provision.ok) {
         if (error)
             *error = provision.error;
     } else {
-        opened = Database::Open(provision.databasePath, error);
+        opened = database::open(provision.databasePath, error);
     }
     // Before any message box: another copy must not wait on this one's answer.
     lock.endStartUp();

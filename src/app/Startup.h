@@ -19,22 +19,22 @@ struct StartOptions
 };
 
 // arguments: the command line without the program's own name.
-StartOptions StartOptionsFor(const QStringList& arguments);
+StartOptions startOptionsFor(const QStringList& arguments);
 
 // Switches logging on as the options ask: the TCP log viewer or the log file
 // in the data folder. A log file that cannot be opened leaves logging off.
-void StartLogging(const StartOptions& options, const QString& dataFolder);
+void startLogging(const StartOptions& options, const QString& dataFolder);
 
 // Creates the data folder with its missing parents; a failure shows later,
 // when the database cannot be written.
-bool CreateDataFolder(const QString& dataFolder);
+bool createDataFolder(const QString& dataFolder);
 
 enum class MarkerOutcome { MarkerRemoved, SettingsReset, Nothing };
 
 // Right after an update the marker is removed and nothing is reset (failing to
 // remove it is not reported: it is found again at the next start). Otherwise a
 // reset deletes the "dlcats" value, without creating the key.
-MarkerOutcome ClearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested);
+MarkerOutcome clearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequested);
 
 class InstanceLock;
 
@@ -44,6 +44,6 @@ class InstanceLock;
 // template cannot be written, the file lacks the program's tables or the
 // connection cannot be opened. *notice, when set, is to be shown before the
 // start-up goes on (a damaged database was set aside and salvaged).
-bool OpenDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice = nullptr);
+bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice = nullptr);
 
 } // namespace quorvel

@@ -54,7 +54,7 @@ QString importMessage(const ImportOutcome& outcome)
 
 } // namespace
 
-QString FileNameFor(const QString& alertName, const QString& suffix)
+QString fileNameFor(const QString& alertName, const QString& suffix)
 {
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
     QString name = alertName;
@@ -89,20 +89,20 @@ void TransferCommands::showDone(const QString& text)
 void TransferCommands::exportResults()
 {
     QUORVEL_LOG_SCOPE(lcApp);
-    if (m_alerts->OpenAlertId().isEmpty()) {
-        ShowAlertMessage(m_window, QMessageBox::Warning,
+    if (m_alerts->openAlertId().isEmpty()) {
+        showAlertMessage(m_window, QMessageBox::Warning,
                          QStringLiteral("Open an alert first: its results are what is exported."));
         return;
     }
     const QString path = m_chooser(FileChoice::SaveResults,
-                                   suggestedPath(FileNameFor(m_alerts->OpenAlertName(), QStringLiteral(".csv"))));
+                                   suggestedPath(fileNameFor(m_alerts->openAlertName(), QStringLiteral(".csv"))));
     if (path.isEmpty())
         return;
-    const QList<QStringList> records = m_results->ShownResultsRecords();
+    const QList<QStringList> records = m_results->shownResultsRecords();
     QString reason;
-    if (!WriteWholeFile(path, CsvText(records), &reason)) {
-        LogError(lcApp, QStringLiteral("Export of results failed: ") + reason);
-        ShowAlertMessage(m_window, QMessageBox::Critical,
+    if (!writeWholeFile(path, csvText(records), &reason)) {
+        logError(lcApp, QStringLiteral("Export of results failed: ") + reason);
+        showAlertMessage(m_window, QMessageBox::Critical,
                          QStringLiteral("The results were not exported.\nCannot write \"%1\": %2").arg(path, reason));
         return;
     }
@@ -116,9 +116,9 @@ void TransferCommands::exportAlerts()
     if (path.isEmpty())
         return;
     QString error;
-    if (!ExportAlertsToFile(path, &error)) {
-        LogError(lcApp, error);
-        ShowAlertMessage(m_window, QMessageBox::Critical, QStringLiteral("The alerts were not exported.\n") + error);
+    if (!exportAlertsToFile(path, &error)) {
+        logError(lcApp, error);
+        showAlertMessage(m_window, QMessageBox::Critical, QStringLiteral("The alerts were not exported.\n") + error);
         return;
     }
     showDone(QStringLiteral("Exported the alerts to ") + QDir::toNativeSeparators(path));
@@ -130,15 +130,15 @@ void TransferCommands::importAlerts()
     const QString path = m_chooser(FileChoice::OpenAlerts, suggestedPath(QString()));
     if (path.isEmpty())
         return;
-    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    const ImportOutcome outcome = importAlertsFromFile(path);
     if (!outcome.error.isEmpty()) {
-        LogError(lcApp, outcome.error);
-        ShowAlertMessage(m_window, QMessageBox::Critical,
+        logError(lcApp, outcome.error);
+        showAlertMessage(m_window, QMessageBox::Critical,
                          QStringLiteral("No alert was imported.\n") + outcome.error);
         return;
     }
-    m_alerts->AddImportedAlerts(outcome.added);
-    ShowAlertMessage(m_window, QMessageBox::Information, importMessage(outcome));
+    m_alerts->addImportedAlerts(outcome.added);
+    showAlertMessage(m_window, QMessageBox::Information, importMessage(outcome));
 }
 
 } // namespace quorvel

@@ -44,6 +44,6 @@ private:
 
 // A file name made of an alert's name: characters that no file name may hold
 // on any of the program's platforms become "_".
-QString FileNameFor(const QString& alertName, const QString& suffix);
+QString fileNameFor(const QString& alertName, const QString& suffix);
 
 } // namespace quorvel

@@ -11,7 +11,7 @@
 namespace quorvel {
 
 TrayIcon::TrayIcon(bool trayAvailable, QWidget* window)
-    : QSystemTrayIcon(AppIcon(), window), m_available(trayAvailable)
+    : QSystemTrayIcon(appIcon(), window), m_available(trayAvailable)
 {
     setObjectName(QStringLiteral("trayIcon"));
     // A child of the window so it lives exactly as long as the window.
@@ -43,7 +43,7 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window)
 
 namespace quorvel {
 
-QIcon IconWithCount(const QIcon& icon, int count)
+QIcon iconWithCount(const QIcon& icon, int count)
 {
     if (count <= 0)
         return icon;
@@ -71,7 +71,7 @@ void TrayIcon::showNewCount(int count)
     if (count == m_shownCount)
         return;
     m_shownCount = count;
-    setIcon(IconWithCount(AppIcon(), count));
+    setIcon(iconWithCount(appIcon(), count));
 }
 
 } // namespace quorvel

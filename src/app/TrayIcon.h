@@ -42,6 +42,6 @@ private:
 };
 
 // The icon with a red badge that shows count; the icon itself at 0.
-QIcon IconWithCount(const QIcon& icon, int count);
+QIcon iconWithCount(const QIcon& icon, int count);
 
 } // namespace quorvel

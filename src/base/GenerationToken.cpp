@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-QString GenerationToken()
+QString generationToken()
 {
     // Seeded afresh from the system's entropy on every call; safe on any thread.
     QRandomGenerator random(QRandomGenerator::system()->generate());

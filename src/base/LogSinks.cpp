@@ -229,19 +229,19 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 void install(std::unique_ptr<LogSink> sink)
 {
-    StopLog();
+    stopLog();
     {
         LogState& state = logState();
         QMutexLocker lock(&state.mutex);
         state.sink = std::move(sink);
         state.previous = qInstallMessageHandler(handleMessage);
     }
-    SetLoggingEnabled(true);
+    setLoggingEnabled(true);
 }
 
 } // namespace
 
-bool StartFileLog(const QString& path, qint64 maxBytes)
+bool startFileLog(const QString& path, qint64 maxBytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto sink = std::make_unique<FileLogSink>(path, maxBytes);
@@ -251,14 +251,14 @@ bool StartFileLog(const QString& path, qint64 maxBytes)
     return true;
 }
 
-void StartTcpLog(const QString& host, quint16 port)
+void startTcpLog(const QString& host, quint16 port)
 {
     install(std::make_unique<TcpLogSink>(host, port));
 }
 
-void StopLog()
+void stopLog()
 {
-    SetLoggingEnabled(false);
+    setLoggingEnabled(false);
     std::unique_ptr<LogSink> sink;
     {
         LogState& state = logState();
@@ -272,7 +272,7 @@ void StopLog()
     // Destroyed outside the lock: the TCP sink waits for its thread.
 }
 
-bool LogActive()
+bool logActive()
 {
     LogState& state = logState();
     QMutexLocker lock(&state.mutex);

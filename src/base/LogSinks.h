@@ -7,7 +7,7 @@ namespace quorvel {
 
 // Where the program's log goes once start-up switches it on. One sink at a
 // time; starting a sink switches every category of the program on (see
-// SetLoggingEnabled) and routes Qt's own messages to the sink as well.
+// setLoggingEnabled) and routes Qt's own messages to the sink as well.
 
 // The log on disk, the current file and the one before it together, never
 // grows past this size.
@@ -21,18 +21,18 @@ inline constexpr quint16 kLogViewerPort = 4228;
 // path + ".1" (replacing an earlier one) and a fresh file is begun, so the two
 // files together stay within maxBytes. Returns false when the
 // file cannot be opened; logging then stays off.
-bool StartFileLog(const QString& path, qint64 maxBytes = kLogFileMaxBytes);
+bool startFileLog(const QString& path, qint64 maxBytes = kLogFileMaxBytes);
 
 // Sends the log, one line per entry, to a log viewer listening at host:port.
 // Never blocks the caller: lines go through a thread of the sink's own. While
 // no viewer listens, lines are dropped and the connection is tried again
 // every few seconds.
-void StartTcpLog(const QString& host = QStringLiteral("127.0.0.1"), quint16 port = kLogViewerPort);
+void startTcpLog(const QString& host = QStringLiteral("127.0.0.1"), quint16 port = kLogViewerPort);
 
 // Switches logging off, flushes and closes the sink.
-void StopLog();
+void stopLog();
 
 // Whether a sink is active.
-bool LogActive();
+bool logActive();
 
 } // namespace quorvel

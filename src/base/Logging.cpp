@@ -23,22 +23,22 @@ LogScope::~LogScope()
     qCDebug(m_category()).noquote() << "Leave" << m_name;
 }
 
-void LogMessage(LogCategory category, const QString& text)
+void logMessage(LogCategory category, const QString& text)
 {
     qCInfo(category()).noquote() << text;
 }
 
-void LogValue(LogCategory category, const QString& name, const QVariant& value)
+void logValue(LogCategory category, const QString& name, const QVariant& value)
 {
     qCInfo(category()).noquote() << name << "=" << value.toString();
 }
 
-void LogError(LogCategory category, const QString& text)
+void logError(LogCategory category, const QString& text)
 {
     qCCritical(category()).noquote() << text;
 }
 
-void SetLoggingEnabled(bool enabled)
+void setLoggingEnabled(bool enabled)
 {
     QLoggingCategory::setFilterRules(enabled ? QStringLiteral("quorvel.*=true")
                                              : QStringLiteral("quorvel.*=false"));

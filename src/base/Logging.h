@@ -36,12 +36,12 @@ private:
     const char* m_name;
 };
 
-void LogMessage(LogCategory category, const QString& text);
-void LogValue(LogCategory category, const QString& name, const QVariant& value);
-void LogError(LogCategory category, const QString& text);
+void logMessage(LogCategory category, const QString& text);
+void logValue(LogCategory category, const QString& name, const QVariant& value);
+void logError(LogCategory category, const QString& text);
 
 // Turns every category of the program on or off (off at start).
-void SetLoggingEnabled(bool enabled);
+void setLoggingEnabled(bool enabled);
 
 } // namespace quorvel
 

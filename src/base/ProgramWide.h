@@ -18,7 +18,7 @@ struct ProgramWideValues
     // caption. Kept here rather than as Qt's application display name, which
     // the window system would append to every caption.
     QString applicationTitle = QStringLiteral("Tallyhawk");
-    // Statement logging of SqlSelect/SqlExec; read by workers too.
+    // Statement logging of sqlSelect/sqlExec; read by workers too.
     std::atomic<bool> logStatements{false};
 };
 

@@ -22,7 +22,7 @@ namespace {
 QStringList linesOf(const QString& path)
 {
     QFile file;
-    if (!OpenRegularFileForReading(file, path))
+    if (!openRegularFileForReading(file, path))
         return {};
     const qint64 start = qMax<qint64>(0, file.size() - kLogTailBytes);
     if (!file.seek(start))
@@ -43,7 +43,7 @@ QStringList linesOf(const QString& path)
 
 } // namespace
 
-QStringList LastLogLines(const QString& logFile, int count)
+QStringList lastLogLines(const QString& logFile, int count)
 {
     QStringList lines = linesOf(logFile);
     if (lines.size() < count)
@@ -51,14 +51,14 @@ QStringList LastLogLines(const QString& logFile, int count)
     return lines.mid(qMax(qsizetype(0), lines.size() - count));
 }
 
-QString DatabaseIntegrity(const QString& databaseFile)
+QString databaseIntegrity(const QString& databaseFile)
 {
     if (!QFileInfo::exists(databaseFile))
         return QStringLiteral("no database at ") + databaseFile;
     {
         // SQLite would wait forever on a FIFO.
         QFile probe;
-        if (!OpenRegularFileForReading(probe, databaseFile))
+        if (!openRegularFileForReading(probe, databaseFile))
             return QStringLiteral("not checked: ") + databaseFile + QStringLiteral(" is no regular file");
     }
     const QString name = QStringLiteral("bugreport-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -87,23 +87,23 @@ QString DatabaseIntegrity(const QString& databaseFile)
     return result;
 }
 
-QString SystemDescription()
+QString systemDescription()
 {
     return QStringLiteral("%1 (%2 %3, %4), Qt %5")
         .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
              QSysInfo::currentCpuArchitecture(), QString::fromLatin1(qVersion()));
 }
 
-BugReportFacts GatherBugReport(const QString& productTitle, const QString& dataFolder)
+BugReportFacts gatherBugReport(const QString& productTitle, const QString& dataFolder)
 {
     BugReportFacts facts;
     facts.productTitle = productTitle;
     facts.version = kProgramVersion;
-    facts.system = SystemDescription();
+    facts.system = systemDescription();
     facts.dataFolder = dataFolder;
-    facts.integrity = DatabaseIntegrity(dataFolder + kDatabaseFileName);
-    const QString logFile = LogFilePathIn(dataFolder);
-    facts.logTail = LastLogLines(logFile, kBugReportLogLines);
+    facts.integrity = databaseIntegrity(dataFolder + kDatabaseFileName);
+    const QString logFile = logFilePathIn(dataFolder);
+    facts.logTail = lastLogLines(logFile, kBugReportLogLines);
     facts.logSource = facts.logTail.isEmpty()
                           ? QStringLiteral("no log at %1 (the program writes one when started with an "
                                            "argument such as /x)").arg(logFile)
@@ -111,7 +111,7 @@ BugReportFacts GatherBugReport(const QString& productTitle, const QString& dataF
     return facts;
 }
 
-QString ComposeBugReport(const BugReportFacts& facts)
+QString composeBugReport(const BugReportFacts& facts)
 {
     QString report;
     report += facts.productTitle + QStringLiteral(" bug report\n\n");
@@ -125,7 +125,7 @@ QString ComposeBugReport(const BugReportFacts& facts)
     return report;
 }
 
-QString ForTerminal(const QString& text)
+QString forTerminal(const QString& text)
 {
     QString shown = text;
     for (QChar& c : shown) {

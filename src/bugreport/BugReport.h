@@ -25,24 +25,24 @@ inline constexpr qint64 kLogTailBytes = 256 * 1024;
 // The last count lines of the log: the current file, preceded by the file it
 // rotated into when the current one holds fewer lines. Only regular files
 // are read, and of each only its last kLogTailBytes.
-QStringList LastLogLines(const QString& logFile, int count);
+QStringList lastLogLines(const QString& logFile, int count);
 
 // Runs SQLite's integrity check on the database file, opened read-only.
 // "ok" for a sound database, the check's findings otherwise, or why it could
 // not run (a FIFO or a device in its place is not opened).
-QString DatabaseIntegrity(const QString& databaseFile);
+QString databaseIntegrity(const QString& databaseFile);
 
 // The operating system, its kernel, the processor and the Qt version.
-QString SystemDescription();
+QString systemDescription();
 
 // Gathers the facts for the program's data folder.
-BugReportFacts GatherBugReport(const QString& productTitle, const QString& dataFolder);
+BugReportFacts gatherBugReport(const QString& productTitle, const QString& dataFolder);
 
 // The report as plain text.
-QString ComposeBugReport(const BugReportFacts& facts);
+QString composeBugReport(const BugReportFacts& facts);
 
 // The text with every control character but line feed and tab shown as the
 // replacement character, so nothing read from a log can steer a terminal.
-QString ForTerminal(const QString& text);
+QString forTerminal(const QString& text);
 
 } // namespace quorvel

@@ -15,9 +15,9 @@ int main(int argc, char** argv)
     const QString title = QStringLiteral("Quorvel Alert");
     QApplication::setApplicationDisplayName(title + QStringLiteral(" bug report"));
     const QString report =
-        quorvel::ComposeBugReport(quorvel::GatherBugReport(title, quorvel::DefaultDataFolder()));
+        quorvel::composeBugReport(quorvel::gatherBugReport(title, quorvel::defaultDataFolder()));
     if (QCoreApplication::arguments().contains(QStringLiteral("--print"))) {
-        QTextStream(stdout) << quorvel::ForTerminal(report);
+        QTextStream(stdout) << quorvel::forTerminal(report);
         return 0;
     }
     quorvel::BugReportWindow window(report);

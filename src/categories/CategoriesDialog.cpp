@@ -56,19 +56,19 @@ CategoriesDialog::CategoriesDialog(QWidget* parent)
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("eBay categories"));
     setModal(false);
-    BuildControls();
+    buildControls();
     setFixedSize(kWidth, kHeight);
-    ApplyBaseLook(this);
+    applyBaseLook(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
 }
 
 CategoriesDialog::~CategoriesDialog()
 {
-    StopImport();
+    stopImport();
 }
 
-void CategoriesDialog::StopImport()
+void CategoriesDialog::stopImport()
 {
     if (!m_worker)
         return;
@@ -76,7 +76,7 @@ void CategoriesDialog::StopImport()
     // (they do nothing once detached) while waiting a bounded time. Running
     // them may also delete the finished worker, hence the guarded pointer.
     const QPointer<CategoryImportWorker> worker = m_worker;
-    worker->Detach();
+    worker->detach();
     QElapsedTimer waited;
     waited.start();
     while (worker && worker->isRunning() && waited.elapsed() < kStopWaitMs) {
@@ -85,11 +85,11 @@ void CategoriesDialog::StopImport()
             worker->wait(20);
     }
     if (worker && worker->isRunning())
-        LogError(lcCategories, QStringLiteral("Category import still running at the end; let go"));
-    WorkerEnded();
+        logError(lcCategories, QStringLiteral("Category import still running at the end; let go"));
+    workerEnded();
 }
 
-void CategoriesDialog::BuildControls()
+void CategoriesDialog::buildControls()
 {
     auto* intro = named<QLabel>("lbIntro", this);
     intro->setText(kIntro);
@@ -141,7 +141,7 @@ void CategoriesDialog::BuildControls()
     layout->addWidget(m_progress);
     layout->addWidget(m_time);
     layout->addLayout(buttons);
-    PaintSegments();
+    paintSegments();
 
     connect(m_getCategories, &QPushButton::clicked, this, &CategoriesDialog::startImport);
     connect(m_abort, &QPushButton::clicked, this, &CategoriesDialog::abortImport);
@@ -149,13 +149,13 @@ void CategoriesDialog::BuildControls()
     connect(m_clockTimer, &QTimer::timeout, this, &CategoriesDialog::refreshElapsedTime);
 }
 
-ImportSettings CategoriesDialog::CurrentSettings() const
+ImportSettings CategoriesDialog::currentSettings() const
 {
     if (m_settings)
         return *m_settings;
     ImportSettings settings;
-    settings.feedAddress = Endpoints::HttpAddress(Endpoints::ServiceHost(), Endpoints::kCategoryFeedPath);
-    settings.workFolder = ImportWorkFolder(ProgramFolder(), programWide.dataFolder);
+    settings.feedAddress = endpoints::httpAddress(endpoints::serviceHost(), endpoints::kCategoryFeedPath);
+    settings.workFolder = importWorkFolder(programFolder(), programWide.dataFolder);
     return settings;
 }
 
@@ -165,8 +165,8 @@ void CategoriesDialog::startImport()
     if (m_worker)
         return;
     m_steps->clear();
-    m_startTick = TickCount();
-    m_worker = new CategoryImportWorker(CurrentSettings(), *this, this);
+    m_startTick = tickCount();
+    m_worker = new CategoryImportWorker(currentSettings(), *this, this);
     connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
     m_worker->start();
     m_clockTimer->start();
@@ -178,7 +178,7 @@ void CategoriesDialog::startImport()
 void CategoriesDialog::abortImport()
 {
     if (m_worker)
-        m_worker->RequestStop();
+        m_worker->requestStop();
 }
 
 void CategoriesDialog::reject()
@@ -190,57 +190,57 @@ void CategoriesDialog::reject()
 
 void CategoriesDialog::refreshElapsedTime()
 {
-    m_time->setText(ElapsedClockText(TickCount() - m_startTick));
+    m_time->setText(elapsedClockText(tickCount() - m_startTick));
 }
 
-void CategoriesDialog::AppendStepLine(StepState state, const QString& text)
+void CategoriesDialog::appendStepLine(StepState state, const QString& text)
 {
     auto* line = new QTreeWidgetItem(m_steps);
     line->setText(1, text);
     line->setSizeHint(1, QSize(kTextColumnWidth, kLineHeight));
-    SetStepMark(m_steps->topLevelItemCount(), state);
+    setStepMark(m_steps->topLevelItemCount(), state);
     m_steps->scrollToItem(line);
 }
 
-void CategoriesDialog::SetStepMark(int line, StepState state)
+void CategoriesDialog::setStepMark(int line, StepState state)
 {
     QTreeWidgetItem* item = m_steps->topLevelItem(line - 1);
     if (!item)
         return;
-    item->setIcon(0, StepMark(state));
+    item->setIcon(0, stepMark(state));
     item->setData(0, kStateRole, int(state));
 }
 
-void CategoriesDialog::ReportStep(int step, StepState state)
+void CategoriesDialog::reportStep(int step, StepState state)
 {
     switch (state) {
     case StepState::Working:
-        AppendStepLine(state, ImportStepTitle(step));
+        appendStepLine(state, importStepTitle(step));
         break;
     case StepState::Done:
     case StepState::Failed:
-        SetStepMark(step, state);
+        setStepMark(step, state);
         break;
     case StepState::Completed:
-        AppendStepLine(StepState::Done, QStringLiteral("Completed"));
+        appendStepLine(StepState::Done, QStringLiteral("Completed"));
         break;
     }
 }
 
-void CategoriesDialog::ReportProgress(bool visible, int position, int maximum)
+void CategoriesDialog::reportProgress(bool visible, int position, int maximum)
 {
     // A range of 0..0 would draw the bar as busy, not as empty.
     m_progress->setRange(0, qMax(1, maximum));
     m_progress->setValue(qBound(0, position, m_progress->maximum()));
     m_progress->setVisible(visible);
-    PaintSegments();
+    paintSegments();
 }
 
-void CategoriesDialog::PaintSegments()
+void CategoriesDialog::paintSegments()
 {
     const int inner = m_progress->width() - 2;
     const int segment = qMax(2, inner / kSegments - 2);
-    const QColor colour = SegmentColour(m_progress->value(), m_progress->maximum());
+    const QColor colour = segmentColour(m_progress->value(), m_progress->maximum());
     // Restyling is costly: only when the colour or the bar's width changed.
     if (colour == m_segmentColour && segment == m_segmentWidth)
         return;
@@ -256,26 +256,26 @@ void CategoriesDialog::PaintSegments()
 void CategoriesDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    PaintSegments();
+    paintSegments();
 }
 
-void CategoriesDialog::ShowImportError(const QString& text)
+void CategoriesDialog::showImportError(const QString& text)
 {
-    ShowAlertMessage(this, QMessageBox::Critical, text);
+    showAlertMessage(this, QMessageBox::Critical, text);
 }
 
-void CategoriesDialog::RefreshCategories()
+void CategoriesDialog::refreshCategories()
 {
     emit categoriesChanged();
 }
 
-void CategoriesDialog::FinishRun()
+void CategoriesDialog::finishRun()
 {
-    RecordCategoryDownload(QDate::currentDate());
+    recordCategoryDownload(QDate::currentDate());
     m_clockTimer->stop();
 }
 
-void CategoriesDialog::WorkerEnded()
+void CategoriesDialog::workerEnded()
 {
     m_worker = nullptr;
     m_abort->setEnabled(false);

@@ -27,11 +27,11 @@ class CategoriesDialog : public QDialog, public CategoryImportReporter
     Q_OBJECT
 public:
     explicit CategoriesDialog(QWidget* parent = nullptr);
-    ~CategoriesDialog() override;  // StopImport
+    ~CategoriesDialog() override;  // stopImport
 
     // Program end: a run going on is stopped (its download aborted, its
     // reports dropped) and waited for a bounded time.
-    void StopImport();
+    void stopImport();
 
     // Where runs download from and work in; by default the service host's
     // feed and the work folder "_tmp" (tests point them elsewhere).
@@ -39,12 +39,12 @@ public:
     bool running() const { return m_worker != nullptr; }
 
     // CategoryImportReporter
-    void ReportStep(int step, StepState state) override;
-    void ReportProgress(bool visible, int position, int maximum) override;
-    void ShowImportError(const QString& text) override;
-    void RefreshCategories() override;
-    void FinishRun() override;
-    void WorkerEnded() override;
+    void reportStep(int step, StepState state) override;
+    void reportProgress(bool visible, int position, int maximum) override;
+    void showImportError(const QString& text) override;
+    void refreshCategories() override;
+    void finishRun() override;
+    void workerEnded() override;
 
 public slots:
     void startImport();
@@ -62,11 +62,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void BuildControls();
-    void AppendStepLine(StepState state, const QString& text);
-    void SetStepMark(int line, StepState state);
-    void PaintSegments();
-    ImportSettings CurrentSettings() const;
+    void buildControls();
+    void appendStepLine(StepState state, const QString& text);
+    void setStepMark(int line, StepState state);
+    void paintSegments();
+    ImportSettings currentSettings() const;
 
     QTreeWidget* m_steps = nullptr;
     QProgressBar* m_progress = nullptr;

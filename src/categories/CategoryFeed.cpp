@@ -154,7 +154,7 @@ private:
                 field.clear();
             m_oversized.fill(false);
         } else if (m_inList && m_depth == 4) {
-            m_slot = CategoryFieldSlot(name);
+            m_slot = categoryFieldSlot(name);
             // A later field of the same name wins: its text starts afresh.
             if (m_slot >= 0) {
                 m_fields[size_t(m_slot)].clear();
@@ -258,7 +258,7 @@ private:
     bool m_inList = false;
 };
 
-FeedLoad ParseCategoryFeed(std::string_view xml)
+FeedLoad parseCategoryFeed(std::string_view xml)
 {
     CategoryFeedParser parser(xml.size());
     // In pieces as a file is read: the reader refuses one piece of more than
@@ -273,7 +273,7 @@ FeedLoad ParseCategoryFeed(std::string_view xml)
     return parser.finish();
 }
 
-FeedLoad LoadCategoryFeedFile(const QString& path, const FeedProgress& progress)
+FeedLoad loadCategoryFeedFile(const QString& path, const FeedProgress& progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

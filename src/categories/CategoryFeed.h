@@ -67,8 +67,8 @@ using FeedProgress = std::function<void(qint64 position, qint64 total)>;
 // outside input: a DTD, any entity declaration, nesting deeper than 64
 // elements, malformed XML, a root with fewer than five child elements, or a
 // document past one of the caps below refuse it whole.
-FeedLoad ParseCategoryFeed(std::string_view xml);
-FeedLoad LoadCategoryFeedFile(const QString& path, const FeedProgress& progress = {});
+FeedLoad parseCategoryFeed(std::string_view xml);
+FeedLoad loadCategoryFeedFile(const QString& path, const FeedProgress& progress = {});
 
 // Caps of one document, far above the service's feed of 50,000 categories
 // (about 650,000 elements and a single attribute).

@@ -22,7 +22,7 @@ const QString kInsertSql = QStringLiteral(
 
 // Whether two ids are the same text as the table compares them (its NOCASE
 // folds ASCII letters only): the row is then a top-level category.
-bool SameIdText(std::string_view a, std::string_view b)
+bool sameIdText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](char x, char y) {
                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -47,8 +47,8 @@ bool insertOne(sqlite3* db, sqlite3_stmt* insert, const CategoryFeed& feed, int 
     feed.read(index, record);
     SqlValues values(record.fields.cbegin(), record.fields.cend());
     values.push_back(QString::fromUtf8(token));
-    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), SqlDisplayText(kInsertSql, values));
-    LogError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    logValue(lcStorage, QStringLiteral("SQL Query ERROR"), sqlDisplayText(kInsertSql, values));
+    logError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     return false;
 }
 
@@ -60,7 +60,7 @@ bool runInOneTransaction(const QStringList& statements)
         return false;
     SqlQuery query;
     for (const QString& statement : statements) {
-        if (!SqlExec(query, statement))
+        if (!sqlExec(query, statement))
             return false;
     }
     return transaction.commit();
@@ -74,7 +74,7 @@ QString dropStatement(const QString& table)
 bool tableExists(const QString& table)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {table});
+    sqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {table});
     return !query.eof();
 }
 
@@ -90,16 +90,16 @@ void dropGeneration(const QString& table)
                                     .arg(table)
                                     .arg(kRowsPerBatch);
     for (bool more = true; more;) {
-        YieldToWaitingWriters(kYieldLimit);
+        yieldToWaitingWriters(kYieldLimit);
         SqlTransaction transaction;
         SqlQuery query;
-        if (!transaction.active() || !SqlExec(query, deleteBatch))
+        if (!transaction.active() || !sqlExec(query, deleteBatch))
             return;
-        more = sqlite3_changes(ThreadSqliteHandle()) > 0;
+        more = sqlite3_changes(threadSqliteHandle()) > 0;
         if (!transaction.commit())
             return;
     }
-    YieldToWaitingWriters(kYieldLimit);
+    yieldToWaitingWriters(kYieldLimit);
     runInOneTransaction({dropStatement(table)});
 }
 
@@ -108,7 +108,7 @@ void dropGeneration(const QString& table)
 QStringList newTableStatements()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name=:S0 AND sql IS NOT NULL"),
+    sqlSelect(query, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name=:S0 AND sql IS NOT NULL"),
               {kCategoryTable});
     QString tableSql;
     QStringList indexSqls;
@@ -118,9 +118,9 @@ QStringList newTableStatements()
         else if (query.text(QStringLiteral("type")) == QStringLiteral("index"))
             indexSqls << query.text(QStringLiteral("sql"));
     }
-    const QStringList statements = TwinTableStatements(tableSql, indexSqls, kNewCategoryTable);
+    const QStringList statements = twinTableStatements(tableSql, indexSqls, kNewCategoryTable);
     if (statements.isEmpty())
-        LogError(lcCategories, QStringLiteral("Cannot read the form of the table ") + kCategoryTable);
+        logError(lcCategories, QStringLiteral("Cannot read the form of the table ") + kCategoryTable);
     return statements;
 }
 
@@ -144,15 +144,15 @@ CategoryGeneration::~CategoryGeneration()
         dropGeneration(kNewCategoryTable);
 }
 
-InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHooks& hooks)
+InsertResult CategoryGeneration::insert(const CategoryFeed& feed, const InsertHooks& hooks)
 {
     InsertResult result;
-    sqlite3* db = ThreadSqliteHandle();
+    sqlite3* db = threadSqliteHandle();
     if (!m_ready || !db)
         return result;
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(db, kInsertSql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK) {
-        LogError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        logError(lcStorage, QStringLiteral("SQL ERROR: ") + QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_finalize(prepared);
         return result;
     }
@@ -172,7 +172,7 @@ InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHo
             break;
         }
         if (!batch) {
-            YieldToWaitingWriters(kYieldLimit);
+            yieldToWaitingWriters(kYieldLimit);
             batch.emplace();
             batchRows = 0;
             if (!batch->active()) {
@@ -182,7 +182,7 @@ InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHo
         }
         if (insertOne(db, insert.get(), feed, i, tokenText)) {
             ++result.stored;
-            if (SameIdText(feed.field(i, kCategoryIdSlot), feed.field(i, kParentIdSlot)))
+            if (sameIdText(feed.field(i, kCategoryIdSlot), feed.field(i, kParentIdSlot)))
                 ++result.topLevel;
         } else {
             ++result.refused;
@@ -198,16 +198,16 @@ InsertResult CategoryGeneration::Insert(const CategoryFeed& feed, const InsertHo
     }
     if (batch && result.outcome == InsertOutcome::Done && !batch->commit())
         result.outcome = InsertOutcome::Failed;
-    LogValue(lcCategories, QStringLiteral("categories stored"), result.stored);
-    LogValue(lcCategories, QStringLiteral("categories refused"), result.refused);
+    logValue(lcCategories, QStringLiteral("categories stored"), result.stored);
+    logValue(lcCategories, QStringLiteral("categories refused"), result.refused);
     return result;
 }
 
-bool CategoryGeneration::ReplaceLive()
+bool CategoryGeneration::replaceLive()
 {
     if (!m_ready || m_replaced)
         return false;
-    YieldToWaitingWriters(kYieldLimit);
+    yieldToWaitingWriters(kYieldLimit);
     m_replaced = runInOneTransaction({
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(kCategoryTable, kOldCategoryTable),
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(kNewCategoryTable, kCategoryTable),

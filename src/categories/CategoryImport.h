@@ -48,9 +48,9 @@ struct InsertResult
 // - the rows go into a table of the live one's form that nothing reads
 //   (kNewCategoryTable), kRowsPerBatch to a write transaction, and between
 //   two of them a waiting write of the program goes first;
-// - ReplaceLive renames the live table aside and the new one into its place
+// - replaceLive renames the live table aside and the new one into its place
 //   in one transaction, then drops the old one in batches the same way.
-// Ended before ReplaceLive (a stop, a failure), it drops what it wrote and
+// Ended before replaceLive (a stop, a failure), it drops what it wrote and
 // the live table stays as it was. The new and old tables a killed run left
 // are dropped when the next generation begins.
 class CategoryGeneration
@@ -67,11 +67,11 @@ public:
     // Writes every category of the feed as a row marked with the token. A
     // row the table refuses (a text longer than its column) is logged and
     // skipped.
-    InsertResult Insert(const CategoryFeed& feed, const InsertHooks& hooks = {});
+    InsertResult insert(const CategoryFeed& feed, const InsertHooks& hooks = {});
 
     // Puts the new generation in the live one's place; false when it could
     // not (logged), and the live table is then as it was.
-    bool ReplaceLive();
+    bool replaceLive();
 
 private:
     const QString m_token;

@@ -8,7 +8,7 @@ namespace quorvel {
 
 // What the import worker tells its dialog. The worker hands every call to
 // the UI thread and waits until it has run; implementations may touch
-// widgets. WorkerEnded is always the last call of a run.
+// widgets. workerEnded is always the last call of a run.
 class CategoryImportReporter
 {
 public:
@@ -16,16 +16,16 @@ public:
 
     // Working appends step n's line; Done and Failed set the mark of line n;
     // Completed appends the "Completed" line.
-    virtual void ReportStep(int step, StepState state) = 0;
-    virtual void ReportProgress(bool visible, int position, int maximum) = 0;
+    virtual void reportStep(int step, StepState state) = 0;
+    virtual void reportProgress(bool visible, int position, int maximum) = 0;
     // An error box with one OK button; returns when the user has closed it.
-    virtual void ShowImportError(const QString& text) = 0;
+    virtual void showImportError(const QString& text) = 0;
     // The category picker rebuilds its tree from the new table.
-    virtual void RefreshCategories() = 0;
+    virtual void refreshCategories() = 0;
     // The finishing step of a completed run or a failed download.
-    virtual void FinishRun() = 0;
+    virtual void finishRun() = 0;
     // The run is over, however it ended: the dialog is at rest again.
-    virtual void WorkerEnded() = 0;
+    virtual void workerEnded() = 0;
 };
 
 } // namespace quorvel

@@ -42,15 +42,15 @@ CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, Categ
     QFile::remove(download);
     QFile created(download);
     if (!created.open(QIODevice::WriteOnly))
-        LogError(lcCategories, QStringLiteral("Cannot create ") + download + QStringLiteral(": ") + created.errorString());
+        logError(lcCategories, QStringLiteral("Cannot create ") + download + QStringLiteral(": ") + created.errorString());
 }
 
 CategoryImportWorker::~CategoryImportWorker() = default;
 
-void CategoryImportWorker::Detach()
+void CategoryImportWorker::detach()
 {
     *m_detached = true;
-    RequestStop();
+    requestStop();
 }
 
 void CategoryImportWorker::run()
@@ -59,79 +59,79 @@ void CategoryImportWorker::run()
     try {
         importCategories();
     } catch (const std::exception& e) {
-        LogError(lcCategories, QStringLiteral("Category import ended: ") + QString::fromLocal8Bit(e.what()));
+        logError(lcCategories, QStringLiteral("Category import ended: ") + QString::fromLocal8Bit(e.what()));
     }
-    marshal([this] { m_reporter.WorkerEnded(); });
+    marshal([this] { m_reporter.workerEnded(); });
 }
 
 void CategoryImportWorker::importCategories()
 {
     const QString folder = m_settings.workFolder;
 
-    BeginStep(1);
+    beginStep(1);
     m_progressVisible = true;
     m_position = 0;
-    ReportProgress();
-    if (!DownloadFeed()) {
+    reportProgress();
+    if (!downloadFeed()) {
         // The bar shows again what it showed before the transfer: the bytes
         // of a refused answer are no progress of the feed.
         m_position = 0;
         m_maximum = 0;
-        ReportProgress();
-        ReportStep(StepState::Failed);
+        reportProgress();
+        reportStep(StepState::Failed);
         if (stopRequested())
             return;  // stopped by the user: no error to tell
-        marshal([this] { m_reporter.ShowImportError(kDownloadError); });
-        ReportStep(StepState::Completed);
-        marshal([this] { m_reporter.FinishRun(); });
+        marshal([this] { m_reporter.showImportError(kDownloadError); });
+        reportStep(StepState::Completed);
+        marshal([this] { m_reporter.finishRun(); });
         return;
     }
-    if (!EndStep(StepState::Done, true))
+    if (!endStep(StepState::Done, true))
         return;
 
     // The feed is extracted into a folder of this run alone, so nothing an
     // earlier run left can be read in its place; it goes whatever the end.
-    BeginStep(2);
+    beginStep(2);
     QTemporaryDir runFolder(folder + QStringLiteral("run-XXXXXX"));
     const QString feedPath = runFolder.filePath(kFeedFileName);
     const ArchiveExtraction extraction = runFolder.isValid()
-        ? ExtractFeedFile(folder + kDownloadFileName, feedPath)
+        ? extractFeedFile(folder + kDownloadFileName, feedPath)
         : ArchiveExtraction{false, QStringLiteral("Cannot create a work folder in ") + folder};
     if (!extraction.ok) {
-        LogError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
-        return FailRun(kArchiveError);
+        logError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
+        return failRun(kArchiveError);
     }
-    if (!EndStep(StepState::Done))
+    if (!endStep(StepState::Done))
         return;
 
-    BeginStep(3);
-    const FeedLoad load = LoadCategoryFeedFile(feedPath, [this](qint64 position, qint64 total) {
+    beginStep(3);
+    const FeedLoad load = loadCategoryFeedFile(feedPath, [this](qint64 position, qint64 total) {
         m_position = qint32(qMin<qint64>(position, INT32_MAX));
         m_maximum = qint32(qMin<qint64>(total, INT32_MAX));
     });
     if (!load.ok) {
-        LogError(lcCategories, QStringLiteral("Feed refused: ") + load.error);
-        return FailRun(kFeedError);
+        logError(lcCategories, QStringLiteral("Feed refused: ") + load.error);
+        return failRun(kFeedError);
     }
-    if (!EndStep(StepState::Done))
+    if (!endStep(StepState::Done))
         return;
 
-    BeginStep(4);
-    switch (StoreFeed(load.feed)) {
+    beginStep(4);
+    switch (storeFeed(load.feed)) {
     case StoreEnd::Committed:
         break;
     case StoreEnd::Stopped:
         return;
     case StoreEnd::NothingStorable:
-        return FailRun(kNothingStorableError);
+        return failRun(kNothingStorableError);
     case StoreEnd::Failed:
-        return FailRun(kStoreError);
+        return failRun(kStoreError);
     }
     // The old categories are gone: from here on the run no longer looks at
     // the stop request, so the picker always shows the new ones.
-    ReportStep(StepState::Done);
+    reportStep(StepState::Done);
 
-    BeginStep(6);
+    beginStep(6);
     bool removed = runFolder.remove();
     // Names that earlier versions left in the work folder itself.
     for (const QString& name : {kFeedFileName, kStaleFileName}) {
@@ -139,71 +139,71 @@ void CategoryImportWorker::importCategories()
         if (QFileInfo(path).isFile() && !QFile::remove(path))
             removed = false;
     }
-    ReportStep(removed ? StepState::Done : StepState::Failed);
+    reportStep(removed ? StepState::Done : StepState::Failed);
 
-    BeginStep(7);
-    marshal([this] { m_reporter.RefreshCategories(); });
-    ReportStep(StepState::Done);
-    ReportStep(StepState::Completed);
-    marshal([this] { m_reporter.FinishRun(); });
+    beginStep(7);
+    marshal([this] { m_reporter.refreshCategories(); });
+    reportStep(StepState::Done);
+    reportStep(StepState::Completed);
+    marshal([this] { m_reporter.finishRun(); });
 }
 
-CategoryImportWorker::StoreEnd CategoryImportWorker::StoreFeed(const CategoryFeed& feed)
+CategoryImportWorker::StoreEnd CategoryImportWorker::storeFeed(const CategoryFeed& feed)
 {
     m_progressVisible = true;
-    ReportProgress();
+    reportProgress();
     // Dropped unless it replaces the live table.
-    CategoryGeneration generation(GenerationToken());
+    CategoryGeneration generation(generationToken());
     if (!generation.ready())
         return StoreEnd::Failed;
     InsertHooks hooks;
     hooks.progress = [this](int position, int maximum) {
         m_position = position;
         m_maximum = maximum;
-        ReportProgress();
+        reportProgress();
     };
     hooks.stopRequested = [this] { return stopRequested(); };
-    const InsertResult inserted = generation.Insert(feed, hooks);
+    const InsertResult inserted = generation.insert(feed, hooks);
     if (inserted.outcome == InsertOutcome::Stopped || stopRequested())
         return StoreEnd::Stopped;
     if (inserted.outcome == InsertOutcome::Failed)
         return StoreEnd::Failed;
     if (inserted.topLevel == 0)
         return StoreEnd::NothingStorable;
-    if (!EndStep(StepState::Done, true))
+    if (!endStep(StepState::Done, true))
         return StoreEnd::Stopped;
 
-    BeginStep(5);
-    return generation.ReplaceLive() ? StoreEnd::Committed : StoreEnd::Failed;
+    beginStep(5);
+    return generation.replaceLive() ? StoreEnd::Committed : StoreEnd::Failed;
 }
 
-void CategoryImportWorker::BeginStep(int step)
+void CategoryImportWorker::beginStep(int step)
 {
     m_step = step;
-    ReportStep(StepState::Working);
+    reportStep(StepState::Working);
 }
 
-bool CategoryImportWorker::EndStep(StepState state, bool hideProgress)
+bool CategoryImportWorker::endStep(StepState state, bool hideProgress)
 {
-    ReportStep(state);
+    reportStep(state);
     if (hideProgress) {
         m_progressVisible = false;
-        ReportProgress();
+        reportProgress();
     }
     return !stopRequested();
 }
 
-void CategoryImportWorker::FailRun(const QString& message)
+void CategoryImportWorker::failRun(const QString& message)
 {
-    ReportStep(StepState::Failed);
-    marshal([this, message] { m_reporter.ShowImportError(message); });
+    reportStep(StepState::Failed);
+    marshal([this, message] { m_reporter.showImportError(message); });
 }
 
-bool CategoryImportWorker::DownloadFeed()
+bool CategoryImportWorker::downloadFeed()
 {
     QFile file(m_settings.workFolder + kDownloadFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        LogError(lcCategories, QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
+        logError(lcCategories, QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
         return false;
     }
     QNetworkAccessManager client;
@@ -216,23 +216,23 @@ bool CategoryImportWorker::DownloadFeed()
         const qint64 step = qMax<qint64>(1, total / kDownloadReports);
         if (reported < 0 || received - reported >= step || received == total) {
             reported = received;
-            ReportProgress();
+            reportProgress();
         }
     };
-    const bool ok = FetchToFile(m_settings.feedAddress, client, file, options);
+    const bool ok = fetchToFile(m_settings.feedAddress, client, file, options);
     file.close();
     return ok;
 }
 
-void CategoryImportWorker::ReportStep(StepState state)
+void CategoryImportWorker::reportStep(StepState state)
 {
-    post([&reporter = m_reporter, step = m_step, state] { reporter.ReportStep(step, state); });
+    post([&reporter = m_reporter, step = m_step, state] { reporter.reportStep(step, state); });
 }
 
-void CategoryImportWorker::ReportProgress()
+void CategoryImportWorker::reportProgress()
 {
     post([&reporter = m_reporter, visible = m_progressVisible, position = m_position, maximum = m_maximum] {
-        reporter.ReportProgress(visible, position, maximum);
+        reporter.reportProgress(visible, position, maximum);
     });
 }
 

@@ -35,7 +35,7 @@ struct ImportSettings
 //
 // The new categories replace the old ones only when they hold a top-level
 // category and no stop was asked for before step 5 began; any other end of
-// steps 4 and 5 drops them and leaves the table as it was. RequestStop (the
+// steps 4 and 5 drops them and leaves the table as it was. requestStop (the
 // dialog's "Abort") ends a download under way at once; after it, the stop
 // is looked at between steps and between the elements of the insert loop.
 // Detach (program end) does the same and also drops every report not yet
@@ -50,12 +50,12 @@ public:
                 QObject* parent = nullptr);
     ~CategoryImportWorker() override;
 
-    void RequestStop()
+    void requestStop()
     {
         m_stopDownload = true;
         requestInterruption();
     }
-    void Detach();
+    void detach();
 
 protected:
     void run() override;
@@ -64,17 +64,17 @@ private:
     enum class StoreEnd { Committed, Stopped, NothingStorable, Failed };
 
     void importCategories();
-    bool DownloadFeed();
-    StoreEnd StoreFeed(const CategoryFeed& feed);
+    bool downloadFeed();
+    StoreEnd storeFeed(const CategoryFeed& feed);
     bool stopRequested() const { return isInterruptionRequested(); }
-    void BeginStep(int step);
+    void beginStep(int step);
     // Reports the step's end, hiding the bar when it was shown for the step;
     // false when a stop has been requested.
-    bool EndStep(StepState state, bool hideProgress = false);
+    bool endStep(StepState state, bool hideProgress = false);
     // The run ends as failed: the current step's failed mark and an error box.
-    void FailRun(const QString& message);
-    void ReportStep(StepState state);
-    void ReportProgress();
+    void failRun(const QString& message);
+    void reportStep(StepState state);
+    void reportProgress();
     // Queued onto the window's thread; the worker goes on at once.
     void post(std::function<void()> call);
     // Run on the window's thread while the worker waits.

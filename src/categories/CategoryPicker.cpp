@@ -33,7 +33,7 @@ const QString kParentSql = QStringLiteral("SELECT cParentID,cEBID FROM categorie
 const QString kUseCategorySql = QStringLiteral("UPDATE alerts SET category=:S0 WHERE id=:S1");
 
 // The node's text behind those of its ancestors: "A > B > C".
-QString NodePath(const QTreeWidgetItem* node)
+QString nodePath(const QTreeWidgetItem* node)
 {
     QString path = node->text(0);
     for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent())
@@ -49,13 +49,13 @@ CategoryPicker::CategoryPicker(AlertsPane* editor, QWidget* parent)
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Select category"));
     setModal(false);
-    BuildControls();
+    buildControls();
     setFixedSize(kWidth, kHeight);
-    ApplyBaseLook(this);
-    FillTopLevel();
+    applyBaseLook(this);
+    fillTopLevel();
 }
 
-void CategoryPicker::BuildControls()
+void CategoryPicker::buildControls()
 {
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("tvCats"));
@@ -94,55 +94,55 @@ void CategoryPicker::BuildControls()
     layout->addWidget(box);
     layout->addLayout(buttons);
 
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { LoadChildNodes(node, true); });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { loadChildNodes(node, true); });
     connect(m_tree, &QTreeWidget::itemClicked, this, &CategoryPicker::showHighlightedPath);
     // Moving through the tree by keyboard selects as a click does.
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CategoryPicker::showHighlightedPath);
     connect(m_useSelected, &QPushButton::clicked, this, &CategoryPicker::useSelectedCategory);
 }
 
-int CategoryPicker::NodeId(const QTreeWidgetItem* node)
+int CategoryPicker::nodeId(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, kIdRole).toInt() : 0;
 }
 
-void CategoryPicker::AppendNodes(QTreeWidgetItem* parent, const QString& statement, const QString& parentId, bool deep)
+void CategoryPicker::appendNodes(QTreeWidgetItem* parent, const QString& statement, const QString& parentId, bool deep)
 {
     SqlQuery query;
-    SqlSelect(query, statement, parentId.isNull() ? SqlValues{} : SqlValues{parentId});
+    sqlSelect(query, statement, parentId.isNull() ? SqlValues{} : SqlValues{parentId});
     for (; !query.eof(); query.next()) {
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
         node->setText(0, query.text(QStringLiteral("cName")));
         node->setData(0, kIdRole, query.integer(QStringLiteral("cEBID")));
         if (deep)
-            LoadChildNodes(node, false);
+            loadChildNodes(node, false);
     }
 }
 
-void CategoryPicker::FillTopLevel()
+void CategoryPicker::fillTopLevel()
 {
-    AppendNodes(nullptr, kTopLevelSql, QString(), true);
+    appendNodes(nullptr, kTopLevelSql, QString(), true);
     if (QTreeWidgetItem* first = m_tree->topLevelItem(0)) {
         m_tree->setCurrentItem(first);
         showHighlightedPath();
     }
 }
 
-void CategoryPicker::LoadChildNodes(QTreeWidgetItem* node, bool deep)
+void CategoryPicker::loadChildNodes(QTreeWidgetItem* node, bool deep)
 {
     if (!node)
         return;
     if (node->childCount() == 0) {
-        AppendNodes(node, kChildrenSql, QString::number(NodeId(node)), deep);
+        appendNodes(node, kChildrenSql, QString::number(nodeId(node)), deep);
         return;
     }
     if (!deep)
         return;
     for (int i = 0; i < node->childCount(); ++i)
-        LoadChildNodes(node->child(i), false);
+        loadChildNodes(node->child(i), false);
 }
 
-QTreeWidgetItem* CategoryPicker::SelectedNode() const
+QTreeWidgetItem* CategoryPicker::selectedNode() const
 {
     // Not currentItem(): a Ctrl+click takes the selection away and leaves
     // the current item where it was.
@@ -152,24 +152,24 @@ QTreeWidgetItem* CategoryPicker::SelectedNode() const
 
 void CategoryPicker::showHighlightedPath()
 {
-    if (const QTreeWidgetItem* node = SelectedNode())
-        m_path->setText(NodePath(node));
+    if (const QTreeWidgetItem* node = selectedNode())
+        m_path->setText(nodePath(node));
 }
 
-QTreeWidgetItem* CategoryPicker::ChildWithId(QTreeWidgetItem* node, int id) const
+QTreeWidgetItem* CategoryPicker::childWithId(QTreeWidgetItem* node, int id) const
 {
     for (int i = 0; node && i < node->childCount(); ++i) {
-        if (NodeId(node->child(i)) == id)
+        if (nodeId(node->child(i)) == id)
             return node->child(i);
     }
     return nullptr;
 }
 
-void CategoryPicker::RevealCategory(const QString& categoryId)
+void CategoryPicker::revealCategory(const QString& categoryId)
 {
     QUORVEL_LOG_SCOPE(lcCategories);
     SqlQuery query;
-    SqlSelect(query, kParentSql, {categoryId});
+    sqlSelect(query, kParentSql, {categoryId});
     if (query.eof() || query.text(QStringLiteral("cParentID")) == categoryId)
         return;
 
@@ -180,12 +180,12 @@ void CategoryPicker::RevealCategory(const QString& categoryId)
     while (!query.eof() && query.text(QStringLiteral("cParentID")) != query.text(QStringLiteral("cEBID"))) {
         const QString parentId = query.text(QStringLiteral("cParentID"));
         if (seen.contains(parentId)) {
-            LogError(lcCategories, QStringLiteral("Category parents form a loop at ") + parentId);
+            logError(lcCategories, QStringLiteral("Category parents form a loop at ") + parentId);
             return;
         }
         seen.insert(parentId);
         ancestors.prepend(parentId);
-        SqlSelect(query, kParentSql, {parentId});
+        sqlSelect(query, kParentSql, {parentId});
     }
     if (query.eof() || ancestors.isEmpty())
         return;
@@ -193,7 +193,7 @@ void CategoryPicker::RevealCategory(const QString& categoryId)
     QTreeWidgetItem* current = nullptr;
     const int topId = ancestors.takeFirst().toInt();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if (NodeId(*it) == topId) {
+        if (nodeId(*it) == topId) {
             current = *it;
             break;
         }
@@ -201,12 +201,12 @@ void CategoryPicker::RevealCategory(const QString& categoryId)
     for (;;) {
         if (!current)
             return;
-        LoadChildNodes(current, false);
+        loadChildNodes(current, false);
         if (ancestors.isEmpty())
             break;
-        current = ChildWithId(current, ancestors.takeFirst().toInt());
+        current = childWithId(current, ancestors.takeFirst().toInt());
     }
-    if (QTreeWidgetItem* target = ChildWithId(current, categoryId.toInt())) {
+    if (QTreeWidgetItem* target = childWithId(current, categoryId.toInt())) {
         for (QTreeWidgetItem* up = target->parent(); up; up = up->parent())
             up->setExpanded(true);
         m_tree->setCurrentItem(target);
@@ -215,25 +215,25 @@ void CategoryPicker::RevealCategory(const QString& categoryId)
     }
 }
 
-void CategoryPicker::RefreshTree()
+void CategoryPicker::refreshTree()
 {
     QUORVEL_LOG_SCOPE(lcCategories);
     if (isVisible())
         close();
     m_tree->clear();
     m_path->setText(kNoPath);
-    FillTopLevel();
+    fillTopLevel();
 }
 
 void CategoryPicker::pickForOpenAlert()
 {
-    if (m_editor->OpenAlertId().isEmpty()) {
-        ShowAlertMessage(m_editor, QMessageBox::Critical, QStringLiteral("Alert must be saved first"));
+    if (m_editor->openAlertId().isEmpty()) {
+        showAlertMessage(m_editor, QMessageBox::Critical, QStringLiteral("Alert must be saved first"));
         return;
     }
-    m_alertId->setText(m_editor->OpenAlertId());
-    if (!m_editor->CategoryId().isEmpty())
-        RevealCategory(m_editor->CategoryId());
+    m_alertId->setText(m_editor->openAlertId());
+    if (!m_editor->categoryId().isEmpty())
+        revealCategory(m_editor->categoryId());
     show();
     raise();
     activateWindow();
@@ -242,16 +242,16 @@ void CategoryPicker::pickForOpenAlert()
 void CategoryPicker::useSelectedCategory()
 {
     QUORVEL_LOG_SCOPE(lcCategories);
-    const QTreeWidgetItem* node = SelectedNode();
+    const QTreeWidgetItem* node = selectedNode();
     if (!node) {
-        ShowAlertMessage(this, QMessageBox::Critical, QStringLiteral("You must first select a category to use"));
+        showAlertMessage(this, QMessageBox::Critical, QStringLiteral("You must first select a category to use"));
         return;
     }
-    const QString categoryId = QString::number(NodeId(node));
+    const QString categoryId = QString::number(nodeId(node));
     SqlQuery query;
-    SqlExec(query, kUseCategorySql, {categoryId, m_alertId->text().toInt()});
-    if (m_editor->OpenAlertId() == m_alertId->text())
-        m_editor->SetCategory(categoryId, node->text(0));
+    sqlExec(query, kUseCategorySql, {categoryId, m_alertId->text().toInt()});
+    if (m_editor->openAlertId() == m_alertId->text())
+        m_editor->setCategory(categoryId, node->text(0));
     close();
 }
 

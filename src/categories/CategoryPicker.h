@@ -30,14 +30,14 @@ public:
 
     // Loads the children of the node once; deep: also the children of each
     // child (the level that opening the node brings into view).
-    void LoadChildNodes(QTreeWidgetItem* node, bool deep);
+    void loadChildNodes(QTreeWidgetItem* node, bool deep);
     // Opens the tree down to the stored category and selects it; a top-level
     // category, an unknown id or a broken chain of parents selects nothing.
-    void RevealCategory(const QString& categoryId);
+    void revealCategory(const QString& categoryId);
     // After an import: closed if showing, the tree rebuilt from the table.
-    void RefreshTree();
+    void refreshTree();
 
-    static int NodeId(const QTreeWidgetItem* node);
+    static int nodeId(const QTreeWidgetItem* node);
 
 public slots:
     // "[ Select ]" on the editor's Categories tab.
@@ -46,11 +46,11 @@ public slots:
     void showHighlightedPath();
 
 private:
-    void BuildControls();
-    void FillTopLevel();
-    void AppendNodes(QTreeWidgetItem* parent, const QString& statement, const QString& parentId, bool deep);
-    QTreeWidgetItem* ChildWithId(QTreeWidgetItem* node, int id) const;
-    QTreeWidgetItem* SelectedNode() const;
+    void buildControls();
+    void fillTopLevel();
+    void appendNodes(QTreeWidgetItem* parent, const QString& statement, const QString& parentId, bool deep);
+    QTreeWidgetItem* childWithId(QTreeWidgetItem* node, int id) const;
+    QTreeWidgetItem* selectedNode() const;
 
     AlertsPane* const m_editor;
     QTreeWidget* m_tree = nullptr;

@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-int CategoryFieldSlot(std::string_view elementName)
+int categoryFieldSlot(std::string_view elementName)
 {
     for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
         if (kCategoryFieldNames[size_t(slot)] == elementName)

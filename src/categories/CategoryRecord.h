@@ -20,7 +20,7 @@ inline constexpr int kCategoryIdSlot = 2;
 inline constexpr int kParentIdSlot = 5;
 
 // The slot of a child element name (letter case counts), or -1.
-int CategoryFieldSlot(std::string_view elementName);
+int categoryFieldSlot(std::string_view elementName);
 
 // One category element as read from the feed. A slot whose child element was
 // missing holds an empty (not null) text, so the row stores empty text.

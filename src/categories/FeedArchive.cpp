@@ -59,7 +59,7 @@ QString findFeed(QuaZip& zip, const ArchiveLimits& limits, QuaZipFileInfo64& fee
         if (!zip.getCurrentFileInfo(&info))
             return QStringLiteral("Unreadable entry header");
         const QString& name = info.name;
-        if (!IsSafeEntryName(name))
+        if (!isSafeEntryName(name))
             return QStringLiteral("Entry name leaves the folder: ") + name;
         if (info.isSymbolicLink())
             return QStringLiteral("Entry is a link: ") + name;
@@ -116,7 +116,7 @@ QString copyFeed(QuaZip& zip, const QuaZipFileInfo64& feed, QFile& out, const Ar
 
 } // namespace
 
-bool IsSafeEntryName(const QString& name)
+bool isSafeEntryName(const QString& name)
 {
     if (name.isEmpty() || name.contains(QChar(0)))
         return false;
@@ -133,7 +133,7 @@ bool IsSafeEntryName(const QString& name)
     return true;
 }
 
-ArchiveExtraction ExtractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits)
+ArchiveExtraction extractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits)
 {
     ArchiveExtraction result;
     QuaZip zip(&archive);
@@ -163,7 +163,7 @@ ArchiveExtraction ExtractFeedFile(QIODevice& archive, const QString& target, con
     return result;
 }
 
-ArchiveExtraction ExtractFeedFile(const QString& archivePath, const QString& target, const ArchiveLimits& limits)
+ArchiveExtraction extractFeedFile(const QString& archivePath, const QString& target, const ArchiveLimits& limits)
 {
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly)) {
@@ -171,7 +171,7 @@ ArchiveExtraction ExtractFeedFile(const QString& archivePath, const QString& tar
         result.error = QStringLiteral("Cannot read %1: %2").arg(archivePath, archive.errorString());
         return result;
     }
-    return ExtractFeedFile(archive, target, limits);
+    return extractFeedFile(archive, target, limits);
 }
 
 } // namespace quorvel

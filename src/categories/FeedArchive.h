@@ -27,11 +27,11 @@ struct ArchiveExtraction
 // second entry named "cats.xml", a broken entry, or a feed that expands past
 // the limits (counted by the bytes actually read, not the sizes the archive
 // claims) refuse it whole, and a refused archive leaves no `target` behind.
-ArchiveExtraction ExtractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits = {});
-ArchiveExtraction ExtractFeedFile(const QString& archivePath, const QString& target,
+ArchiveExtraction extractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits = {});
+ArchiveExtraction extractFeedFile(const QString& archivePath, const QString& target,
                                   const ArchiveLimits& limits = {});
 
 // Whether a ZIP entry name stays inside the folder it is extracted to.
-bool IsSafeEntryName(const QString& name);
+bool isSafeEntryName(const QString& name);
 
 } // namespace quorvel

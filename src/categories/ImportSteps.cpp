@@ -26,7 +26,7 @@ bool writable(const QString& folder)
 }
 } // namespace
 
-QString ImportStepTitle(int step)
+QString importStepTitle(int step)
 {
     static const QStringList titles = {
         QStringLiteral("Download the latest category feed"), QStringLiteral("Unzip feed file to temp location"),
@@ -36,28 +36,28 @@ QString ImportStepTitle(int step)
     return step >= 1 && step <= titles.size() ? titles.at(step - 1) : QString();
 }
 
-QString ElapsedClockText(qint64 elapsedMs)
+QString elapsedClockText(qint64 elapsedMs)
 {
     const qint64 minutes = (elapsedMs / 59940) % 60;
     const qint64 seconds = (elapsedMs / 999) % 60;
     return QStringLiteral("Time taken - %1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-QString ImportWorkFolder(const QString& programFolder, const QString& dataFolder)
+QString importWorkFolder(const QString& programFolder, const QString& dataFolder)
 {
     const QString inProgram = programFolder + kWorkFolderName;
     const QString base = writable(inProgram) ? programFolder : dataFolder;
     return base + kWorkFolderName + QLatin1Char('/');
 }
 
-void RecordCategoryDownload(const QDate& date)
+void recordCategoryDownload(const QDate& date)
 {
     SettingsStore store;
     store.createKey(keys::kTallyhawk);
     store.writeString(keys::kTallyhawk, kDownloadDateValue, date.toString(kDownloadDateFormat));
 }
 
-QString LastCategoryDownload()
+QString lastCategoryDownload()
 {
     return SettingsStore().readString(keys::kTallyhawk, kDownloadDateValue).value_or(QString());
 }

@@ -7,19 +7,19 @@
 namespace quorvel {
 
 // The seven steps of a category import, by number (1 to 7).
-QString ImportStepTitle(int step);
+QString importStepTitle(int step);
 inline constexpr int kImportStepCount = 7;
 
 enum class StepState { Working, Done, Failed, Completed };
 
 // The elapsed clock: "Time taken - m:ss". Its second is 999 ms and its
 // minute 59940 ms, and the minutes wrap after 59.
-QString ElapsedClockText(qint64 elapsedMs);
+QString elapsedClockText(qint64 elapsedMs);
 
 // The import's work folder "_tmp": in the program folder when the program
 // may write there, else in the data folder (an installed program's folder is
 // read-only). Both folders end in a separator; so does the result.
-QString ImportWorkFolder(const QString& programFolder, const QString& dataFolder);
+QString importWorkFolder(const QString& programFolder, const QString& dataFolder);
 
 // Files of the work folder.
 inline const QString kDownloadFileName = QStringLiteral("tmp.zip");
@@ -28,7 +28,7 @@ inline const QString kStaleFileName = QStringLiteral("temp.zip");
 
 // The date of the last finished run, "dd/MM/yyyy", as "dlcats" in the
 // settings store.
-void RecordCategoryDownload(const QDate& date);
-QString LastCategoryDownload();
+void recordCategoryDownload(const QDate& date);
+QString lastCategoryDownload();
 
 } // namespace quorvel

@@ -53,7 +53,7 @@ QPixmap arrows()
 }
 } // namespace
 
-QPixmap StepMark(StepState state)
+QPixmap stepMark(StepState state)
 {
     switch (state) {
     case StepState::Working:
@@ -67,7 +67,7 @@ QPixmap StepMark(StepState state)
     return tick();
 }
 
-QColor SegmentColour(int position, int maximum)
+QColor segmentColour(int position, int maximum)
 {
     if (maximum > 0 && qint64(position) * 10 >= qint64(maximum) * 9)
         return QColor(0xD8, 0x2C, 0x20);

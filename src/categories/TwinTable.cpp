@@ -20,12 +20,12 @@ QString unquoted(const QString& name)
 
 } // namespace
 
-QString AlternateIndexName(const QString& name)
+QString alternateIndexName(const QString& name)
 {
     return name.endsWith(kSuffix) ? name.chopped(kSuffix.size()) : name + kSuffix;
 }
 
-QStringList TwinTableStatements(const QString& tableSql, const QStringList& indexSqls, const QString& twinName)
+QStringList twinTableStatements(const QString& tableSql, const QStringList& indexSqls, const QString& twinName)
 {
     static const QRegularExpression table(QStringLiteral(R"(^CREATE\s+TABLE\s+%1(?=\s|\())").arg(kName),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -43,7 +43,7 @@ QStringList TwinTableStatements(const QString& tableSql, const QStringList& inde
             return {};
         statements << QStringLiteral("CREATE %1INDEX \"%2\" ON %3 ")
                           .arg(match.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE "),
-                               AlternateIndexName(unquoted(match.captured(2))), twinName)
+                               alternateIndexName(unquoted(match.captured(2))), twinName)
                           + sql.mid(match.capturedEnd());
     }
     return statements;

@@ -10,19 +10,19 @@ QString timeProblem(const QString& time, const QString& missing, const QString& 
 {
     if (time.isEmpty())
         return missing;
-    if (!ParseServiceTime(time))
+    if (!parseServiceTime(time))
         return unreadable;
     return {};
 }
 
 } // namespace
 
-QString NotXmlProblem(const QString& readerError)
+QString notXmlProblem(const QString& readerError)
 {
     return QStringLiteral("it is not XML that can be read (") + readerError + QLatin1Char(')');
 }
 
-QString ItemTimeProblem(const QString& startedTime, const QString& endTime, const QString& timestamp)
+QString itemTimeProblem(const QString& startedTime, const QString& endTime, const QString& timestamp)
 {
     for (const QString& problem :
          {timeProblem(timestamp, QStringLiteral("it has no Timestamp"), QStringLiteral("its Timestamp is malformed")),

@@ -8,11 +8,11 @@ namespace quorvel {
 // text completes "The answer could not be read: ".
 
 // The reader refused the text; readerError says why.
-QString NotXmlProblem(const QString& readerError);
+QString notXmlProblem(const QString& readerError);
 inline const QString kEmptyAnswerProblem = QStringLiteral("it holds nothing");
 inline const QString kTooFewPartsProblem = QStringLiteral("it has fewer than five parts");
 
 // Which of an item's times, or the answer's Timestamp, cannot be read.
-QString ItemTimeProblem(const QString& startedTime, const QString& endTime, const QString& timestamp);
+QString itemTimeProblem(const QString& startedTime, const QString& endTime, const QString& timestamp);
 
 } // namespace quorvel

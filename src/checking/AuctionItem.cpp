@@ -5,14 +5,14 @@
 
 namespace quorvel {
 
-void ClearItem(AuctionItem& item)
+void clearItem(AuctionItem& item)
 {
     for (QString* field : {&item.pic, &item.ebayid, &item.startedTime, &item.endTime, &item.auctiontitle,
                            &item.itemurl, &item.price, &item.buynow, &item.bidcount})
         field->clear();
 }
 
-void SetItemField(AuctionItem& item, const QString& elementName, const QString& text)
+void setItemField(AuctionItem& item, const QString& elementName, const QString& text)
 {
     if (elementName == QLatin1String("GalleryURL")) {
         item.pic = QString(text).remove(QStringLiteral("http://"), Qt::CaseInsensitive);

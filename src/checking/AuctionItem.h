@@ -26,10 +26,10 @@ struct AuctionItem
 };
 
 // Empties the fields an item fills; leaves localST, localET, sCurren, token.
-void ClearItem(AuctionItem& item);
+void clearItem(AuctionItem& item);
 
 // Stores the text of an item's child element into its field; elements of
 // other names are ignored. "GalleryURL" loses every "http://", in any case.
-void SetItemField(AuctionItem& item, const QString& elementName, const QString& text);
+void setItemField(AuctionItem& item, const QString& elementName, const QString& text);
 
 } // namespace quorvel

@@ -6,7 +6,7 @@ namespace quorvel {
 
 // The text without the blanks and control characters (codes up to 32) at
 // its start and end.
-inline QString TrimmedBlanks(const QString& text)
+inline QString trimmedBlanks(const QString& text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();

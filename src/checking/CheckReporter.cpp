@@ -4,14 +4,14 @@
 
 namespace quorvel {
 
-void CheckReporter::ShowNewItems(const NewItems& found)
+void CheckReporter::showNewItems(const NewItems& found)
 {
-    ShowNotice(NewItemsNotice(found.alertName, found.alertId, found.count));
+    showNotice(newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
-void CheckReporter::ShowPriceDrop(const PriceDrop& drop)
+void CheckReporter::showPriceDrop(const PriceDrop& drop)
 {
-    ShowNotice(PriceDropNotice(drop));
+    showNotice(priceDropNotice(drop));
 }
 
 } // namespace quorvel

@@ -31,7 +31,7 @@ CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString
 {
     Q_ASSERT(uiContext);
     m_item.parent = alertId;
-    m_item.token = GenerationToken();
+    m_item.token = generationToken();
 }
 
 CheckWorker::~CheckWorker() = default;
@@ -41,7 +41,7 @@ void CheckWorker::setTiming(const CheckTiming& timing)
     m_timing = timing;
 }
 
-void CheckWorker::RequestStop()
+void CheckWorker::requestStop()
 {
     {
         std::lock_guard lock(m_gate);
@@ -59,7 +59,7 @@ int CheckWorker::callsInFlight() const
 void CheckWorker::run()
 {
     // A pass starts many checks at once; the window must still answer.
-    LowerCurrentThreadPriority();
+    lowerCurrentThreadPriority();
     runCheck();
 }
 
@@ -72,40 +72,40 @@ void CheckWorker::runCheck()
         try {
             check();
         } catch (const std::exception& e) {
-            LogError(lcChecking, QStringLiteral("Check of \"%1\" failed: %2").arg(m_alertName, QString::fromLocal8Bit(e.what())));
+            logError(lcChecking, QStringLiteral("Check of \"%1\" failed: %2").arg(m_alertName, QString::fromLocal8Bit(e.what())));
         }
         m_client = nullptr;
     }
-    FinishCheck();
+    finishCheck();
 }
 
 void CheckWorker::check()
 {
-    ShowStatus(kStatusLoading);
-    CheckRequest request = BuildSearchRequest(m_alertId, m_keywords);
-    request.priceDrops = PriceDropsOn(m_alertId);
+    showStatus(kStatusLoading);
+    CheckRequest request = buildSearchRequest(m_alertId, m_keywords);
+    request.priceDrops = priceDropsOn(m_alertId);
     if (request.refused) {
-        ShowNotice(RefusalNotice(m_alertName));
+        showNotice(refusalNotice(m_alertName));
         return;
     }
-    ShowStatus(kStatusFetching);
-    QString response = FetchText(request.url);
-    if (response == kFetchError && !StopRequested()) {
-        ShowStatus(kStatusWaiting);
+    showStatus(kStatusFetching);
+    QString response = fetchText(request.url);
+    if (response == kFetchError && !stopRequested()) {
+        showStatus(kStatusWaiting);
         waitBeforeRetry();
-        response = FetchText(request.url);
+        response = fetchText(request.url);
     }
-    if (StopRequested())
+    if (stopRequested())
         return;
     if (response == kFetchError) {
         // Ending as a plain "Idle" would pass for a check that found nothing.
-        ShowNotice(NoAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), m_fetchFailure));
+        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), m_fetchFailure));
         return;
     }
-    const QString problem = ProcessResponse(response, m_alertName, request, m_item, *this);
+    const QString problem = processResponse(response, m_alertName, request, m_item, *this);
     // An answer that cannot be read must not pass for a check that found nothing.
     if (!problem.isEmpty())
-        ShowNotice(UnreadableAnswerNotice(m_alertName, m_alertId, problem));
+        showNotice(unreadableAnswerNotice(m_alertName, m_alertId, problem));
 }
 
 void CheckWorker::waitBeforeRetry()
@@ -126,7 +126,7 @@ bool CheckWorker::marshal(const std::function<void()>& call)
     const bool onUiThread = QThread::currentThread() == m_uiContext->thread();
     Q_ASSERT_X(!onUiThread, "CheckWorker", "reports are made from the worker thread only");
     if (onUiThread) {
-        LogError(lcChecking, QStringLiteral("Report made on the UI thread was dropped"));
+        logError(lcChecking, QStringLiteral("Report made on the UI thread was dropped"));
     } else {
         QMetaObject::invokeMethod(
             m_uiContext,
@@ -143,50 +143,50 @@ bool CheckWorker::marshal(const std::function<void()>& call)
     return !onUiThread;
 }
 
-void CheckWorker::ShowStatus(const QString& text)
+void CheckWorker::showStatus(const QString& text)
 {
-    marshal([&] { m_reporter.ShowStatus(m_alertName, m_alertId, text); });
+    marshal([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
 }
 
-void CheckWorker::ShowNotice(const QString& noticeText)
+void CheckWorker::showNotice(const QString& noticeText)
 {
-    marshal([&] { m_reporter.ShowNotice(noticeText); });
+    marshal([&] { m_reporter.showNotice(noticeText); });
 }
 
-void CheckWorker::PlayAlertSound()
+void CheckWorker::playAlertSound()
 {
-    marshal([&] { m_reporter.PlayAlertSound(); });
+    marshal([&] { m_reporter.playAlertSound(); });
 }
 
-void CheckWorker::ShowNewItems(const NewItems& found)
+void CheckWorker::showNewItems(const NewItems& found)
 {
-    marshal([&] { m_reporter.ShowNewItems(found); });
+    marshal([&] { m_reporter.showNewItems(found); });
 }
 
-void CheckWorker::ShowPriceDrop(const PriceDrop& drop)
+void CheckWorker::showPriceDrop(const PriceDrop& drop)
 {
-    marshal([&] { m_reporter.ShowPriceDrop(drop); });
+    marshal([&] { m_reporter.showPriceDrop(drop); });
 }
 
-void CheckWorker::FinishCheck()
+void CheckWorker::finishCheck()
 {
-    marshal([&] { m_reporter.FinishCheck(m_alertName, m_alertId); });
+    marshal([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
 }
 
-QString CheckWorker::FetchText(const QString& address)
+QString CheckWorker::fetchText(const QString& address)
 {
     Q_ASSERT(m_client);
     FetchOptions options = m_timing.fetch;
     options.cancel = &m_stop;
-    return quorvel::FetchText(address, *m_client, options, &m_fetchFailure);
+    return quorvel::fetchText(address, *m_client, options, &m_fetchFailure);
 }
 
-QDateTime CheckWorker::Now() const
+QDateTime CheckWorker::now() const
 {
     return QDateTime::currentDateTime();
 }
 
-bool CheckWorker::StopRequested() const
+bool CheckWorker::stopRequested() const
 {
     return m_stop.load();
 }

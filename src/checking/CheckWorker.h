@@ -26,12 +26,12 @@ struct CheckTiming
 
 // One check of one alert on a thread of its own: builds the request, fetches
 // (once more after a pause when the service cannot be reached), stores the
-// answer and reports to the main window. The reports (ShowStatus,
-// ShowNotice, PlayAlertSound, FinishCheck) run on the thread of `uiContext`
-// while the worker waits; FinishCheck is always the last.
+// answer and reports to the main window. The reports (showStatus,
+// showNotice, playAlertSound, finishCheck) run on the thread of `uiContext`
+// while the worker waits; finishCheck is always the last.
 //
 // Its HTTP client, database connection and XML reader are made inside the
-// thread. After RequestStop no further report reaches the window; a report
+// thread. After requestStop no further report reaches the window; a report
 // already waiting is delivered only if the UI thread runs it before seeing
 // the stop, and then does nothing.
 class CheckWorker : public QThread, private CheckSession
@@ -51,7 +51,7 @@ public:
 
     // Any thread. Aborts the running request, ends the pause, drops every
     // report not yet begun.
-    void RequestStop();
+    void requestStop();
     // Reports handed to the UI thread and not yet returned.
     int callsInFlight() const;
 
@@ -62,19 +62,19 @@ private:
     void runCheck();
     void check();
     void waitBeforeRetry();
-    void FinishCheck();
+    void finishCheck();
     // Runs `call` on the UI thread and waits for it; false when stopping.
     bool marshal(const std::function<void()>& call);
 
     // CheckSession
-    void ShowStatus(const QString& text) override;
-    void ShowNotice(const QString& noticeText) override;
-    void PlayAlertSound() override;
-    void ShowNewItems(const NewItems& found) override;
-    void ShowPriceDrop(const PriceDrop& drop) override;
-    QString FetchText(const QString& address) override;
-    QDateTime Now() const override;
-    bool StopRequested() const override;
+    void showStatus(const QString& text) override;
+    void showNotice(const QString& noticeText) override;
+    void playAlertSound() override;
+    void showNewItems(const NewItems& found) override;
+    void showPriceDrop(const PriceDrop& drop) override;
+    QString fetchText(const QString& address) override;
+    QDateTime now() const override;
+    bool stopRequested() const override;
 
     const qint32 m_alertId;
     const QString m_alertName;

@@ -24,10 +24,10 @@ CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent)
 
 CheckWorkers::~CheckWorkers()
 {
-    StopAll();
+    stopAll();
 }
 
-void CheckWorkers::Start(const QString& alertName, qint32 alertId, const QString& keywords)
+void CheckWorkers::start(const QString& alertName, qint32 alertId, const QString& keywords)
 {
     if (m_closing)
         return;
@@ -58,11 +58,11 @@ void CheckWorkers::deliverReports()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-bool CheckWorkers::StopAll(std::chrono::milliseconds bound)
+bool CheckWorkers::stopAll(std::chrono::milliseconds bound)
 {
     m_closing = true;
     for (CheckWorker* worker : m_workers)
-        worker->RequestStop();
+        worker->requestStop();
 
     const QDeadlineTimer deadline(bound);
     bool allEnded = false;
@@ -89,7 +89,7 @@ bool CheckWorkers::StopAll(std::chrono::milliseconds bound)
             forget(worker);
             continue;
         }
-        LogError(lcChecking, QStringLiteral("Check of \"%1\" did not end in time").arg(worker->alertName()));
+        logError(lcChecking, QStringLiteral("Check of \"%1\" did not end in time").arg(worker->alertName()));
         worker->setParent(nullptr);
         m_workers.erase(std::find(m_workers.begin(), m_workers.end(), worker));
     }

@@ -11,18 +11,18 @@ namespace quorvel {
 class CheckReporter;
 
 // Owns the running checks. The main window keeps one, on the UI thread, and
-// starts every check through it; at program end StopAll ends them without
+// starts every check through it; at program end stopAll ends them without
 // waiting on a worker that waits on the window.
 class CheckWorkers : public QObject
 {
     Q_OBJECT
 public:
     explicit CheckWorkers(CheckReporter& reporter, QObject* parent = nullptr);
-    ~CheckWorkers() override;  // StopAll with the default bound
+    ~CheckWorkers() override;  // stopAll with the default bound
 
     // Starts a check of the alert on a worker of its own; any number may run
-    // at once. Does nothing once StopAll has run.
-    void Start(const QString& alertName, qint32 alertId, const QString& keywords);
+    // at once. Does nothing once stopAll has run.
+    void start(const QString& alertName, qint32 alertId, const QString& keywords);
 
     int runningCount() const { return int(m_workers.size()); }
 
@@ -31,13 +31,13 @@ public:
     // they are blocked on so none can hold the wait. True when all ended. A
     // worker still running afterwards is let go: it makes no further report
     // and is never destroyed while it runs.
-    bool StopAll(std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
+    bool stopAll(std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
     // For the workers started afterwards (tests shorten the pause).
     void setTiming(const CheckTiming& timing) { m_timing = timing; }
 
 signals:
-    // A worker has ended (its FinishCheck has run or was dropped).
+    // A worker has ended (its finishCheck has run or was dropped).
     void checkEnded(qint32 alertId);
 
 private:

@@ -23,36 +23,36 @@ namespace quorvel {
 // Copies the proxy values of one snapshot into the client when the proxy is
 // on. A port that is no port number fails the request rather than letting it
 // go out without the proxy the user asked for.
-bool ApplyProxy(QNetworkAccessManager& client)
+bool applyProxy(QNetworkAccessManager& client)
 {
-    const ProxyValues proxy = CurrentProxy();
+    const ProxyValues proxy = currentProxy();
     if (!proxy.useProxy)
         return true;
     bool ok = false;
     const uint port = proxy.port.toUInt(&ok, 10);
     if (!ok || port == 0 || port > 65535) {
-        LogError(lcNet, QStringLiteral("Proxy port is not a port number: ") + proxy.port);
+        logError(lcNet, QStringLiteral("Proxy port is not a port number: ") + proxy.port);
         return false;
     }
     client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, quint16(port)));
     return true;
 }
 
-bool IsSuccessStatus(const QNetworkReply& reply)
+bool isSuccessStatus(const QNetworkReply& reply)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return status >= 200 && status < 300;
 }
 
-QNetworkRequest ProgramRequest(const QUrl& address, std::chrono::milliseconds silence)
+QNetworkRequest programRequest(const QUrl& address, std::chrono::milliseconds silence)
 {
     static const QByteArray userAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
     static const QByteArray accept = QByteArrayLiteral("text/html, */*");
-    constexpr int maxRedirects = 10;
+    constexpr int kMaxRedirects = 10;
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     request.setRawHeader(QByteArrayLiteral("Accept"), accept);
-    request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setTransferTimeout(int(silence.count()));
     return request;
 }
@@ -75,7 +75,7 @@ bool prepare(QNetworkAccessManager& client, const FetchOptions& options, QString
         *why = QStringLiteral("Request cancelled");
         return false;
     }
-    if (!ApplyProxy(client)) {
+    if (!applyProxy(client)) {
         *why = QStringLiteral("The proxy port is not a port number");
         return false;
     }
@@ -88,7 +88,7 @@ bool prepare(QNetworkAccessManager& client, const FetchOptions& options, QString
 QString failureOf(const QNetworkReply& reply)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !IsSuccessStatus(reply))
+    if (status.isValid() && !isSuccessStatus(reply))
         return QStringLiteral("HTTP %1 %2")
             .arg(status.toInt())
             .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
@@ -119,7 +119,7 @@ Deadline textDeadline(const FetchOptions& options)
 Deadline fileDeadline(const FetchOptions& options)
 {
     return {[options](std::chrono::milliseconds elapsed, qint64 received) {
-                return FileDeadlinePassed(elapsed, received, options);
+                return fileDeadlinePassed(elapsed, received, options);
             },
             pollFor(options.fileGrace)};
 }
@@ -130,7 +130,7 @@ Deadline fileDeadline(const FetchOptions& options)
 bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
                 qint64 cap, const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
 {
-    const std::unique_ptr<QNetworkReply> reply(client.get(ProgramRequest(QUrl(address), options.transferTimeout)));
+    const std::unique_ptr<QNetworkReply> reply(client.get(programRequest(QUrl(address), options.transferTimeout)));
     // A stop is also seen at every piece that arrives, not only at the poll:
     // a fast server gets no more than a piece past it.
     BoundedReply body(*reply, cap, [&](QByteArrayView piece) { return !cancelled(options) && sink(piece); });
@@ -138,7 +138,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     QEventLoop loop;
     if (options.progress) {
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64 total) {
-            if (!body.brokenOff() && IsSuccessStatus(*reply))
+            if (!body.brokenOff() && isSuccessStatus(*reply))
                 options.progress(body.bodyBytes(), total);
         });
     }
@@ -168,17 +168,17 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
 
     if (cancelled(options)) {
         *why = QStringLiteral("Request cancelled");
-        LogError(lcNet, *why + QStringLiteral(": ") + address);
+        logError(lcNet, *why + QStringLiteral(": ") + address);
         return false;
     }
     if (body.brokenOff()) {
         *why = body.failure();
-        LogError(lcNet, *why + QStringLiteral(": ") + address);
+        logError(lcNet, *why + QStringLiteral(": ") + address);
         return false;
     }
-    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
+    if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
         *why = failureOf(*reply);
-        LogError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
+        logError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
         return false;
     }
     return true;
@@ -186,7 +186,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
 
 } // namespace
 
-bool FileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options)
+bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options)
 {
     const qint64 beyondGrace = elapsed.count() - options.fileGrace.count();
     if (beyondGrace <= 0)
@@ -196,7 +196,7 @@ bool FileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, cons
     return received < std::numeric_limits<qint64>::max() / 1000 && beyondGrace > received * 1000 / rate;
 }
 
-QString NormaliseFetchedText(const QString& body)
+QString normaliseFetchedText(const QString& body)
 {
     QString text = body;
     const qsizetype nul = text.indexOf(QChar(0));
@@ -205,10 +205,10 @@ QString NormaliseFetchedText(const QString& body)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return TrimmedBlanks(text);
+    return trimmedBlanks(text);
 }
 
-QString FetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
+QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
                   QString* failure)
 {
     QString why;
@@ -227,7 +227,7 @@ QString FetchText(const QString& address, QNetworkAccessManager& client, const F
             return true;
         }, &why);
         if (ok) {
-            const QString text = NormaliseFetchedText(QString::fromUtf8(body));
+            const QString text = normaliseFetchedText(QString::fromUtf8(body));
             if (!text.isEmpty())
                 return text;
             why = QStringLiteral("Empty answer");
@@ -237,7 +237,7 @@ QString FetchText(const QString& address, QNetworkAccessManager& client, const F
     return failed();
 }
 
-bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
+bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
                  const FetchOptions& options)
 {
     QString why;

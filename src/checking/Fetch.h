@@ -46,34 +46,34 @@ inline const QString kFetchError = QStringLiteral("ERROR");
 // Returns the normalised body, or "ERROR" when both attempts failed or the
 // body normalises to nothing; then *failure, when given, says why the last
 // attempt failed ("Connection refused", "HTTP 503 Service Unavailable", ...).
-QString FetchText(const QString& address, QNetworkAccessManager& client,
+QString fetchText(const QString& address, QNetworkAccessManager& client,
                   const FetchOptions& options = {}, QString* failure = nullptr);
 
-// As FetchText, writing the body into the open file from its current
+// As fetchText, writing the body into the open file from its current
 // position. A second attempt starts again from that position, so a broken
 // first attempt never leaves its partial body in front of the full one.
 // True when an attempt succeeded and wrote at least one byte.
-bool FetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
+bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
                  const FetchOptions& options = {});
 
 // Puts the proxy of the current snapshot on the client when the proxy is on.
 // False, with nothing sent, when its port is no port number: a request never
 // goes out past the proxy the user asked for.
-bool ApplyProxy(QNetworkAccessManager& client);
+bool applyProxy(QNetworkAccessManager& client);
 
 // Whether the reply's HTTP status is a success (2xx).
-bool IsSuccessStatus(const QNetworkReply& reply);
+bool isSuccessStatus(const QNetworkReply& reply);
 
 // A GET as every request of the program goes out: its user agent and Accept
 // header, at most ten redirects, and broken off after `silence` without a byte.
-QNetworkRequest ProgramRequest(const QUrl& address, std::chrono::milliseconds silence);
+QNetworkRequest programRequest(const QUrl& address, std::chrono::milliseconds silence);
 
 // Whether a file download that has run `elapsed` and received `received`
 // bytes has outlived the time it may take under `options`.
-bool FileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options);
+bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options);
 
 // Lines joined with CR LF, cut at the first NUL, blanks and control
 // characters trimmed from both ends.
-QString NormaliseFetchedText(const QString& body);
+QString normaliseFetchedText(const QString& body);
 
 } // namespace quorvel

@@ -20,13 +20,13 @@ const QString kTell = QStringLiteral("UPDATE item_first_seen SET told=:S0 WHERE 
 
 } // namespace
 
-bool EnsureFirstSeenTable()
+bool ensureFirstSeenTable()
 {
     SqlQuery query;
-    return SqlExec(query, kCreate);
+    return sqlExec(query, kCreate);
 }
 
-std::optional<double> PriceValue(const QString& text)
+std::optional<double> priceValue(const QString& text)
 {
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
@@ -35,25 +35,25 @@ std::optional<double> PriceValue(const QString& text)
     return value;
 }
 
-std::optional<QString> NotePrice(const AuctionItem& item, const QDateTime& now)
+std::optional<QString> notePrice(const AuctionItem& item, const QDateTime& now)
 {
-    const QString counted = FoundItemOf(item).countedPrice();
+    const QString counted = foundItemOf(item).countedPrice();
     SqlQuery query;
-    SqlSelect(query, kFind, {item.parent, item.ebayid});
+    sqlSelect(query, kFind, {item.parent, item.ebayid});
     if (query.failed())
         return std::nullopt;
     if (query.eof()) {
-        SqlExec(query, kInsert,
+        sqlExec(query, kInsert,
                 {item.parent, item.ebayid, counted, item.sCurren, now.toString(Qt::ISODate)});
         return std::nullopt;
     }
     const QString told = query.text(QStringLiteral("told"));
     const QString lowest = told.isEmpty() ? query.text(QStringLiteral("price")) : told;
-    const auto before = PriceValue(lowest);
-    const auto current = PriceValue(counted);
+    const auto before = priceValue(lowest);
+    const auto current = priceValue(counted);
     if (!before || !current || *current >= *before)
         return std::nullopt;
-    SqlExec(query, kTell, {counted, item.parent, item.ebayid});
+    sqlExec(query, kTell, {counted, item.parent, item.ebayid});
     return lowest;
 }
 

@@ -18,16 +18,16 @@ namespace quorvel {
 
 // Creates the table when the database has none yet (an older database).
 // Runs on the calling thread's connection.
-bool EnsureFirstSeenTable();
+bool ensureFirstSeenTable();
 
 // The number in a stored price text ("12.50"); nothing for text that is none.
-std::optional<double> PriceValue(const QString& text);
+std::optional<double> priceValue(const QString& text);
 
 // Notes an item a check stores for an alert that wants price drops: the
 // first time, keeps its price and the time; later, when its counted price
 // lies below the lowest price known (the first, or the last drop told),
 // keeps the new one and returns the price it fell from. Each drop is told
 // once. Runs inside the check's transaction.
-std::optional<QString> NotePrice(const AuctionItem& item, const QDateTime& now);
+std::optional<QString> notePrice(const AuctionItem& item, const QDateTime& now);
 
 } // namespace quorvel

@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-FoundItem FoundItemOf(const AuctionItem& item)
+FoundItem foundItemOf(const AuctionItem& item)
 {
     return FoundItem{item.ebayid, item.auctiontitle, item.price,   item.buynow,
                      item.sCurren, item.localET,     item.itemurl, item.pic};

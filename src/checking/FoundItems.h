@@ -28,7 +28,7 @@ struct FoundItem
     QString pictureAddress() const { return pic.isEmpty() ? QString() : QStringLiteral("http://") + pic; }
 };
 
-FoundItem FoundItemOf(const AuctionItem& item);
+FoundItem foundItemOf(const AuctionItem& item);
 
 // The new items of one check.
 struct NewItems

@@ -19,7 +19,7 @@ QString encoded(const QString& value)
 }
 } // namespace
 
-QString InstallationId()
+QString installationId()
 {
     // Two checks failing at once must not make two identifiers.
     static QMutex mutex;
@@ -28,15 +28,15 @@ QString InstallationId()
     const auto kept = store.readString(keys::kTallyhawk, kInstallIdValue);
     if (kept && kept->size() == kTokenLength)
         return *kept;
-    const QString made = GenerationToken();
+    const QString made = generationToken();
     store.writeString(keys::kTallyhawk, kInstallIdValue, made);
     return made;
 }
 
-QString ErrorReportAddress(const QString& errorCode)
+QString errorReportAddress(const QString& errorCode)
 {
-    const QString identifier = QString::fromLatin1(InstallationId().toLatin1().toBase64());
-    return Endpoints::HttpAddress(Endpoints::ServiceHost(), Endpoints::kErrorReportPath + QStringLiteral("?t=")
+    const QString identifier = QString::fromLatin1(installationId().toLatin1().toBase64());
+    return endpoints::httpAddress(endpoints::serviceHost(), endpoints::kErrorReportPath + QStringLiteral("?t=")
                                                                 + encoded(identifier) + QStringLiteral("&c=")
                                                                 + encoded(errorCode));
 }

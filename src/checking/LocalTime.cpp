@@ -22,7 +22,7 @@ std::optional<int> digitsAt(const QString& text, qsizetype position, qsizetype c
 
 } // namespace
 
-QString FormatLocalTime(const QDateTime& local)
+QString formatLocalTime(const QDateTime& local)
 {
     // Written by hand: the format-string routines cost more than the rest of
     // an item's processing.
@@ -93,7 +93,7 @@ std::optional<QDateTime> parseOwnLocalTime(const QString& text)
 }
 
 // The date and time of day of a local time text, held without time-zone
-// rules (see WallClock).
+// rules (see wallClock).
 std::optional<QDateTime> parseWallClock(const QString& text)
 {
     if (auto own = parseOwnLocalTime(text))
@@ -103,7 +103,7 @@ std::optional<QDateTime> parseWallClock(const QString& text)
 
 } // namespace
 
-std::optional<QDateTime> ParseLocalTime(const QString& text)
+std::optional<QDateTime> parseLocalTime(const QString& text)
 {
     const auto fields = parseWallClock(text);
     if (!fields)
@@ -111,12 +111,12 @@ std::optional<QDateTime> ParseLocalTime(const QString& text)
     return QDateTime(fields->date(), fields->time());
 }
 
-QDateTime WallClock(const QDateTime& local)
+QDateTime wallClock(const QDateTime& local)
 {
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
-std::optional<qint64> WallClockDistance(const QString& text, const QDateTime& wallNow)
+std::optional<qint64> wallClockDistance(const QString& text, const QDateTime& wallNow)
 {
     const auto then = parseWallClock(text);
     if (!then)
@@ -124,7 +124,7 @@ std::optional<qint64> WallClockDistance(const QString& text, const QDateTime& wa
     return qAbs(then->msecsTo(wallNow)) / 1000;
 }
 
-std::optional<QDateTime> ParseServiceTime(const QString& text)
+std::optional<QDateTime> parseServiceTime(const QString& text)
 {
     if (text.size() < 22)
         return std::nullopt;
@@ -146,15 +146,15 @@ std::optional<QDateTime> ParseServiceTime(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-std::optional<QString> ToLocalTime(const QString& serviceTime, const QString& timestamp,
+std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp,
                                    TimeDirection direction, const QDateTime& now)
 {
-    const auto item = ParseServiceTime(serviceTime);
-    const auto stamp = ParseServiceTime(timestamp);
+    const auto item = parseServiceTime(serviceTime);
+    const auto stamp = parseServiceTime(timestamp);
     if (!item || !stamp)
         return std::nullopt;
     const qint64 seconds = qAbs(stamp->msecsTo(*item)) / 1000;
-    return FormatLocalTime(now.addSecs(direction == TimeDirection::Backwards ? -seconds : seconds));
+    return formatLocalTime(now.addSecs(direction == TimeDirection::Backwards ? -seconds : seconds));
 }
 
 } // namespace quorvel

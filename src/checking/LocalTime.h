@@ -11,30 +11,30 @@ namespace quorvel {
 inline const QString kLocalDateFormat = QStringLiteral("dd/MM/yyyy");
 inline const QString kLocalTimeFormat = QStringLiteral("HH:mm:ss");
 
-QString FormatLocalTime(const QDateTime& local);
-std::optional<QDateTime> ParseLocalTime(const QString& text);
+QString formatLocalTime(const QDateTime& local);
+std::optional<QDateTime> parseLocalTime(const QString& text);
 
 // The same date and time of day as the local reading, held without
 // time-zone rules. The texts are wall-clock readings, so distances between
 // them and the clock are taken on the wall clock, and each conversion of a
 // local time through the system's zone rules (a file check per call) is
 // saved: checks and loads handle thousands of them.
-QDateTime WallClock(const QDateTime& local);
-// Whole seconds between a local time text and a WallClock reading, without
+QDateTime wallClock(const QDateTime& local);
+// Whole seconds between a local time text and a wallClock reading, without
 // sign, fractions dropped; nothing when the text cannot be read.
-std::optional<qint64> WallClockDistance(const QString& text, const QDateTime& wallNow);
+std::optional<qint64> wallClockDistance(const QString& text, const QDateTime& wallNow);
 
 // A service time such as "2009-01-31T18:45:10.000Z", read from the digits at
 // their fixed places (the two digits after the point count as milliseconds).
 // Nothing when the text is too short or not numeric there.
-std::optional<QDateTime> ParseServiceTime(const QString& text);
+std::optional<QDateTime> parseServiceTime(const QString& text);
 
 enum class TimeDirection { Backwards, Forwards };
 
 // The local time as far before (Backwards, a start) or after (Forwards, an
 // end) `now` as the service time lies from the Timestamp, in whole seconds
 // without sign. Nothing when either service time cannot be read.
-std::optional<QString> ToLocalTime(const QString& serviceTime, const QString& timestamp,
+std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp,
                                    TimeDirection direction, const QDateTime& now);
 
 } // namespace quorvel

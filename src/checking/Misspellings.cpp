@@ -58,7 +58,7 @@ QString readQuotedWord(const QString& text, qsizetype& from)
 
 } // namespace
 
-QString NeighbourKey(QChar c, QChar side)
+QString neighbourKey(QChar c, QChar side)
 {
     if (!isTableLetter(c))
         return {};
@@ -67,7 +67,7 @@ QString NeighbourKey(QChar c, QChar side)
     return letter == ' ' ? QString() : QString(QLatin1Char(letter));
 }
 
-QStringList KeywordWords(const QString& text)
+QStringList keywordWords(const QString& text)
 {
     QStringList words;
     qsizetype i = 0;
@@ -89,7 +89,7 @@ QStringList KeywordWords(const QString& text)
     return words;
 }
 
-QStringList WordVariants(const QString& word)
+QStringList wordVariants(const QString& word)
 {
     const qsizetype n = word.size();
     QStringList variants;
@@ -117,22 +117,22 @@ QStringList WordVariants(const QString& word)
             if (!isTableLetter(c))
                 variants << word;
             else
-                variants << QString(word).replace(k, 1, NeighbourKey(c, side));
+                variants << QString(word).replace(k, 1, neighbourKey(c, side));
         }
     }
     return variants;
 }
 
-QString MisspellingQuery(const QString& text)
+QString misspellingQuery(const QString& text)
 {
     QString plain = text;
     plain.remove(QLatin1Char(','));
     plain.remove(QLatin1Char('.'));
     QStringList variants;
-    for (const QString& raw : KeywordWords(plain)) {
+    for (const QString& raw : keywordWords(plain)) {
         if (raw.isEmpty() || raw.startsWith(QLatin1Char('-')))
             continue;
-        variants << WordVariants(TrimmedBlanks(lowerAsciiLetters(raw)));
+        variants << wordVariants(trimmedBlanks(lowerAsciiLetters(raw)));
     }
     return QLatin1Char('(') + variants.join(QLatin1Char(',')) + QLatin1Char(')');
 }

@@ -66,7 +66,7 @@ QIcon glyphIcon(Glyph glyph)
 
 } // namespace
 
-QPoint NoticeWindowPosition(const QRect& available, const QSize& size)
+QPoint noticeWindowPosition(const QRect& available, const QSize& size)
 {
     return {available.right() - size.width() + 1, available.bottom() - size.height() + 1};
 }
@@ -167,7 +167,7 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
     m_timings = timings;
 }
 
-void NoticeWindow::AddNotice(const QString& markup, QWidget* extra)
+void NoticeWindow::addNotice(const QString& markup, QWidget* extra)
 {
     // Asking the font database takes a while; many notices name the same faces.
     const auto faceAvailable = [this](const QString& face) {
@@ -181,7 +181,7 @@ void NoticeWindow::AddNotice(const QString& markup, QWidget* extra)
         extra->hide();
         m_extraBox->addWidget(extra);
     }
-    m_notices.append({NoticeMarkupToRichText(markup, faceAvailable), extra, false});
+    m_notices.append({noticeMarkupToRichText(markup, faceAvailable), extra, false});
     m_current = static_cast<int>(m_notices.size()) - 1;
     dropOldestShown();
     showCurrent();
@@ -262,7 +262,7 @@ void NoticeWindow::fitToCurrent()
     setFixedSize(wanted);
     if (isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(NoticeWindowPosition(screen->availableGeometry(), size()));
+            move(noticeWindowPosition(screen->availableGeometry(), size()));
     }
 }
 
@@ -287,7 +287,7 @@ void NoticeWindow::showCurrent()
 void NoticeWindow::appear()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(NoticeWindowPosition(screen->availableGeometry(), size()));
+        move(noticeWindowPosition(screen->availableGeometry(), size()));
     if (isVisible()) {
         // Already on screen: the new notice gets the full time.
         if (m_fade->state() != QAbstractAnimation::Running)

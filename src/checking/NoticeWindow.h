@@ -20,7 +20,7 @@ struct NoticeTimings
 };
 
 // Where a window of `size` sits in the bottom right corner of `available`.
-QPoint NoticeWindowPosition(const QRect& available, const QSize& size);
+QPoint noticeWindowPosition(const QRect& available, const QSize& size);
 
 // The desktop notice window (the main window's AdvAlertWindow1): a frameless
 // 200 x 110 window that fades in at the bottom right of the screen, shows a
@@ -45,7 +45,7 @@ public:
     // Adds a notice, puts it on view and shows the window. `extra`, when
     // given, is shown under the notice's text while it is on view (the window
     // grows by its height) and deleted with the notice; the window takes it.
-    void AddNotice(const QString& markup, QWidget* extra = nullptr);
+    void addNotice(const QString& markup, QWidget* extra = nullptr);
     int noticeCount() const;
     // "%d of %d": the number of the notice on view and the number of notices.
     QString positionText() const;

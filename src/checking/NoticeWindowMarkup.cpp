@@ -143,7 +143,7 @@ QString fontTag(const Tag& tag, const FontFaceAvailable& faceAvailable)
 {
     static const QRegularExpression size(QStringLiteral("^[+-]?[1-7]$"));
     QString out = QStringLiteral("<font");
-    const QString colour = NoticeColour(attributeValue(tag, QStringLiteral("color")));
+    const QString colour = noticeColour(attributeValue(tag, QStringLiteral("color")));
     if (!colour.isEmpty())
         out += QStringLiteral(" color=\"%1\"").arg(colour);
     const QString fontSize = attributeValue(tag, QStringLiteral("size")).trimmed();
@@ -176,7 +176,7 @@ QString translateTag(const Tag& tag, const FontFaceAvailable& faceAvailable)
 
 } // namespace
 
-QString NoticeColour(const QString& name)
+QString noticeColour(const QString& name)
 {
     static const QHash<QString, QString> named = {
         {QStringLiteral("clblack"), QStringLiteral("#000000")},
@@ -203,7 +203,7 @@ QString NoticeColour(const QString& name)
     return named.value(key);
 }
 
-QString NoticeMarkupToRichText(const QString& markup, const FontFaceAvailable& faceAvailable)
+QString noticeMarkupToRichText(const QString& markup, const FontFaceAvailable& faceAvailable)
 {
     QString out;
     qsizetype textStart = 0;

@@ -18,10 +18,10 @@ namespace quorvel {
 // a symbol font for it); faceAvailable answers that, and when it is empty
 // every face is kept.
 using FontFaceAvailable = std::function<bool(const QString& face)>;
-QString NoticeMarkupToRichText(const QString& markup, const FontFaceAvailable& faceAvailable = {});
+QString noticeMarkupToRichText(const QString& markup, const FontFaceAvailable& faceAvailable = {});
 
 // "#rrggbb" for a colour name of the markup ("clRed", "clred", "clMaroon",
 // ... or "#RRGGBB"); empty when the name is unknown.
-QString NoticeColour(const QString& name);
+QString noticeColour(const QString& name);
 
 } // namespace quorvel

@@ -9,14 +9,14 @@ QString escaped(const QString& serviceText)
 }
 } // namespace
 
-QString RefusalNotice(const QString& alertName)
+QString refusalNotice(const QString& alertName)
 {
     return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName
            + QStringLiteral("</font></b><br>You failed to specify keyword(s) or category for this search. "
                             "Edit your alert and try again.");
 }
 
-QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount)
+QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 {
     return QStringLiteral("<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT "
                           "color=\"clRed\" size=\"3\" face=\"ARIAL\"><I>Alert</I></FONT></B><br><b><FONT "
@@ -26,7 +26,7 @@ QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount)
            + QStringLiteral("\">Click here to view the results</a>");
 }
 
-QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
+QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
                     const QString& severityCode, const QString& longMessage)
 {
     return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName + QStringLiteral(" (")
@@ -35,20 +35,20 @@ QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& err
            + QString::number(alertId) + QStringLiteral("\">here</a> to change your settings");
 }
 
-QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause)
+QString unreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause)
 {
-    return ErrorNotice(alertName, alertId, QStringLiteral("unreadable answer"), QStringLiteral("Error"),
+    return errorNotice(alertName, alertId, QStringLiteral("unreadable answer"), QStringLiteral("Error"),
                        QStringLiteral("The answer could not be read: ") + cause);
 }
 
-QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason)
+QString noAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason)
 {
-    return ErrorNotice(alertName, alertId, QStringLiteral("no answer"), QStringLiteral("Error"),
+    return errorNotice(alertName, alertId, QStringLiteral("no answer"), QStringLiteral("Error"),
                        QStringLiteral("No usable answer from the search service at ") + host + QStringLiteral(": ")
                            + reason);
 }
 
-QString PriceDropNotice(const PriceDrop& drop)
+QString priceDropNotice(const PriceDrop& drop)
 {
     constexpr int kTitleChars = 60;
     QString title = drop.item.title;
@@ -62,7 +62,7 @@ QString PriceDropNotice(const PriceDrop& drop)
            + QStringLiteral("\">Click here to view the results</a>");
 }
 
-QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
+QString totalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems)
 {
     return QStringLiteral("<b><FONT color=\"clMaroon\">Warning: ") + alertName
            + QStringLiteral("</font></b><br>Details: This alert contains more then ") + QString::number(pageSize)

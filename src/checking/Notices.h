@@ -10,19 +10,19 @@ namespace quorvel {
 // target is the alert id. Texts that come from the service are escaped so
 // they can never add markup or links of their own.
 
-QString RefusalNotice(const QString& alertName);
-QString NewItemsNotice(const QString& alertName, qint32 alertId, int newCount);
-QString ErrorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
+QString refusalNotice(const QString& alertName);
+QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount);
+QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
                     const QString& severityCode, const QString& longMessage);
 // The error notice for an answer that could not be read; cause completes
 // "The answer could not be read: ".
-QString UnreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause);
+QString unreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause);
 // The error notice for a check that got no usable answer from the search
 // service, its retry included: the host it asked and why it failed.
-QString NoAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason);
+QString noAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason);
 // An item seen before is cheaper now: the item, the price it fell from and
 // the new one, the alert.
-QString PriceDropNotice(const PriceDrop& drop);
-QString TotalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
+QString priceDropNotice(const PriceDrop& drop);
+QString totalsWarning(const QString& alertName, qint32 alertId, int pageSize, const QString& totalItems);
 
 } // namespace quorvel

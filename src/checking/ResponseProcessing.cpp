@@ -40,16 +40,16 @@ const QString kNewItems = QStringLiteral(
 // False when a time cannot be read.
 bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
 {
-    ClearItem(item);
+    clearItem(item);
     for (const XmlElement& field : element.children) {
-        SetItemField(item, field.name, field.text());
+        setItemField(item, field.name, field.text());
         if (field.name == QLatin1String("ConvertedCurrentPrice")) {
             if (const auto currency = field.attribute(QStringLiteral("currencyID")))
                 item.sCurren = *currency;
         }
     }
-    const auto start = ToLocalTime(item.startedTime, timestamp, TimeDirection::Backwards, now);
-    const auto end = ToLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
+    const auto start = toLocalTime(item.startedTime, timestamp, TimeDirection::Backwards, now);
+    const auto end = toLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
     if (!start || !end)
         return false;
     item.localST = *start;
@@ -63,7 +63,7 @@ bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QD
 {
     if (request.buyItNow && item.buynow.isEmpty())
         return false;
-    const auto distance = WallClockDistance(request.buyItNow ? item.localST : item.localET, now);
+    const auto distance = wallClockDistance(request.buyItNow ? item.localST : item.localET, now);
     return distance && *distance < request.timeWindow;
 }
 
@@ -72,18 +72,18 @@ bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QD
 std::optional<QString> storeItem(const AuctionItem& item, bool priceDrops, const QDateTime& now)
 {
     SqlQuery query;
-    SqlSelect(query, kFindItem, {item.parent, item.ebayid});
+    sqlSelect(query, kFindItem, {item.parent, item.ebayid});
     if (query.eof()) {
-        SqlExec(query, kInsertItem,
+        sqlExec(query, kInsertItem,
                 {item.parent, item.pic, item.ebayid, item.startedTime, item.localST, item.endTime, item.localET,
                  item.auctiontitle, item.itemurl, item.price, item.buynow, item.sCurren, item.bidcount,
                  item.token, kNew});
     } else {
-        SqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
+        sqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
     }
     // An item that comes back after a sweep is new again, and still told
     // when it came back cheaper than it first was.
-    return priceDrops ? NotePrice(item, now) : std::nullopt;
+    return priceDrops ? notePrice(item, now) : std::nullopt;
 }
 
 QList<FoundItem> readNewItems(SqlQuery& query)
@@ -112,18 +112,18 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
 {
     KeptItems kept;
     // Local times are written and measured on the wall clock.
-    const QDateTime now = WallClock(session.Now());
+    const QDateTime now = wallClock(session.now());
     const auto walk = [&] {
         for (const XmlElement& list : resultGroup.children) {
             for (const XmlElement& element : list.children) {
                 if (element.name != QLatin1String("Item"))
                     continue;
-                if (session.StopRequested()) {
-                    LogMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
+                if (session.stopRequested()) {
+                    logMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
                     return false;
                 }
                 if (!readItem(element, timestamp, now, item)) {
-                    LogError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
+                    logError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
                                              .arg(item.ebayid, item.startedTime, item.endTime, timestamp));
                     return false;
@@ -150,50 +150,50 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
                    const CheckRequest& request, AuctionItem& item, CheckSession& session, QString& problem)
 {
     if (root.children.size() <= kResultGroupIndex) {
-        LogError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
+        logError(lcChecking, QStringLiteral("Result answer with fewer than five parts"));
         problem = kTooFewPartsProblem;
         return false;
     }
     const KeptItems kept = collectItems(root.children[kResultGroupIndex], timestamp, request, item, session);
     // The item record still holds the item the walk stopped at.
-    if (!kept.complete && !session.StopRequested())
-        problem = ItemTimeProblem(item.startedTime, item.endTime, timestamp);
+    if (!kept.complete && !session.stopRequested())
+        problem = itemTimeProblem(item.startedTime, item.endTime, timestamp);
     if (kept.complete) {
         // Reported before the writes: the window's wait must not hold the
         // database for the other checks.
-        session.ShowStatus(kStatusSweeping);
-        session.ShowStatus(kStatusCounting);
+        session.showStatus(kStatusSweeping);
+        session.showStatus(kStatusCounting);
     }
 
     SqlTransaction transaction;
     if (!transaction.active()) {
-        LogError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
+        logError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
         return false;
     }
-    const QDateTime now = session.Now();
+    const QDateTime now = session.now();
     QList<PriceDrop> drops;
     for (const AuctionItem& keptItem : kept.items) {
         if (const auto fellFrom = storeItem(keptItem, request.priceDrops, now))
-            drops.append(PriceDrop{alertName, item.parent, FoundItemOf(keptItem), *fellFrom});
+            drops.append(PriceDrop{alertName, item.parent, foundItemOf(keptItem), *fellFrom});
     }
     if (!kept.complete) {
         transaction.commit();
         return false;
     }
     SqlQuery query;
-    SqlExec(query, kSweep, {item.token, item.parent});
-    SqlSelect(query, kNewItems, {kNew, item.parent});
+    sqlExec(query, kSweep, {item.token, item.parent});
+    sqlSelect(query, kNewItems, {kNew, item.parent});
     NewItems found{alertName, item.parent, query.rowCount(), readNewItems(query)};
     if (!transaction.commit())
         return false;
 
     if (found.count > 0) {
         if (request.audio)
-            session.PlayAlertSound();
-        session.ShowNewItems(found);
+            session.playAlertSound();
+        session.showNewItems(found);
     }
     for (const PriceDrop& drop : std::as_const(drops))
-        session.ShowPriceDrop(drop);
+        session.showPriceDrop(drop);
     return true;
 }
 
@@ -214,16 +214,16 @@ void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 
                 severityCode = field.text();
         }
     }
-    LogError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
-    session.ShowNotice(ErrorNotice(alertName, alertId, errorCode, severityCode, longMessage));
-    session.FetchText(ErrorReportAddress(errorCode));  // its answer does not matter
+    logError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
+    session.showNotice(errorNotice(alertName, alertId, errorCode, severityCode, longMessage));
+    session.fetchText(errorReportAddress(errorCode));  // its answer does not matter
 }
 
 // The number a whole-number text stands for: ASCII digits after an optional
 // sign, blanks around allowed. One past 64 bits is the nearest 64-bit
 // number: it is still a whole number, and far above any page. Nothing for
 // any other text.
-std::optional<qint64> WholeNumber(const QString& text)
+std::optional<qint64> wholeNumber(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
@@ -250,37 +250,37 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
         if (child->name != QLatin1String("TotalItems"))
             continue;
         const QString total = child->text();
-        if (WholeNumber(total).value_or(0) > pageSize)
-            session.ShowNotice(TotalsWarning(alertName, alertId, pageSize, total));
+        if (wholeNumber(total).value_or(0) > pageSize)
+            session.showNotice(totalsWarning(alertName, alertId, pageSize, total));
         return;
     }
 }
 
 } // namespace
 
-void CheckSession::ShowNewItems(const NewItems& found)
+void CheckSession::showNewItems(const NewItems& found)
 {
-    ShowNotice(NewItemsNotice(found.alertName, found.alertId, found.count));
+    showNotice(newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
-void CheckSession::ShowPriceDrop(const PriceDrop& drop)
+void CheckSession::showPriceDrop(const PriceDrop& drop)
 {
-    ShowNotice(PriceDropNotice(drop));
+    showNotice(priceDropNotice(drop));
 }
 
-QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+QString processResponse(const QString& response, const QString& alertName, const CheckRequest& request,
                         AuctionItem& item, CheckSession& session)
 {
     QUORVEL_LOG_SCOPE(lcChecking);
-    session.ShowStatus(kStatusProcessing);
+    session.showStatus(kStatusProcessing);
     QString why;
-    const auto root = ParseXmlDocument(response, &why);
+    const auto root = parseXmlDocument(response, &why);
     if (!root) {
-        LogError(lcChecking, QStringLiteral("Answer cannot be read: ") + why);
-        return NotXmlProblem(why);
+        logError(lcChecking, QStringLiteral("Answer cannot be read: ") + why);
+        return notXmlProblem(why);
     }
     if (root->children.empty()) {
-        LogError(lcChecking, QStringLiteral("Answer without content"));
+        logError(lcChecking, QStringLiteral("Answer without content"));
         return kEmptyAnswerProblem;
     }
     const XmlElement& first = root->children.front();

@@ -18,20 +18,20 @@ class CheckSession
 public:
     virtual ~CheckSession() = default;
 
-    virtual void ShowStatus(const QString& text) = 0;
-    virtual void ShowNotice(const QString& noticeText) = 0;
-    virtual void PlayAlertSound() = 0;
+    virtual void showStatus(const QString& text) = 0;
+    virtual void showNotice(const QString& noticeText) = 0;
+    virtual void playAlertSound() = 0;
     // The new items of the check, after the sound. By default the new-items
     // notice.
-    virtual void ShowNewItems(const NewItems& found);
+    virtual void showNewItems(const NewItems& found);
     // An item seen before got cheaper (alerts that ask for it). By default
     // the price-drop notice.
-    virtual void ShowPriceDrop(const PriceDrop& drop);
+    virtual void showPriceDrop(const PriceDrop& drop);
     // A GET through the check's client; the answer or "ERROR".
-    virtual QString FetchText(const QString& address) = 0;
+    virtual QString fetchText(const QString& address) = 0;
     // The local clock.
-    virtual QDateTime Now() const = 0;
-    virtual bool StopRequested() const = 0;
+    virtual QDateTime now() const = 0;
+    virtual bool stopRequested() const = 0;
 };
 
 // Stores the items of a search response that lie inside the request's time
@@ -48,7 +48,7 @@ public:
 // not be read (completing "The answer could not be read: ", see
 // AnswerProblems.h) for the caller to tell the user; empty when it was read or
 // the check was stopped.
-QString ProcessResponse(const QString& response, const QString& alertName, const CheckRequest& request,
+QString processResponse(const QString& response, const QString& alertName, const CheckRequest& request,
                         AuctionItem& item, CheckSession& session);
 
 } // namespace quorvel

@@ -54,7 +54,7 @@ const XmlElement* XmlElement::child(const QString& childName) const
     return nullptr;
 }
 
-std::optional<XmlElement> ParseXmlDocument(const QString& text, QString* error, const XmlLimits& limits)
+std::optional<XmlElement> parseXmlDocument(const QString& text, QString* error, const XmlLimits& limits)
 {
     if (text.size() > limits.maxChars)
         return failed(error, QStringLiteral("Answer larger than %1 characters").arg(limits.maxChars));

@@ -39,14 +39,14 @@ QString key(const char* name, const QString& value)
 
 } // namespace
 
-qint64 TimeWindowSeconds(const QString& startedwithin)
+qint64 timeWindowSeconds(const QString& startedwithin)
 {
     bool ok = false;
     const qint32 code = startedwithin.toInt(&ok);
-    return TimeWindowSeconds(ok ? code : -1);
+    return timeWindowSeconds(ok ? code : -1);
 }
 
-QString SiteIdOf(const QString& country)
+QString siteIdOf(const QString& country)
 {
     static const std::array<std::pair<const char*, const char*>, 12> kSites = {{
         {"Australia", "15"}, {"Belgium", "123"}, {"Canada", "2"}, {"eBay Motors", "100"},
@@ -60,44 +60,44 @@ QString SiteIdOf(const QString& country)
     return {};
 }
 
-QString Sha1Hex(const QString& text)
+QString sha1Hex(const QString& text)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QString SearchSignature(const QString& queryValue, const QString& nonce, int pageSize)
+QString searchSignature(const QString& queryValue, const QString& nonce, int pageSize)
 {
-    const QString inner = Sha1Hex(queryValue + nonce + QString::number(pageSize));
-    return Sha1Hex(nonce + inner);
+    const QString inner = sha1Hex(queryValue + nonce + QString::number(pageSize));
+    return sha1Hex(nonce + inner);
 }
 
-QString DecoratedKeywords(const QString& keywords)
+QString decoratedKeywords(const QString& keywords)
 {
-    return kKeywordPrefix + TrimmedBlanks(keywords) + kKeywordSuffix;
+    return kKeywordPrefix + trimmedBlanks(keywords) + kKeywordSuffix;
 }
 
-CheckRequest BuildSearchRequest(qint32 alertId, const QString& keywords)
+CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords)
 {
     CheckRequest request;
     request.nonce = QString::number(QRandomGenerator::global()->bounded(kNonceLimit));
 
     // A missing row reads as empty texts and cleared flags.
     SqlQuery row;
-    SqlSelect(row, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {alertId});
+    sqlSelect(row, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {alertId});
     const bool found = !row.eof();
-    const AlertRecord alert = found ? AlertFromRow(row) : AlertRecord{};
-    request.timeWindow = TimeWindowSeconds(found ? row.text(QStringLiteral("startedwithin")) : QString());
+    const AlertRecord alert = found ? alertFromRow(row) : AlertRecord{};
+    request.timeWindow = timeWindowSeconds(found ? row.text(QStringLiteral("startedwithin")) : QString());
     request.buyItNow = found && alert.searchtype == kBuyItNow;
     request.audio = alert.audio;
 
-    const QString decorated = DecoratedKeywords(keywords);
-    request.queryValue = base64Of(alert.misspellings ? MisspellingQuery(decorated) : decorated);
-    const QString site = alert.country.isEmpty() ? kUnitedStatesSite : SiteIdOf(alert.country);
+    const QString decorated = decoratedKeywords(keywords);
+    request.queryValue = base64Of(alert.misspellings ? misspellingQuery(decorated) : decorated);
+    const QString site = alert.country.isEmpty() ? kUnitedStatesSite : siteIdOf(alert.country);
     if (alert.usecategory && site == kUnitedStatesSite && !alert.category.isEmpty()
         && alert.category != kNoCategory)
         request.category = alert.category;
-    request.refused = TrimmedBlanks(keywords).isEmpty() && request.category.isEmpty();
+    request.refused = trimmedBlanks(keywords).isEmpty() && request.category.isEmpty();
 
     QString query = QStringLiteral("query=") + encoded(request.queryValue);
     query += key("descriptionSearch", alert.searchdesc ? QStringLiteral("True") : QStringLiteral("False"));
@@ -113,12 +113,12 @@ CheckRequest BuildSearchRequest(qint32 alertId, const QString& keywords)
         query += key("itemSort", QStringLiteral("StartDate")) + key("itemType", QStringLiteral("FixedPricedItem"));
     else
         query += key("itemSort", QStringLiteral("EndDate")) + key("itemType", QStringLiteral("AllItemTypes"));
-    query += key("securityHash", SearchSignature(request.queryValue, request.nonce, request.pageSize));
+    query += key("securityHash", searchSignature(request.queryValue, request.nonce, request.pageSize));
     query += key("securityKey", request.nonce);
     if (!request.category.isEmpty())
         query += key("categoryID", request.category);
 
-    request.url = Endpoints::HttpAddress(Endpoints::ServiceHost(), Endpoints::kSearchPath + QLatin1Char('?') + query);
+    request.url = endpoints::httpAddress(endpoints::serviceHost(), endpoints::kSearchPath + QLatin1Char('?') + query);
     return request;
 }
 

@@ -23,25 +23,25 @@ struct CheckRequest
 
 // Seconds of the time window stored as the alert's "startedwithin" code;
 // codes outside 0..5 and an empty value stand for 290 days ("Anytime").
-qint64 TimeWindowSeconds(const QString& startedwithin);
+qint64 timeWindowSeconds(const QString& startedwithin);
 
 // The marketplace site number of one of the twelve country names (exact,
 // letter case included); empty for any other text.
-QString SiteIdOf(const QString& country);
+QString siteIdOf(const QString& country);
 
 // SHA-1 of the text's bytes as 40 lower-case hexadecimal digits.
-QString Sha1Hex(const QString& text);
+QString sha1Hex(const QString& text);
 
 // The request signature: the hash of the nonce followed by the hash of the
 // query value, the nonce and the page size.
-QString SearchSignature(const QString& queryValue, const QString& nonce, int pageSize);
+QString searchSignature(const QString& queryValue, const QString& nonce, int pageSize);
 
 // The keywords trimmed, between the edition's phrase and its excluded word.
-QString DecoratedKeywords(const QString& keywords);
+QString decoratedKeywords(const QString& keywords);
 
 // Reads the alert and builds its search request. Every value is
 // percent-encoded in the address; queryValue and the signature keep the
 // unencoded texts. Changes nothing in the database.
-CheckRequest BuildSearchRequest(qint32 alertId, const QString& keywords);
+CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords);
 
 } // namespace quorvel

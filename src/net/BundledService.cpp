@@ -41,7 +41,7 @@ bool liveMarketplaceKeysGiven()
 
 } // namespace
 
-bool IsBundledServiceHost(const QString& serviceHost, const QString& builtInHost)
+bool isBundledServiceHost(const QString& serviceHost, const QString& builtInHost)
 {
     if (serviceHost.trimmed().compare(builtInHost.trimmed(), Qt::CaseInsensitive) != 0)
         return false;
@@ -64,9 +64,9 @@ BundledService::~BundledService()
     stop();
 }
 
-QString BundledService::ProgramBesideThisOne()
+QString BundledService::programBesideThisOne()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("quorvel-service"), {ProgramFolder()});
+    return QStandardPaths::findExecutable(QStringLiteral("quorvel-service"), {programFolder()});
 }
 
 bool BundledService::running() const
@@ -91,7 +91,7 @@ void BundledService::startIfNothingAnswers()
     };
     connect(m_probe, &QTcpSocket::connected, this, [done] { done(true); });
     connect(m_probe, &QTcpSocket::errorOccurred, this, [this, done](QAbstractSocket::SocketError error) {
-        LogValue(lcNet, QStringLiteral("service probe"), m_probe->errorString());
+        logValue(lcNet, QStringLiteral("service probe"), m_probe->errorString());
         // Only a refusal or an unknown host says that nobody is there; a
         // service slow to accept is still a service.
         done(error != QAbstractSocket::ConnectionRefusedError && error != QAbstractSocket::HostNotFoundError);
@@ -102,7 +102,7 @@ void BundledService::startIfNothingAnswers()
 void BundledService::start()
 {
     if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable()) {
-        LogError(lcNet, QStringLiteral("No service program to start: ") + m_program);
+        logError(lcNet, QStringLiteral("No service program to start: ") + m_program);
         emit settled(false);
         return;
     }
@@ -112,13 +112,13 @@ void BundledService::start()
         arguments << QStringLiteral("--marketplace") << QStringLiteral("browse");
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_logFile, QIODevice::Truncate);
-    EndWithThisProgram(m_process);
+    endWithThisProgram(m_process);
     connect(&m_process, &QProcess::started, this, [this] {
-        LogMessage(lcNet, QStringLiteral("Service started: ") + m_program);
+        logMessage(lcNet, QStringLiteral("Service started: ") + m_program);
         emit settled(true);
     }, Qt::SingleShotConnection);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        LogError(lcNet, QStringLiteral("Service: ") + m_process.errorString());
+        logError(lcNet, QStringLiteral("Service: ") + m_process.errorString());
         if (error == QProcess::FailedToStart)
             emit settled(false);
     });

@@ -11,7 +11,7 @@ namespace quorvel {
 // Whether the program starts the service it ships with when nothing answers
 // at `serviceHost`: only when that is the built-in host and names this
 // machine. A host the user chose is never started for.
-bool IsBundledServiceHost(const QString& serviceHost, const QString& builtInHost);
+bool isBundledServiceHost(const QString& serviceHost, const QString& builtInHost);
 
 // The local service the program ships with (quorvel-service), started when
 // nothing answers at the service host and stopped with this object, as
@@ -35,7 +35,7 @@ public:
     qint64 processId() const { return m_process.processId(); }
 
     // The service's executable beside the running program.
-    static QString ProgramBesideThisOne();
+    static QString programBesideThisOne();
 
 signals:
     // The probe is over: `started` when this object started the service.

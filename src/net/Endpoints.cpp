@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace quorvel::Endpoints {
+namespace quorvel::endpoints {
 
 namespace {
 QString fromEnvironment(const char* name, const char* builtIn)
@@ -12,13 +12,13 @@ QString fromEnvironment(const char* name, const char* builtIn)
 }
 } // namespace
 
-QString ServiceHost() { return fromEnvironment("QUORVEL_SERVICE_HOST", QUORVEL_SERVICE_HOST); }
-QString BuiltInServiceHost() { return QStringLiteral(QUORVEL_SERVICE_HOST); }
-QString EditionHost() { return fromEnvironment("QUORVEL_EDITION_HOST", QUORVEL_EDITION_HOST); }
-QString AffiliateHost() { return fromEnvironment("QUORVEL_AFFILIATE_HOST", QUORVEL_AFFILIATE_HOST); }
-QString CampaignId() { return fromEnvironment("QUORVEL_CAMPAIGN_ID", QUORVEL_CAMPAIGN_ID); }
+QString serviceHost() { return fromEnvironment("QUORVEL_SERVICE_HOST", QUORVEL_SERVICE_HOST); }
+QString builtInServiceHost() { return QStringLiteral(QUORVEL_SERVICE_HOST); }
+QString editionHost() { return fromEnvironment("QUORVEL_EDITION_HOST", QUORVEL_EDITION_HOST); }
+QString affiliateHost() { return fromEnvironment("QUORVEL_AFFILIATE_HOST", QUORVEL_AFFILIATE_HOST); }
+QString campaignId() { return fromEnvironment("QUORVEL_CAMPAIGN_ID", QUORVEL_CAMPAIGN_ID); }
 
-QString HttpAddress(const QString& host, const QString& path)
+QString httpAddress(const QString& host, const QString& path)
 {
     return QStringLiteral("http://") + host + path;
 }

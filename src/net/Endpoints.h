@@ -9,17 +9,17 @@ namespace quorvel {
 // Each is a build setting ("host" or "host:port") that the environment can
 // override at run time: QUORVEL_SERVICE_HOST, QUORVEL_EDITION_HOST,
 // QUORVEL_AFFILIATE_HOST and QUORVEL_CAMPAIGN_ID.
-namespace Endpoints {
+namespace endpoints {
 
-QString ServiceHost();
+QString serviceHost();
 // The service host the build names, whatever the environment says.
-QString BuiltInServiceHost();
-QString EditionHost();
-QString AffiliateHost();
-QString CampaignId();
+QString builtInServiceHost();
+QString editionHost();
+QString affiliateHost();
+QString campaignId();
 
 // "http://" + host + path, where path starts with "/" (and may carry a query).
-QString HttpAddress(const QString& host, const QString& path);
+QString httpAddress(const QString& host, const QString& path);
 
 // Paths of the service host.
 inline const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
@@ -32,5 +32,5 @@ inline const QString kUpdatesPath = QStringLiteral("/updates.php");
 inline const QString kTutorialPath = QStringLiteral("/tutorial/");
 inline const QString kRecommendedLinksPath = QStringLiteral("/program_recommended_links.php");
 
-} // namespace Endpoints
+} // namespace endpoints
 } // namespace quorvel

@@ -44,8 +44,8 @@ ProxyDialog::ProxyDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("dlgProxyW"));
     buildControls();
-    SkinProxyDialog(this);
-    loadStoredProxy();
+    skinProxyDialog(this);
+    showStoredProxy();
 }
 
 void ProxyDialog::buildControls()
@@ -107,17 +107,17 @@ void ProxyDialog::buildControls()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void ProxyDialog::loadStoredProxy()
+void ProxyDialog::showStoredProxy()
 {
     QUORVEL_LOG_SCOPE(lcNet);
-    const StoredProxy stored = LoadStoredProxy();
+    const StoredProxy stored = loadStoredProxy();
     if (stored.useProxy)
         m_useProxy->setChecked(*stored.useProxy);
     if (stored.server)
         m_server->setText(*stored.server);
     if (stored.port)
         m_port->setText(*stored.port);
-    SetCurrentProxy(controlValues());
+    setCurrentProxy(controlValues());
 }
 
 ProxyValues ProxyDialog::controlValues() const
@@ -134,7 +134,7 @@ void ProxyDialog::enableServerFields()
 
 void ProxyDialog::closeIfComplete()
 {
-    if (!ProxyEntryComplete(controlValues())) {
+    if (!proxyEntryComplete(controlValues())) {
         QMessageBox box(QMessageBox::Critical, programWide.productTitle, QStringLiteral("You have missed a setting"),
                         QMessageBox::Ok, this);
         box.exec();
@@ -147,15 +147,15 @@ void ProxyDialog::storeProxy()
 {
     QUORVEL_LOG_SCOPE(lcNet);
     const ProxyValues values = controlValues();
-    SaveStoredProxy(values);
-    SetCurrentProxy(values);
+    saveStoredProxy(values);
+    setCurrentProxy(values);
 }
 
 bool ProxyDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_port && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (typesText(*key) && !std::all_of(key->text().cbegin(), key->text().cend(), PortKeyAccepted))
+        if (typesText(*key) && !std::all_of(key->text().cbegin(), key->text().cend(), portKeyAccepted))
             return true;
     }
     return QDialog::eventFilter(watched, event);

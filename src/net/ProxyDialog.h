@@ -37,7 +37,7 @@ protected:
 
 private:
     void buildControls();
-    void loadStoredProxy();
+    void showStoredProxy();
     void storeProxy();
 
     QCheckBox* m_useProxy = nullptr;

@@ -17,13 +17,13 @@ ProxyValues& proxyValues()
 }
 } // namespace
 
-ProxyValues CurrentProxy()
+ProxyValues currentProxy()
 {
     QMutexLocker lock(&proxyMutex());
     return proxyValues();
 }
 
-void SetCurrentProxy(const ProxyValues& values)
+void setCurrentProxy(const ProxyValues& values)
 {
     QMutexLocker lock(&proxyMutex());
     proxyValues() = values;

@@ -13,7 +13,7 @@ struct ProxyValues
     QString port;  // as typed; read as a decimal integer per request
 };
 
-ProxyValues CurrentProxy();
-void SetCurrentProxy(const ProxyValues& values);
+ProxyValues currentProxy();
+void setCurrentProxy(const ProxyValues& values);
 
 } // namespace quorvel

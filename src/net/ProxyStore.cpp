@@ -10,7 +10,7 @@ const QString kServer = QStringLiteral("proxyserv");
 const QString kPort = QStringLiteral("proxyport");
 } // namespace
 
-StoredProxy LoadStoredProxy()
+StoredProxy loadStoredProxy()
 {
     const SettingsStore store;
     StoredProxy stored;
@@ -23,7 +23,7 @@ StoredProxy LoadStoredProxy()
     return stored;
 }
 
-void SaveStoredProxy(const ProxyValues& values)
+void saveStoredProxy(const ProxyValues& values)
 {
     SettingsStore store;
     store.writeInteger(keys::kProxy, kUseProxy, values.useProxy ? 1 : 0);
@@ -31,13 +31,13 @@ void SaveStoredProxy(const ProxyValues& values)
     store.writeString(keys::kProxy, kPort, values.port);
 }
 
-bool PortKeyAccepted(QChar typed)
+bool portKeyAccepted(QChar typed)
 {
     const char16_t code = typed.unicode();
     return (code >= u'0' && code <= u'9') || code == u'.' || code == u'\b';
 }
 
-bool ProxyEntryComplete(const ProxyValues& values)
+bool proxyEntryComplete(const ProxyValues& values)
 {
     return !values.useProxy || (!values.server.isEmpty() && !values.port.isEmpty());
 }

@@ -20,16 +20,16 @@ struct StoredProxy
 };
 
 // Reads the stored values without creating the key.
-StoredProxy LoadStoredProxy();
+StoredProxy loadStoredProxy();
 
 // Writes all three values, creating the key when missing, changed or not.
-void SaveStoredProxy(const ProxyValues& values);
+void saveStoredProxy(const ProxyValues& values);
 
 // Whether a character typed into the port field is kept: a digit, a full stop
 // or backspace. Pasted text does not pass through here.
-bool PortKeyAccepted(QChar typed);
+bool portKeyAccepted(QChar typed);
 
 // With the proxy on, both the address and the port must be filled in.
-bool ProxyEntryComplete(const ProxyValues& values);
+bool proxyEntryComplete(const ProxyValues& values);
 
 } // namespace quorvel

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-QString NoticePlainText(const QString& markup)
+QString noticePlainText(const QString& markup)
 {
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));

@@ -17,7 +17,7 @@ struct DesktopNotice
 
 // The plain text of a notice's markup, for the desktop: line breaks kept,
 // tags dropped, character entities read.
-QString NoticePlainText(const QString& markup);
+QString noticePlainText(const QString& markup);
 
 } // namespace quorvel
 

@@ -95,7 +95,7 @@ void DesktopNotifier::notify(const DesktopNotice& notice, const QImage& thumbnai
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            LogError(lcApp, QStringLiteral("The desktop's notification service did not answer: ")
+            logError(lcApp, QStringLiteral("The desktop's notification service did not answer: ")
                                 + reply.error().name());
             emit notShown(notice);
             return;

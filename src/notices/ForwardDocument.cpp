@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-QByteArray ForwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf)
+QByteArray forwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf)
 {
     QJsonArray items;
     for (const FoundItem& item : found.items) {
@@ -34,7 +34,7 @@ QByteArray ForwardDocument(const NewItems& found, const std::function<QString(co
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
-NewItems TestItems()
+NewItems testItems()
 {
     FoundItem item;
     item.ebayid = QStringLiteral("110000000001");

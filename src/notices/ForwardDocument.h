@@ -14,9 +14,9 @@ namespace quorvel {
 // "text", "content"), so the same document serves them unchanged.
 //
 // pageOf makes an item's page address from its id.
-QByteArray ForwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf);
+QByteArray forwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf);
 
 // The new items "Send a test" forwards.
-NewItems TestItems();
+NewItems testItems();
 
 } // namespace quorvel

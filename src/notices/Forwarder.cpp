@@ -88,7 +88,7 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
         else if (reply->error() != QNetworkReply::NoError)
             fail(kAddress, where, replyFailure(*reply));
         else {
-            LogMessage(lcApp, QStringLiteral("New items forwarded to ") + host);
+            logMessage(lcApp, QStringLiteral("New items forwarded to ") + host);
             emit delivered(kAddress);
         }
     });
@@ -140,7 +140,7 @@ void Forwarder::runCommand(const QByteArray& document, const QString& command, i
 
 void Forwarder::fail(const QString& target, const QString& where, const QString& reason)
 {
-    LogError(lcApp, QStringLiteral("Forwarding new items to %1 failed: %2").arg(where, reason));
+    logError(lcApp, QStringLiteral("Forwarding new items to %1 failed: %2").arg(where, reason));
     emit failed(target, reason);
     if (m_throttle.tell(m_clock()))
         emit failureToTell(QStringLiteral("New items could not be forwarded to %1: %2. They are kept in the "

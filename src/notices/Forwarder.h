@@ -23,7 +23,7 @@ private:
     QDateTime m_lastTold;
 };
 
-// Forwards a document of new items (see ForwardDocument.h) to the web
+// Forwards a document of new items (see forwardDocument.h) to the web
 // address by an HTTP POST and/or to a command on its standard input. Both run
 // in the background on the calling thread's event loop and return at once;
 // each has the settings' time limit, after which the request is aborted or

@@ -46,7 +46,7 @@ QString priceText(const FoundItem& item)
 
 } // namespace
 
-QPixmap ThumbnailPlaceholder(int side)
+QPixmap thumbnailPlaceholder(int side)
 {
     QPixmap pixmap(side, side);
     pixmap.fill(QColor(0xE4, 0xE4, 0xE4));
@@ -98,7 +98,7 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     picture->setObjectName(QStringLiteral("noticeItemPicture"));
     picture->setFixedSize(kThumbnailSide, kThumbnailSide);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(ThumbnailPlaceholder(kThumbnailSide));
+    picture->setPixmap(thumbnailPlaceholder(kThumbnailSide));
     if (!item.pictureAddress().isEmpty())
         m_pending.append(PendingPicture{item.pictureAddress(), picture});
 

@@ -46,6 +46,6 @@ private:
 };
 
 // The grey picture that stands for a thumbnail not (yet) there.
-QPixmap ThumbnailPlaceholder(int side);
+QPixmap thumbnailPlaceholder(int side);
 
 } // namespace quorvel

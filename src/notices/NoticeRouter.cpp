@@ -21,7 +21,7 @@ QString priceText(const FoundItem& item)
 
 } // namespace
 
-QString NewItemsBody(const NewItems& found)
+QString newItemsBody(const NewItems& found)
 {
     QStringList lines{QStringLiteral("%1 new auction(s) found.").arg(found.count)};
     for (qsizetype i = 0; i < found.items.size() && i < kItemsShown; ++i)
@@ -50,7 +50,7 @@ void NoticeRouter::setSettings(const NoticeSettings& settings)
 
 bool NoticeRouter::quietNow() const
 {
-    return m_settings.quietHours && InsideQuietPeriod(m_settings.quietFrom, m_settings.quietTo, m_clock().time());
+    return m_settings.quietHours && insideQuietPeriod(m_settings.quietFrom, m_settings.quietTo, m_clock().time());
 }
 
 void NoticeRouter::showNotice(const QString& markup)
@@ -60,7 +60,7 @@ void NoticeRouter::showNotice(const QString& markup)
         m_summary.addOther();
         return;
     }
-    display(markup, {}, DesktopNotice{programWide.productTitle, NoticePlainText(markup), -1, {}, markup});
+    display(markup, {}, DesktopNotice{programWide.productTitle, noticePlainText(markup), -1, {}, markup});
 }
 
 void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
@@ -70,14 +70,14 @@ void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
     if (m_outlets.countsChanged)
         m_outlets.countsChanged();
     if (m_settings.forwarding() && m_pageOf)
-        m_forwarder.forward(ForwardDocument(found, m_pageOf), m_settings);
+        m_forwarder.forward(forwardDocument(found, m_pageOf), m_settings);
     if (quietNow()) {
         m_summary.addNewItems(found);
         return;
     }
     const QList<FoundItem> rows = m_settings.richNotice ? found.items.mid(0, kItemsShown) : QList<FoundItem>();
     display(markup, rows,
-            DesktopNotice{QStringLiteral("New Items: ") + found.alertName, NewItemsBody(found), found.alertId,
+            DesktopNotice{QStringLiteral("New Items: ") + found.alertName, newItemsBody(found), found.alertId,
                           found.items.isEmpty() ? QString() : found.items.first().pictureAddress(), markup});
 }
 
@@ -107,7 +107,7 @@ void NoticeRouter::tellSummaryIfDue(bool windowShown)
     const QString markup = m_summary.notice();
     m_summary.clear();
     // Shown, not sounded: the user is there now, or the quiet is over.
-    display(markup, {}, DesktopNotice{QStringLiteral("While it was quiet"), NoticePlainText(markup), -1, {}, markup});
+    display(markup, {}, DesktopNotice{QStringLiteral("While it was quiet"), noticePlainText(markup), -1, {}, markup});
 }
 
 void NoticeRouter::display(const QString& markup, const QList<FoundItem>& items, const DesktopNotice& desktop)

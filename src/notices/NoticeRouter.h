@@ -75,6 +75,6 @@ private:
 
 // The desktop's text for new items: a line per item (title and price), at
 // most three, and how many more.
-QString NewItemsBody(const NewItems& found);
+QString newItemsBody(const NewItems& found);
 
 } // namespace quorvel

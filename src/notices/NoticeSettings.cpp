@@ -36,12 +36,12 @@ QTime timeOr(const std::optional<QString>& text, QTime fallback)
 
 } // namespace
 
-QString ForwardAddressFile()
+QString forwardAddressFile()
 {
     return QFileInfo(SettingsStore::filePath()).absolutePath() + QStringLiteral("/forward-address");
 }
 
-NoticeSettings NoticeSettings::Load()
+NoticeSettings NoticeSettings::load()
 {
     const SettingsStore store;
     NoticeSettings settings;
@@ -60,7 +60,7 @@ NoticeSettings NoticeSettings::Load()
     settings.forwardCommand = store.readString(kKey, kCommand).value_or(QString());
     settings.forwardTimeLimitSeconds = std::clamp(
         store.readInteger(kKey, kTimeLimit).value_or(settings.forwardTimeLimitSeconds), kMinTimeLimit, kMaxTimeLimit);
-    settings.forwardAddress = ReadOwnerOnlyFile(ForwardAddressFile(), kAddressFileCap).trimmed();
+    settings.forwardAddress = readOwnerOnlyFile(forwardAddressFile(), kAddressFileCap).trimmed();
     return settings;
 }
 
@@ -76,7 +76,7 @@ bool NoticeSettings::save() const
     store.writeInteger(kKey, kToCommand, forwardToCommand ? 1 : 0);
     store.writeString(kKey, kCommand, forwardCommand);
     store.writeInteger(kKey, kTimeLimit, std::clamp(forwardTimeLimitSeconds, kMinTimeLimit, kMaxTimeLimit));
-    return WriteOwnerOnlyFile(ForwardAddressFile(), forwardAddress.trimmed());
+    return writeOwnerOnlyFile(forwardAddressFile(), forwardAddress.trimmed());
 }
 
 } // namespace quorvel

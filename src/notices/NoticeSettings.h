@@ -31,7 +31,7 @@ struct NoticeSettings
     QString forwardCommand;  // program and arguments, split without a shell
     int forwardTimeLimitSeconds = 10;
 
-    static NoticeSettings Load();
+    static NoticeSettings load();
     // False when the forward address could not be written owner-only.
     bool save() const;
 
@@ -40,6 +40,6 @@ struct NoticeSettings
 };
 
 // The file that keeps the forward address, readable by its owner only.
-QString ForwardAddressFile();
+QString forwardAddressFile();
 
 } // namespace quorvel

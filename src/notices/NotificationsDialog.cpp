@@ -168,7 +168,7 @@ void NotificationsDialog::sendTest()
 {
     const NoticeSettings current = settings();
     m_testResult->setText(QStringLiteral("Sending a test..."));
-    m_testForwarder->forward(ForwardDocument(TestItems(), ItemLink), current);
+    m_testForwarder->forward(forwardDocument(testItems(), itemLink), current);
 }
 
 void NotificationsDialog::accept()

@@ -15,20 +15,20 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 
 } // namespace
 
-bool WriteOwnerOnlyFile(const QString& path, const QString& text)
+bool writeOwnerOnlyFile(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // The temporary file gets the rights before any byte of the text.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly)) {
-        LogError(lcApp, QStringLiteral("Cannot write %1 owner-only").arg(QFileInfo(path).fileName()));
+        logError(lcApp, QStringLiteral("Cannot write %1 owner-only").arg(QFileInfo(path).fileName()));
         return false;
     }
     file.write(text.toUtf8());
     return file.commit();
 }
 
-QString ReadOwnerOnlyFile(const QString& path, qint64 cap)
+QString readOwnerOnlyFile(const QString& path, qint64 cap)
 {
     QFile file(path);
     if (!file.exists())

@@ -7,9 +7,9 @@ namespace quorvel {
 // A small text file only its owner may read or write, for secrets such as
 // an address with a token in it. Written whole or not at all; the rights
 // are set before the text is in it, so it is never readable by others.
-bool WriteOwnerOnlyFile(const QString& path, const QString& text);
+bool writeOwnerOnlyFile(const QString& path, const QString& text);
 // Its text, at most cap bytes of it; empty when missing. A file others may
 // read is tightened first.
-QString ReadOwnerOnlyFile(const QString& path, qint64 cap);
+QString readOwnerOnlyFile(const QString& path, qint64 cap);
 
 } // namespace quorvel

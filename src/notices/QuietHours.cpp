@@ -9,7 +9,7 @@ constexpr qsizetype kAlertsNamed = 4;
 
 } // namespace
 
-bool InsideQuietPeriod(QTime from, QTime to, QTime at)
+bool insideQuietPeriod(QTime from, QTime to, QTime at)
 {
     if (!from.isValid() || !to.isValid() || !at.isValid() || from == to)
         return false;

@@ -11,7 +11,7 @@ namespace quorvel {
 // Whether `at` lies inside the quiet period from `from` (included) to `to`
 // (not included). A period whose end comes before its start spans midnight;
 // one that starts where it ends is empty.
-bool InsideQuietPeriod(QTime from, QTime to, QTime at);
+bool insideQuietPeriod(QTime from, QTime to, QTime at);
 
 // What arrived during quiet hours, told in one notice when they end.
 class QuietSummary

@@ -61,7 +61,7 @@ void RecentNoticesWindow::refill()
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
         html += QStringLiteral("<p><span style=\"color:#606060\">%1</span><br>%2</p><hr>")
                     .arg(locale.toString(entry->at, QLocale::ShortFormat).toHtmlEscaped(),
-                         NoticeMarkupToRichText(entry->markup, faceAvailable));
+                         noticeMarkupToRichText(entry->markup, faceAvailable));
     }
     m_view->setHtml(html);
 }

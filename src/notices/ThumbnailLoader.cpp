@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-QImage DecodeFitted(const QByteArray& bytes, QSize size)
+QImage decodeFitted(const QByteArray& bytes, QSize size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -47,7 +47,7 @@ void ThumbnailLoader::load(const QString& address, QSize size, QObject* receiver
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, receiver, [reply, bounded, body, size, done] {
         const bool ok = !bounded->brokenOff() && reply->error() == QNetworkReply::NoError;
-        done(ok ? DecodeFitted(*body, size) : QImage());
+        done(ok ? decodeFitted(*body, size) : QImage());
     });
 }
 

@@ -31,6 +31,6 @@ private:
 
 // Decodes picture bytes fitted into `size` (aspect kept); null when they
 // are no picture.
-QImage DecodeFitted(const QByteArray& bytes, QSize size);
+QImage decodeFitted(const QByteArray& bytes, QSize size);
 
 } // namespace quorvel

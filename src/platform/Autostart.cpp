@@ -8,18 +8,18 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace quorvel::Autostart {
+namespace quorvel::autostart {
 
 namespace {
 const QString kRunValue = QStringLiteral("Quorvel");
 }
 
-QString CommandLineFor(const QString& programPath)
+QString commandLineFor(const QString& programPath)
 {
     return QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QStringLiteral("\"  -minimize");
 }
 
-QString DesktopExecFor(const QString& programPath)
+QString desktopExecFor(const QString& programPath)
 {
     // Inside a quoted argument, backslash, quote, backquote and dollar are
     // escaped with a backslash, and that backslash is itself escaped by the
@@ -40,44 +40,44 @@ QString DesktopExecFor(const QString& programPath)
 
 #ifdef Q_OS_WIN
 
-QString EntryPath()
+QString entryPath()
 {
     return QStringLiteral("HKCU\\") + keys::kRun + QLatin1Char('\\') + kRunValue;
 }
 
-bool IsEnabled()
+bool isEnabled()
 {
     return SettingsStore().valueExists(keys::kRun, kRunValue);
 }
 
-bool Enable(const QString& programPath)
+bool enable(const QString& programPath)
 {
-    SettingsStore().writeString(keys::kRun, kRunValue, CommandLineFor(programPath));
-    return IsEnabled();
+    SettingsStore().writeString(keys::kRun, kRunValue, commandLineFor(programPath));
+    return isEnabled();
 }
 
-void Disable()
+void disable()
 {
     SettingsStore().deleteValue(keys::kRun, kRunValue);
 }
 
 #else
 
-QString EntryPath()
+QString entryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/autostart/quorvel-alert.desktop");
 }
 
-bool IsEnabled()
+bool isEnabled()
 {
-    return QFile::exists(EntryPath());
+    return QFile::exists(entryPath());
 }
 
-bool Enable(const QString& programPath)
+bool enable(const QString& programPath)
 {
-    QDir().mkpath(QFileInfo(EntryPath()).absolutePath());
-    QSaveFile file(EntryPath());
+    QDir().mkpath(QFileInfo(entryPath()).absolutePath());
+    QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -85,14 +85,14 @@ bool Enable(const QString& programPath)
                                          "Name=Quorvel Alert\n"
                                          "Exec=%1\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(DesktopExecFor(programPath));
+                              .arg(desktopExecFor(programPath));
     file.write(entry.toUtf8());
     return file.commit();
 }
 
-void Disable()
+void disable()
 {
-    QFile::remove(EntryPath());
+    QFile::remove(entryPath());
 }
 
 #endif

@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-void EndWithThisProgram(QProcess& process)
+void endWithThisProgram(QProcess& process)
 {
 #ifdef Q_OS_LINUX
     // Runs in the child between fork and exec. If this program has died

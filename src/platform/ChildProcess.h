@@ -8,6 +8,6 @@ namespace quorvel {
 // however it ends (a crash or a kill included), where the system offers that;
 // elsewhere the owner's orderly stop is all there is. Call from the thread
 // that lives as long as the program (the main thread).
-void EndWithThisProgram(QProcess& process);
+void endWithThisProgram(QProcess& process);
 
 } // namespace quorvel

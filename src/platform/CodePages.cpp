@@ -65,7 +65,7 @@ std::vector<Mapping> readMappings(const QByteArray& fileNamePart)
 } // namespace
 #endif
 
-int TrimCodePages(const QString& fileNamePart)
+int trimCodePages(const QString& fileNamePart)
 {
 #ifdef Q_OS_LINUX
     if (fileNamePart.isEmpty())

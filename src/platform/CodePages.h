@@ -12,6 +12,6 @@ namespace quorvel {
 // again. A mapping with any page changed since it was mapped (relocated
 // tables, data) is left alone, so nothing is lost.
 // Returns the number of mappings trimmed; 0 where the system offers no way.
-int TrimCodePages(const QString& fileNamePart);
+int trimCodePages(const QString& fileNamePart);
 
 } // namespace quorvel

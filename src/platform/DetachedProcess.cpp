@@ -72,7 +72,7 @@ size_t readAll(int fd, void* data, size_t size)
 
 } // namespace
 
-bool StartDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory,
                           qint64* pid)
 {
     // Everything the child needs is made before the fork.

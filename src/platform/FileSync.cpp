@@ -115,29 +115,29 @@ bool ReplaceFile(const QString& source, const QString& target, QString* error)
 
 #else
 
-bool SyncFile(const QString& path, QString* error)
+bool syncFile(const QString& path, QString* error)
 {
     return syncDescriptor(path, O_RDONLY, error);
 }
 
-bool SyncFolder(const QString& folder, QString* error)
+bool syncFolder(const QString& folder, QString* error)
 {
     return syncDescriptor(folder, O_RDONLY | O_DIRECTORY, error);
 }
 
-bool ReplaceFile(const QString& source, const QString& target, QString* error)
+bool replaceFile(const QString& source, const QString& target, QString* error)
 {
     if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("Cannot rename \"%1\" to \"%2\": %3")
                             .arg(source, target, lastErrorText()));
         return false;
     }
-    return SyncFolder(QFileInfo(target).absolutePath(), error);
+    return syncFolder(QFileInfo(target).absolutePath(), error);
 }
 
 #endif
 
-bool WriteWholeFile(const QString& path, const QByteArray& contents, QString* error)
+bool writeWholeFile(const QString& path, const QByteArray& contents, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {

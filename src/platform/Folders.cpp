@@ -17,7 +17,7 @@ QString withTrailingSeparator(QString path)
 }
 } // namespace
 
-QString DataFolderFor(const QString& appDataLocation, const QString& workingDirectory)
+QString dataFolderFor(const QString& appDataLocation, const QString& workingDirectory)
 {
     if (appDataLocation.isEmpty() || !QFileInfo(appDataLocation).isDir())
         return withTrailingSeparator(QDir(workingDirectory).absolutePath());
@@ -25,7 +25,7 @@ QString DataFolderFor(const QString& appDataLocation, const QString& workingDire
            + QStringLiteral("Quorvel/QuorvelAlert/");
 }
 
-QString EnsureDataLocation(const QString& location)
+QString ensureDataLocation(const QString& location)
 {
     if (location.isEmpty() || QFileInfo(location).isDir())
         return location;
@@ -34,23 +34,23 @@ QString EnsureDataLocation(const QString& location)
     return location;
 }
 
-QString DefaultDataFolder()
+QString defaultDataFolder()
 {
-    return DataFolderFor(EnsureDataLocation(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+    return dataFolderFor(ensureDataLocation(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
                          QDir::currentPath());
 }
 
-QString ProgramFolder()
+QString programFolder()
 {
     return withTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
-QString ProgramFilePath()
+QString programFilePath()
 {
     return QCoreApplication::applicationFilePath();
 }
 
-QString ProgramDataFolderFor(const QString& programFolder, const QString& probeFile,
+QString programDataFolderFor(const QString& programFolder, const QString& probeFile,
                              const QString& relativeDataFolder)
 {
     const QDir program(programFolder);
@@ -62,10 +62,10 @@ QString ProgramDataFolderFor(const QString& programFolder, const QString& probeF
     return withTrailingSeparator(program.absolutePath());
 }
 
-QString ProgramDataFolder(const QString& probeFile)
+QString programDataFolder(const QString& probeFile)
 {
     // Set by the build from the install layout (bin and data folders).
-    return ProgramDataFolderFor(ProgramFolder(), probeFile, QStringLiteral(QUORVEL_DATA_FROM_BIN));
+    return programDataFolderFor(programFolder(), probeFile, QStringLiteral(QUORVEL_DATA_FROM_BIN));
 }
 
 } // namespace quorvel

@@ -18,7 +18,7 @@ QString hashedName(const QString& dataFolder)
 }
 } // namespace
 
-QString InstanceSocketName(const QString& dataFolder, const QString& runtimeFolder)
+QString instanceSocketName(const QString& dataFolder, const QString& runtimeFolder)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(runtimeFolder);
@@ -31,9 +31,9 @@ QString InstanceSocketName(const QString& dataFolder, const QString& runtimeFold
 #endif
 }
 
-QString InstanceSocketName(const QString& dataFolder)
+QString instanceSocketName(const QString& dataFolder)
 {
-    return InstanceSocketName(dataFolder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    return instanceSocketName(dataFolder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
 }
 
 } // namespace quorvel

@@ -9,9 +9,9 @@ namespace quorvel {
 // lock, where the path fits a socket address; else (and on Windows, whose
 // pipes take no paths) a name made from the folder, in `runtimeFolder` on
 // systems with socket files.
-QString InstanceSocketName(const QString& dataFolder, const QString& runtimeFolder);
+QString instanceSocketName(const QString& dataFolder, const QString& runtimeFolder);
 
 // The same with the user's runtime folder.
-QString InstanceSocketName(const QString& dataFolder);
+QString instanceSocketName(const QString& dataFolder);
 
 } // namespace quorvel

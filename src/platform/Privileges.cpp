@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-bool RunningAsSuperUser()
+bool runningAsSuperUser()
 {
 #ifdef Q_OS_UNIX
     return geteuid() == 0;

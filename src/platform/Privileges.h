@@ -4,6 +4,6 @@ namespace quorvel {
 
 // Whether the program runs with the system administrator's rights (root on
 // Linux). The embedded browser's sandbox cannot start then.
-bool RunningAsSuperUser();
+bool runningAsSuperUser();
 
 } // namespace quorvel

@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-bool OpenRegularFileForReading(QFile& file, const QString& path)
+bool openRegularFileForReading(QFile& file, const QString& path)
 {
 #ifdef Q_OS_WIN
     if (!QFileInfo(path).isFile())

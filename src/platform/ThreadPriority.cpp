@@ -20,7 +20,7 @@ namespace {
 constexpr int kNiceIncrement = 10;
 } // namespace
 
-void LowerCurrentThreadPriority()
+void lowerCurrentThreadPriority()
 {
 #ifdef Q_OS_WIN
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
@@ -30,7 +30,7 @@ void LowerCurrentThreadPriority()
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, thread);
     if (errno == 0 && setpriority(PRIO_PROCESS, thread, current + kNiceIncrement) != 0)
-        LogMessage(lcApp, QStringLiteral("Cannot lower the priority of a worker thread"));
+        logMessage(lcApp, QStringLiteral("Cannot lower the priority of a worker thread"));
 #endif
 }
 

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-qint64 TickCount()
+qint64 tickCount()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

@@ -5,6 +5,6 @@
 namespace quorvel {
 
 // Milliseconds on a monotonic clock. 64 bits wide, so elapsed times never wrap.
-qint64 TickCount();
+qint64 tickCount();
 
 } // namespace quorvel

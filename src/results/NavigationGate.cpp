@@ -10,7 +10,7 @@ NavigationGate::Decision NavigationGate::decide(const QUrl& target)
         m_armed = false;
         return Decision::Show;
     }
-    return IsWebAddress(target) ? Decision::OpenOutside : Decision::Drop;
+    return isWebAddress(target) ? Decision::OpenOutside : Decision::Drop;
 }
 
 } // namespace quorvel

@@ -26,20 +26,20 @@ QString csvField(const QString& field)
 QString amountField(const QString& stored)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(stored).hasMatch() ? stored : SpreadsheetSafe(stored);
+    return number.match(stored).hasMatch() ? stored : spreadsheetSafe(stored);
 }
 
 // A time the marketplace sent, as an ISO 8601 UTC date and time; empty when
 // it cannot be read.
 QString utcField(const QString& serviceTime)
 {
-    const std::optional<QDateTime> time = ParseServiceTime(serviceTime);
+    const std::optional<QDateTime> time = parseServiceTime(serviceTime);
     return time ? time->toUTC().toString(Qt::ISODate) : QString();
 }
 
 } // namespace
 
-QByteArray CsvText(const QList<QStringList>& records)
+QByteArray csvText(const QList<QStringList>& records)
 {
     QString text;
     for (const QStringList& record : records) {
@@ -52,7 +52,7 @@ QByteArray CsvText(const QList<QStringList>& records)
     return text.toUtf8();
 }
 
-QString SpreadsheetSafe(const QString& field)
+QString spreadsheetSafe(const QString& field)
 {
     // What a spreadsheet starts a formula with, in ASCII and in the
     // full-width and small forms some of them read alike.
@@ -68,7 +68,7 @@ QString SpreadsheetSafe(const QString& field)
     return guarded ? QLatin1Char('\'') + field : field;
 }
 
-QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows)
+QList<QStringList> resultsCsvRecords(const std::vector<ResultRow>& rows)
 {
     QList<QStringList> records;
     records.append({QStringLiteral("Item ID"), QStringLiteral("Auction Title"), QStringLiteral("Bid Count"),
@@ -76,8 +76,8 @@ QList<QStringList> ResultsCsvRecords(const std::vector<ResultRow>& rows)
                     QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")});
     const ItemLinkMaker link;
     for (const ResultRow& row : rows) {
-        records.append({SpreadsheetSafe(row.ebayid), SpreadsheetSafe(row.auctiontitle), SpreadsheetSafe(row.bidcount),
-                        amountField(row.price), amountField(row.buynow), SpreadsheetSafe(row.sCurren),
+        records.append({spreadsheetSafe(row.ebayid), spreadsheetSafe(row.auctiontitle), spreadsheetSafe(row.bidcount),
+                        amountField(row.price), amountField(row.buynow), spreadsheetSafe(row.sCurren),
                         utcField(row.startedTime), utcField(row.endTime), link(row.ebayid)});
     }
     return records;

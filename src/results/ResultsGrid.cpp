@@ -47,7 +47,7 @@ ResultsGrid::ResultsGrid(QWidget* parent)
 
 void ResultsGrid::setUpLook()
 {
-    setFont(ListFont());
+    setFont(listFont());
 
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -27,7 +27,7 @@ public:
     void clearResults();
     // " Ending " or " Started ", the meaning of column 5.
     void setElapsedHeader(const QString& header);
-    // Shows the kept rows (see AssignGridRows) sorted by their time distance
+    // Shows the kept rows (see assignGridRows) sorted by their time distance
     // in the current sort direction.
     void showRows(const std::vector<ResultRow>& rows);
 

@@ -6,12 +6,12 @@
 
 namespace quorvel {
 
-LoadedResults LoadResultsAndPage(const ResultsRequest& request)
+LoadedResults loadResultsAndPage(const ResultsRequest& request)
 {
     LoadedResults loaded;
     loaded.request = request;
-    loaded.rows = LoadKeptResults(request.alertId, request.buyItNow, request.window, request.now);
-    loaded.pageWritten = WriteResultsPage(request.pagePath, BuildResultsPage(request.templateText, loaded.rows),
+    loaded.rows = loadKeptResults(request.alertId, request.buyItNow, request.window, request.now);
+    loaded.pageWritten = writeResultsPage(request.pagePath, buildResultsPage(request.templateText, loaded.rows),
                                           &loaded.pageError);
     return loaded;
 }
@@ -50,7 +50,7 @@ void ResultsLoader::startWaiting()
     const quint64 serial = m_serial;
     // The thread's database connection closes when the thread ends.
     m_thread.reset(QThread::create([this, serial, request = std::move(request)] {
-        LoadedResults loaded = LoadResultsAndPage(request);
+        LoadedResults loaded = loadResultsAndPage(request);
         QMetaObject::invokeMethod(
             this, [this, serial, loaded = std::move(loaded)]() mutable { finished(serial, std::move(loaded)); },
             Qt::QueuedConnection);

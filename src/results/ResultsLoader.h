@@ -36,9 +36,9 @@ struct LoadedResults
 };
 
 // Reads the kept rows and writes their page, on the calling thread.
-LoadedResults LoadResultsAndPage(const ResultsRequest& request);
+LoadedResults loadResultsAndPage(const ResultsRequest& request);
 
-// Runs LoadResultsAndPage on a thread of its own, one load at a time, and
+// Runs loadResultsAndPage on a thread of its own, one load at a time, and
 // reports on the thread that made it. Reading thousands of rows out of a
 // large file takes longer than a window may stand still. A request made
 // while a load runs waits in place of any earlier waiting one, and only the

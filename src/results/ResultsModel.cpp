@@ -62,7 +62,7 @@ void ResultsModel::clear()
 ResultsModel::GridRow ResultsModel::makeRow(const ResultRow& row)
 {
     GridRow grid;
-    const QStringList cells = GridCellTexts(row);
+    const QStringList cells = gridCellTexts(row);
     std::copy(cells.begin(), cells.end(), grid.cells.begin());
     grid.itemurl = row.itemurl;
     grid.isNew = row.isNew();
@@ -73,7 +73,7 @@ const QString& ResultsModel::linkOf(const GridRow& row)
 {
     if (!row.link) {
         const QUrl address(row.itemurl);
-        row.link = IsWebAddress(address) ? address.toString() : QString();
+        row.link = isWebAddress(address) ? address.toString() : QString();
     }
     return *row.link;
 }
@@ -84,7 +84,7 @@ void ResultsModel::makeKeys(int column)
         return;
     for (GridRow& row : m_rows) {
         const QString& text = row.cells[size_t(column)];
-        row.keys[size_t(column)] = kNumeric[column] ? CellSortKey::Numeric(text) : CellSortKey::Text(text);
+        row.keys[size_t(column)] = kNumeric[column] ? CellSortKey::numeric(text) : CellSortKey::text(text);
     }
     m_keysMade[size_t(column)] = true;
 }
@@ -94,7 +94,7 @@ void ResultsModel::setRows(const std::vector<ResultRow>& rows)
     beginResetModel();
     m_rows.assign(1, GridRow{});
     m_keysMade.fill(false);
-    const std::vector<int> placement = AssignGridRows(rows);
+    const std::vector<int> placement = assignGridRows(rows);
     if (!placement.empty())
         m_rows.resize(size_t(placement.back()) + 1);
     // A row overwritten by the next one shows that one's state.

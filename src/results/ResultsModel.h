@@ -12,7 +12,7 @@
 namespace quorvel {
 
 // The rows of the results grid as a table model: seven columns, the kept
-// rows of a load placed as AssignGridRows says, never fewer than one data
+// rows of a load placed as assignGridRows says, never fewer than one data
 // row. Each row's display texts are made once, when the rows are set, and a
 // column's sort keys once, when it is first sorted by, so showing and
 // sorting thousands of rows reads no text again.

@@ -51,7 +51,7 @@ namespace {
 template <typename Add>
 void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& add)
 {
-    const QString sign = CurrencySign(row.sCurren, kHtmlTarget);
+    const QString sign = currencySign(row.sCurren, kHtmlTarget);
     add(QStringLiteral("<tr class=\"itemrow\">"));
     add(pictureCell(row.pic));
     add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.ebayid)) % QStringLiteral("\">")
@@ -62,7 +62,7 @@ void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& a
     add(row.buynow.isEmpty() ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
                              : QString(QStringLiteral(" <td class=\"buynow\">")
                                        % amountText(sign, row.buynow, row.sCurren) % QStringLiteral("</td>")));
-    add(QStringLiteral(" <td class=\"endtime\">") % FormatElapsed(qint32(row.distance)) % QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"endtime\">") % formatElapsed(qint32(row.distance)) % QStringLiteral("</td>"));
     add(QStringLiteral("</tr>"));
 }
 
@@ -84,14 +84,14 @@ QString rowsText(const std::vector<ResultRow>& rows)
 
 } // namespace
 
-QStringList ResultRowLines(const ResultRow& row)
+QStringList resultRowLines(const ResultRow& row)
 {
     QStringList lines;
     forEachRowLine(row, ItemLinkMaker(), [&](const QString& line) { lines << line; });
     return lines;
 }
 
-QString LinesText(const QStringList& lines)
+QString linesText(const QStringList& lines)
 {
     QString text;
     for (const QString& line : lines)
@@ -99,22 +99,22 @@ QString LinesText(const QStringList& lines)
     return text;
 }
 
-QString TemplateText(const QString& fileText)
+QString templateText(const QString& fileText)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = fileText.split(lineBreak);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return LinesText(lines);
+    return linesText(lines);
 }
 
-QString ReplaceWebDataMarker(const QString& templateText, const QString& rowsText)
+QString replaceWebDataMarker(const QString& templateText, const QString& rowsText)
 {
     QString page = templateText;
     return page.replace(kWebDataMarker, rowsText, Qt::CaseInsensitive);
 }
 
-QString WithContentPolicy(const QString& page)
+QString withContentPolicy(const QString& page)
 {
     // The policy belongs in the head; without a head tag it goes after the
     // html tag or the doctype, so the page never falls into quirks mode.
@@ -134,13 +134,13 @@ QString WithContentPolicy(const QString& page)
     return withPolicy.prepend(meta + kLineBreak);
 }
 
-QString BuildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows)
+QString buildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows)
 {
     // The policy goes in before the rows so nothing in them can come first.
-    return ReplaceWebDataMarker(WithContentPolicy(TemplateText(templateFileText)), rowsText(rows));
+    return replaceWebDataMarker(withContentPolicy(templateText(templateFileText)), rowsText(rows));
 }
 
-std::optional<QString> ReadTemplateFile(const QString& path)
+std::optional<QString> readTemplateFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -148,7 +148,7 @@ std::optional<QString> ReadTemplateFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-bool WriteResultsPage(const QString& path, const QString& page, QString* error)
+bool writeResultsPage(const QString& path, const QString& page, QString* error)
 {
     // Written beside the page and renamed over it, so the view never reads
     // half a page. It is not flushed to the disk first: the page is made

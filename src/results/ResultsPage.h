@@ -20,27 +20,27 @@ inline const QString kResultsPagePolicy = QStringLiteral(
 
 // The eight page lines of one kept row. Every stored text is HTML-escaped;
 // the picture address is "http://" + pic without any "http://" in it.
-QStringList ResultRowLines(const ResultRow& row);
+QStringList resultRowLines(const ResultRow& row);
 
 // Text lines joined, each followed by CR LF.
-QString LinesText(const QStringList& lines);
+QString linesText(const QStringList& lines);
 
 // A template file's text as lines, each followed by CR LF.
-QString TemplateText(const QString& fileText);
+QString templateText(const QString& fileText);
 
 // Every marker in the template text replaced by the rows text.
-QString ReplaceWebDataMarker(const QString& templateText, const QString& rowsText);
+QString replaceWebDataMarker(const QString& templateText, const QString& rowsText);
 
 // The page with the content policy as the first element of its head.
-QString WithContentPolicy(const QString& page);
+QString withContentPolicy(const QString& page);
 
 // The whole results page: template file text, rows in the order given.
-QString BuildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows);
+QString buildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows);
 
 // Reads a template file as UTF-8; nothing when it cannot be read.
-std::optional<QString> ReadTemplateFile(const QString& path);
+std::optional<QString> readTemplateFile(const QString& path);
 
 // Replaces the file at path with the page, whole or not at all.
-bool WriteResultsPage(const QString& path, const QString& page, QString* error);
+bool writeResultsPage(const QString& path, const QString& page, QString* error);
 
 } // namespace quorvel

@@ -51,7 +51,7 @@ void returnFreedMemory()
     // What stays is the code the window side ran and the tables the loader
     // read, tens of megabytes; they come back from the library file when a
     // page is shown again.
-    TrimCodePages(QStringLiteral("libQt6WebEngineCore"));
+    trimCodePages(QStringLiteral("libQt6WebEngineCore"));
 }
 
 QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
@@ -68,8 +68,8 @@ QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 
 ResultsPanel::ResultsPanel(QWidget* parent)
     : QWidget(parent),
-      m_opener(SystemUrlOpener()),
-      m_templateFolder(ProgramDataFolder(programWide.templateFile)),
+      m_opener(systemUrlOpener()),
+      m_templateFolder(programDataFolder(programWide.templateFile)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
@@ -118,7 +118,7 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_pageStack->installEventFilter(this);
 
     connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);
-    ResetResults();
+    resetResults();
 }
 
 ResultsPanel::~ResultsPanel()
@@ -132,7 +132,7 @@ bool ResultsPanel::windowOnScreen() const
     return window()->isVisible() && !window()->isMinimized();
 }
 
-void ResultsPanel::WarmUpWebEngineWhenShown()
+void ResultsPanel::warmUpWebEngineWhenShown()
 {
     if (m_profile)
         return;
@@ -243,7 +243,7 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
         m_page->setUrlOpener(std::move(opener));
 }
 
-void ResultsPanel::ResetResults()
+void ResultsPanel::resetResults()
 {
     m_loader->cancel();
     m_shownRows.clear();
@@ -259,23 +259,23 @@ void ResultsPanel::ResetResults()
         "<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> 0</FONT></P>"));
 }
 
-void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeWindow)
+void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeWindow)
 {
     const QObject* nameLabel = window()->findChild<QObject*>(QStringLiteral("lbAlertname"));
-    LoadResults(alertId, searchType, timeWindow,
+    loadResults(alertId, searchType, timeWindow,
                 nameLabel ? nameLabel->property("text").toString() : QString());
 }
 
-void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeWindow,
+void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeWindow,
                                const QString& alertName)
 {
     QUORVEL_LOG_SCOPE(lcResults);
     const QString templatePath = m_templateFolder + programWide.templateFile;
     std::optional<QString> templateText =
-        QFileInfo::exists(templatePath) ? ReadTemplateFile(templatePath) : std::nullopt;
+        QFileInfo::exists(templatePath) ? readTemplateFile(templatePath) : std::nullopt;
     if (!templateText) {
-        ResetResults();
-        LogError(lcResults, QStringLiteral("No results template at ") + templatePath);
+        resetResults();
+        logError(lcResults, QStringLiteral("No results template at ") + templatePath);
         QMessageBox::critical(this, programWide.productTitle,
                               QStringLiteral("Unable to locate template file, reinstall!"));
         return;
@@ -286,7 +286,7 @@ void ResultsPanel::LoadResults(const QString& alertId, int searchType, int timeW
     request.alertId = alertId.toInt();
     request.alertName = alertName;
     request.buyItNow = searchType == kBuyItNow;
-    request.window = TimeWindowSeconds(timeWindow);
+    request.window = timeWindowSeconds(timeWindow);
     request.now = m_clock();
     request.templateText = std::move(*templateText);
     request.pagePath = programWide.dataFolder + kPageFileName;
@@ -308,7 +308,7 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
             bringPageIntoView();
     } else {
         // The grid has the results; the tab stays empty.
-        LogError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
+        logError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
         m_pageAddress.clear();
         m_pageInView = false;
         m_pageStack->setCurrentWidget(m_emptyPage);
@@ -328,19 +328,19 @@ void ResultsPanel::setLabels(const QString& alertName, int count)
 
 void ResultsPanel::openItemLink(const QString& itemId)
 {
-    const QUrl address(ItemLink(itemId));
-    if (!IsWebAddress(address) || !m_opener(address))
-        LogError(lcResults, QStringLiteral("Cannot open ") + address.toString());
+    const QUrl address(itemLink(itemId));
+    if (!isWebAddress(address) || !m_opener(address))
+        logError(lcResults, QStringLiteral("Cannot open ") + address.toString());
 }
 
-QList<QStringList> ResultsPanel::ShownResultsRecords() const
+QList<QStringList> ResultsPanel::shownResultsRecords() const
 {
     std::vector<ResultRow> inGridOrder;
     for (const int index : m_grid->resultsModel()->shownRowIndexes()) {
         if (index >= 0 && size_t(index) < m_shownRows.size())
             inGridOrder.push_back(m_shownRows[size_t(index)]);
     }
-    return ResultsCsvRecords(inGridOrder);
+    return resultsCsvRecords(inGridOrder);
 }
 
 void ResultsPanel::showPageTab()

@@ -33,7 +33,7 @@ struct LoadedResults;
 // processes of its own, so a page and its renderer start only when a results
 // page is first shown with its tab in front; until then, and after a reset,
 // the tab shows an empty page. The engine's shared part may start earlier,
-// while the user has not yet asked for anything (WarmUpWebEngineWhenShown).
+// while the user has not yet asked for anything (warmUpWebEngineWhenShown).
 // When the page stays out of sight for a while (the window in the tray, the
 // table in front), the view and its page are let go, which ends the engine's
 // renderer process; the page comes back from its file when it can be seen
@@ -46,32 +46,32 @@ public:
     ~ResultsPanel() override;
 
     // Empties the grid, its header and the results page on view.
-    void ResetResults();
+    void resetResults();
     // Shows the results of alert alertId once they are read, which happens
     // beside the window's work; resultsShown tells when. searchType and
     // timeWindow are the editor's current list positions (cbSearchType,
     // cbStartedWithin); the alert name is read from the window's label
     // lbAlertname.
-    void LoadResults(const QString& alertId, int searchType, int timeWindow);
+    void loadResults(const QString& alertId, int searchType, int timeWindow);
     // The same with the alert name given.
-    void LoadResults(const QString& alertId, int searchType, int timeWindow,
+    void loadResults(const QString& alertId, int searchType, int timeWindow,
                      const QString& alertName);
     // Starts the web engine's shared part (no page, no renderer) once the
     // window has been on screen a moment, so that the first page shown
     // does not wait for it; never while the window is hidden or minimised.
-    void WarmUpWebEngineWhenShown();
+    void warmUpWebEngineWhenShown();
     // Brings " Text + Image View " to the front.
     void showPageTab();
     // The results shown, as CSV records in the grid's current order, headed by
     // the column names; only the header when none are shown.
-    QList<QStringList> ShownResultsRecords() const;
+    QList<QStringList> shownResultsRecords() const;
     // The page's view while the engine runs; else null.
     QWebEngineView* pageView() const { return m_browser; }
 
     // Where links go: the user's browser unless a test puts something else.
     void setUrlOpener(UrlOpener opener);
     // The folder holding the results template: beside the program or in the
-    // install's data folder (ProgramDataFolder) by default.
+    // install's data folder (programDataFolder) by default.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
     // How long the page stays out of sight before its engine is let go.
     void setReleaseDelay(int ms);
@@ -81,7 +81,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 signals:
-    // The results of the last LoadResults are on view.
+    // The results of the last loadResults are on view.
     void resultsShown();
 
 protected:

@@ -13,27 +13,27 @@ namespace quorvel {
 namespace {
 QString amountCell(const QString& amount, const QString& currency)
 {
-    return CurrencySign(currency, QStringLiteral("win")) + amount + QLatin1Char(' ') + currency;
+    return currencySign(currency, QStringLiteral("win")) + amount + QLatin1Char(' ') + currency;
 }
 } // namespace
 
-QStringList GridCellTexts(const ResultRow& row)
+QStringList gridCellTexts(const ResultRow& row)
 {
     return {row.ebayid,
             row.auctiontitle,
             row.bidcount,
             amountCell(row.price, row.sCurren),
             row.buynow.isEmpty() ? QString() : amountCell(row.buynow, row.sCurren),
-            FormatElapsed(qint32(row.distance)),
+            formatElapsed(qint32(row.distance)),
             QString::number(row.distance)};
 }
 
-bool IsInsideWindow(qint64 distance, qint64 window)
+bool isInsideWindow(qint64 distance, qint64 window)
 {
     return distance < window;
 }
 
-QString ResultsStatement(bool buyItNow)
+QString resultsStatement(bool buyItNow)
 {
     QString statement = QStringLiteral("SELECT * FROM auctions WHERE parent=:S0");
     if (buyItNow)
@@ -41,24 +41,24 @@ QString ResultsStatement(bool buyItNow)
     return statement;
 }
 
-std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
+std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
                                        const QDateTime& now)
 {
     const QString timeColumn = buyItNow ? QStringLiteral("localST") : QStringLiteral("localET");
     SqlQuery query;
-    SqlSelect(query, ResultsStatement(buyItNow), {alertId});
-    const QDateTime wallNow = WallClock(now);
+    sqlSelect(query, resultsStatement(buyItNow), {alertId});
+    const QDateTime wallNow = wallClock(now);
 
     std::vector<ResultRow> rows;
     for (; !query.eof(); query.next()) {
         const QString timeText = query.text(timeColumn);
-        const std::optional<qint64> distance = WallClockDistance(timeText, wallNow);
+        const std::optional<qint64> distance = wallClockDistance(timeText, wallNow);
         if (!distance) {
-            LogError(lcResults, QStringLiteral("Unreadable time \"%1\" of item %2; row left out")
+            logError(lcResults, QStringLiteral("Unreadable time \"%1\" of item %2; row left out")
                                     .arg(timeText, query.text(QStringLiteral("ebayid"))));
             continue;
         }
-        if (!IsInsideWindow(*distance, window))
+        if (!isInsideWindow(*distance, window))
             continue;
         rows.push_back(ResultRow{
             query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("itemurl")),
@@ -71,7 +71,7 @@ std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 win
     return rows;
 }
 
-std::vector<int> AssignGridRows(const std::vector<ResultRow>& rows)
+std::vector<int> assignGridRows(const std::vector<ResultRow>& rows)
 {
     std::vector<int> placement;
     placement.reserve(rows.size());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/AlertRecord.h"  // TimeWindowSeconds
+#include "alerts/AlertRecord.h"  // timeWindowSeconds
 
 #include <QDateTime>
 #include <QString>
@@ -32,24 +32,24 @@ struct ResultRow
 // The texts of the grid's seven cells for a row: item id, title, bid count,
 // current price and buy-now price with their currency, elapsed time, and the
 // distance in seconds (the hidden sort key).
-QStringList GridCellTexts(const ResultRow& row);
+QStringList gridCellTexts(const ResultRow& row);
 
 // A row is shown only when its distance is strictly inside the window.
-bool IsInsideWindow(qint64 distance, qint64 window);
+bool isInsideWindow(qint64 distance, qint64 window);
 
 // The statement that reads an alert's rows; the Buy It Now variant keeps only
 // rows with a buy-now price.
-QString ResultsStatement(bool buyItNow);
+QString resultsStatement(bool buyItNow);
 
 // The alert's stored rows inside the time window, in the order the database
 // returns them. The time is the start time for Buy It Now, else the end time.
 // A row whose time text cannot be read is left out.
-std::vector<ResultRow> LoadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
+std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
                                        const QDateTime& now);
 
 // The grid row each kept row is written into: the next row is appended only
 // when the last written row has an item id, so a row without one is
 // overwritten by the row after it. The grid has max + 1 rows (at least one).
-std::vector<int> AssignGridRows(const std::vector<ResultRow>& rows);
+std::vector<int> assignGridRows(const std::vector<ResultRow>& rows);
 
 } // namespace quorvel

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-QString FormatElapsed(qint32 seconds)
+QString formatElapsed(qint32 seconds)
 {
     QString text;
     if (seconds >= 3600)
@@ -17,7 +17,7 @@ QString FormatElapsed(qint32 seconds)
     return text;
 }
 
-QString CurrencySign(const QString& code, const QString& target)
+QString currencySign(const QString& code, const QString& target)
 {
     const bool html = target == QLatin1String("html");
     if (code == QLatin1String("GBP"))
@@ -28,8 +28,8 @@ QString CurrencySign(const QString& code, const QString& target)
 }
 
 ItemLinkMaker::ItemLinkMaker()
-    : m_head(QStringLiteral("http://") + Endpoints::AffiliateHost()
-             + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + Endpoints::CampaignId()
+    : m_head(QStringLiteral("http://") + endpoints::affiliateHost()
+             + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + endpoints::campaignId()
              + QStringLiteral("&toolid=10001&customid=&ext="))
 {
 }
@@ -42,12 +42,12 @@ QString ItemLinkMaker::operator()(const QString& itemId) const
     return m_head + id + QStringLiteral("&item=") + id;
 }
 
-QString ItemLink(const QString& itemId)
+QString itemLink(const QString& itemId)
 {
     return ItemLinkMaker()(itemId);
 }
 
-bool IsWebAddress(const QUrl& address)
+bool isWebAddress(const QUrl& address)
 {
     const QString scheme = address.scheme();
     return address.isValid() && !address.host().isEmpty()

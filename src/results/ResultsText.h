@@ -7,18 +7,18 @@ class QUrl;
 namespace quorvel {
 
 // Elapsed time as "[Hh ][Mm ]Ss"; hours are not folded into days.
-QString FormatElapsed(qint32 seconds);
+QString formatElapsed(qint32 seconds);
 
 // The sign of a currency code (exact match). For the target "html" the sign
 // is an HTML character reference; for any other target the plain character.
 // Unknown codes get the dollar sign.
-QString CurrencySign(const QString& code, const QString& target);
+QString currencySign(const QString& code, const QString& target);
 
 // The marketplace item page through the affiliate redirect. The item id is
 // inserted as stored.
-QString ItemLink(const QString& itemId);
+QString itemLink(const QString& itemId);
 
-// Makes item links as ItemLink does, reading the affiliate host and campaign
+// Makes item links as itemLink does, reading the affiliate host and campaign
 // once: a page of thousands of rows makes one link for each.
 class ItemLinkMaker
 {
@@ -32,6 +32,6 @@ private:
 
 // Whether an address may be shown as a link or opened in the user's browser:
 // http or https with a host.
-bool IsWebAddress(const QUrl& address);
+bool isWebAddress(const QUrl& address);
 
 } // namespace quorvel

@@ -7,13 +7,13 @@
 
 namespace quorvel {
 
-UrlOpener SystemUrlOpener()
+UrlOpener systemUrlOpener()
 {
     return [](const QUrl& address) { return QDesktopServices::openUrl(address); };
 }
 
 ResultsWebPage::ResultsWebPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), m_opener(SystemUrlOpener())
+    : QWebEnginePage(profile, parent), m_opener(systemUrlOpener())
 {
     QWebEngineSettings* page = settings();
     page->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -56,10 +56,10 @@ bool ResultsWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bo
         return true;
     case NavigationGate::Decision::OpenOutside:
         if (!m_opener(url))
-            LogError(lcResults, QStringLiteral("Cannot open ") + url.toString());
+            logError(lcResults, QStringLiteral("Cannot open ") + url.toString());
         return false;
     case NavigationGate::Decision::Drop:
-        LogMessage(lcResults, QStringLiteral("Navigation refused: ") + url.toString());
+        logMessage(lcResults, QStringLiteral("Navigation refused: ") + url.toString());
         return false;
     }
     return false;

@@ -10,7 +10,7 @@ namespace quorvel {
 // Opens a web address in the user's browser; returns whether it could.
 using UrlOpener = std::function<bool(const QUrl&)>;
 // QDesktopServices::openUrl.
-UrlOpener SystemUrlOpener();
+UrlOpener systemUrlOpener();
 
 // The page of the results view. It runs no script, opens no window and reads
 // no other local file; it shows the results page the program sends it to and

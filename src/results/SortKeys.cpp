@@ -58,7 +58,7 @@ std::u32string folded(const QString& text)
 
 } // namespace
 
-bool NumericCellLess(const QString& left, const QString& right)
+bool numericCellLess(const QString& left, const QString& right)
 {
     const std::optional<double> a = firstNumber(left);
     const std::optional<double> b = firstNumber(right);
@@ -69,7 +69,7 @@ bool NumericCellLess(const QString& left, const QString& right)
     return left < right;
 }
 
-CellSortKey CellSortKey::Numeric(const QString& text)
+CellSortKey CellSortKey::numeric(const QString& text)
 {
     CellSortKey key;
     const std::optional<double> amount = firstNumber(text);
@@ -79,7 +79,7 @@ CellSortKey CellSortKey::Numeric(const QString& text)
     return key;
 }
 
-CellSortKey CellSortKey::Text(const QString& text)
+CellSortKey CellSortKey::text(const QString& text)
 {
     CellSortKey key;
     key.m_folded = folded(text);

@@ -15,19 +15,19 @@ namespace quorvel {
 //   with one;
 // - equal amounts are ordered by the whole text, so "$5 AUD" < "$5 USD".
 // Descending order is the exact reverse.
-bool NumericCellLess(const QString& left, const QString& right);
+bool numericCellLess(const QString& left, const QString& right);
 
 // A cell's sort key, read once when the row is made so that sorting
 // thousands of rows compares keys instead of reading texts again. Number
-// keys order as NumericCellLess orders their texts; text keys without
+// keys order as numericCellLess orders their texts; text keys without
 // regard to letter case (Unicode simple case folding, code point by code
 // point, as QString's case-insensitive compare), then by the exact text.
 class CellSortKey
 {
 public:
     CellSortKey() = default;
-    static CellSortKey Numeric(const QString& text);
-    static CellSortKey Text(const QString& text);
+    static CellSortKey numeric(const QString& text);
+    static CellSortKey text(const QString& text);
 
     friend bool operator<(const CellSortKey& left, const CellSortKey& right);
 

@@ -27,7 +27,7 @@ void addEngineSwitch(const QByteArray& engineSwitch)
 
 } // namespace
 
-void PrepareWebEngine()
+void prepareWebEngine()
 {
     s_prepared = true;
     // The view draws through the software scene graph, which makes the
@@ -51,7 +51,7 @@ void PrepareWebEngine()
     addEngineSwitch("--no-unsandboxed-zygote");
     // The engine refuses to start its sandbox for root; the pages run no
     // script and reach nothing local, so go without it there.
-    if (RunningAsSuperUser())
+    if (runningAsSuperUser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Without a sandbox the zygote only makes renderers start sooner, and it
     // stays for the whole run: some 20 MB while the window sits in the tray
@@ -60,7 +60,7 @@ void PrepareWebEngine()
         addEngineSwitch("--no-zygote");
 }
 
-bool WebEnginePrepared()
+bool webEnginePrepared()
 {
     return s_prepared;
 }

@@ -10,10 +10,10 @@ namespace quorvel {
 // context with the application, tens of megabytes with a software
 // rasteriser, before any page is asked for) and no GPU work runs later.
 // The renderer keeps its sandbox wherever the engine can run one.
-void PrepareWebEngine();
+void prepareWebEngine();
 
-// Whether PrepareWebEngine ran in this process: the engine must not start
+// Whether prepareWebEngine ran in this process: the engine must not start
 // otherwise.
-bool WebEnginePrepared();
+bool webEnginePrepared();
 
 } // namespace quorvel

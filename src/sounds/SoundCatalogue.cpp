@@ -13,7 +13,7 @@ const QString kSoundFolder = QStringLiteral(":/sounds");
 
 } // namespace
 
-const QList<SoundEntry>& SoundCatalogue()
+const QList<SoundEntry>& soundCatalogue()
 {
     static const QList<SoundEntry> catalogue = {
         {QStringLiteral("Alert"), QStringLiteral("ALERT")},
@@ -26,7 +26,7 @@ const QList<SoundEntry>& SoundCatalogue()
     return catalogue;
 }
 
-QString FindWaveResource(const QString& name)
+QString findWaveResource(const QString& name)
 {
     if (name.isEmpty())
         return {};
@@ -40,9 +40,9 @@ QString FindWaveResource(const QString& name)
     return {};
 }
 
-QByteArray LoadWaveResource(const QString& name)
+QByteArray loadWaveResource(const QString& name)
 {
-    const QString path = FindWaveResource(name);
+    const QString path = findWaveResource(name);
     if (path.isEmpty())
         return {};
     QFile file(path);

@@ -14,13 +14,13 @@ struct SoundEntry
 };
 
 // The six sounds in picker order; the stored choice is an index into it.
-const QList<SoundEntry>& SoundCatalogue();
+const QList<SoundEntry>& soundCatalogue();
 
 // The path of the built-in WAVE resource called name, compared without
 // regard to case ("SubDive" finds "SUBDIVE"); empty when there is none.
-QString FindWaveResource(const QString& name);
+QString findWaveResource(const QString& name);
 
 // The whole WAVE file of that resource; empty when there is none.
-QByteArray LoadWaveResource(const QString& name);
+QByteArray loadWaveResource(const QString& name);
 
 } // namespace quorvel

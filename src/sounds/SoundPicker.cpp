@@ -26,11 +26,11 @@ const QString kSpeakerPicture = QStringLiteral(":/pictures/speaker.png");
 
 SoundPicker::SoundPicker(QWidget* parent)
     : QDialog(parent)
-    , m_player(PlayWaveResource)
+    , m_player(playWaveResource)
 {
     setObjectName(QStringLiteral("TForm9"));
     buildControls();
-    SkinSoundDialog(this);
+    skinSoundDialog(this);
     restoreChoice();
 }
 
@@ -67,7 +67,7 @@ void SoundPicker::buildControls()
     m_sounds = new QComboBox(this);
     m_sounds->setObjectName(QStringLiteral("cbSounds"));
     m_sounds->setEditable(false);
-    for (const SoundEntry& sound : SoundCatalogue())
+    for (const SoundEntry& sound : soundCatalogue())
         m_sounds->addItem(sound.displayName);
     m_sounds->setCurrentIndex(0);
     caption->setBuddy(m_sounds);
@@ -76,9 +76,9 @@ void SoundPicker::buildControls()
     auto* preview = new QPushButton(QStringLiteral("Preview"), this);
     preview->setObjectName(QStringLiteral("agbPreview"));
     preview->setAutoDefault(false);
-    connect(preview, &QPushButton::clicked, this, &SoundPicker::Preview);
+    connect(preview, &QPushButton::clicked, this, &SoundPicker::preview);
 
-    const ClosingFoot foot = MakeClosingFoot(this);
+    const ClosingFoot foot = makeClosingFoot(this);
     foot.close->setAutoDefault(false);
 
     auto* intro = new QHBoxLayout;
@@ -119,7 +119,7 @@ void SoundPicker::storeChoice(int index)
     SettingsStore().writeInteger(keys::kTallyhawk, kChoiceValue, index);
 }
 
-void SoundPicker::Preview()
+void SoundPicker::preview()
 {
     const QString name = m_sounds->currentText();
     if (!name.isEmpty() && m_player)

@@ -17,7 +17,7 @@ class SoundPicker : public QDialog
 public:
     explicit SoundPicker(QWidget* parent = nullptr);
 
-    // What Preview plays through; PlayWaveResource unless a test swaps it.
+    // What Preview plays through; playWaveResource unless a test swaps it.
     using SoundPlayerFunction = std::function<void(const QString& soundName)>;
     void setSoundPlayer(SoundPlayerFunction player);
 
@@ -26,7 +26,7 @@ public:
 
 public slots:
     // Plays the sound chosen in the list; nothing when none is chosen.
-    void Preview();
+    void preview();
 
 private:
     void buildControls();

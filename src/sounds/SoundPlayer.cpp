@@ -68,14 +68,14 @@ public:
 
     void play(const QString& name)
     {
-        const auto sound = ParseWave(LoadWaveResource(name));
+        const auto sound = parseWave(loadWaveResource(name));
         if (!sound) {
-            LogMessage(lcSounds, QStringLiteral("No playable sound named ") + name);
+            logMessage(lcSounds, QStringLiteral("No playable sound named ") + name);
             return;
         }
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
-            LogMessage(lcSounds, QStringLiteral("No audio output; sound not played"));
+            logMessage(lcSounds, QStringLiteral("No audio output; sound not played"));
             return;
         }
 
@@ -89,10 +89,10 @@ public:
             format = device.preferredFormat();
             const auto encoding = encodingOf(format.sampleFormat());
             if (!encoding) {
-                LogError(lcSounds, QStringLiteral("The audio output's format is not supported"));
+                logError(lcSounds, QStringLiteral("The audio output's format is not supported"));
                 return;
             }
-            pcm = ConvertPcm(*sound, {format.sampleRate(), format.channelCount(), *encoding});
+            pcm = convertPcm(*sound, {format.sampleRate(), format.channelCount(), *encoding});
         }
 
         stop();
@@ -106,7 +106,7 @@ public:
         });
         m_sink->start(m_buffer);
         if (m_sink && m_sink->error() != QAudio::NoError) {
-            LogError(lcSounds, QStringLiteral("The sound could not be started"));
+            logError(lcSounds, QStringLiteral("The sound could not be started"));
             stop();
         }
     }
@@ -135,19 +135,19 @@ private:
 
 } // namespace
 
-void PlayWaveResource(const QString& name)
+void playWaveResource(const QString& name)
 {
     if (WavePlayer* player = WavePlayer::instance())
         player->play(name);
 }
 
-void StopWaveSound()
+void stopWaveSound()
 {
     if (WavePlayer* player = WavePlayer::instance())
         player->stop();
 }
 
-bool IsWaveSoundPlaying()
+bool isWaveSoundPlaying()
 {
     const WavePlayer* player = WavePlayer::instance();
     return player && player->playing();

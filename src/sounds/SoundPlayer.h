@@ -8,12 +8,12 @@ namespace quorvel {
 // memory and returns at once while it sounds. A sound still playing is cut
 // off by the next one. An unknown name, an unreadable sound or a machine
 // without an audio output plays nothing and reports nothing.
-void PlayWaveResource(const QString& name);
+void playWaveResource(const QString& name);
 
 // Stops the sound that is playing, if any.
-void StopWaveSound();
+void stopWaveSound();
 
 // Whether a sound is playing now.
-bool IsWaveSoundPlaying();
+bool isWaveSoundPlaying();
 
 } // namespace quorvel

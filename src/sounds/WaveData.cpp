@@ -87,7 +87,7 @@ int PcmSound::frameCount() const
     return frameBytes > 0 ? static_cast<int>(samples.size() / frameBytes) : 0;
 }
 
-std::optional<PcmSound> ParseWave(const QByteArray& file)
+std::optional<PcmSound> parseWave(const QByteArray& file)
 {
     constexpr qsizetype kRiffHeader = 12;
     constexpr qsizetype kChunkHeader = 8;
@@ -130,7 +130,7 @@ std::optional<PcmSound> ParseWave(const QByteArray& file)
     return sound;
 }
 
-int BytesPerSample(SampleEncoding encoding)
+int bytesPerSample(SampleEncoding encoding)
 {
     switch (encoding) {
     case SampleEncoding::UInt8:
@@ -144,7 +144,7 @@ int BytesPerSample(SampleEncoding encoding)
     return 0;
 }
 
-QByteArray ConvertPcm(const PcmSound& sound, const PcmFormat& target)
+QByteArray convertPcm(const PcmSound& sound, const PcmFormat& target)
 {
     if (sound.frameCount() == 0 || sound.sampleRate < 1 || target.sampleRate < 1
         || target.channels < 1)
@@ -154,7 +154,7 @@ QByteArray ConvertPcm(const PcmSound& sound, const PcmFormat& target)
     const double step = static_cast<double>(sound.sampleRate) / target.sampleRate;
     const auto outFrames = static_cast<qsizetype>(
         std::ceil(static_cast<double>(mono.size()) * target.sampleRate / sound.sampleRate));
-    const int sampleBytes = BytesPerSample(target.encoding);
+    const int sampleBytes = bytesPerSample(target.encoding);
 
     QByteArray out(outFrames * target.channels * sampleBytes, Qt::Uninitialized);
     char* write = out.data();

@@ -21,7 +21,7 @@ struct PcmSound
 // Reads a RIFF WAVE file holding integer PCM. Chunks other than "fmt " and
 // "data" are skipped; a data chunk cut short keeps its whole frames.
 // Anything else (not WAVE, compressed, no samples) gives nothing.
-std::optional<PcmSound> ParseWave(const QByteArray& file);
+std::optional<PcmSound> parseWave(const QByteArray& file);
 
 // How an output device wants its samples (native byte order).
 enum class SampleEncoding { UInt8, Int16, Int32, Float };
@@ -33,11 +33,11 @@ struct PcmFormat
     SampleEncoding encoding = SampleEncoding::Int16;
 };
 
-int BytesPerSample(SampleEncoding encoding);
+int bytesPerSample(SampleEncoding encoding);
 
 // The sound in another format: resampled linearly, channels mixed down to
 // mono and copied to every output channel. An empty sound or an invalid
 // target gives an empty result.
-QByteArray ConvertPcm(const PcmSound& sound, const PcmFormat& target);
+QByteArray convertPcm(const PcmSound& sound, const PcmFormat& target);
 
 } // namespace quorvel

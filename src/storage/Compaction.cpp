@@ -30,7 +30,7 @@ CompactionResult failure(CompactionOutcome outcome, const QString& text)
 
 } // namespace
 
-QString ProvisionStepName(ProvisionStep step)
+QString provisionStepName(ProvisionStep step)
 {
     switch (step) {
     case ProvisionStep::TemplateWritten: return QStringLiteral("template-written");
@@ -69,14 +69,14 @@ CompactionResult CompactionService::compact(const QString& database, const QStri
 
     // Damage in the source can pass into the copy unnoticed; such a copy
     // must never take the database's place.
-    const QString findings = QuickCheckFindings(copy);
+    const QString findings = quickCheckFindings(copy);
     if (!findings.isEmpty()) {
         QFile::remove(copy);
         return failure(CompactionOutcome::Failed, QStringLiteral("The compacted copy failed its check: ") + findings);
     }
 
     QString error;
-    if (!SyncFile(copy, &error))
+    if (!syncFile(copy, &error))
         return failure(CompactionOutcome::Failed, error);
     notify(ProvisionStep::CopySynced);
     return result;

@@ -20,7 +20,7 @@ constexpr int kStepsBetweenStopLooks = 1000;
 
 HealthVerdict verdictOf(const QSqlError& error)
 {
-    switch (SqliteCode(error)) {
+    switch (sqliteCode(error)) {
     case kSqliteBusy:
     case kSqliteLocked:
         return HealthVerdict::InUse;
@@ -82,13 +82,13 @@ qint64 pragmaNumber(QSqlQuery& query, const char* pragma)
 
 } // namespace
 
-DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth, const CheckOptions& options)
+DatabaseHealth checkDatabase(const QString& path, CheckDepth depth, const CheckOptions& options)
 {
     const PrivateConnection connection(path, options.readOnly);
     if (!connection.isOpen())
         return {HealthVerdict::NotADatabase, connection.error(), 0, 0};
     if (options.stop) {
-        sqlite3_progress_handler(SqliteHandleOf(connection.db()), kStepsBetweenStopLooks, &stopAsked,
+        sqlite3_progress_handler(sqliteHandleOf(connection.db()), kStepsBetweenStopLooks, &stopAsked,
                                  const_cast<std::atomic<bool>*>(options.stop));
     }
     QSqlQuery query(connection.db());
@@ -125,7 +125,7 @@ DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth, const CheckO
     return health;
 }
 
-QString QuickCheckFindings(const QString& path)
+QString quickCheckFindings(const QString& path)
 {
     const PrivateConnection connection(path, true);
     if (!connection.isOpen())
@@ -139,14 +139,14 @@ QString QuickCheckFindings(const QString& path)
     return findings;
 }
 
-QString DamageMarkerPath(const QString& databasePath)
+QString damageMarkerPath(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".damaged");
 }
 
-bool MarkDamaged(const QString& databasePath, const QString& problem)
+bool markDamaged(const QString& databasePath, const QString& problem)
 {
-    return WriteWholeFile(DamageMarkerPath(databasePath), problem.toUtf8() + '\n');
+    return writeWholeFile(damageMarkerPath(databasePath), problem.toUtf8() + '\n');
 }
 
 } // namespace quorvel

@@ -47,16 +47,16 @@ struct CheckOptions
 // Looks at the database at `path`: its tables, "PRAGMA quick_check" to the
 // depth asked, and its page counts. Unless read only, changes nothing but
 // what opening a database does (a log left by a crash is folded in).
-DatabaseHealth CheckDatabase(const QString& path, CheckDepth depth, const CheckOptions& options = {});
+DatabaseHealth checkDatabase(const QString& path, CheckDepth depth, const CheckOptions& options = {});
 
 // The findings of a whole "PRAGMA quick_check" of the file; empty when it is
 // sound.
-QString QuickCheckFindings(const QString& path);
+QString quickCheckFindings(const QString& path);
 
 // A file beside the database, written when a check while the program ran
 // found damage: the next start checks the database whole and repairs it.
 // It holds the findings, for whoever looks.
-QString DamageMarkerPath(const QString& databasePath);
-bool MarkDamaged(const QString& databasePath, const QString& problem);
+QString damageMarkerPath(const QString& databasePath);
+bool markDamaged(const QString& databasePath, const QString& problem);
 
 } // namespace quorvel

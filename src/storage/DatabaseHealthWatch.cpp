@@ -22,8 +22,8 @@ protected:
     void run() override
     {
         // Reading every page of a large file must not slow the window.
-        LowerCurrentThreadPriority();
-        m_health = CheckDatabase(m_databasePath, CheckDepth::Whole, CheckOptions{true, &m_stop});
+        lowerCurrentThreadPriority();
+        m_health = checkDatabase(m_databasePath, CheckDepth::Whole, CheckOptions{true, &m_stop});
     }
 
 private:
@@ -64,7 +64,7 @@ void DatabaseHealthWatch::begin()
 {
     if (m_thread || m_stop)
         return;
-    LogMessage(lcStorage, QStringLiteral("Checking the whole database"));
+    logMessage(lcStorage, QStringLiteral("Checking the whole database"));
     m_thread = std::make_unique<HealthCheckThread>(m_databasePath, m_stop);
     connect(m_thread.get(), &QThread::finished, this, &DatabaseHealthWatch::end);
     m_thread->start();
@@ -74,12 +74,12 @@ void DatabaseHealthWatch::end()
 {
     const DatabaseHealth& health = m_thread->health();
     if (health.verdict == HealthVerdict::Damaged) {
-        LogError(lcStorage, QStringLiteral("The whole check found damage: ") + health.problem);
-        if (!MarkDamaged(m_databasePath, health.problem))
-            LogError(lcStorage, QStringLiteral("Cannot note the damage for the next start"));
+        logError(lcStorage, QStringLiteral("The whole check found damage: ") + health.problem);
+        if (!markDamaged(m_databasePath, health.problem))
+            logError(lcStorage, QStringLiteral("Cannot note the damage for the next start"));
         emit damageFound(health.problem);
     } else {
-        LogValue(lcStorage, QStringLiteral("whole check"),
+        logValue(lcStorage, QStringLiteral("whole check"),
                  health.problem.isEmpty() ? QStringLiteral("nothing found") : health.problem);
     }
     emit checked(health.verdict);

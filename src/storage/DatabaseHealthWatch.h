@@ -17,7 +17,7 @@ class HealthCheckThread;
 // a large file only in part, so that starting stays quick whatever the data;
 // this check reads the rest on a thread of its own, on a read-only
 // connection, once, some time after it is started. Damage it finds is written
-// down beside the database (MarkDamaged), so the next start repairs it, and
+// down beside the database (markDamaged), so the next start repairs it, and
 // reported once.
 class DatabaseHealthWatch : public QObject
 {

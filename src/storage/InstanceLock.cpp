@@ -19,7 +19,7 @@ std::unique_ptr<QLockFile> takeLock(const QString& path, std::chrono::millisecon
     lock->setStaleLockTime(0);
     if (lock->tryLock(wait))
         return lock;
-    LogMessage(lcStorage, QStringLiteral("Lock not taken: ") + path);
+    logMessage(lcStorage, QStringLiteral("Lock not taken: ") + path);
     return nullptr;
 }
 

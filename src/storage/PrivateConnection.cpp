@@ -35,7 +35,7 @@ QSqlDatabase PrivateConnection::db() const
     return QSqlDatabase::database(m_name, false);
 }
 
-int SqliteCode(const QSqlError& error)
+int sqliteCode(const QSqlError& error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);

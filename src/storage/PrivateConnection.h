@@ -28,7 +28,7 @@ private:
 };
 
 // SQLite's primary result code of a failed statement, from its extended one.
-int SqliteCode(const QSqlError& error);
+int sqliteCode(const QSqlError& error);
 
 inline constexpr int kSqliteBusy = 5;
 inline constexpr int kSqliteLocked = 6;

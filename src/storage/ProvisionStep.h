@@ -19,6 +19,6 @@ enum class ProvisionStep {
 using ProvisionHook = std::function<void(ProvisionStep)>;
 
 // A short name of the step ("copy-written"), for the log.
-QString ProvisionStepName(ProvisionStep step);
+QString provisionStepName(ProvisionStep step);
 
 } // namespace quorvel

@@ -54,7 +54,7 @@ bool moveAside(const QString& database, const QString& aside)
         if (QFileInfo::exists(database + suffix))
             QFile::rename(database + suffix, aside + suffix);
     }
-    SyncFolder(QFileInfo(database).absolutePath());
+    syncFolder(QFileInfo(database).absolutePath());
     return true;
 }
 
@@ -71,8 +71,8 @@ QString damageNotice(const QString& problem, const QString& aside, const Salvage
 void setAsideAndSalvage(const QString& database, const QString& problem, ProvisionResult& result)
 {
     const QString folder = QFileInfo(database).absolutePath();
-    const QString aside = QDir(folder).filePath(KeptAsideName(folder, QDate::currentDate()));
-    LogError(lcStorage, QStringLiteral("Damaged database: ") + problem);
+    const QString aside = QDir(folder).filePath(keptAsideName(folder, QDate::currentDate()));
+    logError(lcStorage, QStringLiteral("Damaged database: ") + problem);
     if (!moveAside(database, aside)) {
         result.notice = QStringLiteral("The database \"%1\" is damaged (%2) and could not be set aside; the program "
                                        "goes on with it as it is.")
@@ -81,13 +81,13 @@ void setAsideAndSalvage(const QString& database, const QString& problem, Provisi
     }
     result.keptAsidePath = aside;
     QString error;
-    if (!WriteResourceToFile(database, kTemplateResource, &error)) {
+    if (!writeResourceToFile(database, kTemplateResource, &error)) {
         result.ok = false;
         result.error = error;
         return;
     }
     result.createdFromTemplate = true;
-    result.salvage = SalvageDatabase(aside, database);
+    result.salvage = salvageDatabase(aside, database);
     result.notice = damageNotice(problem, aside, result.salvage);
 }
 
@@ -108,7 +108,7 @@ CompactionResult compactAndReplace(const QString& database, const QString& copy,
     if (!strays.isEmpty())
         return {CompactionOutcome::InUse, QStringLiteral("Files beside the database: ") + strays.join(QStringLiteral(", "))};
     QString error;
-    if (!ReplaceFile(copy, database, &error))
+    if (!replaceFile(copy, database, &error))
         return {CompactionOutcome::Failed, error};
     notify(hook, ProvisionStep::Replaced);
     return result;
@@ -116,7 +116,7 @@ CompactionResult compactAndReplace(const QString& database, const QString& copy,
 
 } // namespace
 
-QString KeptAsideName(const QString& folder, const QDate& day)
+QString keptAsideName(const QString& folder, const QDate& day)
 {
     const QString stem = QStringLiteral("DB damaged ") + day.toString(Qt::ISODate);
     QString name = stem + QStringLiteral(".mdb");
@@ -125,7 +125,7 @@ QString KeptAsideName(const QString& folder, const QDate& day)
     return name;
 }
 
-ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock, const ProvisionHook& hook,
+ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock& lock, const ProvisionHook& hook,
                                   const ProvisionPolicy& policy)
 {
     QUORVEL_LOG_SCOPE(lcStorage);
@@ -144,8 +144,8 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
         if (alone)
             removeWithSideFiles(database);
         QString error;
-        if (!WriteResourceToFile(database, kTemplateResource, &error)) {
-            LogError(lcStorage, error);
+        if (!writeResourceToFile(database, kTemplateResource, &error)) {
+            logError(lcStorage, error);
             result.error = error;
             return result;
         }
@@ -158,13 +158,13 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
         // Another copy is starting or running: its copy file and its database
         // are not ours to touch.
         result.compaction = CompactionOutcome::OtherCopyRunning;
-        LogMessage(lcStorage, QStringLiteral("Another copy of the program uses the data folder; not compacting"));
+        logMessage(lcStorage, QStringLiteral("Another copy of the program uses the data folder; not compacting"));
         return result;
     }
 
     if (!removeWithSideFiles(copy)) {
         result.compactionError = QStringLiteral("Cannot delete ") + copy;
-        LogError(lcStorage, result.compactionError);
+        logError(lcStorage, result.compactionError);
         return result;
     }
     notify(hook, ProvisionStep::LeftoverRemoved);
@@ -172,24 +172,24 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
     // A crash is when damage is likeliest: its log or journal asks for a whole
     // check, as does damage the last run found in the parts not read here.
     const bool endedUnclosed = !sideFilesOf(database).isEmpty();
-    const QString damageMarker = DamageMarkerPath(database);
+    const QString damageMarker = damageMarkerPath(database);
     const bool foundDamaged = QFileInfo::exists(damageMarker);
     const CheckDepth depth = endedUnclosed || foundDamaged || QFileInfo(database).size() <= policy.wholeCheckBytes
                                  ? CheckDepth::Whole
                                  : CheckDepth::AlertsOnly;
-    const DatabaseHealth health = CheckDatabase(database, depth);
+    const DatabaseHealth health = checkDatabase(database, depth);
     // The marker goes once the whole check has settled the matter: nothing
     // found, or the damaged file set aside.
     const auto settle = [&] {
         if (foundDamaged && !QFile::remove(damageMarker))
-            LogError(lcStorage, QStringLiteral("Cannot delete ") + damageMarker);
+            logError(lcStorage, QStringLiteral("Cannot delete ") + damageMarker);
     };
     switch (health.verdict) {
     case HealthVerdict::MissingTables:
         result.ok = false;
         result.error = QStringLiteral("The database \"%1\" is not one of this program's (%2). It was left as it is.")
                            .arg(QDir::toNativeSeparators(database), health.problem);
-        LogError(lcStorage, result.error);
+        logError(lcStorage, result.error);
         return result;
     case HealthVerdict::Damaged:
         setAsideAndSalvage(database, health.problem, result);
@@ -214,7 +214,7 @@ ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock&
     result.compaction = compaction.outcome;
     result.compactionError = compaction.error;
     if (compaction.outcome != CompactionOutcome::Compacted)
-        LogError(lcStorage, QStringLiteral("Compaction not done: ") + compaction.error);
+        logError(lcStorage, QStringLiteral("Compaction not done: ") + compaction.error);
     return result;
 }
 

@@ -44,7 +44,7 @@ struct ProvisionResult
     // The damaged database, kept aside under a dated name; empty if none.
     QString keptAsidePath;
     SalvageReport salvage;
-    // The file to hand to Database::Open.
+    // The file to hand to database::open.
     QString databasePath;
     bool createdFromTemplate = false;
     CompactionOutcome compaction = CompactionOutcome::Failed;
@@ -60,7 +60,7 @@ struct ProvisionResult
 // 3. checks the database: one without the program's tables is left as it
 //    is and reported; a damaged one is renamed aside with the date, a fresh
 //    one is written from the template and what can be read is salvaged
-//    into it; a damage marker (MarkDamaged) is removed once settled;
+//    into it; a damage marker (markDamaged) is removed once settled;
 // 4. unless that would give back too little, compacts "DB.mdb" into
 //    "DB_TMP.mdb", checked and flushed to the disk;
 // 5. puts the copy in the database's place in one atomic rename;
@@ -72,19 +72,19 @@ struct ProvisionResult
 //
 // Typical start-up:
 //     InstanceLock lock(dataFolder);            // lives as long as the program
-//     const ProvisionResult r = ProvisionDatabase(dataFolder, lock);
+//     const ProvisionResult r = provisionDatabase(dataFolder, lock);
 //     if (!r.ok) { lock.endStartUp(); show r.error; stop; }
-//     const bool opened = Database::Open(r.databasePath, &error);
+//     const bool opened = database::open(r.databasePath, &error);
 //     lock.endStartUp();                        // before any message box
 //     if (!opened) { show error; stop; }
 // The data folder must exist before the lock is made.
 //
 // `hook` sees each step as it is passed (used to test crashes between steps).
-ProvisionResult ProvisionDatabase(const QString& dataFolder, const InstanceLock& lock,
+ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock& lock,
                                   const ProvisionHook& hook = {}, const ProvisionPolicy& policy = {});
 
 // The name a damaged database is kept under in `folder` on `day`
 // ("DB damaged 2026-12-15.mdb", then "... (2).mdb" when that is taken).
-QString KeptAsideName(const QString& folder, const QDate& day);
+QString keptAsideName(const QString& folder, const QDate& day);
 
 } // namespace quorvel

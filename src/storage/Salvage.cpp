@@ -139,13 +139,13 @@ int salvageTable(const QSqlDatabase& from, const QSqlDatabase& to, const QString
     QSqlQuery(to).exec(QStringLiteral("BEGIN"));
     const int copied = TableSalvage(from, to, table).run();
     QSqlQuery(to).exec(QStringLiteral("COMMIT"));
-    LogValue(lcStorage, QStringLiteral("salvaged ") + table, QString::number(copied));
+    logValue(lcStorage, QStringLiteral("salvaged ") + table, QString::number(copied));
     return copied;
 }
 
 } // namespace
 
-SalvageReport SalvageDatabase(const QString& damaged, const QString& fresh)
+SalvageReport salvageDatabase(const QString& damaged, const QString& fresh)
 {
     QUORVEL_LOG_SCOPE(lcStorage);
     SalvageReport report;

@@ -16,6 +16,6 @@ struct SalvageReport
 // first, then the results, row by row with their ids, skipping what cannot
 // be read. Past a damaged stretch the reading resumes at the next readable
 // row. `damaged` is only read.
-SalvageReport SalvageDatabase(const QString& damaged, const QString& fresh);
+SalvageReport salvageDatabase(const QString& damaged, const QString& fresh);
 
 } // namespace quorvel

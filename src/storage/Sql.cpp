@@ -77,7 +77,7 @@ public:
             if (!open(path, &reason)) {
                 if (error)
                     *error = reason;
-                LogError(lcStorage, QStringLiteral("Cannot open database: ") + reason);
+                logError(lcStorage, QStringLiteral("Cannot open database: ") + reason);
                 drop();
                 return {};
             }
@@ -188,8 +188,8 @@ QString valueText(const SqlValue& value)
 
 void logFailure(const QString& statement, const SqlValues& values, const QString& error)
 {
-    LogValue(lcStorage, QStringLiteral("SQL Query ERROR"), SqlDisplayText(statement, values));
-    LogError(lcStorage, QStringLiteral("SQL ERROR: ") + error);
+    logValue(lcStorage, QStringLiteral("SQL Query ERROR"), sqlDisplayText(statement, values));
+    logError(lcStorage, QStringLiteral("SQL ERROR: ") + error);
 }
 
 // Binds and runs a statement, prepared once per connection, on this
@@ -217,7 +217,7 @@ QSqlQuery* run(const QString& statement, const SqlValues& values, QString* error
 void logStatement(const QString& statement, const SqlValues& values)
 {
     if (programWide.logStatements.load())
-        LogValue(lcStorage, QStringLiteral("SQL Query"), SqlDisplayText(statement, values));
+        logValue(lcStorage, QStringLiteral("SQL Query"), sqlDisplayText(statement, values));
 }
 
 // Indexes the template carries that databases made before it lack; they get
@@ -230,7 +230,7 @@ void ensureIndexes(const QSqlDatabase& db)
          {QStringLiteral("CREATE INDEX IF NOT EXISTS auctions_parent_ebayid ON auctions (parent, ebayid)"),
           QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_name ON alerts (name)")}) {
         if (!query.exec(statement))
-            LogError(lcStorage, QStringLiteral("Cannot add an index: ") + query.lastError().text());
+            logError(lcStorage, QStringLiteral("Cannot add an index: ") + query.lastError().text());
     }
 }
 
@@ -287,17 +287,17 @@ public:
 
 } // namespace
 
-void YieldToWaitingWriters(std::chrono::milliseconds limit)
+void yieldToWaitingWriters(std::chrono::milliseconds limit)
 {
     WaitingWriters::instance().waitForNone(limit);
 }
 
-int WaitingWriterCount()
+int waitingWriterCount()
 {
     return WaitingWriters::instance().count();
 }
 
-QString SqlDisplayText(const QString& statement, const SqlValues& values)
+QString sqlDisplayText(const QString& statement, const SqlValues& values)
 {
     QString text = statement;
     for (size_t i = values.size(); i-- > 0;)
@@ -305,7 +305,7 @@ QString SqlDisplayText(const QString& statement, const SqlValues& values)
     return text;
 }
 
-namespace Database {
+namespace database {
 
 namespace {
 void setPath(const QString& path)
@@ -316,7 +316,7 @@ void setPath(const QString& path)
 }
 } // namespace
 
-bool Open(const QString& path, QString* error)
+bool open(const QString& path, QString* error)
 {
     setPath(path);
     const QSqlDatabase db = threadConnection(error);
@@ -329,24 +329,24 @@ bool Open(const QString& path, QString* error)
     return false;
 }
 
-void Close()
+void close()
 {
     setPath(QString());
     t_connection.drop();
 }
 
-QString Path()
+QString path()
 {
     QMutexLocker lock(&state().mutex);
     return state().path;
 }
 
-bool IsOpen()
+bool isOpen()
 {
-    return !Path().isEmpty();
+    return !path().isEmpty();
 }
 
-} // namespace Database
+} // namespace database
 
 qsizetype SqlQuery::columnIndex(const QString& column) const
 {
@@ -394,7 +394,7 @@ void SqlQuery::clear()
     m_error.clear();
 }
 
-void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values)
+void sqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
     logStatement(statement, values);
     query.clear();
@@ -422,7 +422,7 @@ void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& value
     sql->finish();
 }
 
-bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
+bool sqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
 {
     logStatement(statement, values);
     query.clear();
@@ -437,12 +437,12 @@ bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values)
     return false;
 }
 
-sqlite3* ThreadSqliteHandle()
+sqlite3* threadSqliteHandle()
 {
-    return SqliteHandleOf(threadConnection());
+    return sqliteHandleOf(threadConnection());
 }
 
-sqlite3* SqliteHandleOf(const QSqlDatabase& db)
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
@@ -461,7 +461,7 @@ SqlTransaction::SqlTransaction()
     const WaitingWriter writer;
     m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!m_active)
-        LogError(lcStorage, QStringLiteral("BEGIN IMMEDIATE failed: ") + begin.lastError().text());
+        logError(lcStorage, QStringLiteral("BEGIN IMMEDIATE failed: ") + begin.lastError().text());
 }
 
 SqlTransaction::~SqlTransaction()
@@ -479,7 +479,7 @@ bool SqlTransaction::commit()
     QSqlQuery commitQuery(threadConnection());
     m_active = false;
     if (!commitQuery.exec(QStringLiteral("COMMIT"))) {
-        LogError(lcStorage, QStringLiteral("COMMIT failed: ") + commitQuery.lastError().text());
+        logError(lcStorage, QStringLiteral("COMMIT failed: ") + commitQuery.lastError().text());
         QSqlQuery(threadConnection()).exec(QStringLiteral("ROLLBACK"));
         return false;
     }

@@ -17,28 +17,28 @@ using SqlValues = std::vector<SqlValue>;
 
 // The statement with ":S<i>" replaced by value i as text, for the log. Runs
 // from the highest index down so ":S1" never matches the start of ":S15".
-QString SqlDisplayText(const QString& statement, const SqlValues& values);
+QString sqlDisplayText(const QString& statement, const SqlValues& values);
 
 // The write-ahead log is cut back to this size each time it starts over.
 inline constexpr qint64 kWalSizeLimitBytes = 4LL * 1024 * 1024;
 
 // The one database file. Every thread that runs statements gets a connection
 // of its own to it, opened on first use and closed when the thread ends.
-namespace Database {
+namespace database {
 
 // Sets the database file and opens the calling thread's connection (WAL
 // journal, synchronous=NORMAL, a busy timeout). Returns false with a message
 // when it cannot be opened or the file is not a database; the database then
 // stays closed and every statement fails as without a connection.
-bool Open(const QString& path, QString* error = nullptr);
+bool open(const QString& path, QString* error = nullptr);
 // Forgets the file; connections of all threads reopen on their next use.
-void Close();
-QString Path();
-bool IsOpen();
+void close();
+QString path();
+bool isOpen();
 
-} // namespace Database
+} // namespace database
 
-// The caller's query object. Holds the rows of the last SqlSelect, read by
+// The caller's query object. Holds the rows of the last sqlSelect, read by
 // column name; NULL reads as empty text, 0 or no.
 class SqlQuery
 {
@@ -62,8 +62,8 @@ public:
     void clear();
 
 private:
-    friend void SqlSelect(SqlQuery&, const QString&, const SqlValues&);
-    friend bool SqlExec(SqlQuery&, const QString&, const SqlValues&);
+    friend void sqlSelect(SqlQuery&, const QString&, const SqlValues&);
+    friend bool sqlExec(SqlQuery&, const QString&, const SqlValues&);
     QVariant value(const QString& column) const;
     qsizetype columnIndex(const QString& column) const;
 
@@ -77,10 +77,10 @@ private:
 };
 
 // Runs a statement that returns rows; on failure logs it and leaves no rows.
-void SqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+void sqlSelect(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 // Runs a statement that changes data; on failure logs it and changes nothing.
 // Returns whether it ran, for callers that must undo a batch when one fails.
-bool SqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
+bool sqlExec(SqlQuery& query, const QString& statement, const SqlValues& values = {});
 
 // A write transaction on the calling thread's connection, begun with
 // BEGIN IMMEDIATE so it never fails half-way for a lock a busy wait would
@@ -102,12 +102,12 @@ private:
 
 // Turns at the write lock. SQLite's lock is not fair: a write that finds it
 // taken polls for it, and a thread that writes one transaction after another
-// can take it again before the poll comes. So every SqlExec, and every
+// can take it again before the poll comes. So every sqlExec, and every
 // SqlTransaction while it begins, counts as a writer waiting in the program;
 // a long run of write transactions (the category import) calls this between
 // two of them, and goes on once no writer waits or after `limit`.
-void YieldToWaitingWriters(std::chrono::milliseconds limit);
+void yieldToWaitingWriters(std::chrono::milliseconds limit);
 // How many writers of the program wait now, as the above counts them.
-int WaitingWriterCount();
+int waitingWriterCount();
 
 } // namespace quorvel

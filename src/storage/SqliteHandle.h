@@ -9,10 +9,10 @@ namespace quorvel {
 // bulk writes that bind UTF-8 straight from their buffer (the category
 // import); null when the database is not open. Statements run on it belong
 // inside an SqlTransaction.
-sqlite3* ThreadSqliteHandle();
+sqlite3* threadSqliteHandle();
 
 // The SQLite library's own handle of an open Qt connection; null when it is
 // not open or not SQLite.
-sqlite3* SqliteHandleOf(const QSqlDatabase& db);
+sqlite3* sqliteHandleOf(const QSqlDatabase& db);
 
 } // namespace quorvel

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-bool WriteResourceToFile(const QString& path, const QString& resource, QString* error)
+bool writeResourceToFile(const QString& path, const QString& resource, QString* error)
 {
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {

@@ -9,6 +9,6 @@ inline const QString kTemplateResource = QStringLiteral(":/maindb");
 
 // Copies a resource into a file (replacing one that exists), byte for byte.
 // Returns whether the file exists afterwards; on failure *error says why.
-bool WriteResourceToFile(const QString& path, const QString& resource, QString* error = nullptr);
+bool writeResourceToFile(const QString& path, const QString& resource, QString* error = nullptr);
 
 } // namespace quorvel

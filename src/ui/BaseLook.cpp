@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-void ApplyBaseLook(QWidget* window)
+void applyBaseLook(QWidget* window)
 {
     if (!window)
         return;

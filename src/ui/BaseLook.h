@@ -14,6 +14,6 @@ inline const QColor kBaseButtonColour = QColor(Qt::white);
 
 // Gives the window and its controls the base look: its colours, with dark
 // text on them whatever the desktop's palette.
-void ApplyBaseLook(QWidget* window);
+void applyBaseLook(QWidget* window);
 
 } // namespace quorvel

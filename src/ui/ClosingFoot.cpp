@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-ClosingFoot MakeClosingFoot(QWidget* window)
+ClosingFoot makeClosingFoot(QWidget* window)
 {
     auto* separator = new QFrame(window);
     separator->setObjectName(QStringLiteral("Bevel1"));

@@ -14,6 +14,6 @@ struct ClosingFoot
     QPushButton* close = nullptr;
 };
 
-ClosingFoot MakeClosingFoot(QWidget* window);
+ClosingFoot makeClosingFoot(QWidget* window);
 
 } // namespace quorvel

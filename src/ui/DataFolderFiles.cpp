@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-QString LogFilePathIn(const QString& dataFolder)
+QString logFilePathIn(const QString& dataFolder)
 {
     return dataFolder + QStringLiteral("_logs/log.sil");
 }

@@ -8,7 +8,7 @@ namespace quorvel {
 // download all know about.
 
 // The log file inside the data folder.
-QString LogFilePathIn(const QString& dataFolder);
+QString logFilePathIn(const QString& dataFolder);
 
 // Marker file written just before a downloaded installer starts.
 inline const QString kUpdateMarkerName = QStringLiteral("update");

@@ -93,7 +93,7 @@ void paintWindow(QWidget* window)
 {
     if (!window)
         return;
-    window->setPalette(EditionPalette());
+    window->setPalette(editionPalette());
     window->setAutoFillBackground(true);
 }
 
@@ -105,7 +105,7 @@ void paintField(QWidget* field)
     // of a list that takes no typed text. The rest is the edition's own, set
     // here too: a control inside a style-sheeted tab set is not given its
     // window's palette.
-    QPalette palette = EditionPalette();
+    QPalette palette = editionPalette();
     palette.setColor(QPalette::Base, kFieldColour);
     palette.setColor(QPalette::Button, kFieldColour);
     field->setPalette(palette);
@@ -115,7 +115,7 @@ void lookButtons(const QWidget* window, std::initializer_list<const char*> names
 {
     for (const char* name : names) {
         if (auto* button = control<QAbstractButton>(window, name))
-            ApplyEditionButtonLook(button);
+            applyEditionButtonLook(button);
     }
 }
 
@@ -179,7 +179,7 @@ void lookTabs(QTabWidget* tabs)
         // it carries colours of its own.
         for (QWidget* control : page->findChildren<QWidget*>()) {
             if (!control->isWindow() && !control->testAttribute(Qt::WA_SetPalette))
-                control->setPalette(EditionPalette());
+                control->setPalette(editionPalette());
         }
     }
 }
@@ -276,7 +276,7 @@ void hideCategoriesTab(const QWidget* window)
 
 } // namespace
 
-QPalette EditionPalette()
+QPalette editionPalette()
 {
     // Bevels (light, midlight, mid, dark, shadow) follow the button face.
     QPalette palette(kButtonFace, kEditionGrey);
@@ -302,7 +302,7 @@ QPalette EditionPalette()
     return palette;
 }
 
-QString EditionButtonStyleSheet()
+QString editionButtonStyleSheet()
 {
     const QString type = QStringLiteral("QAbstractButton");
     const QColor black(0, 0, 0);
@@ -329,13 +329,13 @@ QString EditionButtonStyleSheet()
     return sheet;
 }
 
-void ApplyEditionButtonLook(QAbstractButton* button)
+void applyEditionButtonLook(QAbstractButton* button)
 {
     if (button)
-        button->setStyleSheet(EditionButtonStyleSheet());
+        button->setStyleSheet(editionButtonStyleSheet());
 }
 
-void SkinMainWindow(QMainWindow* window)
+void skinMainWindow(QMainWindow* window)
 {
     if (!window || !kEditionSkinBuilt)
         return;
@@ -362,7 +362,7 @@ void SkinMainWindow(QMainWindow* window)
         paintField(control<QComboBox>(window, list));
 }
 
-void SkinProxyDialog(QWidget* dialog)
+void skinProxyDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -371,7 +371,7 @@ void SkinProxyDialog(QWidget* dialog)
     paintBackground(control(dialog, "pnlProxy"), kEditionGrey);
 }
 
-void SkinAboutBox(QWidget* dialog)
+void skinAboutBox(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -381,10 +381,10 @@ void SkinAboutBox(QWidget* dialog)
     setLabel(dialog, "lbRights", kEditionRights);
     setLabel(dialog, "lbSupport", QStringLiteral("For support contact ") + kEditionSupportMail);
     setLabel(dialog, "lbLink",
-             Endpoints::HttpAddress(Endpoints::EditionHost(), QStringLiteral("/")));
+             endpoints::httpAddress(endpoints::editionHost(), QStringLiteral("/")));
 }
 
-void SkinNewAlertDialog(QWidget* dialog)
+void skinNewAlertDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -392,7 +392,7 @@ void SkinNewAlertDialog(QWidget* dialog)
     lookButtons(dialog, {"agbOK"});
 }
 
-void SkinUpdatesDialog(QWidget* dialog)
+void skinUpdatesDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -401,7 +401,7 @@ void SkinUpdatesDialog(QWidget* dialog)
     lookButtons(dialog, {"agbCheckNow", "agbDownload", "agbClose"});
 }
 
-void SkinLinksDialog(QWidget* dialog)
+void skinLinksDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -409,7 +409,7 @@ void SkinLinksDialog(QWidget* dialog)
     setLabel(dialog, "lbHeading", QStringLiteral("Quorvel Alert Recommended links"));
 }
 
-void SkinSearchHelpDialog(QWidget* dialog)
+void skinSearchHelpDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;
@@ -417,7 +417,7 @@ void SkinSearchHelpDialog(QWidget* dialog)
     lookButtons(dialog, {"agbClose"});
 }
 
-void SkinSoundDialog(QWidget* dialog)
+void skinSoundDialog(QWidget* dialog)
 {
     if (!kEditionSkinBuilt)
         return;

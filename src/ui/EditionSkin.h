@@ -35,12 +35,12 @@ inline const QString kProgramIconPicture = QStringLiteral(":/pictures/quorvel.pn
 // own palette: the skin paints fixed light backgrounds, so it gives the
 // texts, selections, placeholders, links and disabled states that go with
 // them too. Panels and fields then change only their backgrounds.
-QPalette EditionPalette();
+QPalette editionPalette();
 
 // The edition's button look: two-part gradients for the normal, hot (mouse
 // over), down, checked and disabled states, each with its border colour.
-QString EditionButtonStyleSheet();
-void ApplyEditionButtonLook(QAbstractButton* button);
+QString editionButtonStyleSheet();
+void applyEditionButtonLook(QAbstractButton* button);
 
 // Main window. Object names it looks for:
 //   buttons        agbDeleteAlert "Delete Alert", agbAddAlert "Add new alert",
@@ -62,28 +62,28 @@ void ApplyEditionButtonLook(QAbstractButton* button);
 //                  "Share Tallyhawk" and "Donate" are hidden, "About
 //                  Tallyhawk" becomes "About Quorvel Alert"
 // It also sets programWide.productTitle, programWide.templateFile and the window caption.
-void SkinMainWindow(QMainWindow* window);
+void skinMainWindow(QMainWindow* window);
 
 // Proxy dialog: agbClose, and pnlProxy (the panel holding "Use proxy server").
-void SkinProxyDialog(QWidget* dialog);
+void skinProxyDialog(QWidget* dialog);
 
 // About box: agbOK, and the labels lbProductName, lbRights, lbSupport, lbLink.
-void SkinAboutBox(QWidget* dialog);
+void skinAboutBox(QWidget* dialog);
 
 // "New alert name" dialog: agbOK.
-void SkinNewAlertDialog(QWidget* dialog);
+void skinNewAlertDialog(QWidget* dialog);
 
 // Update dialog: agbCheckNow, agbDownload, agbClose, and the status bar
 // sbStatus.
-void SkinUpdatesDialog(QWidget* dialog);
+void skinUpdatesDialog(QWidget* dialog);
 
 // Recommended links window: the heading label lbHeading.
-void SkinLinksDialog(QWidget* dialog);
+void skinLinksDialog(QWidget* dialog);
 
 // Search help window: agbClose.
-void SkinSearchHelpDialog(QWidget* dialog);
+void skinSearchHelpDialog(QWidget* dialog);
 
 // Sound picker: agbPreview, agbClose.
-void SkinSoundDialog(QWidget* dialog);
+void skinSoundDialog(QWidget* dialog);
 
 } // namespace quorvel

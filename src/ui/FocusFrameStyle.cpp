@@ -26,7 +26,7 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     painter->restore();
 }
 
-void InstallProgramStyle()
+void installProgramStyle()
 {
     if (qobject_cast<FocusFrameStyle*>(QApplication::style()))
         return;

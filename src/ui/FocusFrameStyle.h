@@ -20,6 +20,6 @@ public:
 
 // Puts the program's style in place over the style the application chose.
 // Call once the application object exists.
-void InstallProgramStyle();
+void installProgramStyle();
 
 } // namespace quorvel

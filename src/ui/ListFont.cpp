@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-QFont ListFont()
+QFont listFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),

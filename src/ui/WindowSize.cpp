@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-void FixSizeAtLeast(QWidget* window, QSize designSize)
+void fixSizeAtLeast(QWidget* window, QSize designSize)
 {
     QLayout* layout = window->layout();
     if (!layout) {

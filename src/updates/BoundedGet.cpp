@@ -28,13 +28,13 @@ bool cancelled(const GetLimits& limits)
 
 } // namespace
 
-bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink)
+bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink)
 {
     Q_ASSERT_X(client.thread() == QThread::currentThread(), "BoundedGet",
                "the client must belong to the calling thread");
     if (cancelled(limits))
         return false;
-    QNetworkRequest request = ProgramRequest(address, limits.silence);
+    QNetworkRequest request = programRequest(address, limits.silence);
     // Each redirect is looked at before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
@@ -42,7 +42,7 @@ bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
     bool begun = false;
     qint64 received = 0;  // of a successful body
     const auto announced = [&] {
-        if (begun || !IsSuccessStatus(*reply))
+        if (begun || !isSuccessStatus(*reply))
             return;
         begun = true;
         const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -66,7 +66,7 @@ bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
     });
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
-        if (IsFollowableRedirect(reply->url(), target))
+        if (isFollowableRedirect(reply->url(), target))
             emit reply->redirectAllowed();
         else
             body.breakOff(QStringLiteral("Redirect refused to ") + target.toString());
@@ -90,18 +90,18 @@ bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
         loop.exec();
 
     if (body.brokenOff()) {
-        LogError(lcUpdates, body.failure() + QStringLiteral(": ") + address.toString());
+        logError(lcUpdates, body.failure() + QStringLiteral(": ") + address.toString());
         return false;
     }
-    if (reply->error() != QNetworkReply::NoError || !IsSuccessStatus(*reply)) {
-        LogError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
+    if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
+        logError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
         return false;
     }
     announced();
     return true;
 }
 
-QString BoundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits)
+QString boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits)
 {
     for (int attempt = 0; attempt < 2 && !cancelled(limits); ++attempt) {
         QByteArray body;
@@ -110,8 +110,8 @@ QString BoundedGetText(QNetworkAccessManager& client, const QUrl& address, const
             body += piece;
             return true;
         };
-        if (BoundedGet(client, address, limits, sink)) {
-            const QString text = NormaliseFetchedText(QString::fromUtf8(body));
+        if (boundedGet(client, address, limits, sink)) {
+            const QString text = normaliseFetchedText(QString::fromUtf8(body));
             return text.isEmpty() ? kFetchError : text;
         }
     }

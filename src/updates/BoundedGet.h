@@ -37,10 +37,10 @@ struct GetSink
 // never from https down to http. True when the answer came whole with a
 // success status and every piece was taken. The proxy is the caller's
 // business: set it on the client or not.
-bool BoundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink);
+bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink);
 
 // A short text answer: up to two attempts, the body normalised as the
 // program's fetches do it; "ERROR" when both failed or nothing is left.
-QString BoundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits);
+QString boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits);
 
 } // namespace quorvel

@@ -14,12 +14,12 @@ namespace {
 // One empty line, as the marker has always held.
 const QByteArray kMarkerContent = QByteArrayLiteral("\r\n");
 
-bool WriteMarker(const QString& path)
+bool writeMarker(const QString& path)
 {
     QFile marker(path);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(kMarkerContent) != kMarkerContent.size()
         || !marker.flush()) {
-        LogError(lcUpdates, QStringLiteral("Cannot write the update marker %1: %2").arg(path, marker.errorString()));
+        logError(lcUpdates, QStringLiteral("Cannot write the update marker %1: %2").arg(path, marker.errorString()));
         return false;
     }
     return true;
@@ -27,28 +27,28 @@ bool WriteMarker(const QString& path)
 
 } // namespace
 
-QString UpdateMarkerPath(const QString& dataFolder)
+QString updateMarkerPath(const QString& dataFolder)
 {
     return dataFolder + kUpdateMarkerName;
 }
 
-bool HandOverToInstaller(const QString& installerPath, const QString& dataFolder)
+bool handOverToInstaller(const QString& installerPath, const QString& dataFolder)
 {
     const QFileDevice::Permissions ownerOnly =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QFile::setPermissions(installerPath, ownerOnly)) {
-        LogError(lcUpdates, QStringLiteral("Cannot make the installer executable: ") + installerPath);
+        logError(lcUpdates, QStringLiteral("Cannot make the installer executable: ") + installerPath);
         return false;
     }
-    const QString marker = UpdateMarkerPath(dataFolder);
-    if (!WriteMarker(marker))
+    const QString marker = updateMarkerPath(dataFolder);
+    if (!writeMarker(marker))
         return false;
-    if (!StartDetachedProcess(installerPath, {}, QFileInfo(installerPath).absolutePath())) {
-        LogError(lcUpdates, QStringLiteral("Cannot start the installer: ") + installerPath);
+    if (!startDetachedProcess(installerPath, {}, QFileInfo(installerPath).absolutePath())) {
+        logError(lcUpdates, QStringLiteral("Cannot start the installer: ") + installerPath);
         QFile::remove(marker);
         return false;
     }
-    LogMessage(lcUpdates, QStringLiteral("Installer started: ") + installerPath);
+    logMessage(lcUpdates, QStringLiteral("Installer started: ") + installerPath);
     return true;
 }
 

@@ -9,9 +9,9 @@ namespace quorvel {
 // detached, without arguments and with only the standard descriptors open. When the installer cannot be started the
 // marker is taken back, so the next start does not act on an update that
 // never ran. True when the installer was started.
-bool HandOverToInstaller(const QString& installerPath, const QString& dataFolder);
+bool handOverToInstaller(const QString& installerPath, const QString& dataFolder);
 
 // The marker's path in the data folder.
-QString UpdateMarkerPath(const QString& dataFolder);
+QString updateMarkerPath(const QString& dataFolder);
 
 } // namespace quorvel

@@ -53,7 +53,7 @@ std::optional<InstallerManifest> readManifest(const QByteArray& text)
     if (!version || !size || !sha256)
         return std::nullopt;
     InstallerManifest manifest;
-    manifest.version = PlainVersion(QString::fromLatin1(*version));
+    manifest.version = plainVersion(QString::fromLatin1(*version));
     const bool digits = size->size() <= kLongestSize
                         && std::all_of(size->begin(), size->end(), [](char c) { return c >= '0' && c <= '9'; });
     manifest.size = digits ? size->toLongLong() : 0;
@@ -65,7 +65,7 @@ std::optional<InstallerManifest> readManifest(const QByteArray& text)
 
 } // namespace
 
-QByteArray PublicKeyFromHex(QByteArrayView hex)
+QByteArray publicKeyFromHex(QByteArrayView hex)
 {
     const QByteArray text = hex.toByteArray().trimmed();
     if (text.size() != 2 * kUpdatePublicKeyBytes || !allHex(text))
@@ -73,19 +73,19 @@ QByteArray PublicKeyFromHex(QByteArrayView hex)
     return QByteArray::fromHex(text);
 }
 
-QByteArray BuiltInUpdatePublicKey()
+QByteArray builtInUpdatePublicKey()
 {
-    return PublicKeyFromHex(QUORVEL_UPDATE_PUBLIC_KEY);
+    return publicKeyFromHex(QUORVEL_UPDATE_PUBLIC_KEY);
 }
 
-std::optional<InstallerManifest> OpenSignedManifest(QByteArrayView signedManifest, QByteArrayView publicKey)
+std::optional<InstallerManifest> openSignedManifest(QByteArrayView signedManifest, QByteArrayView publicKey)
 {
     static_assert(kUpdatePublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
     if (publicKey.size() != kUpdatePublicKeyBytes || signedManifest.size() <= crypto_sign_BYTES
         || signedManifest.size() > kSignedManifestCap)
         return std::nullopt;
     if (sodium_init() < 0) {
-        LogError(lcUpdates, QStringLiteral("libsodium could not start"));
+        logError(lcUpdates, QStringLiteral("libsodium could not start"));
         return std::nullopt;
     }
     QByteArray text(signedManifest.size() - crypto_sign_BYTES, '\0');
@@ -98,7 +98,7 @@ std::optional<InstallerManifest> OpenSignedManifest(QByteArrayView signedManifes
     return readManifest(text);
 }
 
-QVersionNumber PlainVersion(QStringView text)
+QVersionNumber plainVersion(QStringView text)
 {
     static const QRegularExpression plain(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
     if (!plain.match(text).hasMatch())
@@ -106,7 +106,7 @@ QVersionNumber PlainVersion(QStringView text)
     return QVersionNumber::fromString(text);
 }
 
-bool IsNewerVersion(const QVersionNumber& offered, const QVersionNumber& running)
+bool isNewerVersion(const QVersionNumber& offered, const QVersionNumber& running)
 {
     return !offered.isNull() && QVersionNumber::compare(offered.normalized(), running.normalized()) > 0;
 }

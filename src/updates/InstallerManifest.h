@@ -32,20 +32,20 @@ inline constexpr qint64 kSignedManifestCap = 4096;
 
 // The build's public key (32 bytes), or empty when the build named none:
 // then no update is ever accepted.
-QByteArray BuiltInUpdatePublicKey();
+QByteArray builtInUpdatePublicKey();
 
 // The public key written as 64 hexadecimal digits; empty for any other text.
-QByteArray PublicKeyFromHex(QByteArrayView hex);
+QByteArray publicKeyFromHex(QByteArrayView hex);
 
 // The manifest inside a signed manifest, when its signature verifies under
 // the 32-byte key and its lines are exactly of the form above; nothing
 // otherwise.
-std::optional<InstallerManifest> OpenSignedManifest(QByteArrayView signedManifest, QByteArrayView publicKey);
+std::optional<InstallerManifest> openSignedManifest(QByteArrayView signedManifest, QByteArrayView publicKey);
 
 // A version written as digits and dots ("1.5.0"); null for any other text.
-QVersionNumber PlainVersion(QStringView text);
+QVersionNumber plainVersion(QStringView text);
 
 // Whether `offered` is newer than `running` ("1.4.0.0" is not newer than "1.4").
-bool IsNewerVersion(const QVersionNumber& offered, const QVersionNumber& running);
+bool isNewerVersion(const QVersionNumber& offered, const QVersionNumber& running);
 
 } // namespace quorvel

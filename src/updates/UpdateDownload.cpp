@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-UpdateDownload* UpdateDownload::Launch(const QString& url, const QString& fileName,
+UpdateDownload* UpdateDownload::launch(const QString& url, const QString& fileName,
                                          const DownloadSettings& settings, DownloadReporter& reporter,
                                          QObject* uiContext)
 {
@@ -33,17 +33,17 @@ UpdateDownload::UpdateDownload(const QString& url, const QString& fileName, cons
 {
     // Nobody else may read the installer before it is verified.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        LogError(lcUpdates, QStringLiteral("Cannot create the installer file %1: %2").arg(fileName, m_file->errorString()));
+        logError(lcUpdates, QStringLiteral("Cannot create the installer file %1: %2").arg(fileName, m_file->errorString()));
 }
 
 UpdateDownload::~UpdateDownload() = default;
 
-void UpdateDownload::Abort()
+void UpdateDownload::abort()
 {
     m_aborted = true;
 }
 
-void UpdateDownload::Detach()
+void UpdateDownload::detach()
 {
     std::lock_guard lock(m_gate);
     m_detached = true;
@@ -71,23 +71,23 @@ void UpdateDownload::runDownload()
     if (outcome != Outcome::Started) {
         m_file->close();
         if (QFile::exists(m_fileName) && !QFile::remove(m_fileName))
-            LogError(lcUpdates, QStringLiteral("Cannot delete the failed download ") + m_fileName);
+            logError(lcUpdates, QStringLiteral("Cannot delete the failed download ") + m_fileName);
         const QString status = outcome == Outcome::NoKey        ? kStatusNoUpdateKey
                                : outcome == Outcome::Unverified ? kStatusUnverified
                                                                 : kStatusDownloadFailed;
-        report([this, &status] { m_reporter.ShowDownloadFailed(status); });
+        report([this, &status] { m_reporter.showDownloadFailed(status); });
     }
     const bool started = outcome == Outcome::Started;
-    report([this, started] { m_reporter.FinishDownload(this, started); });
+    report([this, started] { m_reporter.finishDownload(this, started); });
 }
 
 UpdateDownload::Outcome UpdateDownload::fetchVerifyAndStart(QNetworkAccessManager& client)
 {
     if (m_settings.publicKey.size() != kUpdatePublicKeyBytes) {
-        LogError(lcUpdates, QStringLiteral("No key to verify updates with: the download is refused"));
+        logError(lcUpdates, QStringLiteral("No key to verify updates with: the download is refused"));
         return Outcome::NoKey;
     }
-    if (!m_file->isOpen() || !ApplyProxy(client))
+    if (!m_file->isOpen() || !applyProxy(client))
         return Outcome::Failed;
     Outcome failure = Outcome::Failed;
     const std::optional<InstallerManifest> manifest = fetchManifest(client, &failure);
@@ -96,7 +96,7 @@ UpdateDownload::Outcome UpdateDownload::fetchVerifyAndStart(QNetworkAccessManage
     const Outcome downloaded = downloadInstaller(client, *manifest);
     if (downloaded != Outcome::Started)
         return downloaded;
-    if (m_aborted || !HandOverToInstaller(m_fileName, m_settings.dataFolder))
+    if (m_aborted || !handOverToInstaller(m_fileName, m_settings.dataFolder))
         return Outcome::Failed;
     return Outcome::Started;
 }
@@ -109,25 +109,25 @@ std::optional<InstallerManifest> UpdateDownload::fetchManifest(QNetworkAccessMan
         signedManifest += piece;
         return true;
     };
-    if (!BoundedGet(client, ManifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink)) {
-        LogError(lcUpdates, QStringLiteral("No manifest for the installer"));
+    if (!boundedGet(client, manifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink)) {
+        logError(lcUpdates, QStringLiteral("No manifest for the installer"));
         *failure = Outcome::Failed;
         return std::nullopt;
     }
     *failure = Outcome::Unverified;
-    std::optional<InstallerManifest> manifest = OpenSignedManifest(signedManifest, m_settings.publicKey);
+    std::optional<InstallerManifest> manifest = openSignedManifest(signedManifest, m_settings.publicKey);
     if (!manifest) {
-        LogError(lcUpdates, QStringLiteral("The installer's manifest does not verify"));
+        logError(lcUpdates, QStringLiteral("The installer's manifest does not verify"));
         return std::nullopt;
     }
-    const QVersionNumber running = PlainVersion(kProgramVersion);
-    if (!IsNewerVersion(manifest->version, running)) {
-        LogError(lcUpdates, QStringLiteral("Version %1 offered is not newer than %2: refused")
+    const QVersionNumber running = plainVersion(kProgramVersion);
+    if (!isNewerVersion(manifest->version, running)) {
+        logError(lcUpdates, QStringLiteral("Version %1 offered is not newer than %2: refused")
                                 .arg(manifest->version.toString(), running.toString()));
         return std::nullopt;
     }
     if (manifest->size > m_settings.maxInstallerBytes) {
-        LogError(lcUpdates, QStringLiteral("Installer of %1 bytes is larger than allowed").arg(manifest->size));
+        logError(lcUpdates, QStringLiteral("Installer of %1 bytes is larger than allowed").arg(manifest->size));
         return std::nullopt;
     }
     return manifest;
@@ -152,15 +152,15 @@ UpdateDownload::Outcome UpdateDownload::downloadInstaller(QNetworkAccessManager&
     };
     sink.begin = [this](qint64 total) { workBegin(total); };
     sink.progress = [this](qint64 received) { work(received); };
-    const bool received = BoundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink);
+    const bool received = boundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink);
     const bool flushed = m_file->flush();
     m_file->close();
     if (overlong || (received && (written != manifest.size || hash.result() != manifest.sha256))) {
-        LogError(lcUpdates, QStringLiteral("The installer does not match its manifest; it is not started"));
+        logError(lcUpdates, QStringLiteral("The installer does not match its manifest; it is not started"));
         return Outcome::Unverified;
     }
     if (!received || !flushed) {
-        LogError(lcUpdates, QStringLiteral("The installer could not be downloaded: ") + m_fileName);
+        logError(lcUpdates, QStringLiteral("The installer could not be downloaded: ") + m_fileName);
         return Outcome::Failed;
     }
     return Outcome::Started;
@@ -184,20 +184,20 @@ void UpdateDownload::workBegin(qint64 total)
 
 void UpdateDownload::work(qint64 transferred)
 {
-    m_percent = PercentAfterProgress(transferred, m_workMax, m_percent);
+    m_percent = percentAfterProgress(transferred, m_workMax, m_percent);
     updateDisplay();
 }
 
 void UpdateDownload::updateDisplay()
 {
-    const QString size = SizeLabelText(m_workMax, QLocale());
+    const QString size = sizeLabelText(m_workMax, QLocale());
     const QString percent = m_percent + QStringLiteral("%");
     // Chunks arrive far more often than the texts change.
     if (size == m_shownSize && percent == m_shownPercent)
         return;
     m_shownSize = size;
     m_shownPercent = percent;
-    report([&] { m_reporter.ShowDownloadProgress(size, percent); });
+    report([&] { m_reporter.showDownloadProgress(size, percent); });
 }
 
 void UpdateDownload::report(const std::function<void()>& call)

@@ -23,19 +23,19 @@ namespace quorvel {
 class UpdateDownload;
 
 // What the download tells its dialog. Each call is made on the thread of the
-// download's UI context while the worker waits; FinishDownload is the last,
+// download's UI context while the worker waits; finishDownload is the last,
 // exactly once, unless the dialog detached itself first.
 class DownloadReporter
 {
 public:
     virtual ~DownloadReporter() = default;
     // The size label's and the percent label's texts.
-    virtual void ShowDownloadProgress(const QString& sizeText, const QString& percentText) = 0;
+    virtual void showDownloadProgress(const QString& sizeText, const QString& percentText) = 0;
     // The download failed, was aborted or refused; the file is already gone.
     // status: the status line that says which.
-    virtual void ShowDownloadFailed(const QString& status) = 0;
+    virtual void showDownloadFailed(const QString& status) = 0;
     // The end; on success the installer is already running.
-    virtual void FinishDownload(UpdateDownload* download, bool succeeded) = 0;
+    virtual void finishDownload(UpdateDownload* download, bool succeeded) = 0;
 };
 
 struct DownloadSettings
@@ -61,7 +61,7 @@ class UpdateDownload : public QThread
 {
     Q_OBJECT
 public:
-    static UpdateDownload* Launch(const QString& url, const QString& fileName, const DownloadSettings& settings,
+    static UpdateDownload* launch(const QString& url, const QString& fileName, const DownloadSettings& settings,
                                    DownloadReporter& reporter, QObject* uiContext);
     ~UpdateDownload() override;
 
@@ -69,11 +69,11 @@ public:
 
     // UI thread: the download fails; the running request is broken off and
     // nothing is started, even when the file had already arrived whole.
-    void Abort();
+    void abort();
     // UI thread: no report begins from now on (the dialog goes away). A
     // report already on its way still needs the UI thread to deliver it:
     // see callsInFlight.
-    void Detach();
+    void detach();
     int callsInFlight() const;
 
 protected:

@@ -28,7 +28,7 @@ bool isDirectionControl(char16_t c)
 // A reply is shown as text: characters that would break, reorder or turn
 // round the lines of the box (controls, line and paragraph separators,
 // direction controls) are shown as the replacement character.
-QString Displayable(QString line)
+QString displayable(QString line)
 {
     for (QChar& c : line) {
         const QChar::Category category = c.category();
@@ -51,7 +51,7 @@ bool isVersionLine(const QString& line)
 
 } // namespace
 
-UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& programVersion)
+UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& programVersion)
 {
     UpdateCheckOutcome outcome;
     const QStringList lines = reply.split(kLineBreak);
@@ -69,18 +69,18 @@ UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& pro
     outcome.found = true;
     QString version = first;
     QString notes = lines.value(1);
-    outcome.description << Displayable(kNewVersionPrefix + version.remove(kVersionPrefix, Qt::CaseInsensitive))
-                        << Displayable(notes.remove(kNotesPrefix, Qt::CaseInsensitive));
+    outcome.description << displayable(kNewVersionPrefix + version.remove(kVersionPrefix, Qt::CaseInsensitive))
+                        << displayable(notes.remove(kNotesPrefix, Qt::CaseInsensitive));
     return outcome;
 }
 
-UpdateCheckOutcome InterpretUpdateReplyBody(QByteArrayView body, const QString& programVersion)
+UpdateCheckOutcome interpretUpdateReplyBody(QByteArrayView body, const QString& programVersion)
 {
-    const QString text = NormaliseFetchedText(QString::fromUtf8(body));
-    return InterpretUpdateReply(text.isEmpty() ? kFetchError : text, programVersion);
+    const QString text = normaliseFetchedText(QString::fromUtf8(body));
+    return interpretUpdateReply(text.isEmpty() ? kFetchError : text, programVersion);
 }
 
-QString UpdateCheckPath(QRandomGenerator& random)
+QString updateCheckPath(QRandomGenerator& random)
 {
     qint64 n = random.bounded(50);
     n += random.bounded(100);
@@ -89,7 +89,7 @@ QString UpdateCheckPath(QRandomGenerator& random)
     return QStringLiteral("/updates.php?ABB=") + QString::number(n);
 }
 
-QString InstallerServerPath()
+QString installerServerPath()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("/download/QuorvelAlert.exe");
@@ -98,7 +98,7 @@ QString InstallerServerPath()
 #endif
 }
 
-QString InstallerFileName()
+QString installerFileName()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("TH.exe");
@@ -107,26 +107,26 @@ QString InstallerFileName()
 #endif
 }
 
-QString InstallerDownloadPath(QRandomGenerator& random)
+QString installerDownloadPath(QRandomGenerator& random)
 {
     qint64 m = random.bounded(50);
     m += random.bounded(100);
-    return InstallerServerPath() + QStringLiteral("?ABB=") + QString::number(m);
+    return installerServerPath() + QStringLiteral("?ABB=") + QString::number(m);
 }
 
-QUrl ManifestAddressOf(const QUrl& installerAddress)
+QUrl manifestAddressOf(const QUrl& installerAddress)
 {
     QUrl manifest = installerAddress;
     manifest.setPath(installerAddress.path() + QStringLiteral(".manifest"));
     return manifest;
 }
 
-QString UpdateTmpFolder(const QString& dataFolder)
+QString updateTmpFolder(const QString& dataFolder)
 {
     return dataFolder + QStringLiteral("_tmp/");
 }
 
-bool IsFollowableRedirect(const QUrl& from, const QUrl& to)
+bool isFollowableRedirect(const QUrl& from, const QUrl& to)
 {
     const QString scheme = to.scheme().toLower();
     if (scheme == QStringLiteral("https"))
@@ -134,14 +134,14 @@ bool IsFollowableRedirect(const QUrl& from, const QUrl& to)
     return scheme == QStringLiteral("http") && from.scheme().toLower() != QStringLiteral("https");
 }
 
-QString SizeLabelText(qint64 workMax, const QLocale& locale)
+QString sizeLabelText(qint64 workMax, const QLocale& locale)
 {
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     return plain.toString(double(workMax / 1024) / 1024.0, 'f', 2) + QStringLiteral(" Mb");
 }
 
-QString PercentAfterProgress(qint64 transferred, qint64 workMax, const QString& percent)
+QString percentAfterProgress(qint64 transferred, qint64 workMax, const QString& percent)
 {
     if (transferred == 0 || workMax == 0)
         return percent;

@@ -40,40 +40,40 @@ struct UpdateCheckOutcome
 // server counts as unreachable. The first line must equal "Version: " +
 // programVersion exactly; any other version is a new one. A reply of one
 // line is a new version with empty notes.
-UpdateCheckOutcome InterpretUpdateReply(const QString& reply, const QString& programVersion = kProgramVersion);
+UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& programVersion = kProgramVersion);
 
 // The same over the raw body as it came off the wire: any bytes at all,
 // decoded and normalised as the fetch does it.
-UpdateCheckOutcome InterpretUpdateReplyBody(QByteArrayView body, const QString& programVersion = kProgramVersion);
+UpdateCheckOutcome interpretUpdateReplyBody(QByteArrayView body, const QString& programVersion = kProgramVersion);
 
 // "/updates.php?ABB=n", n the sum of four draws (0-49, 0-99, 0-199, 0-199):
 // it only makes each request's address differ.
-QString UpdateCheckPath(QRandomGenerator& random);
+QString updateCheckPath(QRandomGenerator& random);
 
 // The platform's installer on the edition host and in the temporary folder.
-QString InstallerServerPath();
-QString InstallerFileName();
+QString installerServerPath();
+QString installerFileName();
 
 // The installer's address with "?ABB=m", m the sum of two draws (0-49, 0-99).
-QString InstallerDownloadPath(QRandomGenerator& random);
+QString installerDownloadPath(QRandomGenerator& random);
 
 // The installer's signed manifest lies beside it: its path + ".manifest".
-QUrl ManifestAddressOf(const QUrl& installerAddress);
+QUrl manifestAddressOf(const QUrl& installerAddress);
 
 // The data folder's "_tmp" folder, ending in a separator.
-QString UpdateTmpFolder(const QString& dataFolder);
+QString updateTmpFolder(const QString& dataFolder);
 
 // Whether a redirect of the download may be followed: to any host, but only
 // over http or https and never from https down to http.
-bool IsFollowableRedirect(const QUrl& from, const QUrl& to);
+bool isFollowableRedirect(const QUrl& from, const QUrl& to);
 
 // The size label: the announced size in whole KiB, shown in MiB with two
 // decimals and the locale's decimal separator, then " Mb".
-QString SizeLabelText(qint64 workMax, const QLocale& locale);
+QString sizeLabelText(qint64 workMax, const QLocale& locale);
 
 // The percent (without "%") after `transferred` of `workMax` bytes: rounded
 // to the nearest whole number, halves to the even one. Unchanged while
 // nothing has arrived or no total was announced.
-QString PercentAfterProgress(qint64 transferred, qint64 workMax, const QString& percent);
+QString percentAfterProgress(qint64 transferred, qint64 workMax, const QString& percent);
 
 } // namespace quorvel

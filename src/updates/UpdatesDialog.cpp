@@ -69,15 +69,15 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 UpdatesDialog::UpdatesDialog(QWidget* parent)
     : QDialog(parent)
     , m_client(new QNetworkAccessManager(this))
-    , m_updateKey(BuiltInUpdatePublicKey())
+    , m_updateKey(builtInUpdatePublicKey())
 {
     setObjectName(QStringLiteral("TdlgUpdates"));
     buildControls();
-    SkinUpdatesDialog(this);
+    skinUpdatesDialog(this);
     m_version->setText(kProgramVersion);
-    FixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
-    if (!QDir().mkpath(UpdateTmpFolder(programWide.dataFolder)))
-        LogError(lcUpdates, QStringLiteral("Cannot create ") + UpdateTmpFolder(programWide.dataFolder));
+    fixSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
+    if (!QDir().mkpath(updateTmpFolder(programWide.dataFolder)))
+        logError(lcUpdates, QStringLiteral("Cannot create ") + updateTmpFolder(programWide.dataFolder));
 
     m_silentCheck = new QTimer(this);
     m_silentCheck->setObjectName(QStringLiteral("Timer1"));
@@ -182,18 +182,18 @@ void UpdatesDialog::showWithoutBlocking()
 
 void UpdatesDialog::checkNow()
 {
-    RunCheck();
+    runCheck();
 }
 
 void UpdatesDialog::downloadUpdate()
 {
-    StartDownload();
+    startDownload();
 }
 
 void UpdatesDialog::reject()
 {
     if (m_download)
-        m_download->Abort();
+        m_download->abort();
     setDescription({});
     m_downloadButton->setEnabled(false);
     QDialog::reject();
@@ -202,7 +202,7 @@ void UpdatesDialog::reject()
 void UpdatesDialog::runStartupCheck()
 {
     m_silentCheck->stop();
-    RunCheck();
+    runCheck();
     if (m_description.isEmpty() || !m_description.first().contains(QStringLiteral("New version found:")))
         return;
     QMessageBox question(QMessageBox::Information, programWide.productTitle, kDownloadQuestion,
@@ -210,10 +210,10 @@ void UpdatesDialog::runStartupCheck()
     if (question.exec() != QMessageBox::Yes)
         return;
     showWithoutBlocking();
-    StartDownload();
+    startDownload();
 }
 
-void UpdatesDialog::RunCheck()
+void UpdatesDialog::runCheck()
 {
     // The fetch keeps the window answering input: a second press while a
     // check runs must not start another one inside it.
@@ -227,9 +227,9 @@ void UpdatesDialog::RunCheck()
     limits.bodyCap = kReplyCap;
     limits.silence = kCheckTimeout;
     limits.deadline = kCheckDeadline;
-    const QUrl address(Endpoints::HttpAddress(programWide.editionHost, UpdateCheckPath(*QRandomGenerator::global())));
-    const QString reply = ApplyProxy(*m_client) ? BoundedGetText(*m_client, address, limits) : kFetchError;
-    const UpdateCheckOutcome outcome = InterpretUpdateReply(reply);
+    const QUrl address(endpoints::httpAddress(programWide.editionHost, updateCheckPath(*QRandomGenerator::global())));
+    const QString reply = applyProxy(*m_client) ? boundedGetText(*m_client, address, limits) : kFetchError;
+    const UpdateCheckOutcome outcome = interpretUpdateReply(reply);
 
     if (outcome.reachable)
         setStatus(kStatusDisplaying);
@@ -239,7 +239,7 @@ void UpdatesDialog::RunCheck()
     m_checking = false;
 }
 
-void UpdatesDialog::StartDownload()
+void UpdatesDialog::startDownload()
 {
     const bool checkNowWasEnabled = m_checkNow->isEnabled();
     const bool downloadWasEnabled = m_downloadButton->isEnabled();
@@ -248,7 +248,7 @@ void UpdatesDialog::StartDownload()
 
     // A file still being written by a running download counts as one that
     // cannot be removed, on every platform alike.
-    const QString installer = UpdateTmpFolder(programWide.dataFolder) + InstallerFileName();
+    const QString installer = updateTmpFolder(programWide.dataFolder) + installerFileName();
     if (m_download || (QFile::exists(installer) && !QFile::remove(installer))) {
         setStatus(kStatusRemoveFailed);
         QMessageBox box(QMessageBox::Critical, programWide.productTitle, kRemoveFailedMessage,
@@ -262,8 +262,8 @@ void UpdatesDialog::StartDownload()
     DownloadSettings settings;
     settings.dataFolder = programWide.dataFolder;
     settings.publicKey = m_updateKey;
-    const QString address = Endpoints::HttpAddress(programWide.editionHost, InstallerDownloadPath(*QRandomGenerator::global()));
-    m_download = UpdateDownload::Launch(address, installer, settings, *this, this);
+    const QString address = endpoints::httpAddress(programWide.editionHost, installerDownloadPath(*QRandomGenerator::global()));
+    m_download = UpdateDownload::launch(address, installer, settings, *this, this);
 
     m_checkNow->setEnabled(true);
     m_downloadButton->setEnabled(true);
@@ -280,18 +280,18 @@ void UpdatesDialog::setDescription(const QStringList& lines)
     m_descriptionBox->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void UpdatesDialog::ShowDownloadProgress(const QString& sizeText, const QString& percentText)
+void UpdatesDialog::showDownloadProgress(const QString& sizeText, const QString& percentText)
 {
     m_size->setText(sizeText);
     m_percent->setText(percentText);
 }
 
-void UpdatesDialog::ShowDownloadFailed(const QString& status)
+void UpdatesDialog::showDownloadFailed(const QString& status)
 {
     setStatus(status);
 }
 
-void UpdatesDialog::FinishDownload(UpdateDownload* download, bool succeeded)
+void UpdatesDialog::finishDownload(UpdateDownload* download, bool succeeded)
 {
     m_checkNow->setEnabled(true);
     m_downloadButton->setEnabled(false);
@@ -308,15 +308,15 @@ void UpdatesDialog::stopDownloadForGood()
     if (!m_download)
         return;
     UpdateDownload* download = m_download;
-    download->Abort();
-    download->Detach();
+    download->abort();
+    download->detach();
     // A report already on its way waits for this thread to run it.
     while (download->callsInFlight() > 0)
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (download->wait(QDeadlineTimer(kDownloadEndBoundMs)))
         delete download;
     else
-        LogError(lcUpdates, QStringLiteral("The download did not end in time"));
+        logError(lcUpdates, QStringLiteral("The download did not end in time"));
 }
 
 } // namespace quorvel

@@ -51,16 +51,16 @@ private:
     void buildControls();
     void showWithoutBlocking();
     void runStartupCheck();
-    void RunCheck();
-    void StartDownload();
+    void runCheck();
+    void startDownload();
     void setStatus(const QString& text);
     void setDescription(const QStringList& lines);
     void stopDownloadForGood();
 
     // DownloadReporter
-    void ShowDownloadProgress(const QString& sizeText, const QString& percentText) override;
-    void ShowDownloadFailed(const QString& status) override;
-    void FinishDownload(UpdateDownload* download, bool succeeded) override;
+    void showDownloadProgress(const QString& sizeText, const QString& percentText) override;
+    void showDownloadFailed(const QString& status) override;
+    void finishDownload(UpdateDownload* download, bool succeeded) override;
 
     QNetworkAccessManager* m_client = nullptr;
     QByteArray m_updateKey;

@@ -50,7 +50,7 @@ void ModalWatcher::poll()
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-QStringList RowNames(const QTreeWidget* list)
+QStringList rowNames(const QTreeWidget* list)
 {
     QStringList names;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -58,7 +58,7 @@ QStringList RowNames(const QTreeWidget* list)
     return names;
 }
 
-QTreeWidgetItem* RowNamed(const QTreeWidget* list, const QString& name)
+QTreeWidgetItem* rowNamed(const QTreeWidget* list, const QString& name)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (list->topLevelItem(i)->text(0) == name)
@@ -67,12 +67,12 @@ QTreeWidgetItem* RowNamed(const QTreeWidget* list, const QString& name)
     return nullptr;
 }
 
-void ClickRow(QTreeWidget* list, QTreeWidgetItem* row)
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
 }
 
-void TypeOver(QLineEdit* field, const QString& text)
+void typeOver(QLineEdit* field, const QString& text)
 {
     field->selectAll();
     if (text.isEmpty())

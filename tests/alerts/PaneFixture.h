@@ -46,12 +46,12 @@ private:
 };
 
 // The names of the list's rows, in list order.
-QStringList RowNames(const QTreeWidget* list);
+QStringList rowNames(const QTreeWidget* list);
 // The first row with this name, or null.
-QTreeWidgetItem* RowNamed(const QTreeWidget* list, const QString& name);
+QTreeWidgetItem* rowNamed(const QTreeWidget* list, const QString& name);
 // A left click on a row, as the user gives it (the list must be shown).
-void ClickRow(QTreeWidget* list, QTreeWidgetItem* row);
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row);
 // Selects the field's text and types text over it, key by key.
-void TypeOver(QLineEdit* field, const QString& text);
+void typeOver(QLineEdit* field, const QString& text);
 
 } // namespace quorvel::test

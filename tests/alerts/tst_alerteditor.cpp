@@ -27,17 +27,17 @@ const QString kSaveFirst = QStringLiteral("Warning!\nFirst, save the open alert.
 const QString kOneKeywordTyping = QStringLiteral("You can only have one keyword using using mispelling option");
 const QString kOneKeywordSave = QStringLiteral("You can only have one keyword using the mispelling option");
 
-QString Stored(const QString& column, qint32 id)
+QString stored(const QString& column, qint32 id)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
     return query.eof() ? QStringLiteral("<no row>") : query.text(column);
 }
 
-int Count(const QString& statement)
+int count(const QString& statement)
 {
     SqlQuery query;
-    SqlSelect(query, statement);
+    sqlSelect(query, statement);
     return query.rowCount();
 }
 
@@ -72,13 +72,13 @@ private slots:
     void soundLinkMovesNoPriceField();
 
 private:
-    AlertsPane& Pane();
-    QTreeWidget* List() { return Pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
+    AlertsPane& pane();
+    QTreeWidget* list() { return pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
     template <typename T>
-    T* Child(const char* name) { return Pane().findChild<T*>(QLatin1String(name)); }
-    QString OpenId() { return Child<QLabel>("lbAlertID")->text(); }
-    bool SaveEnabled() { return Child<QPushButton>("agbSaveC")->isEnabled(); }
-    void Open(const QString& name) { test::ClickRow(List(), test::RowNamed(List(), name)); }
+    T* child(const char* name) { return pane().findChild<T*>(QLatin1String(name)); }
+    QString openedId() { return child<QLabel>("lbAlertID")->text(); }
+    bool saveEnabled() { return child<QPushButton>("agbSaveC")->isEnabled(); }
+    void open(const QString& name) { test::clickRow(list(), test::rowNamed(list(), name)); }
 
     std::unique_ptr<test::TemplateDatabase> m_database;
     std::unique_ptr<AlertsPane> m_pane;
@@ -96,12 +96,12 @@ void TestAlertEditor::cleanup()
     m_database.reset();
 }
 
-AlertsPane& TestAlertEditor::Pane()
+AlertsPane& TestAlertEditor::pane()
 {
     if (!m_pane) {
         m_pane = std::make_unique<AlertsPane>();
         m_pane->setClock([] { return qint64(1000); });
-        m_pane->LoadAlertList();
+        m_pane->loadAlertList();
         m_pane->resize(827, 313);
         m_pane->show();
     }
@@ -143,11 +143,11 @@ void TestAlertEditor::addRefusesOrTakes()
     QFETCH(QString, message);
     QFETCH(int, icon);
     QFETCH(QString, addedRow);
-    test::InsertAlert(QStringLiteral("Brass Lamps"), QStringLiteral("brass lamp"));
+    test::insertAlert(QStringLiteral("Brass Lamps"), QStringLiteral("brass lamp"));
     ModalWatcher watcher;
     watcher.answerNameDialog(cancel ? std::nullopt : std::optional<QString>(typed));
 
-    Child<QPushButton>("agbAddAlert")->click();
+    child<QPushButton>("agbAddAlert")->click();
 
     QCOMPARE(watcher.unansweredNames(), 0);
     QCOMPARE(watcher.unexpectedWindows, 0);
@@ -163,8 +163,8 @@ void TestAlertEditor::addRefusesOrTakes()
     if (!addedRow.isEmpty())
         expected.append(addedRow);
     expected.sort(Qt::CaseInsensitive);
-    QCOMPARE(test::RowNames(List()), expected);
-    QCOMPARE(Count(QStringLiteral("SELECT id FROM alerts")), expected.size());
+    QCOMPARE(test::rowNames(list()), expected);
+    QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), expected.size());
 }
 
 void TestAlertEditor::addRefusesANameThatDiffersOnlyInCase_data()
@@ -184,61 +184,61 @@ void TestAlertEditor::addRefusesANameThatDiffersOnlyInCase()
 {
     QFETCH(QString, stored);
     QFETCH(QString, typed);
-    test::InsertAlert(stored, QStringLiteral("lamp"));
+    test::insertAlert(stored, QStringLiteral("lamp"));
     ModalWatcher watcher;
     watcher.answerNameDialog(typed);
 
-    Child<QPushButton>("agbAddAlert")->click();
+    child<QPushButton>("agbAddAlert")->click();
 
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages[0].text,
              QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
     QCOMPARE(int(watcher.messages[0].icon), int(QMessageBox::Critical));
-    QCOMPARE(test::RowNames(List()), QStringList{stored});
-    QCOMPARE(Count(QStringLiteral("SELECT id FROM alerts")), 1);
+    QCOMPARE(test::rowNames(list()), QStringList{stored});
+    QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), 1);
 }
 
 void TestAlertEditor::addOpensTheNewAlert()
 {
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Desk Lamps"));
-    QSignalSpy results(&Pane(), &AlertsPane::resultsRequested);
+    QSignalSpy results(&pane(), &AlertsPane::resultsRequested);
 
-    Child<QPushButton>("agbAddAlert")->click();
+    child<QPushButton>("agbAddAlert")->click();
 
-    const QTreeWidgetItem* row = test::RowNamed(List(), QStringLiteral("Desk Lamps"));
+    const QTreeWidgetItem* row = test::rowNamed(list(), QStringLiteral("Desk Lamps"));
     QVERIFY(row);
     const qint32 id = row->text(kIdColumn).toInt();
     QVERIFY(id > 0);
-    QCOMPARE(Stored(QStringLiteral("name"), id), QStringLiteral("Desk Lamps"));
+    QCOMPARE(stored(QStringLiteral("name"), id), QStringLiteral("Desk Lamps"));
     QCOMPARE(row->text(kKeywordsColumn), QString());
     QCOMPARE(row->text(kStatusColumn), QString());
     QCOMPARE(row->text(kLastCheckColumn), QStringLiteral("0"));
     QCOMPARE(row->text(kIntervalColumn), QString());
-    QCOMPARE(OpenId(), QString::number(id));
-    QCOMPARE(Child<QLineEdit>("edName")->text(), QStringLiteral("Desk Lamps"));
-    QCOMPARE(Child<QComboBox>("cbCountry")->currentText(), QStringLiteral("United States"));
-    QVERIFY(!SaveEnabled());
+    QCOMPARE(openedId(), QString::number(id));
+    QCOMPARE(child<QLineEdit>("edName")->text(), QStringLiteral("Desk Lamps"));
+    QCOMPARE(child<QComboBox>("cbCountry")->currentText(), QStringLiteral("United States"));
+    QVERIFY(!saveEnabled());
     QCOMPARE(results.size(), 1);
     QCOMPARE(results[0][0].toString(), QString::number(id));
 }
 
 void TestAlertEditor::addWhileUnsavedWarns()
 {
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
-    QTest::keyClicks(Child<QLineEdit>("edKeywords"), QStringLiteral("s"));
-    QVERIFY(SaveEnabled());
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
+    QTest::keyClicks(child<QLineEdit>("edKeywords"), QStringLiteral("s"));
+    QVERIFY(saveEnabled());
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Never asked"));
 
-    Child<QPushButton>("agbAddAlert")->click();
+    child<QPushButton>("agbAddAlert")->click();
 
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages[0].text, kSaveFirst);
     QCOMPARE(watcher.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(watcher.unansweredNames(), 1);
-    QCOMPARE(List()->topLevelItemCount(), 1);
+    QCOMPARE(list()->topLevelItemCount(), 1);
 }
 
 void TestAlertEditor::newAlertDialogStartsEmptyEachTime()
@@ -246,13 +246,13 @@ void TestAlertEditor::newAlertDialogStartsEmptyEachTime()
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("First"));
     watcher.answerNameDialog(QStringLiteral("Second"));
-    auto* add = Child<QPushButton>("agbAddAlert");
+    auto* add = child<QPushButton>("agbAddAlert");
     add->click();
     add->click();
 
     QCOMPARE(watcher.unansweredNames(), 0);
-    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
-    auto* dialog = Pane().findChild<QDialog*>(QStringLiteral("TForm6"));
+    QCOMPARE(test::rowNames(list()), QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
+    auto* dialog = pane().findChild<QDialog*>(QStringLiteral("TForm6"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("New alert name"));
 }
@@ -264,42 +264,42 @@ void TestAlertEditor::newAlertDialogWearsTheEditionLook()
     QVERIFY(dialog.autoFillBackground());
     const auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("agbOK"));
     QVERIFY(ok);
-    QCOMPARE(ok->styleSheet(), EditionButtonStyleSheet());
+    QCOMPARE(ok->styleSheet(), editionButtonStyleSheet());
 }
 
 // Whatever opens an alert, its row is the one highlighted in the list.
 void TestAlertEditor::openedAlertIsHighlighted()
 {
-    const qint32 apple = test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
-    const qint32 mango = test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
-    Open(QStringLiteral("Mango"));
-    QCOMPARE(List()->currentItem(), test::RowNamed(List(), QStringLiteral("Mango")));
+    const qint32 apple = test::insertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
+    const qint32 mango = test::insertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
+    open(QStringLiteral("Mango"));
+    QCOMPARE(list()->currentItem(), test::rowNamed(list(), QStringLiteral("Mango")));
 
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Kiwi"));
-    Child<QPushButton>("agbAddAlert")->click();
-    QCOMPARE(List()->currentItem(), test::RowNamed(List(), QStringLiteral("Kiwi")));
-    QCOMPARE(List()->selectedItems(), QList<QTreeWidgetItem*>{List()->currentItem()});
+    child<QPushButton>("agbAddAlert")->click();
+    QCOMPARE(list()->currentItem(), test::rowNamed(list(), QStringLiteral("Kiwi")));
+    QCOMPARE(list()->selectedItems(), QList<QTreeWidgetItem*>{list()->currentItem()});
 
-    Pane().OpenAlert(QString::number(mango));
-    QCOMPARE(List()->currentItem()->text(kIdColumn), QString::number(mango));
+    pane().openAlert(QString::number(mango));
+    QCOMPARE(list()->currentItem()->text(kIdColumn), QString::number(mango));
 
-    Child<QPushButton>("agbDeleteAlert")->click();
-    QCOMPARE(OpenId(), QString::number(apple));
-    QCOMPARE(List()->currentItem()->text(kIdColumn), QString::number(apple));
+    child<QPushButton>("agbDeleteAlert")->click();
+    QCOMPARE(openedId(), QString::number(apple));
+    QCOMPARE(list()->currentItem()->text(kIdColumn), QString::number(apple));
     QVERIFY(watcher.messages.isEmpty());
 }
 
 void TestAlertEditor::misspellingsWhileTypingAndOnSave()
 {
-    const qint32 id = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
+    const qint32 id = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
     ModalWatcher watcher;
-    Child<QCheckBox>("cbMisspellings")->click();
+    child<QCheckBox>("cbMisspellings")->click();
     QVERIFY(watcher.messages.isEmpty());
-    QVERIFY(SaveEnabled());
+    QVERIFY(saveEnabled());
 
-    auto* keywords = Child<QLineEdit>("edKeywords");
+    auto* keywords = child<QLineEdit>("edKeywords");
     keywords->end(false);
     QTest::keyClicks(keywords, QStringLiteral(" shade"));
     QCOMPARE(keywords->text(), QStringLiteral("lamp shade"));
@@ -311,260 +311,260 @@ void TestAlertEditor::misspellingsWhileTypingAndOnSave()
     }
 
     watcher.messages.clear();
-    Child<QPushButton>("agbSaveC")->click();
+    child<QPushButton>("agbSaveC")->click();
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages[0].text, kOneKeywordSave);
-    QVERIFY(SaveEnabled());
-    QCOMPARE(Stored(QStringLiteral("keywords"), id), QStringLiteral("lamp"));
+    QVERIFY(saveEnabled());
+    QCOMPARE(stored(QStringLiteral("keywords"), id), QStringLiteral("lamp"));
 
     watcher.messages.clear();
-    test::TypeOver(keywords, QStringLiteral("\"lamp shade\""));
-    Child<QPushButton>("agbSaveC")->click();
+    test::typeOver(keywords, QStringLiteral("\"lamp shade\""));
+    child<QPushButton>("agbSaveC")->click();
     QVERIFY(watcher.messages.isEmpty());
-    QVERIFY(!SaveEnabled());
-    QCOMPARE(Stored(QStringLiteral("keywords"), id), QStringLiteral("\"lamp shade\""));
-    QCOMPARE(Stored(QStringLiteral("misspellings"), id), QStringLiteral("1"));
-    QCOMPARE(test::RowNamed(List(), QStringLiteral("Lamps"))->text(kKeywordsColumn), QStringLiteral("\"lamp shade\""));
+    QVERIFY(!saveEnabled());
+    QCOMPARE(stored(QStringLiteral("keywords"), id), QStringLiteral("\"lamp shade\""));
+    QCOMPARE(stored(QStringLiteral("misspellings"), id), QStringLiteral("1"));
+    QCOMPARE(test::rowNamed(list(), QStringLiteral("Lamps"))->text(kKeywordsColumn), QStringLiteral("\"lamp shade\""));
 }
 
 void TestAlertEditor::saveRenameMovesRow()
 {
-    const qint32 apple = test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
-    test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
-    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("Apple"), QStringLiteral("Mango")}));
-    Open(QStringLiteral("Apple"));
-    Pane().ShowStatus(QStringLiteral("Apple"), apple, QStringLiteral("Fetching data"));
+    const qint32 apple = test::insertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
+    test::insertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
+    QCOMPARE(test::rowNames(list()), QStringList({QStringLiteral("Apple"), QStringLiteral("Mango")}));
+    open(QStringLiteral("Apple"));
+    pane().showStatus(QStringLiteral("Apple"), apple, QStringLiteral("Fetching data"));
 
-    test::TypeOver(Child<QLineEdit>("edName"), QStringLiteral("Zebra"));
-    QVERIFY(SaveEnabled());
-    QCOMPARE(Child<QLabel>("lbAlertname")->text(), QStringLiteral("Apple"));
-    Child<QPushButton>("agbSaveC")->click();
+    test::typeOver(child<QLineEdit>("edName"), QStringLiteral("Zebra"));
+    QVERIFY(saveEnabled());
+    QCOMPARE(child<QLabel>("lbAlertname")->text(), QStringLiteral("Apple"));
+    child<QPushButton>("agbSaveC")->click();
 
-    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("Mango"), QStringLiteral("Zebra")}));
-    const QTreeWidgetItem* moved = test::RowNamed(List(), QStringLiteral("Zebra"));
+    QCOMPARE(test::rowNames(list()), QStringList({QStringLiteral("Mango"), QStringLiteral("Zebra")}));
+    const QTreeWidgetItem* moved = test::rowNamed(list(), QStringLiteral("Zebra"));
     QCOMPARE(moved->text(kIdColumn), QString::number(apple));
     QCOMPARE(moved->text(kStatusColumn), QStringLiteral("Fetching data"));
     QCOMPARE(moved->text(kLastCheckColumn), QStringLiteral("1000"));
     QCOMPARE(moved->text(kIntervalColumn), QStringLiteral("0"));
-    QCOMPARE(Child<QLabel>("lbAlertname")->text(), QStringLiteral("Zebra"));
-    QCOMPARE(Stored(QStringLiteral("name"), apple), QStringLiteral("Zebra"));
-    QCOMPARE(Stored(QStringLiteral("country"), apple), QStringLiteral("United States"));
-    QVERIFY(!SaveEnabled());
+    QCOMPARE(child<QLabel>("lbAlertname")->text(), QStringLiteral("Zebra"));
+    QCOMPARE(stored(QStringLiteral("name"), apple), QStringLiteral("Zebra"));
+    QCOMPARE(stored(QStringLiteral("country"), apple), QStringLiteral("United States"));
+    QVERIFY(!saveEnabled());
 }
 
 void TestAlertEditor::saveRefusesWhatTheDatabaseWouldRefuse()
 {
-    const qint32 id = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
+    const qint32 id = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
     ModalWatcher watcher;
 
-    test::TypeOver(Child<QLineEdit>("edName"), QString());
-    Child<QPushButton>("agbSaveC")->click();
-    test::TypeOver(Child<QLineEdit>("edName"), QStringLiteral("Lamps"));
-    test::TypeOver(Child<QLineEdit>("edKeywords"), QStringLiteral("   "));
-    Child<QPushButton>("agbSaveC")->click();
+    test::typeOver(child<QLineEdit>("edName"), QString());
+    child<QPushButton>("agbSaveC")->click();
+    test::typeOver(child<QLineEdit>("edName"), QStringLiteral("Lamps"));
+    test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("   "));
+    child<QPushButton>("agbSaveC")->click();
 
     QCOMPARE(watcher.messages.size(), 2);
     QCOMPARE(watcher.messages[0].text, QStringLiteral("You must enter a name for the alert"));
     QCOMPARE(watcher.messages[1].text, QStringLiteral("You must enter keyword(s) to search for"));
     QCOMPARE(watcher.messages[1].icon, QMessageBox::Critical);
-    QVERIFY(SaveEnabled());
-    QCOMPARE(test::RowNames(List()), QStringList{QStringLiteral("Lamps")});
-    QCOMPARE(Stored(QStringLiteral("keywords"), id), QStringLiteral("lamp"));
+    QVERIFY(saveEnabled());
+    QCOMPARE(test::rowNames(list()), QStringList{QStringLiteral("Lamps")});
+    QCOMPARE(stored(QStringLiteral("keywords"), id), QStringLiteral("lamp"));
 }
 
 void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
 {
-    const qint32 id = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    const qint32 id = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
     SqlQuery query;
     const QString insertItem = QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0, :S1, :S2)");
-    SqlExec(query, insertItem, {id, QStringLiteral("111"), QStringLiteral("new")});
-    SqlExec(query, insertItem, {id + 1, QStringLiteral("222"), QStringLiteral("new")});
-    Open(QStringLiteral("Lamps"));
-    test::TypeOver(Child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
-    QSignalSpy reset(&Pane(), &AlertsPane::resultsReset);
+    sqlExec(query, insertItem, {id, QStringLiteral("111"), QStringLiteral("new")});
+    sqlExec(query, insertItem, {id + 1, QStringLiteral("222"), QStringLiteral("new")});
+    open(QStringLiteral("Lamps"));
+    test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
+    QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
 
-    Child<QPushButton>("agbDeleteAlert")->click();
+    child<QPushButton>("agbDeleteAlert")->click();
 
-    QCOMPARE(List()->topLevelItemCount(), 0);
-    QCOMPARE(OpenId(), QString());
-    QCOMPARE(Child<QLabel>("lbAlertname")->text(), QString());
-    QCOMPARE(Child<QLineEdit>("edName")->text(), QString());
-    QCOMPARE(Child<QLineEdit>("edKeywords")->text(), QString());
-    QVERIFY(!SaveEnabled());
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(openedId(), QString());
+    QCOMPARE(child<QLabel>("lbAlertname")->text(), QString());
+    QCOMPARE(child<QLineEdit>("edName")->text(), QString());
+    QCOMPARE(child<QLineEdit>("edKeywords")->text(), QString());
+    QVERIFY(!saveEnabled());
     QCOMPARE(reset.size(), 1);
-    QCOMPARE(Count(QStringLiteral("SELECT id FROM alerts")), 0);
-    QCOMPARE(Count(QStringLiteral("SELECT id FROM auctions")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT id FROM auctions")), 1);
 
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Fresh"));
-    Child<QPushButton>("agbAddAlert")->click();
+    child<QPushButton>("agbAddAlert")->click();
     QVERIFY(watcher.messages.isEmpty());
-    QCOMPARE(test::RowNames(List()), QStringList{QStringLiteral("Fresh")});
-    QCOMPARE(Child<QLineEdit>("edName")->text(), QStringLiteral("Fresh"));
+    QCOMPARE(test::rowNames(list()), QStringList{QStringLiteral("Fresh")});
+    QCOMPARE(child<QLineEdit>("edName")->text(), QStringLiteral("Fresh"));
 }
 
 void TestAlertEditor::deleteRemovesTheOpenAlertsRowWhenNamesRepeat()
 {
-    const qint32 first = test::InsertAlert(QStringLiteral("Twin"), QStringLiteral("one"));
-    const qint32 second = test::InsertAlert(QStringLiteral("Other"), QStringLiteral("two"));
-    Open(QStringLiteral("Other"));
-    test::TypeOver(Child<QLineEdit>("edName"), QStringLiteral("Twin"));
-    Child<QPushButton>("agbSaveC")->click();
-    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("Twin"), QStringLiteral("Twin")}));
-    QCOMPARE(OpenId(), QString::number(second));
+    const qint32 first = test::insertAlert(QStringLiteral("Twin"), QStringLiteral("one"));
+    const qint32 second = test::insertAlert(QStringLiteral("Other"), QStringLiteral("two"));
+    open(QStringLiteral("Other"));
+    test::typeOver(child<QLineEdit>("edName"), QStringLiteral("Twin"));
+    child<QPushButton>("agbSaveC")->click();
+    QCOMPARE(test::rowNames(list()), QStringList({QStringLiteral("Twin"), QStringLiteral("Twin")}));
+    QCOMPARE(openedId(), QString::number(second));
 
-    Child<QPushButton>("agbDeleteAlert")->click();
+    child<QPushButton>("agbDeleteAlert")->click();
 
-    QCOMPARE(List()->topLevelItemCount(), 1);
-    QCOMPARE(List()->topLevelItem(0)->text(kIdColumn), QString::number(first));
-    QCOMPARE(OpenId(), QString::number(first));
-    QCOMPARE(Child<QLineEdit>("edKeywords")->text(), QStringLiteral("one"));
+    QCOMPARE(list()->topLevelItemCount(), 1);
+    QCOMPARE(list()->topLevelItem(0)->text(kIdColumn), QString::number(first));
+    QCOMPARE(openedId(), QString::number(first));
+    QCOMPARE(child<QLineEdit>("edKeywords")->text(), QStringLiteral("one"));
 }
 
 void TestAlertEditor::clickOtherRowWhileUnsaved()
 {
-    const qint32 apple = test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
-    const qint32 mango = test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
-    Open(QStringLiteral("Apple"));
-    QCOMPARE(OpenId(), QString::number(apple));
-    QTest::keyClicks(Child<QLineEdit>("edKeywords"), QStringLiteral(" pie"));
+    const qint32 apple = test::insertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
+    const qint32 mango = test::insertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
+    open(QStringLiteral("Apple"));
+    QCOMPARE(openedId(), QString::number(apple));
+    QTest::keyClicks(child<QLineEdit>("edKeywords"), QStringLiteral(" pie"));
     ModalWatcher watcher;
 
-    Open(QStringLiteral("Mango"));
+    open(QStringLiteral("Mango"));
 
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages[0].text, kSaveFirst);
     QCOMPARE(watcher.messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(OpenId(), QString::number(apple));
-    QCOMPARE(Child<QLineEdit>("edKeywords")->text(), QStringLiteral("apple pie"));
-    QVERIFY(SaveEnabled());
+    QCOMPARE(openedId(), QString::number(apple));
+    QCOMPARE(child<QLineEdit>("edKeywords")->text(), QStringLiteral("apple pie"));
+    QVERIFY(saveEnabled());
 
-    Child<QPushButton>("agbSaveC")->click();
-    Open(QStringLiteral("Mango"));
+    child<QPushButton>("agbSaveC")->click();
+    open(QStringLiteral("Mango"));
     QCOMPARE(watcher.messages.size(), 1);
-    QCOMPARE(OpenId(), QString::number(mango));
+    QCOMPARE(openedId(), QString::number(mango));
 }
 
 void TestAlertEditor::loadShowsStoredValues()
 {
-    const qint32 id = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"), true, 3);
+    const qint32 id = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"), true, 3);
     SqlQuery query;
-    SqlExec(query,
+    sqlExec(query,
             QStringLiteral("UPDATE alerts SET searchtype=1, startedwithin=6, country='united kingdom', "
                            "category='37903', usecategory=1, audio=1, minPrice='1,5', maxPrice='abc' WHERE id=:S0"),
             {id});
-    SqlExec(query,
+    sqlExec(query,
             QStringLiteral("INSERT into categories (cEBID, cName, cParentID, cToken) VALUES ('37903', 'Desk Lamps', "
                            "'20081', 'TOKEN0000001')"));
-    Open(QStringLiteral("Lamps"));
+    open(QStringLiteral("Lamps"));
 
-    QCOMPARE(Child<QComboBox>("cbSearchType")->currentText(), QStringLiteral("Buy It Now"));
-    QCOMPARE(Child<QComboBox>("cbStartedWithin")->currentText(), QStringLiteral("Anytime"));
-    QCOMPARE(Child<QComboBox>("cbCountry")->currentText(), QStringLiteral("United Kingdom"));
-    QCOMPARE(Child<QComboBox>("cbTimer")->currentText(), QStringLiteral("45 Minutes"));
-    QVERIFY(Child<QCheckBox>("cbAutoMode")->isChecked());
-    QCOMPARE(Child<QLabel>("lbCid")->text(), QStringLiteral("37903"));
-    QCOMPARE(Child<QLabel>("lbCategory")->text(), QStringLiteral("Desk Lamps"));
-    QVERIFY(Child<QLabel>("lbCategory")->isEnabled());
-    QVERIFY(!Child<QLabel>("lbConfig")->isHidden());
-    QCOMPARE(Child<QLineEdit>("edMaxPrice")->text(), QStringLiteral("abc"));
+    QCOMPARE(child<QComboBox>("cbSearchType")->currentText(), QStringLiteral("Buy It Now"));
+    QCOMPARE(child<QComboBox>("cbStartedWithin")->currentText(), QStringLiteral("Anytime"));
+    QCOMPARE(child<QComboBox>("cbCountry")->currentText(), QStringLiteral("United Kingdom"));
+    QCOMPARE(child<QComboBox>("cbTimer")->currentText(), QStringLiteral("45 Minutes"));
+    QVERIFY(child<QCheckBox>("cbAutoMode")->isChecked());
+    QCOMPARE(child<QLabel>("lbCid")->text(), QStringLiteral("37903"));
+    QCOMPARE(child<QLabel>("lbCategory")->text(), QStringLiteral("Desk Lamps"));
+    QVERIFY(child<QLabel>("lbCategory")->isEnabled());
+    QVERIFY(!child<QLabel>("lbConfig")->isHidden());
+    QCOMPARE(child<QLineEdit>("edMaxPrice")->text(), QStringLiteral("abc"));
     // Loading shows the option states that go with the stored values, but
     // leaves nothing to save.
-    QCOMPARE(Child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Started Within"));
-    QVERIFY(Child<QComboBox>("cbTimer")->isEnabled());
-    QVERIFY(!SaveEnabled());
+    QCOMPARE(child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Started Within"));
+    QVERIFY(child<QComboBox>("cbTimer")->isEnabled());
+    QVERIFY(!saveEnabled());
 
-    Child<QCheckBox>("cbAudio")->click();
-    QVERIFY(Child<QLabel>("lbConfig")->isHidden());
-    QVERIFY(SaveEnabled());
-    Child<QPushButton>("agbSaveC")->click();
-    QCOMPARE(Stored(QStringLiteral("country"), id), QStringLiteral("United Kingdom"));
-    QCOMPARE(Stored(QStringLiteral("audio"), id), QStringLiteral("0"));
-    QCOMPARE(Stored(QStringLiteral("category"), id), QStringLiteral("37903"));
-    QCOMPARE(test::RowNamed(List(), QStringLiteral("Lamps"))->text(kIntervalColumn), QStringLiteral("2700000"));
+    child<QCheckBox>("cbAudio")->click();
+    QVERIFY(child<QLabel>("lbConfig")->isHidden());
+    QVERIFY(saveEnabled());
+    child<QPushButton>("agbSaveC")->click();
+    QCOMPARE(stored(QStringLiteral("country"), id), QStringLiteral("United Kingdom"));
+    QCOMPARE(stored(QStringLiteral("audio"), id), QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("category"), id), QStringLiteral("37903"));
+    QCOMPARE(test::rowNamed(list(), QStringLiteral("Lamps"))->text(kIntervalColumn), QStringLiteral("2700000"));
 }
 
 void TestAlertEditor::loadOfMissingAlertReports()
 {
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
-    const QString openId = OpenId();
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
+    const QString openId = openedId();
     ModalWatcher watcher;
 
-    Pane().OpenAlert(QStringLiteral("9999"));
+    pane().openAlert(QStringLiteral("9999"));
 
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages[0].text, QStringLiteral("Error!\nUnable to locate that alert, try again"));
     QCOMPARE(watcher.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(OpenId(), openId);
-    QCOMPARE(Child<QLineEdit>("edName")->text(), QStringLiteral("Lamps"));
+    QCOMPARE(openedId(), openId);
+    QCOMPARE(child<QLineEdit>("edName")->text(), QStringLiteral("Lamps"));
 }
 
 void TestAlertEditor::changeRulesFollowSiteAndType()
 {
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
-    auto* tabs = Child<QTabWidget>("pcAlertSettings");
-    auto* categories = Child<QWidget>("tsCategories");
-    tabs->setCurrentWidget(Child<QWidget>("tsGeneral"));
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
+    auto* tabs = child<QTabWidget>("pcAlertSettings");
+    auto* categories = child<QWidget>("tsCategories");
+    tabs->setCurrentWidget(child<QWidget>("tsGeneral"));
 
-    auto* site = Child<QComboBox>("cbCountry");
+    auto* site = child<QComboBox>("cbCountry");
     site->setFocus();
     QTest::keyClick(site, Qt::Key_Up);  // the entry just above "United States"
     QCOMPARE(site->currentText(), QStringLiteral("United Kingdom"));
-    QVERIFY(!Child<QLabel>("lbCategoryNote")->isHidden());
+    QVERIFY(!child<QLabel>("lbCategoryNote")->isHidden());
     QVERIFY(!tabs->isTabEnabled(tabs->indexOf(categories)));
-    QVERIFY(!Child<QLabel>("Label6")->isEnabled());
-    QVERIFY(SaveEnabled());
+    QVERIFY(!child<QLabel>("Label6")->isEnabled());
+    QVERIFY(saveEnabled());
 
-    auto* type = Child<QComboBox>("cbSearchType");
+    auto* type = child<QComboBox>("cbSearchType");
     QTest::keyClick(type, Qt::Key_Down);
-    QCOMPARE(Child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Started Within"));
+    QCOMPARE(child<QLabel>("lbStartedWithin")->text(), QStringLiteral("Started Within"));
     QTest::keyClick(site, Qt::Key_Down);
-    QVERIFY(Child<QLabel>("lbCategoryNote")->isHidden());
+    QVERIFY(child<QLabel>("lbCategoryNote")->isHidden());
     QVERIFY(tabs->isTabEnabled(tabs->indexOf(categories)));
 
-    auto* interval = Child<QComboBox>("cbTimer");
+    auto* interval = child<QComboBox>("cbTimer");
     QVERIFY(!interval->isEnabled());
-    Child<QCheckBox>("cbAutoMode")->click();
+    child<QCheckBox>("cbAutoMode")->click();
     QVERIFY(interval->isEnabled());
 }
 
 void TestAlertEditor::timeWindowListStandsUnderItsLabel()
 {
-    auto* tabs = Child<QTabWidget>("pcAlertSettings");
-    QWidget* page = Child<QWidget>("tsGeneral");
+    auto* tabs = child<QTabWidget>("pcAlertSettings");
+    QWidget* page = child<QWidget>("tsGeneral");
     tabs->setCurrentWidget(page);
-    QVERIFY(QTest::qWaitForWindowExposed(&Pane()));
-    const QRect label = Child<QLabel>("lbStartedWithin")->geometry();
-    const QRect list = Child<QComboBox>("cbStartedWithin")->geometry();
-    QCOMPARE(Child<QLabel>("lbStartedWithin")->parentWidget(), page);
+    QVERIFY(QTest::qWaitForWindowExposed(&pane()));
+    const QRect label = child<QLabel>("lbStartedWithin")->geometry();
+    const QRect list = child<QComboBox>("cbStartedWithin")->geometry();
+    QCOMPARE(child<QLabel>("lbStartedWithin")->parentWidget(), page);
     QVERIFY2(label.bottom() < list.top(), "the list stands beside its label, not under it");
     QVERIFY(qAbs(label.left() - list.left()) <= 2);
     // The eBay Site row follows under the list.
-    QVERIFY(list.bottom() < Child<QComboBox>("cbCountry")->geometry().top());
+    QVERIFY(list.bottom() < child<QComboBox>("cbCountry")->geometry().top());
 }
 
 void TestAlertEditor::soundLinkMovesNoPriceField()
 {
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    Open(QStringLiteral("Lamps"));
-    Child<QTabWidget>("pcAlertSettings")->setCurrentWidget(Child<QWidget>("tsMisc"));
-    QVERIFY(QTest::qWaitForWindowExposed(&Pane()));
-    auto* minPrice = Child<QLineEdit>("edMinPrice");
-    auto* maxPrice = Child<QLineEdit>("edMaxPrice");
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    open(QStringLiteral("Lamps"));
+    child<QTabWidget>("pcAlertSettings")->setCurrentWidget(child<QWidget>("tsMisc"));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane()));
+    auto* minPrice = child<QLineEdit>("edMinPrice");
+    auto* maxPrice = child<QLineEdit>("edMaxPrice");
     const QRect minBefore = minPrice->geometry();
     const QRect maxBefore = maxPrice->geometry();
 
-    Child<QCheckBox>("cbAudio")->click();
-    QVERIFY(Child<QWidget>("lbConfig")->isVisible());
+    child<QCheckBox>("cbAudio")->click();
+    QVERIFY(child<QWidget>("lbConfig")->isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(minPrice->geometry(), minBefore);
     QCOMPARE(maxPrice->geometry(), maxBefore);
 
-    Child<QCheckBox>("cbAudio")->click();
-    QVERIFY(!Child<QWidget>("lbConfig")->isVisible());
+    child<QCheckBox>("cbAudio")->click();
+    QVERIFY(!child<QWidget>("lbConfig")->isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(minPrice->geometry(), minBefore);
 }

@@ -50,11 +50,11 @@ private slots:
     void newAlertCheckedBeforeItsFirstSave();
 
 private:
-    AlertsPane& Pane();
-    QTreeWidget* List() { return Pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
-    QTimer* SchedulerTimer() { return Pane().findChild<QTimer*>(QStringLiteral("Timer1")); }
-    QTreeWidgetItem* Row(const QString& name) { return test::RowNamed(List(), name); }
-    QString Status(const QString& name) { return Row(name)->text(kStatusColumn); }
+    AlertsPane& pane();
+    QTreeWidget* alertList() { return pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
+    QTimer* schedulerTimer() { return pane().findChild<QTimer*>(QStringLiteral("Timer1")); }
+    QTreeWidgetItem* rowNamed(const QString& name) { return test::rowNamed(alertList(), name); }
+    QString statusOf(const QString& name) { return rowNamed(name)->text(kStatusColumn); }
 
     std::unique_ptr<test::TemplateDatabase> m_database;
     std::unique_ptr<AlertsPane> m_pane;
@@ -81,7 +81,7 @@ void TestAlertList::cleanup()
     m_database.reset();
 }
 
-AlertsPane& TestAlertList::Pane()
+AlertsPane& TestAlertList::pane()
 {
     if (!m_pane) {
         m_pane = std::make_unique<AlertsPane>();
@@ -89,7 +89,7 @@ AlertsPane& TestAlertList::Pane()
         m_pane->setCheckStarter([this](QString name, qint32 id, QString keywords) {
             m_started.append({name, id, keywords});
         });
-        m_pane->LoadAlertList();
+        m_pane->loadAlertList();
         // Passes run when a test says so, not by the clock on the wall.
         m_pane->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
         m_pane->resize(827, 313);
@@ -100,29 +100,29 @@ AlertsPane& TestAlertList::Pane()
 
 void TestAlertList::loadFillsRowsSortedByLocale()
 {
-    const qint32 banana = test::InsertAlert(QStringLiteral("Banana"), QStringLiteral("ripe banana"), true, 4);
-    test::InsertAlert(QStringLiteral("cherry"), QStringLiteral("cherry"), false, 4);
-    test::InsertAlert(QStringLiteral("apple"), QStringLiteral("apple"), true, 7);
+    const qint32 banana = test::insertAlert(QStringLiteral("Banana"), QStringLiteral("ripe banana"), true, 4);
+    test::insertAlert(QStringLiteral("cherry"), QStringLiteral("cherry"), false, 4);
+    test::insertAlert(QStringLiteral("apple"), QStringLiteral("apple"), true, 7);
     m_now = 4242;
-    QTimer* timer = SchedulerTimer();
+    QTimer* timer = schedulerTimer();
     QVERIFY(timer);
 
     timer->start();
-    Pane().LoadAlertList();
+    pane().loadAlertList();
 
     QVERIFY(timer->isActive());
-    QCOMPARE(test::RowNames(List()),
+    QCOMPARE(test::rowNames(alertList()),
              QStringList({QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("cherry")}));
-    const QTreeWidgetItem* row = Row(QStringLiteral("Banana"));
+    const QTreeWidgetItem* row = rowNamed(QStringLiteral("Banana"));
     QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("ripe banana"));
     QCOMPARE(row->text(kStatusColumn), QStringLiteral("Idle"));
     QCOMPARE(row->text(kIdColumn), QString::number(banana));
     QCOMPARE(row->text(kLastCheckColumn), QStringLiteral("4242"));
     QCOMPARE(row->text(kIntervalColumn), QStringLiteral("3600000"));
-    QCOMPARE(Row(QStringLiteral("cherry"))->text(kIntervalColumn), QStringLiteral("0"));
-    QCOMPARE(Row(QStringLiteral("apple"))->text(kIntervalColumn), QStringLiteral("0"));
+    QCOMPARE(rowNamed(QStringLiteral("cherry"))->text(kIntervalColumn), QStringLiteral("0"));
+    QCOMPARE(rowNamed(QStringLiteral("apple"))->text(kIntervalColumn), QStringLiteral("0"));
 
-    QTreeWidget* list = List();
+    QTreeWidget* list = alertList();
     QCOMPARE(list->header()->sectionSize(kNameColumn), 115);
     QCOMPARE(list->header()->sectionSize(kStatusColumn), 145);
     // The id, last check and interval cells are kept by the rows, not shown
@@ -138,9 +138,9 @@ void TestAlertList::loadFillsRowsSortedByLocale()
 void TestAlertList::rowsSortWithoutRegardToCaseBeyondAtoZ()
 {
     for (const char* name : {"Zulu", "éb", "Éa", "ÉC", "Ωb", "ωa"})
-        test::InsertAlert(QString::fromUtf8(name), QStringLiteral("lamp"));
-    Pane().LoadAlertList();
-    QCOMPARE(test::RowNames(List()), QStringList({QStringLiteral("Éa"), QStringLiteral("éb"), QStringLiteral("ÉC"),
+        test::insertAlert(QString::fromUtf8(name), QStringLiteral("lamp"));
+    pane().loadAlertList();
+    QCOMPARE(test::rowNames(alertList()), QStringList({QStringLiteral("Éa"), QStringLiteral("éb"), QStringLiteral("ÉC"),
                                                    QStringLiteral("Zulu"), QStringLiteral("ωa"),
                                                    QStringLiteral("Ωb")}));
 }
@@ -162,33 +162,33 @@ void TestAlertList::countdownAfterLoad()
     QFETCH(qint32, automatic);
     QFETCH(qint64, sinceLoad);
     QFETCH(QString, status);
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"), true, automatic);
-    test::InsertAlert(QStringLiteral("Manual"), QStringLiteral("manual"), false, automatic);
-    Pane();
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"), true, automatic);
+    test::insertAlert(QStringLiteral("Manual"), QStringLiteral("manual"), false, automatic);
+    pane();
     m_now += sinceLoad;
 
-    Pane().runSchedulerPass();
+    pane().runSchedulerPass();
 
-    QCOMPARE(Status(QStringLiteral("Lamps")), status);
-    QCOMPARE(Status(QStringLiteral("Manual")), QStringLiteral("Idle"));
+    QCOMPARE(statusOf(QStringLiteral("Lamps")), status);
+    QCOMPARE(statusOf(QStringLiteral("Manual")), QStringLiteral("Idle"));
     QVERIFY(m_started.isEmpty());
-    QCOMPARE(SchedulerTimer()->interval(), 5000);
-    QVERIFY(SchedulerTimer()->isActive());
-    QVERIFY(!Pane().passInProgress());
+    QCOMPARE(schedulerTimer()->interval(), 5000);
+    QVERIFY(schedulerTimer()->isActive());
+    QVERIFY(!pane().passInProgress());
 }
 
 void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
 {
-    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("brass desk lamp"), true, 0);
-    const qint32 clocks = test::InsertAlert(QStringLiteral("Clocks"), QStringLiteral("wall clock"), true, 0);
-    test::InsertAlert(QStringLiteral("Hourly"), QStringLiteral("hourly"), true, 4);
-    Pane();
+    const qint32 lamps = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("brass desk lamp"), true, 0);
+    const qint32 clocks = test::insertAlert(QStringLiteral("Clocks"), QStringLiteral("wall clock"), true, 0);
+    test::insertAlert(QStringLiteral("Hourly"), QStringLiteral("hourly"), true, 4);
+    pane();
     m_now += 299999;
-    Pane().runSchedulerPass();
+    pane().runSchedulerPass();
     QVERIFY(m_started.isEmpty());
 
     m_now += 1;
-    Pane().runSchedulerPass();
+    pane().runSchedulerPass();
 
     QCOMPARE(m_started.size(), 2);
     QCOMPARE(m_started[0].name, QStringLiteral("Clocks"));
@@ -198,45 +198,45 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
     QCOMPARE(m_started[1].id, lamps);
     QCOMPARE(m_started[1].keywords, QStringLiteral("brass%20desk%20lamp"));
     // The status stays until the check's first report replaces it.
-    QCOMPARE(Status(QStringLiteral("Lamps")), QStringLiteral("0 min(s) and 0 seconds"));
-    QCOMPARE(Status(QStringLiteral("Hourly")), QStringLiteral("55 min(s) and 3 seconds"));
+    QCOMPARE(statusOf(QStringLiteral("Lamps")), QStringLiteral("0 min(s) and 0 seconds"));
+    QCOMPARE(statusOf(QStringLiteral("Hourly")), QStringLiteral("55 min(s) and 3 seconds"));
 
-    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
-    Pane().runSchedulerPass();
+    pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    pane().runSchedulerPass();
     QCOMPARE(m_started.size(), 3);  // Clocks again, not the running Lamps
     QCOMPARE(m_started[2].name, QStringLiteral("Clocks"));
 }
 
 void TestAlertList::unreadableRowEndsThePass()
 {
-    test::InsertAlert(QStringLiteral("Apple"), QStringLiteral("apple"), true, 0);
-    test::InsertAlert(QStringLiteral("Mango"), QStringLiteral("mango"), true, 0);
-    Pane();
-    Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("soon"));
+    test::insertAlert(QStringLiteral("Apple"), QStringLiteral("apple"), true, 0);
+    test::insertAlert(QStringLiteral("Mango"), QStringLiteral("mango"), true, 0);
+    pane();
+    rowNamed(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("soon"));
     m_now += 800;
 
-    Pane().runSchedulerPass();
+    pane().runSchedulerPass();
 
-    QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("Idle"));
-    QVERIFY(SchedulerTimer()->isActive());
-    QVERIFY(List()->updatesEnabled());
+    QCOMPARE(statusOf(QStringLiteral("Mango")), QStringLiteral("Idle"));
+    QVERIFY(schedulerTimer()->isActive());
+    QVERIFY(alertList()->updatesEnabled());
 
-    Row(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("300000"));
-    Pane().runSchedulerPass();
-    QCOMPARE(Status(QStringLiteral("Mango")), QStringLiteral("4 min(s) and 59 seconds"));
+    rowNamed(QStringLiteral("Apple"))->setText(kIntervalColumn, QStringLiteral("300000"));
+    pane().runSchedulerPass();
+    QCOMPARE(statusOf(QStringLiteral("Mango")), QStringLiteral("4 min(s) and 59 seconds"));
 }
 
 void TestAlertList::checkSelectedStartsTheOpenAlert()
 {
-    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("brass lamp"));
-    auto* check = Pane().findChild<QPushButton*>(QStringLiteral("agbCheckSelected"));
+    const qint32 lamps = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("brass lamp"));
+    auto* check = pane().findChild<QPushButton*>(QStringLiteral("agbCheckSelected"));
     check->click();
     QVERIFY(m_started.isEmpty());  // nothing open yet
 
-    test::ClickRow(List(), Row(QStringLiteral("Lamps")));
-    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    test::clickRow(alertList(), rowNamed(QStringLiteral("Lamps")));
+    pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
     check->click();
-    Pane().checkSelectedAlert();
+    pane().checkSelectedAlert();
 
     QCOMPARE(m_started.size(), 2);
     QCOMPARE(m_started[0].name, QStringLiteral("Lamps"));
@@ -246,40 +246,40 @@ void TestAlertList::checkSelectedStartsTheOpenAlert()
 
 void TestAlertList::checkReportsFindTheRowByName()
 {
-    const qint32 alpha = test::InsertAlert(QStringLiteral("Alpha"), QStringLiteral("a"), true, 0);
-    const qint32 beta = test::InsertAlert(QStringLiteral("Beta"), QStringLiteral("b"), true, 0);
-    Pane();
+    const qint32 alpha = test::insertAlert(QStringLiteral("Alpha"), QStringLiteral("a"), true, 0);
+    const qint32 beta = test::insertAlert(QStringLiteral("Beta"), QStringLiteral("b"), true, 0);
+    pane();
 
-    Pane().ShowStatus(QStringLiteral("Beta"), beta, QStringLiteral("Fetching data"));
-    QCOMPARE(Status(QStringLiteral("Beta")), QStringLiteral("Fetching data"));
-    QCOMPARE(Status(QStringLiteral("Alpha")), QStringLiteral("Idle"));
+    pane().showStatus(QStringLiteral("Beta"), beta, QStringLiteral("Fetching data"));
+    QCOMPARE(statusOf(QStringLiteral("Beta")), QStringLiteral("Fetching data"));
+    QCOMPARE(statusOf(QStringLiteral("Alpha")), QStringLiteral("Idle"));
 
     m_now = 50000;
-    Pane().FinishCheck(QStringLiteral("Beta"), beta);
-    QCOMPARE(Row(QStringLiteral("Beta"))->text(kLastCheckColumn), QStringLiteral("50000"));
-    QCOMPARE(Status(QStringLiteral("Beta")), QStringLiteral("5 min(s) and 0 seconds"));
-    QCOMPARE(Row(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+    pane().finishCheck(QStringLiteral("Beta"), beta);
+    QCOMPARE(rowNamed(QStringLiteral("Beta"))->text(kLastCheckColumn), QStringLiteral("50000"));
+    QCOMPARE(statusOf(QStringLiteral("Beta")), QStringLiteral("5 min(s) and 0 seconds"));
+    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
 
     // A report for an alert that has no row changes nothing.
-    Pane().ShowStatus(QStringLiteral("Gone"), alpha + beta, QStringLiteral("Fetching data"));
-    Pane().FinishCheck(QStringLiteral("Gone"), alpha + beta);
-    QCOMPARE(Status(QStringLiteral("Alpha")), QStringLiteral("Idle"));
-    QCOMPARE(Row(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+    pane().showStatus(QStringLiteral("Gone"), alpha + beta, QStringLiteral("Fetching data"));
+    pane().finishCheck(QStringLiteral("Gone"), alpha + beta);
+    QCOMPARE(statusOf(QStringLiteral("Alpha")), QStringLiteral("Idle"));
+    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
 }
 
 void TestAlertList::finishReloadsResultsOfTheOpenAlertOnly()
 {
-    const qint32 alpha = test::InsertAlert(QStringLiteral("Alpha"), QStringLiteral("a"));
-    const qint32 beta = test::InsertAlert(QStringLiteral("Beta"), QStringLiteral("b"));
-    test::ClickRow(List(), Row(QStringLiteral("Alpha")));
-    QSignalSpy reset(&Pane(), &AlertsPane::resultsReset);
-    QSignalSpy requested(&Pane(), &AlertsPane::resultsRequested);
+    const qint32 alpha = test::insertAlert(QStringLiteral("Alpha"), QStringLiteral("a"));
+    const qint32 beta = test::insertAlert(QStringLiteral("Beta"), QStringLiteral("b"));
+    test::clickRow(alertList(), rowNamed(QStringLiteral("Alpha")));
+    QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
+    QSignalSpy requested(&pane(), &AlertsPane::resultsRequested);
 
-    Pane().FinishCheck(QStringLiteral("Beta"), beta);
+    pane().finishCheck(QStringLiteral("Beta"), beta);
     QCOMPARE(reset.size(), 0);
     QCOMPARE(requested.size(), 0);
 
-    Pane().FinishCheck(QStringLiteral("Alpha"), alpha);
+    pane().finishCheck(QStringLiteral("Alpha"), alpha);
     QCOMPARE(reset.size(), 1);
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested[0][0].toString(), QString::number(alpha));
@@ -289,41 +289,41 @@ void TestAlertList::finishReloadsResultsOfTheOpenAlertOnly()
 
 void TestAlertList::renamedWhileCheckingStillFound()
 {
-    const qint32 lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    test::ClickRow(List(), Row(QStringLiteral("Lamps")));
-    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
-    test::TypeOver(Pane().findChild<QLineEdit*>(QStringLiteral("edName")), QStringLiteral("Brass Lamps"));
-    Pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
-    QVERIFY(Row(QStringLiteral("Brass Lamps")));
+    const qint32 lamps = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    test::clickRow(alertList(), rowNamed(QStringLiteral("Lamps")));
+    pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
+    test::typeOver(pane().findChild<QLineEdit*>(QStringLiteral("edName")), QStringLiteral("Brass Lamps"));
+    pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
+    QVERIFY(rowNamed(QStringLiteral("Brass Lamps")));
 
-    Pane().ShowStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Processing data..."));
-    QCOMPARE(Status(QStringLiteral("Brass Lamps")), QStringLiteral("Processing data..."));
-    Pane().FinishCheck(QStringLiteral("Lamps"), lamps);
-    QCOMPARE(Status(QStringLiteral("Brass Lamps")), QStringLiteral("Idle"));
+    pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Processing data..."));
+    QCOMPARE(statusOf(QStringLiteral("Brass Lamps")), QStringLiteral("Processing data..."));
+    pane().finishCheck(QStringLiteral("Lamps"), lamps);
+    QCOMPARE(statusOf(QStringLiteral("Brass Lamps")), QStringLiteral("Idle"));
 }
 
 void TestAlertList::newAlertCheckedBeforeItsFirstSave()
 {
     test::ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Fresh"));
-    Pane().findChild<QPushButton*>(QStringLiteral("agbAddAlert"))->click();
-    const qint32 fresh = Row(QStringLiteral("Fresh"))->text(kIdColumn).toInt();
-    QCOMPARE(Status(QStringLiteral("Fresh")), QString());
-    Pane().runSchedulerPass();
-    QCOMPARE(Status(QStringLiteral("Fresh")), QString());  // takes no part yet
+    pane().findChild<QPushButton*>(QStringLiteral("agbAddAlert"))->click();
+    const qint32 fresh = rowNamed(QStringLiteral("Fresh"))->text(kIdColumn).toInt();
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QString());
+    pane().runSchedulerPass();
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QString());  // takes no part yet
 
     m_now = 20000;
-    Pane().FinishCheck(QStringLiteral("Fresh"), fresh);
-    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
-    Pane().runSchedulerPass();
-    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("Idle"));
+    pane().finishCheck(QStringLiteral("Fresh"), fresh);
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QStringLiteral("Idle"));
+    pane().runSchedulerPass();
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QStringLiteral("Idle"));
 
-    QTest::keyClicks(Pane().findChild<QLineEdit*>(QStringLiteral("edKeywords")), QStringLiteral("fresh lamp"));
-    Pane().findChild<QCheckBox*>(QStringLiteral("cbAutoMode"))->click();
-    Pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
+    QTest::keyClicks(pane().findChild<QLineEdit*>(QStringLiteral("edKeywords")), QStringLiteral("fresh lamp"));
+    pane().findChild<QCheckBox*>(QStringLiteral("cbAutoMode"))->click();
+    pane().findChild<QPushButton*>(QStringLiteral("agbSaveC"))->click();
     QVERIFY(watcher.messages.isEmpty());
-    QCOMPARE(Row(QStringLiteral("Fresh"))->text(kIntervalColumn), QStringLiteral("300000"));
-    QCOMPARE(Status(QStringLiteral("Fresh")), QStringLiteral("5 min(s) and 0 seconds"));
+    QCOMPARE(rowNamed(QStringLiteral("Fresh"))->text(kIntervalColumn), QStringLiteral("300000"));
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QStringLiteral("5 min(s) and 0 seconds"));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestAlertList)

@@ -23,19 +23,19 @@ void TestAlertListUnreadable::failedLoadIsToldAndKeepsTheRows()
 {
     test::TemplateDatabase database;
     QVERIFY(database.isOpen());
-    test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    test::InsertAlert(QStringLiteral("Tools"), QStringLiteral("drill"));
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    test::insertAlert(QStringLiteral("Tools"), QStringLiteral("drill"));
     test::ModalWatcher watcher;
     AlertsPane pane;
-    pane.LoadAlertList();
+    pane.loadAlertList();
     auto* list = pane.findChild<QTreeWidget*>(QStringLiteral("lvAlerts"));
-    QCOMPARE(test::RowNames(list), (QStringList{QStringLiteral("Lamps"), QStringLiteral("Tools")}));
+    QCOMPARE(test::rowNames(list), (QStringList{QStringLiteral("Lamps"), QStringLiteral("Tools")}));
     QVERIFY(watcher.messages.isEmpty());
 
     SqlQuery query;
-    SqlExec(query, QStringLiteral("ALTER TABLE alerts RENAME TO alerts_gone"));
+    sqlExec(query, QStringLiteral("ALTER TABLE alerts RENAME TO alerts_gone"));
     QVERIFY(!query.failed());
-    pane.LoadAlertList();
+    pane.loadAlertList();
 
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(watcher.messages.first().icon, QMessageBox::Critical);
@@ -43,7 +43,7 @@ void TestAlertListUnreadable::failedLoadIsToldAndKeepsTheRows()
                  QStringLiteral("Error!\nThe alert list could not be read from the database:\n")),
              qPrintable(watcher.messages.first().text));
     QVERIFY2(watcher.messages.first().text.contains(QStringLiteral("alerts")), qPrintable(watcher.messages.first().text));
-    QCOMPARE(test::RowNames(list), (QStringList{QStringLiteral("Lamps"), QStringLiteral("Tools")}));
+    QCOMPARE(test::rowNames(list), (QStringList{QStringLiteral("Lamps"), QStringLiteral("Tools")}));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestAlertListUnreadable)

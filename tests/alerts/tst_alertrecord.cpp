@@ -45,7 +45,7 @@ void TestAlertRecord::intervalRule()
     QFETCH(bool, eautomatic);
     QFETCH(int, code);
     QFETCH(qint64, interval);
-    QCOMPARE(IntervalOf(eautomatic, code), interval);
+    QCOMPARE(intervalOf(eautomatic, code), interval);
 }
 
 void TestAlertRecord::siteEntryFor_data()
@@ -64,19 +64,19 @@ void TestAlertRecord::siteEntryFor()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    QCOMPARE(SiteEntryFor(stored), shown);
+    QCOMPARE(quorvel::siteEntryFor(stored), shown);
 }
 
 void TestAlertRecord::codeTexts()
 {
-    QCOMPARE(SearchTypeTexts(), QStringList({QStringLiteral("All Auctions"), QStringLiteral("Buy It Now")}));
-    QCOMPARE(TimeWindowTexts().size(), 7);
-    QCOMPARE(TimeWindowTexts().first(), QStringLiteral("5 minutes"));
-    QCOMPARE(TimeWindowTexts().last(), QStringLiteral("Anytime"));
-    QCOMPARE(IntervalTexts().size(), 5);
-    QCOMPARE(IntervalTexts().last(), QStringLiteral("1 Hour"));
-    QCOMPARE(SiteNames().size(), 12);
-    QCOMPARE(SiteNames().indexOf(kDefaultSite), 11);
+    QCOMPARE(searchTypeTexts(), QStringList({QStringLiteral("All Auctions"), QStringLiteral("Buy It Now")}));
+    QCOMPARE(timeWindowTexts().size(), 7);
+    QCOMPARE(timeWindowTexts().first(), QStringLiteral("5 minutes"));
+    QCOMPARE(timeWindowTexts().last(), QStringLiteral("Anytime"));
+    QCOMPARE(intervalTexts().size(), 5);
+    QCOMPARE(intervalTexts().last(), QStringLiteral("1 Hour"));
+    QCOMPARE(siteNames().size(), 12);
+    QCOMPARE(siteNames().indexOf(kDefaultSite), 11);
 }
 
 void TestAlertRecord::newAlertReadsBackDefaults()
@@ -84,10 +84,10 @@ void TestAlertRecord::newAlertReadsBackDefaults()
     const test::TemplateDatabase db;
     QVERIFY(db.isOpen());
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Lamps")});
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("Lamps")});
-    const auto alert = LoadAlert(query.integer(QStringLiteral("id")));
-    Database::Close();
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Lamps")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("Lamps")});
+    const auto alert = loadAlert(query.integer(QStringLiteral("id")));
+    database::close();
 
     QVERIFY(alert.has_value());
     QVERIFY(alert->id > 0);
@@ -97,12 +97,12 @@ void TestAlertRecord::newAlertReadsBackDefaults()
     QCOMPARE(alert->startedwithin, 0);
     QVERIFY(alert->category.isEmpty());
     QVERIFY(!alert->usecategory);
-    QVERIFY(!alert->Eautomatic);
+    QVERIFY(!alert->eautomatic);
     QCOMPARE(alert->automatic, 0);
     QVERIFY(!alert->searchdesc && !alert->misspellings && !alert->listedpaypal && !alert->audio);
     QVERIFY(alert->minPrice.isEmpty() && alert->maxPrice.isEmpty());
     QVERIFY(alert->country.isEmpty());
-    QCOMPARE(SiteEntryFor(alert->country), QStringLiteral("United States"));
+    QCOMPARE(quorvel::siteEntryFor(alert->country), QStringLiteral("United States"));
 }
 
 void TestAlertRecord::savedAlertReadsBack()
@@ -110,35 +110,35 @@ void TestAlertRecord::savedAlertReadsBack()
     const test::TemplateDatabase db;
     QVERIFY(db.isOpen());
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Clocks")});
-    SqlExec(query,
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("Clocks")});
+    sqlExec(query,
             QStringLiteral("UPDATE alerts SET keywords=:S0, searchtype=:S1, startedwithin=:S2, category=:S3, "
                            "usecategory=:S4, Eautomatic=:S5, automatic=:S6, misspellings=:S7, minPrice=:S8, "
                            "country=:S9, audio=:S10 WHERE name=:S11"),
             {QStringLiteral("brass clock"), 1, 6, QStringLiteral("1234"), true, true, 4, true,
              QStringLiteral("1,50 abc"), QStringLiteral("france"), true, QStringLiteral("clocks")});
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
-    const AlertRecord alert = AlertFromRow(query);
-    Database::Close();
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    const AlertRecord alert = alertFromRow(query);
+    database::close();
 
     QCOMPARE(alert.keywords, QStringLiteral("brass clock"));
     QCOMPARE(alert.searchtype, qint32(kBuyItNow));
     QCOMPARE(alert.startedwithin, 6);
     QCOMPARE(alert.category, QStringLiteral("1234"));
-    QVERIFY(alert.usecategory && alert.Eautomatic && alert.misspellings && alert.audio);
+    QVERIFY(alert.usecategory && alert.eautomatic && alert.misspellings && alert.audio);
     QVERIFY(!alert.searchdesc && !alert.listedpaypal);
-    QCOMPARE(IntervalOf(alert.Eautomatic, alert.automatic), qint64(3600000));
+    QCOMPARE(intervalOf(alert.eautomatic, alert.automatic), qint64(3600000));
     QCOMPARE(alert.minPrice, QStringLiteral("1,50 abc"));
-    QCOMPARE(SiteEntryFor(alert.country), QStringLiteral("France"));
+    QCOMPARE(quorvel::siteEntryFor(alert.country), QStringLiteral("France"));
 }
 
 void TestAlertRecord::missingAlertIsNone()
 {
     const test::TemplateDatabase db;
     QVERIFY(db.isOpen());
-    QVERIFY(!LoadAlert(42).has_value());
-    Database::Close();
-    QVERIFY(!LoadAlert(1).has_value());
+    QVERIFY(!loadAlert(42).has_value());
+    database::close();
+    QVERIFY(!loadAlert(1).has_value());
 }
 
 QUORVEL_TEST_MAIN(TestAlertRecord)

@@ -43,7 +43,7 @@ void TestAlertRules::keywordCount()
 {
     QFETCH(QString, keywords);
     QFETCH(int, count);
-    QCOMPARE(KeywordCount(keywords), count);
+    QCOMPARE(quorvel::keywordCount(keywords), count);
 }
 
 void TestAlertRules::newAlertName_data()
@@ -73,7 +73,7 @@ void TestAlertRules::newAlertName()
 {
     QFETCH(QString, typed);
     QFETCH(int, issue);
-    QCOMPARE(static_cast<int>(CheckNewAlertName(typed)), issue);
+    QCOMPARE(static_cast<int>(checkNewAlertName(typed)), issue);
 }
 
 void TestAlertRules::saveRefusal_data()
@@ -112,7 +112,7 @@ void TestAlertRules::saveRefusal()
     alert.keywords = keywords;
     alert.misspellings = misspellings;
     alert.maxPrice = price;
-    QCOMPARE(SaveRefusal(alert), refusal);
+    QCOMPARE(quorvel::saveRefusal(alert), refusal);
 }
 
 QUORVEL_TEST_MAIN(TestAlertRules)

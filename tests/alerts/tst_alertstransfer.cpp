@@ -13,7 +13,7 @@
 
 using namespace quorvel;
 using quorvel::test::AlertFields;
-using quorvel::test::InsertAlert;
+using quorvel::test::insertAlert;
 using quorvel::test::TemplateDatabase;
 
 namespace {
@@ -23,9 +23,9 @@ namespace {
 QStringList storedAlerts()
 {
     QStringList rows;
-    for (const AlertRecord& a : LoadAllAlerts()) {
+    for (const AlertRecord& a : loadAllAlerts()) {
         rows << QStringList{a.name, a.keywords, QString::number(a.searchtype), QString::number(a.startedwithin),
-                            a.category, QString::number(a.usecategory), QString::number(a.Eautomatic),
+                            a.category, QString::number(a.usecategory), QString::number(a.eautomatic),
                             QString::number(a.automatic), QString::number(a.searchdesc),
                             QString::number(a.misspellings), QString::number(a.listedpaypal), a.minPrice,
                             a.maxPrice, a.country, QString::number(a.audio)}
@@ -108,43 +108,43 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     full.maxPrice = QStringLiteral("99");
     full.country = QStringLiteral("United Kingdom");
     full.audio = true;
-    QVERIFY(InsertAlert(full) > 0);
-    QVERIFY(InsertAlert(QStringLiteral("bare"), QStringLiteral("lamp")) > 0);
+    QVERIFY(insertAlert(full) > 0);
+    QVERIFY(insertAlert(QStringLiteral("bare"), QStringLiteral("lamp")) > 0);
     const QStringList before = storedAlerts();
 
     const QString path = m_files.filePath(QStringLiteral("alerts.json"));
     QString error;
-    QVERIFY2(ExportAlertsToFile(path, &error), qPrintable(error));
+    QVERIFY2(exportAlertsToFile(path, &error), qPrintable(error));
 
     m_db.reset();  // closes the database before the fresh, empty one opens
     m_db = std::make_unique<TemplateDatabase>();
     QVERIFY(storedAlerts().isEmpty());
-    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    const ImportOutcome outcome = importAlertsFromFile(path);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QCOMPARE(outcome.added.size(), size_t(2));
     QVERIFY(outcome.skipped.isEmpty());
     QCOMPARE(storedAlerts(), before);
     for (const AlertRecord& added : outcome.added)
-        QCOMPARE(LoadAlert(added.id)->name, added.name);
+        QCOMPARE(loadAlert(added.id)->name, added.name);
 }
 
 void TestAlertsTransfer::importAddsNewNamesAndReportsSkipped()
 {
-    InsertAlert(QStringLiteral("Lamps"));
+    insertAlert(QStringLiteral("Lamps"));
     const QByteArray json = fileOf({named(QStringLiteral("LAMPS")), named(QStringLiteral("clocks")),
                                     named(QStringLiteral("Clocks")), named(QStringLiteral("  vases "))});
     std::optional<std::vector<AlertRecord>> alerts;
     QString error;
-    alerts = AlertsFromJson(json, &error);
+    alerts = alertsFromJson(json, &error);
     QVERIFY2(alerts, qPrintable(error));
 
-    const ImportOutcome outcome = ImportAlerts(*alerts);
+    const ImportOutcome outcome = importAlerts(*alerts);
     QVERIFY(outcome.error.isEmpty());
     QCOMPARE(outcome.skipped, (QStringList{QStringLiteral("LAMPS"), QStringLiteral("Clocks")}));
     QCOMPARE(outcome.added.size(), size_t(2));
     QCOMPARE(outcome.added[0].name, QStringLiteral("clocks"));
     QCOMPARE(outcome.added[1].name, QStringLiteral("vases"));  // trimmed, as add does
-    QCOMPARE(LoadAllAlerts().size(), size_t(3));
+    QCOMPARE(loadAllAlerts().size(), size_t(3));
 }
 
 // Letter case does not tell names apart, beyond A to Z too, as when an alert
@@ -177,24 +177,24 @@ void TestAlertsTransfer::namesDifferingInCaseAreOneName()
     QFETCH(QStringList, added);
     QFETCH(QStringList, skipped);
     for (const QString& name : stored)
-        QVERIFY(InsertAlert(name) > 0);
+        QVERIFY(insertAlert(name) > 0);
     QJsonArray list;
     for (const QString& name : inFile)
         list.append(named(name));
     QString error;
-    const auto alerts = AlertsFromJson(fileOf(list), &error);
+    const auto alerts = alertsFromJson(fileOf(list), &error);
     QVERIFY2(alerts, qPrintable(error));
 
-    const ImportOutcome outcome = ImportAlerts(*alerts);
+    const ImportOutcome outcome = importAlerts(*alerts);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QStringList addedNames;
     for (const AlertRecord& alert : outcome.added) {
         addedNames << alert.name;
-        QCOMPARE(LoadAlert(alert.id)->name, alert.name);
+        QCOMPARE(loadAlert(alert.id)->name, alert.name);
     }
     QCOMPARE(addedNames, added);
     QCOMPARE(outcome.skipped, skipped);
-    QCOMPARE(LoadAllAlerts().size(), size_t(stored.size() + added.size()));
+    QCOMPARE(loadAllAlerts().size(), size_t(stored.size() + added.size()));
 }
 
 // Values the editor lists and shows come in; a site in other letter case
@@ -223,13 +223,13 @@ void TestAlertsTransfer::valuesTheEditorShowsAreTaken()
     QFETCH(QJsonValue, value);
     QFETCH(QString, stored);
     QString error;
-    const auto alerts = AlertsFromJson(fileOf({with(named(QStringLiteral("x")), member, value)}), &error);
+    const auto alerts = alertsFromJson(fileOf({with(named(QStringLiteral("x")), member, value)}), &error);
     QVERIFY2(alerts, qPrintable(error));
-    const ImportOutcome outcome = ImportAlerts(*alerts);
+    const ImportOutcome outcome = importAlerts(*alerts);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QCOMPARE(outcome.added.size(), size_t(1));
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {outcome.added[0].id});
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {outcome.added[0].id});
     QCOMPARE(query.text(member), stored);
 }
 
@@ -306,7 +306,7 @@ void TestAlertsTransfer::refusedFile()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, problem);
-    InsertAlert(QStringLiteral("kept"));
+    insertAlert(QStringLiteral("kept"));
     const QStringList before = storedAlerts();
 
     const QString path = m_files.filePath(QStringLiteral("refused.json"));
@@ -315,7 +315,7 @@ void TestAlertsTransfer::refusedFile()
     file.write(json);
     file.close();
 
-    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    const ImportOutcome outcome = importAlertsFromFile(path);
     QVERIFY2(outcome.error.contains(problem), qPrintable(outcome.error));
     QVERIFY(outcome.added.empty());
     QCOMPARE(storedAlerts(), before);
@@ -338,10 +338,10 @@ void TestAlertsTransfer::manyAlertsFitOneFile()
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("alerts"), list}}).toJson(QJsonDocument::Indented));
     file.close();
 
-    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    const ImportOutcome outcome = importAlertsFromFile(path);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QCOMPARE(outcome.added.size(), size_t(kAlerts));
-    QCOMPARE(LoadAllAlerts().size(), size_t(kAlerts));
+    QCOMPARE(loadAllAlerts().size(), size_t(kAlerts));
 }
 
 void TestAlertsTransfer::hugeFileRefusedUnread()
@@ -355,32 +355,32 @@ void TestAlertsTransfer::hugeFileRefusedUnread()
     file.write(json);
     file.close();
 
-    const ImportOutcome outcome = ImportAlertsFromFile(path);
+    const ImportOutcome outcome = importAlertsFromFile(path);
     QVERIFY2(outcome.error.contains(QStringLiteral("too large")), qPrintable(outcome.error));
     QVERIFY(storedAlerts().isEmpty());
 }
 
 void TestAlertsTransfer::unreadableFileRefused()
 {
-    const ImportOutcome outcome = ImportAlertsFromFile(m_files.filePath(QStringLiteral("missing.json")));
+    const ImportOutcome outcome = importAlertsFromFile(m_files.filePath(QStringLiteral("missing.json")));
     QVERIFY2(outcome.error.startsWith(QStringLiteral("Cannot read")), qPrintable(outcome.error));
 }
 
 void TestAlertsTransfer::databaseRefusalUndoesTheWholeImport()
 {
-    InsertAlert(QStringLiteral("kept"));
+    insertAlert(QStringLiteral("kept"));
     const QStringList before = storedAlerts();
     // A database that refuses one name: the alerts before it must not stay.
     SqlQuery query;
-    QVERIFY(SqlExec(query, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON alerts "
+    QVERIFY(sqlExec(query, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON alerts "
                                           "WHEN NEW.name = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); END")));
     QString error;
-    const auto alerts = AlertsFromJson(
+    const auto alerts = alertsFromJson(
         fileOf({named(QStringLiteral("first")), named(QStringLiteral("refused")), named(QStringLiteral("last"))}),
         &error);
     QVERIFY(alerts);
 
-    const ImportOutcome outcome = ImportAlerts(*alerts);
+    const ImportOutcome outcome = importAlerts(*alerts);
     QVERIFY2(outcome.error.contains(QStringLiteral("\"refused\"")), qPrintable(outcome.error));
     QVERIFY(outcome.added.empty());
     QCOMPARE(storedAlerts(), before);
@@ -388,10 +388,10 @@ void TestAlertsTransfer::databaseRefusalUndoesTheWholeImport()
 
 void TestAlertsTransfer::exportToUnwritableFolderSaysSo()
 {
-    InsertAlert(QStringLiteral("lamps"));
+    insertAlert(QStringLiteral("lamps"));
     const QString missingFolder = m_files.filePath(QStringLiteral("no such folder/alerts.json"));
     QString error;
-    QVERIFY(!ExportAlertsToFile(missingFolder, &error));
+    QVERIFY(!exportAlertsToFile(missingFolder, &error));
     QVERIFY2(error.startsWith(QStringLiteral("Cannot write \"") + missingFolder), qPrintable(error));
     QVERIFY(!QFile::exists(missingFolder));
 }

@@ -27,10 +27,10 @@ void TestCategoryName::initTestCase()
     QVERIFY(m_database->isOpen());
     SqlQuery query;
     const QString insert = QStringLiteral("INSERT into categories (cEBID, cName, cParentID, cToken) VALUES (:S0, :S1, :S2, :S3)");
-    SqlExec(query, insert, {QStringLiteral("550"), QStringLiteral("Art"), QStringLiteral("550"), QStringLiteral("TOKEN0000001")});
-    SqlExec(query, insert, {QStringLiteral("20081"), QStringLiteral("Antiques"), QStringLiteral("20081"), QStringLiteral("TOKEN0000001")});
-    SqlExec(query, insert, {QStringLiteral("37903"), QStringLiteral("Lamps"), QStringLiteral("20081"), QStringLiteral("TOKEN0000001")});
-    SqlSelect(query, QStringLiteral("SELECT id FROM categories"));
+    sqlExec(query, insert, {QStringLiteral("550"), QStringLiteral("Art"), QStringLiteral("550"), QStringLiteral("TOKEN0000001")});
+    sqlExec(query, insert, {QStringLiteral("20081"), QStringLiteral("Antiques"), QStringLiteral("20081"), QStringLiteral("TOKEN0000001")});
+    sqlExec(query, insert, {QStringLiteral("37903"), QStringLiteral("Lamps"), QStringLiteral("20081"), QStringLiteral("TOKEN0000001")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM categories"));
     QCOMPARE(query.rowCount(), 3);
 }
 
@@ -49,7 +49,7 @@ void TestCategoryName::nameOf()
 {
     QFETCH(QString, id);
     QFETCH(QString, name);
-    QCOMPARE(CategoryNameOf(id), name);
+    QCOMPARE(categoryNameOf(id), name);
 }
 
 QUORVEL_TEST_MAIN(TestCategoryName)

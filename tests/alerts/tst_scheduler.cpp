@@ -35,7 +35,7 @@ void TestScheduler::countdown()
 {
     QFETCH(qint64, remaining);
     QFETCH(QString, text);
-    QCOMPARE(CountdownText(remaining), text);
+    QCOMPARE(countdownText(remaining), text);
 }
 
 void TestScheduler::step_data()
@@ -81,15 +81,15 @@ void TestScheduler::step()
     QFETCH(qint64, now);
     QFETCH(ScheduleStep::Kind, kind);
     QFETCH(QString, newStatus);
-    const ScheduleStep result = UpdateSchedule({status, lastCheck, interval}, now);
+    const ScheduleStep result = updateSchedule({status, lastCheck, interval}, now);
     QCOMPARE(result.kind, kind);
     QCOMPARE(result.status, newStatus);
 }
 
 void TestScheduler::automaticKeywords()
 {
-    QCOMPARE(KeywordsForAutomaticCheck(QStringLiteral("brass lamp  shade")), QStringLiteral("brass%20lamp%20%20shade"));
-    QCOMPARE(KeywordsForAutomaticCheck(QStringLiteral("lamp")), QStringLiteral("lamp"));
+    QCOMPARE(keywordsForAutomaticCheck(QStringLiteral("brass lamp  shade")), QStringLiteral("brass%20lamp%20%20shade"));
+    QCOMPARE(keywordsForAutomaticCheck(QStringLiteral("lamp")), QStringLiteral("lamp"));
 }
 
 QUORVEL_TEST_MAIN(TestScheduler)

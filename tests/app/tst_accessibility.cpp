@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace quorvel;
-using quorvel::test::Contrast;
+using quorvel::test::contrast;
 
 namespace {
 
@@ -24,30 +24,30 @@ namespace {
 // a focus indicator must show.
 constexpr int kVisibleChange = 20;  // pixels: a short line at least
 
-int StrongChanges(const QImage& before, const QImage& after)
+int strongChanges(const QImage& before, const QImage& after)
 {
     if (before.size() != after.size())
         return 0;
     int changed = 0;
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
-            changed += Contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+            changed += contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
     return changed;
 }
 
 // The accessible names of an interface's subtree, depth first.
-void CollectNames(QAccessibleInterface* node, QStringList* names, int depth = 0)
+void collectNames(QAccessibleInterface* node, QStringList* names, int depth = 0)
 {
     if (!node || depth > 40)
         return;
     names->append(node->text(QAccessible::Name));
     for (int i = 0; i < node->childCount(); ++i)
-        CollectNames(node->child(i), names, depth + 1);
+        collectNames(node->child(i), names, depth + 1);
 }
 
 // A control the test cannot picture: the web view draws through its own
 // engine, not through the widget's paint.
-bool InsideWebView(const QWidget* widget)
+bool insideWebView(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->inherits("QWebEngineView"))
@@ -78,19 +78,19 @@ private:
 void TestAccessibility::initTestCase()
 {
     qputenv("QUORVEL_SERVICE_HOST", "127.0.0.1:9");
-    InstallProgramStyle();
+    installProgramStyle();
     QAccessible::setActive(true);
 }
 
 void TestAccessibility::init()
 {
-    m_form = test::OpenFreshMainWindow();
+    m_form = test::openFreshMainWindow();
     QVERIFY(m_form);
 }
 
 void TestAccessibility::cleanup()
 {
-    test::CloseMainWindow(m_form);
+    test::closeMainWindow(m_form);
 }
 
 void TestAccessibility::fieldsNameTheirLabel_data()
@@ -128,7 +128,7 @@ void TestAccessibility::fieldsNameTheirLabel()
 void TestAccessibility::hiddenThingsAreOutOfTheTree()
 {
     QStringList names;
-    CollectNames(QAccessible::queryAccessibleInterface(m_form.get()), &names);
+    collectNames(QAccessible::queryAccessibleInterface(m_form.get()), &names);
     QVERIFY(names.contains(QStringLiteral(" General Settings")));
     QVERIFY2(!names.contains(QStringLiteral(" Categories ")), "the hidden tab");
     QVERIFY2(!names.contains(QStringLiteral("QuorvelColors")), "the button template");
@@ -149,9 +149,9 @@ void TestAccessibility::hiddenThingsAreOutOfTheTree()
 void TestAccessibility::everyFocusableControlShowsItsFocus()
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {QStringLiteral("Lamp"), QStringLiteral("lamp")});
-    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->loadAlertList();
     // The table in front, so Tab goes through it rather than the web view.
     m_form->findChild<QTabWidget*>(QStringLiteral("pcResults"))->setCurrentIndex(0);
 
@@ -173,14 +173,14 @@ void TestAccessibility::everyFocusableControlShowsItsFocus()
     QStringList faults;
     for (int i = 1; i < order.size(); ++i) {
         QWidget* control = order.at(i);
-        if (InsideWebView(control))
+        if (insideWebView(control))
             continue;
         order.at(i - 1)->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(order.at(i - 1)->hasFocus());
         const QImage without = control->grab().toImage();
         QTest::keyClick(order.at(i - 1), Qt::Key_Tab);
         QTRY_VERIFY(control->hasFocus());
-        if (StrongChanges(without, control->grab().toImage()) < kVisibleChange)
+        if (strongChanges(without, control->grab().toImage()) < kVisibleChange)
             faults << QStringLiteral("%1 (%2)").arg(control->objectName(),
                                                    QLatin1String(control->metaObject()->className()));
     }

@@ -90,7 +90,7 @@ void TestBugReport::lastLogLines()
     if (rotatedLines > 0)
         writeLines(log + QStringLiteral(".1"), 1, rotatedLines);
 
-    QCOMPARE(LastLogLines(log, kBugReportLogLines), expected);
+    QCOMPARE(quorvel::lastLogLines(log, kBugReportLogLines), expected);
 }
 
 void TestBugReport::onlyTheTailOfALongLogIsRead()
@@ -106,7 +106,7 @@ void TestBugReport::onlyTheTailOfALongLogIsRead()
             file.write("line " + QByteArray::number(line) + ' ' + padding + '\n');
     }
     QVERIFY(QFileInfo(log).size() > 30'000'000);
-    const QStringList lines = LastLogLines(log, kBugReportLogLines);
+    const QStringList lines = quorvel::lastLogLines(log, kBugReportLogLines);
     QCOMPARE(lines.size(), kBugReportLogLines);
     QVERIFY(lines.first().startsWith(QStringLiteral("line 149801 ")));
     QVERIFY(lines.last().startsWith(QStringLiteral("line 150000 ")));
@@ -127,7 +127,7 @@ void TestBugReport::forTerminalStripsControls()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(ForTerminal(text), shown);
+    QCOMPARE(forTerminal(text), shown);
 }
 
 void TestBugReport::printedReportSurvivesHostileFiles_data()
@@ -197,7 +197,7 @@ void TestBugReport::integrityOfASoundDatabase()
 {
     TemplateDatabase database;
     QVERIFY(database.isOpen());
-    QCOMPARE(DatabaseIntegrity(database.path()), QStringLiteral("ok"));
+    QCOMPARE(databaseIntegrity(database.path()), QStringLiteral("ok"));
 }
 
 void TestBugReport::integrityOfADamagedDatabase()
@@ -206,7 +206,7 @@ void TestBugReport::integrityOfADamagedDatabase()
     const QString path = dir.filePath(QStringLiteral("DB.mdb"));
     {
         TemplateDatabase database;
-        Database::Close();
+        database::close();
         QVERIFY(QFile::copy(database.path(), path));
     }
     // Scribble over the pages after the header.
@@ -217,14 +217,14 @@ void TestBugReport::integrityOfADamagedDatabase()
     file.write(QByteArray(4096, '\x5A'));
     file.close();
 
-    const QString result = DatabaseIntegrity(path);
+    const QString result = databaseIntegrity(path);
     QVERIFY2(result != QStringLiteral("ok") && !result.isEmpty(), qPrintable(result));
 }
 
 void TestBugReport::integrityWithoutADatabase()
 {
     QTemporaryDir dir;
-    QVERIFY(DatabaseIntegrity(dir.filePath(QStringLiteral("DB.mdb"))).startsWith(QStringLiteral("no database")));
+    QVERIFY(databaseIntegrity(dir.filePath(QStringLiteral("DB.mdb"))).startsWith(QStringLiteral("no database")));
 }
 
 void TestBugReport::reportGathersEverything()
@@ -233,13 +233,13 @@ void TestBugReport::reportGathersEverything()
     QDir().mkpath(database.folder() + QStringLiteral("_logs"));
     writeLines(database.folder() + QStringLiteral("_logs/log.sil"), 1, 250);
 
-    const BugReportFacts facts = GatherBugReport(QStringLiteral("Quorvel Alert"), database.folder());
+    const BugReportFacts facts = gatherBugReport(QStringLiteral("Quorvel Alert"), database.folder());
     QCOMPARE(facts.version, QStringLiteral("1.4.0"));
     QCOMPARE(facts.integrity, QStringLiteral("ok"));
     QCOMPARE(facts.logTail.size(), 200);
     QVERIFY(!facts.system.isEmpty());
 
-    const QString report = ComposeBugReport(facts);
+    const QString report = composeBugReport(facts);
     QVERIFY(report.startsWith(QStringLiteral("Quorvel Alert bug report")));
     QVERIFY(report.contains(QStringLiteral("Version: 1.4.0")));
     QVERIFY(report.contains(QStringLiteral("Database integrity check:\nok")));

@@ -87,13 +87,13 @@ void TestChildProcesses::startedWithTheStandardThreeOnly()
         script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + ".part'\nmv '" + pidFile.toUtf8() + ".part' '"
                      + pidFile.toUtf8() + "'\nexec " + sleep.toUtf8() + " 30\n");
         script.close();
-        QVERIFY(HandOverToInstaller(installer, dir.path() + QLatin1Char('/')));
+        QVERIFY(handOverToInstaller(installer, dir.path() + QLatin1Char('/')));
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pidFile); }, 10000));
         QFile written(pidFile);
         QVERIFY(written.open(QIODevice::ReadOnly));
         pid = written.readAll().trimmed().toLongLong();
     } else {
-        QVERIFY(StartDetachedProcess(sleep, {QStringLiteral("30")}, dir.path(), &pid));
+        QVERIFY(startDetachedProcess(sleep, {QStringLiteral("30")}, dir.path(), &pid));
     }
     QVERIFY(pid > 0);
     const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
@@ -112,9 +112,9 @@ void TestChildProcesses::aProgramThatCannotStartIsReported()
 {
     QTemporaryDir dir;
     qint64 pid = 0;
-    QVERIFY(!StartDetachedProcess(dir.filePath(QStringLiteral("missing")), {}, {}, &pid));
+    QVERIFY(!startDetachedProcess(dir.filePath(QStringLiteral("missing")), {}, {}, &pid));
     QCOMPARE(pid, 0);
-    QVERIFY(!StartDetachedProcess(QStandardPaths::findExecutable(QStringLiteral("true")), {},
+    QVERIFY(!startDetachedProcess(QStandardPaths::findExecutable(QStringLiteral("true")), {},
                                   dir.filePath(QStringLiteral("no such folder"))));
 }
 

@@ -35,7 +35,7 @@ void TestFramePlacement::frameStartsInTheFreeArea()
     QFETCH(QSize, frame);
     QFETCH(QRect, available);
     QFETCH(QPoint, topLeft);
-    const QPoint placed = FrameTopLeft(frame, available);
+    const QPoint placed = frameTopLeft(frame, available);
     QCOMPARE(placed, topLeft);
     // The title bar's corner is always on the free area.
     QVERIFY(available.contains(placed));

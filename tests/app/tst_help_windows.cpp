@@ -95,7 +95,7 @@ void TestHelpWindows::init()
 {
     m_edition = std::make_unique<HttpTestServer>();
     m_edition->setHandler([](const RecordedRequest& request) {
-        if (request.path() == Endpoints::kRecommendedLinksPath)
+        if (request.path() == endpoints::kRecommendedLinksPath)
             return Answer::ok(kLinksPage);
         return Answer::ok(QByteArrayLiteral("GIF89a"));
     });
@@ -114,9 +114,9 @@ void TestHelpWindows::cleanup()
 void TestHelpWindows::makeCommands()
 {
     m_main = std::make_unique<QMainWindow>();
-    m_menu = BuildMainMenu(m_main->menuBar());
+    m_menu = buildMainMenu(m_main->menuBar());
     m_commands = new HelpCommands(m_main.get());
-    m_commands->ConnectMenu(m_menu);
+    m_commands->connectMenu(m_menu);
     m_commands->setUrlOpener([this](const QUrl& address) {
         m_opened << address;
         return true;
@@ -162,7 +162,7 @@ void TestHelpWindows::aboutShownTwiceIsOneWindow()
 
 void TestHelpWindows::aboutTextsFitAtAnyFontSize_data()
 {
-    AddFontSizeRows();
+    addFontSizeRows();
 }
 
 void TestHelpWindows::aboutTextsFitAtAnyFontSize()
@@ -176,7 +176,7 @@ void TestHelpWindows::aboutTextsFitAtAnyFontSize()
     const auto* support = about.findChild<QLabel*>(QStringLiteral("lbSupport"));
     QVERIFY(support->text().contains(QLatin1Char('@')));
     for (const QLabel* label : about.findChildren<QLabel*>())
-        QVERIFY2(ShowsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
+        QVERIFY2(showsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
 }
 
 void TestHelpWindows::proxyDialogOpensWithoutBlocking()
@@ -191,7 +191,7 @@ void TestHelpWindows::proxyDialogOpensWithoutBlocking()
 void TestHelpWindows::searchHelpShowsTheSyntaxTable()
 {
     makeCommands();
-    m_commands->ShowSearchHelp();
+    m_commands->showSearchHelp();
     SearchHelpDialog* help = m_commands->searchHelp();
     QVERIFY(help->isVisible());
     const auto* table = help->findChild<QTableWidget*>(QStringLiteral("sgSearchHelp"));
@@ -237,7 +237,7 @@ void TestHelpWindows::linksPageIsRequestedAtStartWithoutAWebEngine()
 {
     makeCommands();
     QTRY_COMPARE(m_edition->requests().size(), 1);
-    QCOMPARE(m_edition->requests().first().path(), Endpoints::kRecommendedLinksPath);
+    QCOMPARE(m_edition->requests().first().path(), endpoints::kRecommendedLinksPath);
     QVERIFY(m_commands->linksWindow()->webView() == nullptr);
     QVERIFY(m_main->findChildren<QWebEngineView*>().isEmpty());
 }
@@ -271,12 +271,12 @@ void TestHelpWindows::linksPageShownWhenFirstOpened()
     trigger(m_menu.recommendedLinks);
     QCOMPARE(links->webView(), view);
     QTest::qWait(200);
-    QCOMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
+    QCOMPARE(requestsFor(endpoints::kRecommendedLinksPath), 1);
 }
 
 void TestHelpWindows::linksPageThatFailsShowsTheViewsOwnFailure()
 {
-    programWide.editionHost = QStringLiteral("127.0.0.1:") + QString::number(UnusedPort());
+    programWide.editionHost = QStringLiteral("127.0.0.1:") + QString::number(unusedPort());
     makeCommands();
     RecommendedLinksDialog* links = m_commands->linksWindow();
     QTest::qWait(300);  // both attempts refused
@@ -294,13 +294,13 @@ void TestHelpWindows::linksPageIsNotFetchedThroughTheProxy()
 {
     // The embedded pages are not given the program's proxy settings.
     TestProxy proxy;
-    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
-    const auto restore = qScopeGuard([] { SetCurrentProxy({}); });
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+    const auto restore = qScopeGuard([] { setCurrentProxy({}); });
     makeCommands();
-    QTRY_COMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
+    QTRY_COMPARE(requestsFor(endpoints::kRecommendedLinksPath), 1);
     QTest::qWait(200);
     QVERIFY(proxy.relayedTargets().isEmpty());
-    QCOMPARE(m_edition->requests().first().target, Endpoints::kRecommendedLinksPath.toLatin1());
+    QCOMPARE(m_edition->requests().first().target, endpoints::kRecommendedLinksPath.toLatin1());
 }
 
 // Escape closes the window as its close box does, also while the page has
@@ -321,7 +321,7 @@ void TestHelpWindows::escapeClosesTheLinksWindow()
 
     QTest::keyClick(page, Qt::Key_Escape);
     QTRY_VERIFY(!links->isVisible());
-    QCOMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
+    QCOMPARE(requestsFor(endpoints::kRecommendedLinksPath), 1);
 }
 
 void TestHelpWindows::reportBugAnswers_data()
@@ -367,7 +367,7 @@ void TestHelpWindows::reportBugAnswers()
     QCOMPARE(content, QStringLiteral("Quorvel Alert needs to be closed to start the debug program. "
                                      "Do you want to close the software now"));
     QCOMPARE(quits, closes ? 1 : 0);
-    const QStringList expected{BugReporterPath(ProgramFolder()), QStringLiteral("-run")};
+    const QStringList expected{bugReporterPath(programFolder()), QStringLiteral("-run")};
     QCOMPARE(launched, closes ? expected : QStringList());
 }
 
@@ -391,8 +391,8 @@ void TestHelpWindows::mainWindowWiresTheCommands()
     QTest::mouseClick(searchHelpLink, Qt::LeftButton);
     QVERIFY(commands->searchHelp()->isVisible());
     // The links page was asked for while the main window was made.
-    QTRY_COMPARE(requestsFor(Endpoints::kRecommendedLinksPath), 1);
-    Database::Close();
+    QTRY_COMPARE(requestsFor(endpoints::kRecommendedLinksPath), 1);
+    database::close();
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestHelpWindows)

@@ -28,17 +28,17 @@ namespace {
 qint32 addAlert(MainWindow& mainWindow, const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {name, QStringLiteral("lamp")});
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
-    mainWindow.alertsPane()->LoadAlertList();
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    mainWindow.alertsPane()->loadAlertList();
     return query.integer(QStringLiteral("id"));
 }
 
 bool alertStored(qint32 id)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE id=:S0"), {id});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE id=:S0"), {id});
     return !query.eof();
 }
 
@@ -88,13 +88,13 @@ void TestKeyboard::initTestCase()
 
 void TestKeyboard::init()
 {
-    m_form = test::OpenFreshMainWindow();
+    m_form = test::openFreshMainWindow();
     QVERIFY(m_form);
 }
 
 void TestKeyboard::cleanup()
 {
-    test::CloseMainWindow(m_form);
+    test::closeMainWindow(m_form);
 }
 
 void TestKeyboard::keyboardStartsInTheAlertList()
@@ -138,13 +138,13 @@ void TestKeyboard::ctrlNAddsAnAlert()
         dialog->accept();
     });
     QTest::keyClick(m_form.get(), Qt::Key_N, Qt::ControlModifier);
-    QTRY_COMPARE(m_form->alertsPane()->OpenAlertName(), QStringLiteral("clocks"));
+    QTRY_COMPARE(m_form->alertsPane()->openAlertName(), QStringLiteral("clocks"));
 }
 
 void TestKeyboard::ctrlSSaves()
 {
     const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(id));
+    m_form->alertsPane()->openAlert(QString::number(id));
     auto* name = m_form->findChild<QLineEdit*>(QStringLiteral("edName"));
     auto* save = m_form->findChild<QPushButton*>(QStringLiteral("agbSaveC"));
     name->setFocus();
@@ -153,20 +153,20 @@ void TestKeyboard::ctrlSSaves()
 
     QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!save->isEnabled());
-    QCOMPARE(LoadAlert(id)->name, QStringLiteral("lamps 2"));
+    QCOMPARE(loadAlert(id)->name, QStringLiteral("lamps 2"));
 }
 
 void TestKeyboard::f5ChecksTheOpenAlert()
 {
     const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(id));
+    m_form->alertsPane()->openAlert(QString::number(id));
     const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
-    QCOMPARE(list->RowById(QString::number(id))->text(kStatusColumn), QStringLiteral("Idle"));
+    QCOMPARE(list->rowById(QString::number(id))->text(kStatusColumn), QStringLiteral("Idle"));
 
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : m_form.get(), Qt::Key_F5);
     // The check's progress reaches the row.
-    QTRY_VERIFY(list->RowById(QString::number(id))->text(kStatusColumn) != QStringLiteral("Idle"));
+    QTRY_VERIFY(list->rowById(QString::number(id))->text(kStatusColumn) != QStringLiteral("Idle"));
 }
 
 // The Delete key in the list asks before it takes an alert and its results;
@@ -190,7 +190,7 @@ void TestKeyboard::deleteInTheListAsksFirst()
     QFETCH(bool, deleted);
     const qint32 kept = addAlert(*m_form, QStringLiteral("clocks"));
     const qint32 asked = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(asked));
+    m_form->alertsPane()->openAlert(QString::number(asked));
     auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
@@ -216,7 +216,7 @@ void TestKeyboard::deleteInTheListAsksFirst()
     QCOMPARE(question, QStringLiteral("Delete the alert \"lamps\" and all its results?"));
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(alertStored(asked), !deleted);
-    QCOMPARE(list->RowById(QString::number(asked)) == nullptr, deleted);
+    QCOMPARE(list->rowById(QString::number(asked)) == nullptr, deleted);
     QVERIFY(alertStored(kept));
 }
 
@@ -224,7 +224,7 @@ void TestKeyboard::deleteInTheListAsksFirst()
 void TestKeyboard::deleteButtonDoesNotAsk()
 {
     const qint32 gone = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(gone));
+    m_form->alertsPane()->openAlert(QString::number(gone));
     int boxes = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
@@ -242,7 +242,7 @@ void TestKeyboard::deleteButtonDoesNotAsk()
 void TestKeyboard::deleteElsewhereEditsText()
 {
     const qint32 id = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(id));
+    m_form->alertsPane()->openAlert(QString::number(id));
     auto* name = m_form->findChild<QLineEdit*>(QStringLiteral("edName"));
     name->setFocus();
     name->setCursorPosition(0);
@@ -255,20 +255,20 @@ void TestKeyboard::arrowsAndEnterOpenAlerts()
 {
     const qint32 first = addAlert(*m_form, QStringLiteral("clocks"));
     const qint32 second = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->OpenAlert(QString::number(first));
+    m_form->alertsPane()->openAlert(QString::number(first));
     auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
     list->setFocus();
 
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(second));
+    QCOMPARE(m_form->alertsPane()->openAlertId(), QString::number(second));
     QTest::keyClick(list, Qt::Key_Up);
-    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(first));
+    QCOMPARE(m_form->alertsPane()->openAlertId(), QString::number(first));
 
     // Enter opens the highlighted row, as a click does.
-    m_form->alertsPane()->OpenAlert(QString::number(second));
-    list->setCurrentItem(list->RowById(QString::number(first)));
+    m_form->alertsPane()->openAlert(QString::number(second));
+    list->setCurrentItem(list->rowById(QString::number(first)));
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(m_form->alertsPane()->OpenAlertId(), QString::number(first));
+    QCOMPARE(m_form->alertsPane()->openAlertId(), QString::number(first));
 }
 
 void TestKeyboard::ctrlQQuits()

@@ -24,9 +24,9 @@ QByteArray readAll(const QString& path)
 static void logSomethingOfEveryKind()
 {
     QUORVEL_LOG_SCOPE(lcChecking);
-    LogMessage(lcChecking, QStringLiteral("fetching page"));
-    LogValue(lcNet, QStringLiteral("proxyport"), 8080);
-    LogError(lcStorage, QStringLiteral("no such table: auctions"));
+    logMessage(lcChecking, QStringLiteral("fetching page"));
+    logValue(lcNet, QStringLiteral("proxyport"), 8080);
+    logError(lcStorage, QStringLiteral("no such table: auctions"));
 }
 
 class TestLogSinks : public QObject
@@ -34,11 +34,11 @@ class TestLogSinks : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { StopLog(); }
+    void cleanup() { stopLog(); }
 
     void offUnlessStarted()
     {
-        QVERIFY(!LogActive());
+        QVERIFY(!logActive());
         QVERIFY(!lcApp().isInfoEnabled());
         QVERIFY(!lcChecking().isDebugEnabled());
     }
@@ -47,10 +47,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/_logs/log.sil");
-        QVERIFY(StartFileLog(path));
+        QVERIFY(startFileLog(path));
         logSomethingOfEveryKind();
-        StopLog();
-        LogMessage(lcApp, QStringLiteral("after the end"));
+        stopLog();
+        logMessage(lcApp, QStringLiteral("after the end"));
 
         const QByteArray log = readAll(path);
         QVERIFY(log.contains("Enter void logSomethingOfEveryKind()"));
@@ -66,16 +66,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/log.sil");
-        QVERIFY(StartFileLog(path));
+        QVERIFY(startFileLog(path));
         const QString filler(200, QLatin1Char('x'));
         qint64 written = 0;
         int line = 0;
         while (written < kLogFileMaxBytes + kLogFileMaxBytes / 2) {
-            LogMessage(lcApp, QStringLiteral("line %1 %2").arg(++line).arg(filler));
+            logMessage(lcApp, QStringLiteral("line %1 %2").arg(++line).arg(filler));
             written += filler.size() + 40;
         }
-        LogMessage(lcApp, QStringLiteral("the last line"));
-        StopLog();
+        logMessage(lcApp, QStringLiteral("the last line"));
+        stopLog();
 
         const qint64 size = QFileInfo(path).size();
         QVERIFY2(size <= kLogFileMaxBytes / 2, qPrintable(QString::number(size)));
@@ -98,9 +98,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(3000, 'o'));
         }
-        QVERIFY(StartFileLog(path, 4000));
-        LogMessage(lcApp, QStringLiteral("this run"));
-        StopLog();
+        QVERIFY(startFileLog(path, 4000));
+        logMessage(lcApp, QStringLiteral("this run"));
+        stopLog();
         QVERIFY(readAll(path).contains("this run"));
         QVERIFY(QFileInfo(path).size() + QFileInfo(previous).size() <= 4000);
     }
@@ -109,12 +109,12 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/log.sil");
-        QVERIFY(StartFileLog(path, 300));
-        LogMessage(lcApp, QStringLiteral("first run"));
-        StopLog();
-        QVERIFY(StartFileLog(path, 300));
-        LogMessage(lcApp, QStringLiteral("second run"));
-        StopLog();
+        QVERIFY(startFileLog(path, 300));
+        logMessage(lcApp, QStringLiteral("first run"));
+        stopLog();
+        QVERIFY(startFileLog(path, 300));
+        logMessage(lcApp, QStringLiteral("second run"));
+        stopLog();
         const QByteArray log = readAll(path);
         QVERIFY(log.contains("first run"));
         QVERIFY(log.contains("second run"));
@@ -126,8 +126,8 @@ private slots:
         QFile blocker(dir.path() + QStringLiteral("/_logs"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY(!StartFileLog(dir.path() + QStringLiteral("/_logs/log.sil")));
-        QVERIFY(!LogActive());
+        QVERIFY(!startFileLog(dir.path() + QStringLiteral("/_logs/log.sil")));
+        QVERIFY(!logActive());
         QVERIFY(!lcApp().isInfoEnabled());
     }
 
@@ -135,7 +135,7 @@ private slots:
     {
         QTcpServer viewer;
         QVERIFY(viewer.listen(QHostAddress::LocalHost));
-        StartTcpLog(QStringLiteral("127.0.0.1"), viewer.serverPort());
+        startTcpLog(QStringLiteral("127.0.0.1"), viewer.serverPort());
         logSomethingOfEveryKind();
 
         QTRY_VERIFY(viewer.hasPendingConnections());
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(received.contains("proxyport = 8080"));
         QVERIFY(received.endsWith('\n'));
 
-        LogMessage(lcApp, QStringLiteral("once connected"));
+        logMessage(lcApp, QStringLiteral("once connected"));
         QTRY_VERIFY((received += connection->readAll()).contains("once connected"));
     }
 
@@ -158,12 +158,12 @@ private slots:
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             port = probe.serverPort();
         }
-        StartTcpLog(QStringLiteral("127.0.0.1"), port);
-        QVERIFY(LogActive());
+        startTcpLog(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(logActive());
         for (int i = 0; i < 20000; ++i)
-            LogMessage(lcApp, QStringLiteral("nobody listens %1").arg(i));
-        StopLog();
-        QVERIFY(!LogActive());
+            logMessage(lcApp, QStringLiteral("nobody listens %1").arg(i));
+        stopLog();
+        QVERIFY(!logActive());
     }
 };
 

@@ -33,7 +33,7 @@ class TestMainMenu : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_menu = BuildMainMenu(&m_bar); }
+    void initTestCase() { m_menu = buildMainMenu(&m_bar); }
 
     void barInOrder()
     {

@@ -35,7 +35,7 @@ namespace {
 
 QString dataFolder()
 {
-    return DefaultDataFolder();
+    return defaultDataFolder();
 }
 
 void removeTree(const QString& path)
@@ -96,24 +96,24 @@ QAction* action(const QWidget& window, const char* name)
 qint32 addAlert(MainWindow& mainWindow, const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {name, QStringLiteral("brass lamp")});
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
-    mainWindow.alertsPane()->LoadAlertList();
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    mainWindow.alertsPane()->loadAlertList();
     return query.integer(QStringLiteral("id"));
 }
 
 QString statusOf(const MainWindow& mainWindow, const QString& name)
 {
     const auto* list = mainWindow.findChild<AlertList*>(QStringLiteral("lvAlerts"));
-    const QTreeWidgetItem* row = list ? list->RowByName(name) : nullptr;
+    const QTreeWidgetItem* row = list ? list->rowByName(name) : nullptr;
     return row ? row->text(kStatusColumn) : QStringLiteral("<no row>");
 }
 
 void writeForeignAutostartEntry()
 {
-    QDir().mkpath(QFileInfo(Autostart::EntryPath()).absolutePath());
-    QFile entry(Autostart::EntryPath());
+    QDir().mkpath(QFileInfo(autostart::entryPath()).absolutePath());
+    QFile entry(autostart::entryPath());
     QVERIFY(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nExec=\"/opt/elsewhere/quorvel-alert\"  -minimize\n");
 }
@@ -127,18 +127,18 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
-        StopLog();
-        Database::Close();
+        stopLog();
+        database::close();
         removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                    + QStringLiteral("/Quorvel"));
         QFile::remove(SettingsStore::filePath());
-        Autostart::Disable();
+        autostart::disable();
     }
 
     void cleanup()
     {
-        StopLog();
-        Database::Close();
+        stopLog();
+        database::close();
     }
 
     void firstStartProvisionsTheDataFolder()
@@ -148,9 +148,9 @@ private slots:
         QVERIFY(mainWindow.startupCompleted());
         QVERIFY(QFileInfo(dataFolder()).isDir());
         QVERIFY(QFile::exists(dataFolder() + QStringLiteral("DB.mdb")));
-        QVERIFY(Database::IsOpen());
-        QVERIFY(!LogActive());
-        QVERIFY(!QFileInfo::exists(LogFilePathIn(dataFolder())));
+        QVERIFY(database::isOpen());
+        QVERIFY(!logActive());
+        QVERIFY(!QFileInfo::exists(logFilePathIn(dataFolder())));
     }
 
     void titleAndTrayHintFollowTheFinalCaption()
@@ -184,8 +184,8 @@ private slots:
         QFETCH(bool, anyLog);
         MainWindow mainWindow(arguments, false);
         QCOMPARE(mainWindow.startMinimized(), minimized);
-        QCOMPARE(LogActive(), anyLog);
-        QCOMPARE(QFileInfo::exists(LogFilePathIn(dataFolder())), fileLog);
+        QCOMPARE(logActive(), anyLog);
+        QCOMPARE(QFileInfo::exists(logFilePathIn(dataFolder())), fileLog);
     }
 
     void resetOnlyWhenNoUpdateMarker_data()
@@ -222,9 +222,9 @@ private slots:
 
         item->trigger();
         QVERIFY(item->isChecked());
-        QFile entry(Autostart::EntryPath());
+        QFile entry(autostart::entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
-        const QString expected = QStringLiteral("Exec=\"") + QDir::toNativeSeparators(ProgramFilePath())
+        const QString expected = QStringLiteral("Exec=\"") + QDir::toNativeSeparators(programFilePath())
                                  + QStringLiteral("\"  -minimize");
         QVERIFY2(QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(expected),
                  qPrintable(expected));
@@ -232,7 +232,7 @@ private slots:
 
         item->trigger();
         QVERIFY(!item->isChecked());
-        QVERIFY(!QFile::exists(Autostart::EntryPath()));
+        QVERIFY(!QFile::exists(autostart::entryPath()));
     }
 
     void foreignEntryStillChecksTheItem()
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(item->isChecked());
         item->trigger();
         QVERIFY(!item->isChecked());
-        QVERIFY(!QFile::exists(Autostart::EntryPath()));
+        QVERIFY(!QFile::exists(autostart::entryPath()));
     }
 
     void unwritableDataFolderShowsTheErrorAndStaysUp()
@@ -262,11 +262,11 @@ private slots:
         QCOMPARE(answer.icon, QMessageBox::Critical);
         QCOMPARE(answer.buttonCount, 1);
         QVERIFY(!mainWindow.startupCompleted());
-        QVERIFY(!Database::IsOpen());
+        QVERIFY(!database::isOpen());
         // The steps after the failure did not run.
         QVERIFY(!action(mainWindow, "actStartWithWindows")->isChecked());
 
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(mainWindow.isVisible());
         QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
     }
@@ -274,7 +274,7 @@ private slots:
     void frameLayout()
     {
         MainWindow mainWindow({}, false);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         QWidget* central = mainWindow.centralWidget();
         QCOMPARE(central->width(), 827);
@@ -295,7 +295,7 @@ private slots:
     void editionSkinReachesTheWindowsControls()
     {
         MainWindow mainWindow({}, false);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
         auto* settings = mainWindow.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
@@ -331,7 +331,7 @@ private slots:
     void minimiseHidesIntoAnExistingTray()
     {
         MainWindow mainWindow({}, true);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         mainWindow.showMinimized();
         QTRY_VERIFY(!mainWindow.isVisible());
@@ -344,7 +344,7 @@ private slots:
     void withoutTrayMinimiseStaysOrdinary()
     {
         MainWindow mainWindow({}, false);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         mainWindow.showMinimized();
         QTest::qWait(50);
@@ -365,7 +365,7 @@ private slots:
         QFETCH(bool, trayAvailable);
         QFETCH(bool, visible);
         MainWindow mainWindow({QStringLiteral("-minimize")}, trayAvailable);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QCOMPARE(mainWindow.isVisible(), visible);
         QVERIFY(visible == mainWindow.isMinimized());
     }
@@ -382,7 +382,7 @@ private slots:
         QFETCH(QByteArray, quitAction);
         MainWindow mainWindow({}, false);
         QSignalSpy ending(&mainWindow, &MainWindow::programEnding);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         action(mainWindow, quitAction.constData())->trigger();
         QCOMPARE(ending.count(), 1);
         QVERIFY(!mainWindow.isVisible());
@@ -393,9 +393,9 @@ private slots:
         MainWindow mainWindow({}, false);
         const qint32 id = addAlert(mainWindow, QStringLiteral("lamps"));
         CheckReporter& reporter = mainWindow;
-        reporter.ShowStatus(QStringLiteral("lamps"), id, QStringLiteral("Fetching data"));
+        reporter.showStatus(QStringLiteral("lamps"), id, QStringLiteral("Fetching data"));
         QCOMPARE(statusOf(mainWindow, QStringLiteral("lamps")), QStringLiteral("Fetching data"));
-        reporter.FinishCheck(QStringLiteral("lamps"), id);
+        reporter.finishCheck(QStringLiteral("lamps"), id);
         QCOMPARE(statusOf(mainWindow, QStringLiteral("lamps")), QStringLiteral("Idle"));
     }
 
@@ -405,7 +405,7 @@ private slots:
             MainWindow first({}, false);
             addAlert(first, QStringLiteral("clocks"));
         }
-        Database::Close();
+        database::close();
         MainWindow mainWindow({}, false);
         QCOMPARE(statusOf(mainWindow, QStringLiteral("clocks")), QStringLiteral("Idle"));
     }
@@ -414,15 +414,15 @@ private slots:
     {
         MainWindow mainWindow({QStringLiteral("-minimize")}, true);
         const qint32 id = addAlert(mainWindow, QStringLiteral("lamps"));
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(!mainWindow.isVisible());
         auto* notice = mainWindow.findChild<NoticeWindow*>(QStringLiteral("AdvAlertWindow1"));
         QVERIFY(notice);
         emit notice->anchorClicked(QString::number(id));
         QVERIFY(mainWindow.isVisible());
         QVERIFY(!mainWindow.isMinimized());
-        QCOMPARE(mainWindow.alertsPane()->OpenAlertId(), QString::number(id));
-        QCOMPARE(mainWindow.alertsPane()->OpenAlertName(), QStringLiteral("lamps"));
+        QCOMPARE(mainWindow.alertsPane()->openAlertId(), QString::number(id));
+        QCOMPARE(mainWindow.alertsPane()->openAlertName(), QStringLiteral("lamps"));
     }
 
     // A large database whose results are damaged: the start stays quick and
@@ -436,16 +436,16 @@ private slots:
             SqlTransaction transaction;
             SqlQuery query;
             for (int i = 0; i < 5; ++i)
-                SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, 'lamp')"),
+                sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, 'lamp')"),
                         {QStringLiteral("alert %1").arg(i)});
             const QString title(300, QLatin1Char('t'));
             for (int i = 0; i < 16000; ++i)
-                SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, status) "
+                sqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, status) "
                                               "VALUES (:S0, :S1, :S2, 'seen')"),
                         {qint32(1 + i % 5), QString::number(i), title});
             QVERIFY(transaction.commit());
         }
-        Database::Close();
+        database::close();
         const QString database = dataFolder() + QStringLiteral("DB.mdb");
         QVERIFY(QFileInfo(database).size() > ProvisionPolicy().wholeCheckBytes);
         {
@@ -477,7 +477,7 @@ private slots:
                      qPrintable(boxes.first()->text()));
             QCOMPARE(statusOf(mainWindow, QStringLiteral("alert 3")), QStringLiteral("Idle"));
         }
-        Database::Close();
+        database::close();
 
         MessageBoxAnswer answer;
         MainWindow next({}, false);
@@ -506,7 +506,7 @@ private slots:
         QFETCH(int, reason);
         QFETCH(bool, shownAfter);
         MainWindow mainWindow({}, true);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         if (before == QLatin1String("hidden"))
             mainWindow.hide();
@@ -523,7 +523,7 @@ private slots:
         MainWindow mainWindow({QStringLiteral("-minimize")}, true);
         ShowCounter counter(&mainWindow);
         QSignalSpy ending(&mainWindow, &MainWindow::programEnding);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         action(mainWindow, "actTrayQuit")->trigger();
         QCOMPARE(ending.count(), 1);
         QCOMPARE(counter.shows, 0);

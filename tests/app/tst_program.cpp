@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     quorvel::test::TempHome home;
     // A host of the test's choosing: the program starts no service for it.
     qputenv("QUORVEL_SERVICE_HOST", "127.0.0.1:9");
-    const int exitCode = quorvel::RunProgram(argc, argv);
+    const int exitCode = quorvel::runProgram(argc, argv);
     const bool databaseWritten = QFile::exists(home.dataFolder() + QStringLiteral("DB.mdb"));
     std::printf("quit triggered: %d, exit code: %d, database written: %d\n", g_quitTriggered, exitCode,
                 databaseWritten);

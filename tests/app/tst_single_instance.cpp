@@ -64,13 +64,13 @@ void TestSingleInstance::leftoverSocketIsTakenOver()
 {
     QTemporaryDir data;
     const QString folder = data.path() + QLatin1Char('/');
-    QFile leftover(InstanceSocketName(folder));
+    QFile leftover(instanceSocketName(folder));
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.close();
 
     SingleInstance start(folder);
     QCOMPARE(start.claim(true), SingleInstance::Role::First);
-    QCOMPARE(start.listeningName(), InstanceSocketName(folder));
+    QCOMPARE(start.listeningName(), instanceSocketName(folder));
     SingleInstance later(folder);
     QCOMPARE(later.claim(true), SingleInstance::Role::Later);
 }
@@ -122,14 +122,14 @@ void TestSingleInstance::socketBesideTheLockWhenItFits()
     QFETCH(bool, beside);
     const QString folder = QStringLiteral("/tmp/") + QString(nameLength, QLatin1Char('d')) + QLatin1Char('/');
     const QString runtime = QStringLiteral("/run/user/1000");
-    const QString name = InstanceSocketName(folder, runtime);
+    const QString name = instanceSocketName(folder, runtime);
     if (beside) {
         QCOMPARE(name, folder + QStringLiteral("instance.socket"));
     } else {
         QVERIFY2(name.startsWith(runtime + QLatin1Char('/')), qPrintable(name));
         QVERIFY(name.toLocal8Bit().size() < 104);
-        QCOMPARE(InstanceSocketName(folder, runtime), name);
-        QVERIFY(InstanceSocketName(folder + QStringLiteral("x/"), runtime) != name);
+        QCOMPARE(instanceSocketName(folder, runtime), name);
+        QVERIFY(instanceSocketName(folder + QStringLiteral("x/"), runtime) != name);
     }
 }
 

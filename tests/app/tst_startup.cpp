@@ -69,7 +69,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(StartOptions, expected);
-        const StartOptions actual = StartOptionsFor(arguments);
+        const StartOptions actual = startOptionsFor(arguments);
         QCOMPARE(int(actual.log), int(expected.log));
         QCOMPARE(actual.startMinimized, expected.startMinimized);
         QCOMPARE(actual.resetSettings, expected.resetSettings);
@@ -101,11 +101,11 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, expected);
-        const InfoRequest request = InfoRequestFor(arguments);
+        const InfoRequest request = infoRequestFor(arguments);
         QCOMPARE(int(request), expected);
-        QCOMPARE(InfoText(request).isEmpty(), request == InfoRequest::None);
-        QVERIFY(InfoText(InfoRequest::Version).startsWith(QStringLiteral("quorvel-alert 1.")));
-        QVERIFY(InfoText(InfoRequest::Usage).startsWith(QStringLiteral("Usage: quorvel-alert ")));
+        QCOMPARE(infoText(request).isEmpty(), request == InfoRequest::None);
+        QVERIFY(infoText(InfoRequest::Version).startsWith(QStringLiteral("quorvel-alert 1.")));
+        QVERIFY(infoText(InfoRequest::Usage).startsWith(QStringLiteral("Usage: quorvel-alert ")));
     }
 
     void markerAndReset_data()
@@ -136,7 +136,7 @@ private slots:
         store.writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("01/02/2026"));
         store.writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("Alert2"));
 
-        QCOMPARE(ClearUpdateMarkerOrReset(folder, resetRequested), outcome);
+        QCOMPARE(clearUpdateMarkerOrReset(folder, resetRequested), outcome);
         QVERIFY(!QFile::exists(marker));
         QCOMPARE(store.valueExists(keys::kTallyhawk, QStringLiteral("dlcats")), dlcatsKept);
         // The reset forgets only the download date; the sound choice stays.
@@ -148,7 +148,7 @@ private slots:
         QTemporaryDir settings;
         SettingsStore::setLocation(settings.path());
         QTemporaryDir data;
-        QCOMPARE(ClearUpdateMarkerOrReset(data.path() + QLatin1Char('/'), true), MarkerOutcome::SettingsReset);
+        QCOMPARE(clearUpdateMarkerOrReset(data.path() + QLatin1Char('/'), true), MarkerOutcome::SettingsReset);
         QVERIFY(!SettingsStore().keyExists(keys::kTallyhawk));
         SettingsStore::setLocation(QString());
     }
@@ -157,19 +157,19 @@ private slots:
     {
         QTemporaryDir data;
         const QString folder = data.path() + QStringLiteral("/Quorvel/QuorvelAlert/");
-        QVERIFY(CreateDataFolder(folder));
+        QVERIFY(createDataFolder(folder));
         InstanceLock lock(folder);
         QString error;
-        QVERIFY2(OpenDatabaseAtStart(folder, lock, &error), qPrintable(error));
+        QVERIFY2(openDatabaseAtStart(folder, lock, &error), qPrintable(error));
         QVERIFY(QFile::exists(folder + QStringLiteral("DB.mdb")));
-        QVERIFY(Database::IsOpen());
+        QVERIFY(database::isOpen());
         SqlQuery query;
-        SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+        sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
         QCOMPARE(query.rowCount(), 0);
-        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("lamps")});
-        SqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
+        sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("lamps")});
+        sqlSelect(query, QStringLiteral("SELECT name FROM alerts"));
         QCOMPARE(query.rowCount(), 1);
-        Database::Close();
+        database::close();
         QVERIFY(!lock.startUpExclusive());
         // Another copy may start at once.
         QVERIFY(InstanceLock(folder, std::chrono::milliseconds(0)).startUpExclusive());
@@ -182,12 +182,12 @@ private slots:
         const QString blocked = data.path() + QStringLiteral("/Quorvel");
         touch(blocked);
         const QString folder = blocked + QStringLiteral("/QuorvelAlert/");
-        QVERIFY(!CreateDataFolder(folder));
+        QVERIFY(!createDataFolder(folder));
         InstanceLock lock(folder, std::chrono::milliseconds(0));
         QString error;
-        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error));
+        QVERIFY(!openDatabaseAtStart(folder, lock, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!Database::IsOpen());
+        QVERIFY(!database::isOpen());
     }
 
     void notADatabaseIsReportedAndKept()
@@ -200,7 +200,7 @@ private slots:
         file.close();
         InstanceLock lock(folder);
         QString error;
-        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error));
+        QVERIFY(!openDatabaseAtStart(folder, lock, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(QFileInfo(file.fileName()).size(), 8192);
         QVERIFY(!lock.startUpExclusive());
@@ -223,10 +223,10 @@ private slots:
         InstanceLock lock(folder);
         QString error;
         QString notice;
-        QVERIFY(!OpenDatabaseAtStart(folder, lock, &error, &notice));
+        QVERIFY(!openDatabaseAtStart(folder, lock, &error, &notice));
         QVERIFY2(error.contains(QStringLiteral("missing tables: alerts, auctions, categories")), qPrintable(error));
         QVERIFY(notice.isEmpty());
-        QVERIFY(!Database::IsOpen());
+        QVERIFY(!database::isOpen());
         QCOMPARE(QFileInfo(path).size(), size);
     }
 };

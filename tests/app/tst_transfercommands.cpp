@@ -51,9 +51,9 @@ private:
 qint32 addAlert(const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, startedwithin) VALUES (:S0, 'x', 6)"),
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, startedwithin) VALUES (:S0, 'x', 6)"),
             {name});
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
     return query.integer(QStringLiteral("id"));
 }
 
@@ -62,9 +62,9 @@ qint32 addAlert(const QString& name)
 void addResult(qint32 parent, const QString& itemId, const QString& title, int minutesLeft, const QString& buyNow,
                const QString& startedTime, const QString& endTime)
 {
-    const QString end = FormatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
+    const QString end = formatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
     SqlQuery query;
-    SqlExec(query,
+    sqlExec(query,
             QStringLiteral("INSERT into auctions (parent, ebayid, startedTime, localST, endTime, localET, auctiontitle, "
                            "itemurl, price, buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S3, :S4, :S3, "
                            ":S5, 'http://127.0.0.1/item', '18522.99', :S6, 'EUR', '2', 'new')"),
@@ -99,8 +99,8 @@ private:
 
 void TestTransferCommands::init()
 {
-    Database::Close();
-    QDir(DefaultDataFolder()).removeRecursively();
+    database::close();
+    QDir(defaultDataFolder()).removeRecursively();
     m_form = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_form->startupCompleted());
     QVERIFY(commands());
@@ -109,7 +109,7 @@ void TestTransferCommands::init()
 void TestTransferCommands::cleanup()
 {
     m_form.reset();
-    Database::Close();
+    database::close();
 }
 
 void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
@@ -119,9 +119,9 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
               QStringLiteral("2026-12-14T23:05:09.000Z"), QStringLiteral("2026-12-16T00:30:00.000Z"));
     addResult(id, QStringLiteral("111"), QStringLiteral(" =1+2"), 10, QString(),
               QStringLiteral("2026-12-15T08:00:00.000Z"), QStringLiteral("2026-12-16T00:10:00.000Z"));
-    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->loadAlertList();
     QSignalSpy shown(m_form->resultsPanel(), &ResultsPanel::resultsShown);
-    m_form->alertsPane()->OpenAlert(QString::number(id));
+    m_form->alertsPane()->openAlert(QString::number(id));
     QVERIFY(shown.wait(10000));
 
     QString suggested;
@@ -157,8 +157,8 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
 void TestTransferCommands::exportToAFolderThatCannotBeWrittenSaysSo()
 {
     const qint32 id = addAlert(QStringLiteral("lamps"));
-    m_form->alertsPane()->LoadAlertList();
-    m_form->alertsPane()->OpenAlert(QString::number(id));
+    m_form->alertsPane()->loadAlertList();
+    m_form->alertsPane()->openAlert(QString::number(id));
     const QString path = m_files.filePath(QStringLiteral("missing folder/lamps.csv"));
     choose(path);
 
@@ -189,7 +189,7 @@ void TestTransferCommands::importAddsTheNewAlertsToTheList()
 {
     addAlert(QStringLiteral("<i>lamps</i>"));
     addAlert(QStringLiteral("mugs"));
-    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->loadAlertList();
     const QString path = m_files.filePath(QStringLiteral("alerts.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -207,24 +207,24 @@ void TestTransferCommands::importAddsTheNewAlertsToTheList()
     const auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
     // Added at once, still in the list's name order.
     QStringList names;
-    for (int i = 0; i < list->RowCount(); ++i)
-        names << list->Row(i)->text(kNameColumn);
+    for (int i = 0; i < list->rowCount(); ++i)
+        names << list->row(i)->text(kNameColumn);
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), list->NameCollator());
+    std::sort(sorted.begin(), sorted.end(), list->nameCollator());
     QCOMPARE(names.size(), 5);
     QCOMPARE(names, sorted);
-    const QTreeWidgetItem* row = list->RowByName(QStringLiteral("clocks"));
+    const QTreeWidgetItem* row = list->rowByName(QStringLiteral("clocks"));
     QVERIFY(row);
     QCOMPARE(row->text(kKeywordsColumn), QStringLiteral("clock"));
     QCOMPARE(row->text(kStatusColumn), QStringLiteral("Idle"));
     QCOMPARE(row->text(kIntervalColumn), QStringLiteral("900000"));
-    QCOMPARE(LoadAlert(row->text(kIdColumn).toInt())->name, QStringLiteral("clocks"));
+    QCOMPARE(loadAlert(row->text(kIdColumn).toInt())->name, QStringLiteral("clocks"));
 }
 
 void TestTransferCommands::refusedImportChangesNothing()
 {
     addAlert(QStringLiteral("lamps"));
-    m_form->alertsPane()->LoadAlertList();
+    m_form->alertsPane()->loadAlertList();
     const QString path = m_files.filePath(QStringLiteral("bad.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -238,8 +238,8 @@ void TestTransferCommands::refusedImportChangesNothing()
                  QStringLiteral("No alert was imported.\nAlert 2 (\"vases\") of the file cannot be imported: "
                                 "\"searchtype\" is 99")),
              qPrintable(answer.text));
-    QCOMPARE(LoadAllAlerts().size(), size_t(1));
-    QCOMPARE(m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"))->RowCount(), 1);
+    QCOMPARE(loadAllAlerts().size(), size_t(1));
+    QCOMPARE(m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"))->rowCount(), 1);
 }
 
 QUORVEL_TEST_GUI_MAIN(TestTransferCommands)

@@ -90,15 +90,15 @@ private slots:
     {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
         QFile::remove(SettingsStore::filePath());
-        Autostart::Disable();
+        autostart::disable();
         // As the program entry sets it before the main window exists.
         programWide.applicationTitle = QStringLiteral("Tallyhawk");
     }
 
     void cleanup()
     {
-        StopLog();
-        Database::Close();
+        stopLog();
+        database::close();
     }
 
     // Each caption reaches the window system exactly as written: no name of
@@ -109,7 +109,7 @@ private slots:
             QSKIP("captions are checked in the run without a tray");
         MainWindow mainWindow({}, false);
         QVERIFY(mainWindow.startupCompleted());
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         QTRY_COMPARE(caption(&mainWindow), kMainCaption);
         QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), kMainCaption);
@@ -126,7 +126,7 @@ private slots:
         newAlert.hide();
 
         MessageBoxCaption box(m_desktop, QStringLiteral("Quorvel Alert"));
-        ShowAlertMessage(&mainWindow, QMessageBox::Warning, QStringLiteral("Warning!"));
+        showAlertMessage(&mainWindow, QMessageBox::Warning, QStringLiteral("Warning!"));
         QCOMPARE(box.caption, QStringLiteral("Quorvel Alert"));
     }
 
@@ -146,7 +146,7 @@ private slots:
         MainWindow mainWindow({}, false);
         QVERIFY(!mainWindow.startupCompleted());
         QCOMPARE(box.caption, QStringLiteral("Tallyhawk"));
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         QTRY_COMPARE(caption(&mainWindow), kMainCaption);
     }
@@ -156,7 +156,7 @@ private slots:
         if (m_withTray)
             QSKIP("the plain start is checked in the run without a tray");
         MainWindow mainWindow({}, false);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
     }
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(results);
         QCOMPARE(results->currentIndex(), 1);  // the page with the web view
 
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Iconic"), 10000);
         // The web view starts its own work a moment later; the window stays down.
         QTest::qWait(2000);
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(mainWindow.isMinimized());
         QTRY_COMPARE(caption(&mainWindow), kMainCaption);
 
-        mainWindow.ShowMainWindow();
+        mainWindow.showMainWindow();
         QTRY_COMPARE(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Normal"));
     }
 
@@ -195,7 +195,7 @@ private slots:
             QSKIP("needs the run with a tray");
         MainWindow mainWindow({QStringLiteral("-minimize")}, QSystemTrayIcon::isSystemTrayAvailable());
         QVERIFY(mainWindow.startupCompleted());
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         auto* tray = mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
         QVERIFY(tray && tray->isVisible());
         QTest::qWait(2000);
@@ -222,7 +222,7 @@ private slots:
         const QRect free = m_desktop.workArea();
         QVERIFY2(free.top() > 0, "the panel keeps its room");
         MainWindow mainWindow({}, true);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         // Once the window manager has framed the window (its frame extents).
         QTRY_VERIFY(mainWindow.frameGeometry().height() > mainWindow.height());
@@ -252,7 +252,7 @@ private slots:
         if (!m_topPanel)
             QSKIP("needs the run with a panel at the top");
         MainWindow mainWindow({}, true);
-        mainWindow.ShowAtStart();
+        mainWindow.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         auto* tray = mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
         QTRY_VERIFY(!tray->geometry().isEmpty());
@@ -302,7 +302,7 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", desktop.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TestWindowSystem test(desktop, withTray, topPanel);

@@ -8,7 +8,7 @@
 
 namespace quorvel::test {
 
-FeedElement Category(const QString& id, const QString& parentId, const QString& name)
+FeedElement category(const QString& id, const QString& parentId, const QString& name)
 {
     const QString level = id == parentId ? QStringLiteral("1") : QStringLiteral("2");
     return {{QStringLiteral("BestOfferEnabled"), QStringLiteral("true")},
@@ -25,7 +25,7 @@ FeedElement Category(const QString& id, const QString& parentId, const QString& 
             {QStringLiteral("LSD"), QStringLiteral("false")}};
 }
 
-QByteArray FeedXml(const QList<FeedElement>& categories)
+QByteArray feedXml(const QList<FeedElement>& categories)
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CategoryListResponse>\r\n"
                                  "<Timestamp>2026-12-15T10:00:00.000Z</Timestamp>\r\n<Ack>Success</Ack>\r\n"
@@ -41,18 +41,18 @@ QByteArray FeedXml(const QList<FeedElement>& categories)
     return xml.toUtf8();
 }
 
-QList<FeedElement> GeneratedCategories(int count)
+QList<FeedElement> generatedCategories(int count)
 {
     QList<FeedElement> categories;
     for (int i = 1; i <= count; ++i) {
         const QString id = QString::number(1000 + i);
         const QString parent = i <= 10 ? id : QString::number(1000 + 1 + (i % 10));
-        categories << Category(id, parent, QStringLiteral("Category %1").arg(i, 5, 10, QLatin1Char('0')));
+        categories << category(id, parent, QStringLiteral("Category %1").arg(i, 5, 10, QLatin1Char('0')));
     }
     return categories;
 }
 
-QByteArray ZipArchive(const QList<QPair<QString, QByteArray>>& entries, const QStringList& symlinkNames)
+QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& entries, const QStringList& symlinkNames)
 {
     QBuffer buffer;
     QuaZip zip(&buffer);
@@ -71,13 +71,13 @@ QByteArray ZipArchive(const QList<QPair<QString, QByteArray>>& entries, const QS
     return buffer.data();
 }
 
-bool WriteFile(const QString& path, const QByteArray& contents)
+bool writeFile(const QString& path, const QByteArray& contents)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

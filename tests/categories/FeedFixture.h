@@ -13,20 +13,20 @@ namespace quorvel::test {
 using FeedElement = QList<QPair<QString, QString>>;
 
 // A full element with the twelve children; parent == id makes it top level.
-FeedElement Category(const QString& id, const QString& parentId, const QString& name);
+FeedElement category(const QString& id, const QString& parentId, const QString& name);
 
 // A feed document: root with four children before the list and one after,
 // as the service writes it.
-QByteArray FeedXml(const QList<FeedElement>& categories);
+QByteArray feedXml(const QList<FeedElement>& categories);
 
 // A tree of `count` categories: ten top-level ones, the rest below them.
-QList<FeedElement> GeneratedCategories(int count);
+QList<FeedElement> generatedCategories(int count);
 
 // A ZIP archive of the given entries (name, contents). symlinkNames are
 // stored with the link file type.
-QByteArray ZipArchive(const QList<QPair<QString, QByteArray>>& entries, const QStringList& symlinkNames = {});
+QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& entries, const QStringList& symlinkNames = {});
 
-bool WriteFile(const QString& path, const QByteArray& contents);
-QByteArray ReadFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& contents);
+QByteArray readFile(const QString& path);
 
 } // namespace quorvel::test

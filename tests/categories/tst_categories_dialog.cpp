@@ -34,7 +34,7 @@ constexpr int kRunTimeoutMs = 30000;
 const QString kDlcats = QStringLiteral("dlcats");
 
 // "<mark> <text>" for every line of the step list.
-QStringList Lines(const CategoriesDialog& dialog)
+QStringList listedLines(const CategoriesDialog& dialog)
 {
     static const QStringList marks = {"working", "done", "failed", "done"};
     const auto* list = dialog.findChild<QTreeWidget*>("ColumnListBox1");
@@ -46,40 +46,40 @@ QStringList Lines(const CategoriesDialog& dialog)
     return lines;
 }
 
-QString Line(int step, const char* mark)
+QString line(int step, const char* mark)
 {
-    return QString::fromLatin1(mark) + ' ' + ImportStepTitle(step);
+    return QString::fromLatin1(mark) + ' ' + importStepTitle(step);
 }
 
-QStringList AllDone()
+QStringList allDone()
 {
     QStringList lines;
     for (int step = 1; step <= kImportStepCount; ++step)
-        lines << Line(step, "done");
+        lines << line(step, "done");
     return lines << "done Completed";
 }
 
-int Count(const QString& where = QStringLiteral("1=1"))
+int count(const QString& where = QStringLiteral("1=1"))
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories WHERE ") + where);
+    sqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories WHERE ") + where);
     return query.integer(QStringLiteral("n"));
 }
 
-void SeedOldGeneration(int count)
+void seedOldGeneration(int count)
 {
     SqlQuery query;
     for (int i = 0; i < count; ++i)
-        SqlExec(query, "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')",
+        sqlExec(query, "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')",
                 {QString::number(90000 + i)});
 }
 
-QByteArray FeedArchive(int count)
+QByteArray feedArchive(int count)
 {
-    return ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(count))}});
+    return zipArchive({{"cats.xml", feedXml(generatedCategories(count))}});
 }
 
-std::optional<QString> Dlcats()
+std::optional<QString> dlcats()
 {
     return SettingsStore().readString(keys::kTallyhawk, kDlcats);
 }
@@ -122,10 +122,10 @@ private slots:
     {
         QCOMPARE(m_dialog->windowTitle(), QString("eBay categories"));
         QCOMPARE(m_dialog->size(), QSize(395, 263));
-        QVERIFY(Button("agbGetCategories")->isEnabled());
-        QVERIFY(!Button("agbAbort")->isEnabled());
-        QVERIFY(Button("agbClose")->isEnabled());
-        QVERIFY(Lines(*m_dialog).isEmpty());
+        QVERIFY(buttonNamed("agbGetCategories")->isEnabled());
+        QVERIFY(!buttonNamed("agbAbort")->isEnabled());
+        QVERIFY(buttonNamed("agbClose")->isEnabled());
+        QVERIFY(listedLines(*m_dialog).isEmpty());
         QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty());
     }
 
@@ -135,52 +135,52 @@ private slots:
     {
         QCOMPARE(m_dialog->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
         QVERIFY(m_dialog->autoFillBackground());
-        const QPalette button = Button("agbGetCategories")->palette();
+        const QPalette button = buttonNamed("agbGetCategories")->palette();
         QCOMPARE(button.color(QPalette::Button), QColor(Qt::white));
         QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
     }
 
     void fullRunReplacesTheOldGeneration()
     {
-        SeedOldGeneration(30);
-        m_server->enqueue(Answer::ok(FeedArchive(500)));
+        seedOldGeneration(30);
+        m_server->enqueue(Answer::ok(feedArchive(500)));
         QSignalSpy refreshed(m_dialog.get(), &CategoriesDialog::categoriesChanged);
-        Run([this] {
+        run([this] {
             // While running: only "Abort" can be pressed.
-            QVERIFY(!Button("agbGetCategories")->isEnabled());
-            QVERIFY(Button("agbAbort")->isEnabled());
-            QVERIFY(!Button("agbClose")->isEnabled());
+            QVERIFY(!buttonNamed("agbGetCategories")->isEnabled());
+            QVERIFY(buttonNamed("agbAbort")->isEnabled());
+            QVERIFY(!buttonNamed("agbClose")->isEnabled());
         });
-        QCOMPARE(Lines(*m_dialog), AllDone());
-        QCOMPARE(Count(), 500);
-        QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 0);
+        QCOMPARE(listedLines(*m_dialog), allDone());
+        QCOMPARE(count(), 500);
+        QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 0);
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(Dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
-        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));  // the run's folder is gone
+        QCOMPARE(dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
+        QCOMPARE(workFolder(), QStringList({"tmp.zip"}));  // the run's folder is gone
         QVERIFY(m_watcher->messages.isEmpty());
         QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty() ||
                 m_dialog->findChild<QLabel*>("lbTime")->text().startsWith("Time taken - 0:0"));
-        AtRest();
+        atRest();
     }
 
     void failedDownloadShowsTheErrorAndFinishes()
     {
-        SeedOldGeneration(5);
+        seedOldGeneration(5);
         m_server->enqueue(Answer::failure(404));
         m_server->enqueue(Answer::failure(404));  // the retry
-        Run();
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed"), "done Completed"}));
+        run();
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed"), "done Completed"}));
         QCOMPARE(m_watcher->messages.size(), 1);
         QCOMPARE(m_watcher->messages.first().text, QString("Unable to download zip file"));
         QCOMPARE(m_watcher->messages.first().icon, QMessageBox::Critical);
-        QCOMPARE(Dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
-        QCOMPARE(Count(), 5);
+        QCOMPARE(dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
+        QCOMPARE(count(), 5);
         // The error page's bytes are no progress of the feed: the bar shows
         // what the step started with, not a full (red) bar.
         const auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->value(), 0);
-        AtRest();
+        atRest();
     }
 
     // A refused archive or feed ends the run as failed, with a message; the
@@ -190,24 +190,24 @@ private slots:
         QTest::addColumn<QByteArray>("download");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("message");
-        const QStringList badArchive = {Line(1, "done"), Line(2, "failed")};
-        const QStringList badFeed = {Line(1, "done"), Line(2, "done"), Line(3, "failed")};
+        const QStringList badArchive = {line(1, "done"), line(2, "failed")};
+        const QStringList badFeed = {line(1, "done"), line(2, "done"), line(3, "failed")};
         QTest::newRow("not a ZIP") << QByteArray("<html>busy</html>") << badArchive << kArchiveError;
-        QTest::newRow("truncated ZIP") << FeedArchive(300).left(2000) << badArchive << kArchiveError;
+        QTest::newRow("truncated ZIP") << feedArchive(300).left(2000) << badArchive << kArchiveError;
         QTest::newRow("entry outside the folder")
-            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"../escape.txt", "x"}}) << badArchive
+            << zipArchive({{"cats.xml", feedXml(generatedCategories(20))}, {"../escape.txt", "x"}}) << badArchive
             << kArchiveError;
-        QTest::newRow("link") << ZipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << badArchive << kArchiveError;
+        QTest::newRow("link") << zipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << badArchive << kArchiveError;
         QTest::newRow("two feed files")
-            << ZipArchive({{"cats.xml", FeedXml(GeneratedCategories(20))}, {"cats.xml", FeedXml({})}}) << badArchive
+            << zipArchive({{"cats.xml", feedXml(generatedCategories(20))}, {"cats.xml", feedXml({})}}) << badArchive
             << kArchiveError;
-        QTest::newRow("no feed file") << ZipArchive({{"readme.txt", "hi"}}) << badArchive << kArchiveError;
-        QTest::newRow("DTD") << ZipArchive({{"cats.xml", "<!DOCTYPE r [<!ENTITY a 'b'>]><r><a/><b/><c/><d/><e/></r>"}})
+        QTest::newRow("no feed file") << zipArchive({{"readme.txt", "hi"}}) << badArchive << kArchiveError;
+        QTest::newRow("DTD") << zipArchive({{"cats.xml", "<!DOCTYPE r [<!ENTITY a 'b'>]><r><a/><b/><c/><d/><e/></r>"}})
                              << badFeed << kFeedError;
-        QTest::newRow("root with four children") << ZipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed
+        QTest::newRow("root with four children") << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed
                                                  << kFeedError;
         QTest::newRow("nesting deeper than 64")
-            << ZipArchive({{"cats.xml", "<r><a/><b/><c/><d/>" + QByteArray("<e>").repeated(70) +
+            << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/>" + QByteArray("<e>").repeated(70) +
                                             QByteArray("</e>").repeated(70) + "</r>"}})
             << badFeed << kFeedError;
     }
@@ -216,22 +216,22 @@ private slots:
         QFETCH(QByteArray, download);
         QFETCH(QStringList, lines);
         QFETCH(QString, message);
-        SeedOldGeneration(7);
+        seedOldGeneration(7);
         // A feed an earlier run left where runs once extracted to: never read.
-        QVERIFY(QDir().mkpath(Work("")));
-        QVERIFY(WriteFile(Work("cats.xml"), FeedXml(GeneratedCategories(40))));
+        QVERIFY(QDir().mkpath(work("")));
+        QVERIFY(writeFile(work("cats.xml"), feedXml(generatedCategories(40))));
         m_server->enqueue(Answer::ok(download));
-        Run();
-        QCOMPARE(Lines(*m_dialog), lines);
+        run();
+        QCOMPARE(listedLines(*m_dialog), lines);
         QCOMPARE(m_watcher->messages.size(), 1);
         QCOMPARE(m_watcher->messages.first().text, message);
         QCOMPARE(m_watcher->messages.first().icon, QMessageBox::Critical);
-        QCOMPARE(Count(), 7);
-        QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 7);
-        QVERIFY(!Dlcats());
-        QCOMPARE(WorkFolder(), QStringList({"cats.xml", "tmp.zip"}));
+        QCOMPARE(count(), 7);
+        QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 7);
+        QVERIFY(!dlcats());
+        QCOMPARE(workFolder(), QStringList({"cats.xml", "tmp.zip"}));
         QVERIFY(!QFile::exists(m_work->filePath("escape.txt")));
-        AtRest();
+        atRest();
     }
 
     // No silent wipe: a feed without a category the table can take as top
@@ -242,23 +242,23 @@ private slots:
         QTest::newRow("empty list") << QList<FeedElement>();
         QTest::newRow("no parent ids") << QList<FeedElement>({{{"CategoryID", "1"}, {"CategoryName", "A"}}});
         QTest::newRow("names too long for the table")
-            << QList<FeedElement>({Category("1", "1", QString(76, 'n')), Category("2", "2", QString(80, 'm'))});
-        QTest::newRow("children only") << QList<FeedElement>({Category("2", "1", "A"), Category("3", "1", "B")});
+            << QList<FeedElement>({category("1", "1", QString(76, 'n')), category("2", "2", QString(80, 'm'))});
+        QTest::newRow("children only") << QList<FeedElement>({category("2", "1", "A"), category("3", "1", "B")});
     }
     void feedWithoutStorableTopLevelKeepsTheOldCategories()
     {
         QFETCH(QList<FeedElement>, categories);
-        SeedOldGeneration(7);
-        m_server->enqueue(Answer::ok(ZipArchive({{"cats.xml", FeedXml(categories)}})));
-        Run();
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done"), Line(2, "done"), Line(3, "done"), Line(4, "failed")}));
+        seedOldGeneration(7);
+        m_server->enqueue(Answer::ok(zipArchive({{"cats.xml", feedXml(categories)}})));
+        run();
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "failed")}));
         QCOMPARE(m_watcher->messages.size(), 1);
         QCOMPARE(m_watcher->messages.first().text, kNothingStorable);
-        QCOMPARE(Count(), 7);
-        QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 7);
-        QVERIFY(!Dlcats());
-        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
-        AtRest();
+        QCOMPARE(count(), 7);
+        QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 7);
+        QVERIFY(!dlcats());
+        QCOMPARE(workFolder(), QStringList({"tmp.zip"}));
+        atRest();
     }
 
     // Entries that once broke later runs: a folder named as the feed, a part
@@ -266,19 +266,19 @@ private slots:
     // leaves the work folder as it found it.
     void oddEntriesNeverReachLaterRuns()
     {
-        m_server->enqueue(Answer::ok(ZipArchive({{"cats.xml/x", "x"},
-                                                 {"cats.xml.part", FeedXml(GeneratedCategories(3))},
+        m_server->enqueue(Answer::ok(zipArchive({{"cats.xml/x", "x"},
+                                                 {"cats.xml.part", feedXml(generatedCategories(3))},
                                                  {"extra/readme.txt", "hi"},
-                                                 {"cats.xml", FeedXml(GeneratedCategories(20))}})));
-        Run();
-        QCOMPARE(Lines(*m_dialog), AllDone());
-        QCOMPARE(Count(), 20);
-        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
+                                                 {"cats.xml", feedXml(generatedCategories(20))}})));
+        run();
+        QCOMPARE(listedLines(*m_dialog), allDone());
+        QCOMPARE(count(), 20);
+        QCOMPARE(workFolder(), QStringList({"tmp.zip"}));
 
-        m_server->enqueue(Answer::ok(FeedArchive(30)));
-        Run();
-        QCOMPARE(Lines(*m_dialog), AllDone());
-        QCOMPARE(Count(), 30);
+        m_server->enqueue(Answer::ok(feedArchive(30)));
+        run();
+        QCOMPARE(listedLines(*m_dialog), allDone());
+        QCOMPARE(count(), 30);
     }
 
     // An abort in the insert step leaves the table as it was: the worker
@@ -287,26 +287,26 @@ private slots:
     // step has begun, so the abort surely comes before the new rows.
     void abortDuringInsertLeavesTheTableAsItWas()
     {
-        SeedOldGeneration(50);
-        m_server->enqueue(Answer::ok(FeedArchive(400)));
+        seedOldGeneration(50);
+        m_server->enqueue(Answer::ok(feedArchive(400)));
         auto held = std::make_unique<SqlTransaction>();
         QVERIFY(held->active());
-        Button("agbGetCategories")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Lines(*m_dialog).size() == 4, kRunTimeoutMs);
+        buttonNamed("agbGetCategories")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(listedLines(*m_dialog).size() == 4, kRunTimeoutMs);
         m_dialog->abortImport();
         held.reset();  // rolled back: the worker may begin
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->running(), kRunTimeoutMs);
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "done"), Line(2, "done"), Line(3, "done"), Line(4, "working")}));
-        QCOMPARE(Count(), 50);
-        QCOMPARE(Count("cToken = 'OLDTOKEN0000'"), 50);
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "working")}));
+        QCOMPARE(count(), 50);
+        QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 50);
         QVERIFY(m_watcher->messages.isEmpty());
-        QVERIFY(!Dlcats());
-        QCOMPARE(WorkFolder(), QStringList({"tmp.zip"}));
+        QVERIFY(!dlcats());
+        QCOMPARE(workFolder(), QStringList({"tmp.zip"}));
 
-        m_server->enqueue(Answer::ok(FeedArchive(400)));
-        Run();
-        QCOMPARE(Lines(*m_dialog), AllDone());
-        QCOMPARE(Count(), 400);
+        m_server->enqueue(Answer::ok(feedArchive(400)));
+        run();
+        QCOMPARE(listedLines(*m_dialog), allDone());
+        QCOMPARE(count(), 400);
     }
 
     // The window saves while the worker inserts: the worker never waits on
@@ -315,10 +315,10 @@ private slots:
     // hold it until the database's 15 s busy time-out failed the save).
     void saveDuringTheInsertStepSucceeds()
     {
-        SeedOldGeneration(5);
-        m_server->enqueue(Answer::ok(FeedArchive(20000)));
+        seedOldGeneration(5);
+        m_server->enqueue(Answer::ok(feedArchive(20000)));
         SqlQuery query;
-        QVERIFY(SqlExec(query, "INSERT INTO alerts (name, keywords) VALUES ('Lamps', 'desk lamp')"));
+        QVERIFY(sqlExec(query, "INSERT INTO alerts (name, keywords) VALUES ('Lamps', 'desk lamp')"));
         auto* bar = m_dialog->findChild<QProgressBar*>("pbStatus");
         std::optional<bool> saved;
         qint64 savedInMs = -1;
@@ -328,17 +328,17 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             SqlQuery save;
-            saved = SqlExec(save, "UPDATE alerts SET keywords = 'floor lamp' WHERE name = 'Lamps'");
+            saved = sqlExec(save, "UPDATE alerts SET keywords = 'floor lamp' WHERE name = 'Lamps'");
             savedInMs = clock.elapsed();
         });
-        Run();
+        run();
         disconnect(connection);
-        QCOMPARE(Lines(*m_dialog), AllDone());
+        QCOMPARE(listedLines(*m_dialog), allDone());
         QVERIFY(saved.has_value());
         QVERIFY(*saved);
         QVERIFY2(savedInMs < 5000, qPrintable(QString("the save took %1 ms").arg(savedInMs)));
-        QCOMPARE(Count(), 20000);
-        SqlSelect(query, "SELECT keywords FROM alerts WHERE name = 'Lamps'");
+        QCOMPARE(count(), 20000);
+        sqlSelect(query, "SELECT keywords FROM alerts WHERE name = 'Lamps'");
         QCOMPARE(query.text("keywords"), QString("floor lamp"));
     }
 
@@ -353,77 +353,77 @@ private slots:
     void abortDuringDownload()
     {
         QFETCH(int, status);
-        SeedOldGeneration(3);
-        const QByteArray archive = FeedArchive(100);
+        seedOldGeneration(3);
+        const QByteArray archive = feedArchive(100);
         m_server->setHandler([&](const RecordedRequest&) {
             m_dialog->abortImport();  // the request is under way
             return status == 200 ? Answer::ok(archive) : Answer::failure(status);
         });
-        Run();
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));
+        run();
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")}));
         QVERIFY(m_watcher->messages.isEmpty());
-        QVERIFY(!Dlcats());
-        QCOMPARE(Count(), 3);
-        QCOMPARE(QFileInfo(Work("tmp.zip")).size(), qint64(0));
+        QVERIFY(!dlcats());
+        QCOMPARE(count(), 3);
+        QCOMPARE(QFileInfo(work("tmp.zip")).size(), qint64(0));
     }
 
     void closingDuringARunRequestsTheStop()
     {
         m_server->setHandler([&](const RecordedRequest&) {
             m_dialog->close();
-            return Answer::ok(FeedArchive(100));
+            return Answer::ok(feedArchive(100));
         });
-        Run();
+        run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));  // the download ended at once
-        QCOMPARE(Count(), 0);
-        AtRest();
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")}));  // the download ended at once
+        QCOMPARE(count(), 0);
+        atRest();
     }
 
     void escapeDuringARunRequestsTheStop()
     {
         m_server->setHandler([&](const RecordedRequest&) {
             QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
-            return Answer::ok(FeedArchive(100));
+            return Answer::ok(feedArchive(100));
         });
-        Run();
+        run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(Lines(*m_dialog), QStringList({Line(1, "failed")}));  // an Abort: the download ended at once
-        QCOMPARE(Count(), 0);
-        AtRest();
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")}));  // an Abort: the download ended at once
+        QCOMPARE(count(), 0);
+        atRest();
     }
 
     void destroyingTheDialogMidRunEndsTheWorker()
     {
-        m_server->setHandler([&](const RecordedRequest&) { return Answer::ok(FeedArchive(3000)); });
-        Button("agbGetCategories")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Lines(*m_dialog).size() >= 4, kRunTimeoutMs);
+        m_server->setHandler([&](const RecordedRequest&) { return Answer::ok(feedArchive(3000)); });
+        buttonNamed("agbGetCategories")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(listedLines(*m_dialog).size() >= 4, kRunTimeoutMs);
         m_dialog.reset();  // waits a bounded time for the worker, no crash, no hang
-        QVERIFY(Count() <= 3000);
+        QVERIFY(count() <= 3000);
     }
 
 private:
-    QPushButton* Button(const char* name) { return m_dialog->findChild<QPushButton*>(name); }
-    QString Work(const QString& name) { return m_work->path() + "/_tmp/" + name; }
-    QStringList WorkFolder() const
+    QPushButton* buttonNamed(const char* name) { return m_dialog->findChild<QPushButton*>(name); }
+    QString work(const QString& name) { return m_work->path() + "/_tmp/" + name; }
+    QStringList workFolder() const
     {
         return QDir(m_work->path() + "/_tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    void Run(const std::function<void()>& whileRunning = {})
+    void run(const std::function<void()>& whileRunning = {})
     {
-        Button("agbGetCategories")->click();
+        buttonNamed("agbGetCategories")->click();
         QVERIFY(m_dialog->running());
         if (whileRunning)
             whileRunning();
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->running(), kRunTimeoutMs);
     }
 
-    void AtRest()
+    void atRest()
     {
-        QVERIFY(Button("agbGetCategories")->isEnabled());
-        QVERIFY(!Button("agbAbort")->isEnabled());
-        QVERIFY(Button("agbClose")->isEnabled());
+        QVERIFY(buttonNamed("agbGetCategories")->isEnabled());
+        QVERIFY(!buttonNamed("agbAbort")->isEnabled());
+        QVERIFY(buttonNamed("agbClose")->isEnabled());
         QVERIFY(!m_dialog->findChild<QTimer*>("ProgTimer")->isActive());
     }
 

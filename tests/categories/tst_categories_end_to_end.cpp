@@ -34,15 +34,15 @@ private slots:
         TemplateDatabase db;
         QVERIFY(db.isOpen());
         ModalWatcher watcher;
-        const qint32 alertId = InsertAlert("Lots", "lamp");
+        const qint32 alertId = insertAlert("Lots", "lamp");
 
         AlertsPane pane;
-        pane.LoadAlertList();
+        pane.loadAlertList();
         pane.show();
         CategoryPicker picker(&pane);
         QCOMPARE(picker.findChild<QTreeWidget*>("tvCats")->topLevelItemCount(), 0);
         CategoriesDialog dialog;
-        connect(&dialog, &CategoriesDialog::categoriesChanged, &picker, &CategoryPicker::RefreshTree);
+        connect(&dialog, &CategoriesDialog::categoriesChanged, &picker, &CategoryPicker::refreshTree);
         QTemporaryDir work;
         ImportSettings settings;
         settings.feedAddress = "http://" + service.host() + "/mbin/cats.zip";
@@ -61,14 +61,14 @@ private slots:
         QCOMPARE(service.requestsTo("/mbin/cats.zip").size(), 1);
 
         SqlQuery query;
-        SqlSelect(query, "SELECT COUNT(*) AS n FROM categories");
+        sqlSelect(query, "SELECT COUNT(*) AS n FROM categories");
         QVERIFY2(query.integer("n") >= 300, qPrintable(QString::number(query.integer("n"))));
-        SqlSelect(query, "SELECT cEBID FROM categories WHERE cEBID=cParentID");
+        sqlSelect(query, "SELECT cEBID FROM categories WHERE cEBID=cParentID");
         auto* tree = picker.findChild<QTreeWidget*>("tvCats");
         QCOMPARE(tree->topLevelItemCount(), query.rowCount());
 
         // Pick a second-level category for the open alert.
-        pane.OpenAlert(QString::number(alertId));
+        pane.openAlert(QString::number(alertId));
         picker.pickForOpenAlert();
         QVERIFY(picker.isVisible());
         QTreeWidgetItem* top = tree->topLevelItem(0);
@@ -78,8 +78,8 @@ private slots:
         tree->setCurrentItem(child);
         QCOMPARE(picker.findChild<QLabel*>("Label2")->text(), top->text(0) + " > " + child->text(0));
         picker.findChild<QPushButton*>("agbUseSelected")->click();
-        const QString categoryId = QString::number(CategoryPicker::NodeId(child));
-        QCOMPARE(pane.CategoryId(), categoryId);
+        const QString categoryId = QString::number(CategoryPicker::nodeId(child));
+        QCOMPARE(pane.categoryId(), categoryId);
         QCOMPARE(pane.findChild<QLabel*>("lbCategory")->text(), child->text(0));
 
         // Searching by it is the editor's choice, saved with the alert.
@@ -88,10 +88,10 @@ private slots:
         QVERIFY(watcher.messages.isEmpty());
 
         qputenv("QUORVEL_SERVICE_HOST", service.host().toUtf8());
-        const CheckRequest request = BuildSearchRequest(alertId, "lamp");
+        const CheckRequest request = buildSearchRequest(alertId, "lamp");
         QCOMPARE(request.category, categoryId);
         QNetworkAccessManager client;
-        QVERIFY(FetchText(request.url, client) != kFetchError);
+        QVERIFY(fetchText(request.url, client) != kFetchError);
         const QStringList searches = service.requestsTo("/ebayAPI/tallyhawk/tallyhawk.php");
         QCOMPARE(searches.size(), 1);
         QVERIFY2(searches.first().contains("categoryID=" + categoryId), qPrintable(searches.first()));

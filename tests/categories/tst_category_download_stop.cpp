@@ -25,10 +25,10 @@ constexpr qint64 kStreaming = 4LL << 20;
 // What may still sit in the sockets' and the reply's buffers at the stop.
 constexpr qint64 kInFlight = 8LL << 20;
 
-int CategoryCount()
+int categoryCount()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories"));
+    sqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories"));
     return query.integer(QStringLiteral("n"));
 }
 
@@ -39,18 +39,18 @@ public:
     QStringList calls;
     bool ended = false;
 
-    void ReportStep(int step, StepState state) override
+    void reportStep(int step, StepState state) override
     {
         calls << QStringLiteral("step %1 %2").arg(step).arg(int(state));
     }
-    void ReportProgress(bool, int, int) override {}
-    void ShowImportError(const QString& text) override { calls << QStringLiteral("error ") + text; }
-    void RefreshCategories() override { calls << QStringLiteral("refresh"); }
-    void FinishRun() override { calls << QStringLiteral("finish"); }
-    void WorkerEnded() override { ended = true; }
+    void reportProgress(bool, int, int) override {}
+    void showImportError(const QString& text) override { calls << QStringLiteral("error ") + text; }
+    void refreshCategories() override { calls << QStringLiteral("refresh"); }
+    void finishRun() override { calls << QStringLiteral("finish"); }
+    void workerEnded() override { ended = true; }
 };
 
-QString Step(int step, StepState state)
+QString step(int step, StepState state)
 {
     return QStringLiteral("step %1 %2").arg(step).arg(int(state));
 }
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(database.isOpen());
         SqlQuery query;
         for (const char* id : {"1", "2", "3"})
-            SqlExec(query, QStringLiteral("INSERT INTO categories (cEBID, cParentID, cName, cToken) "
+            sqlExec(query, QStringLiteral("INSERT INTO categories (cEBID, cParentID, cName, cToken) "
                                           "VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')"),
                     {QString::fromLatin1(id)});
         EndlessHttpServer server({200, -1, kServerLimit});
@@ -91,20 +91,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.bytesSent() >= kStreaming, kRunTimeoutMs);
         const qint64 sentAtStop = server.bytesSent();
         if (programEnd)
-            worker.Detach();
+            worker.detach();
         else
-            worker.RequestStop();
+            worker.requestStop();
         QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), kRunTimeoutMs);
         QTRY_COMPARE(server.openConnections(), 0);
 
         const qint64 afterStop = server.bytesSent() - sentAtStop;
         QVERIFY2(afterStop <= kInFlight, qPrintable(QStringLiteral("%1 bytes sent after the stop").arg(afterStop)));
         QCOMPARE(server.requests(), 1);
-        QCOMPARE(CategoryCount(), 3);
+        QCOMPARE(categoryCount(), 3);
         if (!programEnd) {
             // The download failed; nothing after it ran, and no error box.
             QTRY_VERIFY_WITH_TIMEOUT(reporter.ended, kRunTimeoutMs);
-            QCOMPARE(reporter.calls, QStringList({Step(1, StepState::Working), Step(1, StepState::Failed)}));
+            QCOMPARE(reporter.calls, QStringList({step(1, StepState::Working), step(1, StepState::Failed)}));
         }
     }
 };

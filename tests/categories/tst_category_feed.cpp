@@ -18,7 +18,7 @@ std::string_view view(const QByteArray& bytes)
 }
 
 // An element with `count` attributes named prefix0, prefix1, ...
-QByteArray Tag(int count, const QByteArray& prefix = "a")
+QByteArray tag(int count, const QByteArray& prefix = "a")
 {
     QByteArray tag = "<t";
     for (int i = 0; i < count; ++i)
@@ -38,7 +38,7 @@ const QByteArray kFourChildren = "<a/><b/><c/><d/>";
 const QByteArray kParent = "<CategoryParentID>1</CategoryParentID>";
 
 // A document whose list holds `categories` as they stand.
-QByteArray ListOf(const QByteArray& categories)
+QByteArray listOf(const QByteArray& categories)
 {
     return kHead + "<r>" + kFourChildren + "<list>" + categories + "</list></r>";
 }
@@ -50,7 +50,7 @@ class TestCategoryFeed : public QObject
 private slots:
     void readsTheTwelveFieldsInOrder()
     {
-        const FeedLoad load = ParseCategoryFeed(view(FeedXml({Category("7", "7", "Toys & Games")})));
+        const FeedLoad load = parseCategoryFeed(view(feedXml({category("7", "7", "Toys & Games")})));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 1);
         const CategoryRecord record = recordOf(load.feed, 0);
@@ -92,7 +92,7 @@ private slots:
         // Every case has a parent id: a category without one is never kept.
         const QByteArray storable = QByteArray(category).replace("<Category>", "<Category>" + kParent);
         const QByteArray xml = kHead + "<r>" + kFourChildren + "<list>" + storable + "</list></r>";
-        const FeedLoad load = ParseCategoryFeed(view(xml));
+        const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 1);
         const QString value = recordOf(load.feed, 0).fields[size_t(slot)];
@@ -106,7 +106,7 @@ private slots:
         const QByteArray xml = kHead + "<r>" + kFourChildren + "<list><Category>" + kParent +
                                "</Category><Other><CategoryID>3</CategoryID>" + kParent +
                                "</Other>text</list><after><Category>" + kParent + "</Category></after></r>";
-        const FeedLoad load = ParseCategoryFeed(view(xml));
+        const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 2);
         QCOMPARE(recordOf(load.feed, 1).fields[2], QString("3"));
@@ -116,9 +116,9 @@ private slots:
     // document in memory must reach it in pieces as a file does.
     void largeDocumentInMemoryIsReadWhole()
     {
-        const QByteArray xml = FeedXml(GeneratedCategories(40000));
+        const QByteArray xml = feedXml(generatedCategories(40000));
         QVERIFY(xml.size() > 12 * 1024 * 1024);
-        const FeedLoad load = ParseCategoryFeed(view(xml));
+        const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 40000);
         QCOMPARE(recordOf(load.feed, 39999).fields[2].isEmpty(), false);
@@ -147,7 +147,7 @@ private slots:
         QFETCH(QByteArray, category);
         QFETCH(bool, kept);
         const FeedLoad load =
-            ParseCategoryFeed(view(ListOf("<Category>" + category + "</Category><Category>" + kParent + "</Category>")));
+            parseCategoryFeed(view(listOf("<Category>" + category + "</Category><Category>" + kParent + "</Category>")));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), kept ? 2 : 1);
         QCOMPARE(load.feed.dropped(), kept ? 0 : 1);
@@ -161,7 +161,7 @@ private slots:
     void manyEmptyCategoriesKeepNothing()
     {
         const int count = 1'000'000;
-        const FeedLoad load = ParseCategoryFeed(view(ListOf(QByteArray("<c/>").repeated(count))));
+        const FeedLoad load = parseCategoryFeed(view(listOf(QByteArray("<c/>").repeated(count))));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 0);
         QCOMPARE(load.feed.dropped(), count);
@@ -169,7 +169,7 @@ private slots:
 
     void emptyListIsAFeedWithoutCategories()
     {
-        const FeedLoad load = ParseCategoryFeed(view(FeedXml({})));
+        const FeedLoad load = parseCategoryFeed(view(feedXml({})));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 0);
     }
@@ -191,28 +191,28 @@ private slots:
             << QByteArray(kHead + "<r>" + kFourChildren + list + QByteArray("<x>").repeated(64) +
                           QByteArray("</x>").repeated(64) + "</r>");
         QTest::newRow("malformed") << QByteArray(kHead + "<r>" + kFourChildren + "<list><Category></list></r>");
-        QTest::newRow("truncated") << FeedXml({Category("1", "1", "A")}).chopped(30);
+        QTest::newRow("truncated") << feedXml({category("1", "1", "A")}).chopped(30);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary");
-        QTest::newRow("more elements than the cap") << ListOf(QByteArray("<c/>").repeated(kMaxFeedElements));
+        QTest::newRow("more elements than the cap") << listOf(QByteArray("<c/>").repeated(kMaxFeedElements));
         QTest::newRow("more categories than the cap")
-            << ListOf(QByteArray("<c>" + kParent + "</c>").repeated(kMaxFeedCategories + 1));
+            << listOf(QByteArray("<c>" + kParent + "</c>").repeated(kMaxFeedCategories + 1));
         QTest::newRow("more attributes than the cap")
-            << ListOf(QByteArray("<c a='1'/>").repeated(kMaxFeedAttributes + 1));
-        QTest::newRow("a tag with 200,000 attributes") << ListOf(Tag(200000));
-        QTest::newRow("a tag with one attribute too many") << ListOf(Tag(kMaxElementAttributes + 1));
-        QTest::newRow("namespaces count as attributes") << ListOf(Tag(kMaxElementAttributes + 1, "xmlns:n"));
+            << listOf(QByteArray("<c a='1'/>").repeated(kMaxFeedAttributes + 1));
+        QTest::newRow("a tag with 200,000 attributes") << listOf(tag(200000));
+        QTest::newRow("a tag with one attribute too many") << listOf(tag(kMaxElementAttributes + 1));
+        QTest::newRow("namespaces count as attributes") << listOf(tag(kMaxElementAttributes + 1, "xmlns:n"));
         // The reader takes a document in pieces of 256 KB: the tag starts in
         // one piece and its attributes run on into the next.
-        QByteArray padding = ListOf("<p>").chopped(QByteArray("</list></r>").size());
+        QByteArray padding = listOf("<p>").chopped(QByteArray("</list></r>").size());
         padding += QByteArray(256 * 1024 - padding.size() - 40, 'x') + "</p>";
         QTest::newRow("a tag across two pieces")
-            << QByteArray(padding + Tag(kMaxElementAttributes + 1) + "</list></r>");
+            << QByteArray(padding + tag(kMaxElementAttributes + 1) + "</list></r>");
     }
     void refusedDocuments()
     {
         QFETCH(QByteArray, xml);
-        const FeedLoad load = ParseCategoryFeed(view(xml));
+        const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY(!load.ok);
         QVERIFY(!load.error.isEmpty());
         QCOMPARE(load.feed.count(), 0);
@@ -220,7 +220,7 @@ private slots:
 
     void attributesUpToTheCapAreRead()
     {
-        const FeedLoad load = ParseCategoryFeed(view(ListOf(Tag(kMaxElementAttributes))));
+        const FeedLoad load = parseCategoryFeed(view(listOf(tag(kMaxElementAttributes))));
         QVERIFY2(load.ok, qPrintable(load.error));
     }
 
@@ -229,7 +229,7 @@ private slots:
         // Root, its child, and 62 more levels: exactly 64.
         const QByteArray deep = QByteArray("<x>").repeated(62) + QByteArray("</x>").repeated(62);
         const QByteArray xml = kHead + "<r>" + kFourChildren + "<list/><y>" + deep + "</y></r>";
-        const FeedLoad load = ParseCategoryFeed(view(xml));
+        const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
     }
 
@@ -237,10 +237,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("cats.xml");
-        QVERIFY(WriteFile(path, FeedXml(GeneratedCategories(3000))));
+        QVERIFY(writeFile(path, feedXml(generatedCategories(3000))));
         qint64 lastPosition = 0;
         qint64 total = 0;
-        const FeedLoad load = LoadCategoryFeedFile(path, [&](qint64 position, qint64 size) {
+        const FeedLoad load = loadCategoryFeedFile(path, [&](qint64 position, qint64 size) {
             QVERIFY(position > lastPosition);
             lastPosition = position;
             total = size;
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(total, QFileInfo(path).size());
         QCOMPARE(recordOf(load.feed, 2999).fields[4], QString("Category 03000"));
 
-        QVERIFY(!LoadCategoryFeedFile(dir.filePath("missing.xml")).ok);
+        QVERIFY(!loadCategoryFeedFile(dir.filePath("missing.xml")).ok);
     }
 };
 

@@ -19,41 +19,41 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-CategoryFeed FeedOf(const QList<FeedElement>& categories)
+CategoryFeed feedOf(const QList<FeedElement>& categories)
 {
-    const QByteArray xml = FeedXml(categories);
-    FeedLoad load = ParseCategoryFeed({xml.constData(), size_t(xml.size())});
+    const QByteArray xml = feedXml(categories);
+    FeedLoad load = parseCategoryFeed({xml.constData(), size_t(xml.size())});
     if (!load.ok)
         qFatal("fixture feed refused: %s", qPrintable(load.error));
     return std::move(load.feed);
 }
 
-int Count(const QString& where = QStringLiteral("1=1"), const SqlValues& values = {})
+int count(const QString& where = QStringLiteral("1=1"), const SqlValues& values = {})
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories WHERE ") + where, values);
+    sqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM categories WHERE ") + where, values);
     return query.integer(QStringLiteral("n"));
 }
 
-FeedElement Without(FeedElement element, const QString& name)
+FeedElement without(FeedElement element, const QString& name)
 {
     element.removeIf([&](const auto& child) { return child.first == name; });
     return element;
 }
 
 // Writes a new generation and puts it in place, as a finished import does.
-InsertResult Store(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {})
+InsertResult store(const CategoryFeed& feed, const QString& token, const InsertHooks& hooks = {})
 {
     CategoryGeneration generation(token);
-    const InsertResult result = generation.Insert(feed, hooks);
-    if (!generation.ReplaceLive())
+    const InsertResult result = generation.insert(feed, hooks);
+    if (!generation.replaceLive())
         qFatal("the new generation did not replace the live one");
     return result;
 }
 
 // Runs `work` on a thread of its own, with a connection of its own, and
 // waits for it: what another part of the program would see or do.
-void OnAnotherThread(const std::function<void()>& work)
+void onAnotherThread(const std::function<void()>& work)
 {
     const std::unique_ptr<QThread> thread(QThread::create(work));
     thread->start();
@@ -62,21 +62,21 @@ void OnAnotherThread(const std::function<void()>& work)
 
 // What a reader on another connection sees of the live table: its row count
 // and its tokens, "" when there are no rows.
-QString LiveTableSeenElsewhere()
+QString liveTableSeenElsewhere()
 {
     QString seen;
-    OnAnotherThread([&] {
+    onAnotherThread([&] {
         SqlQuery query;
-        SqlSelect(query, "SELECT COUNT(*) AS n, MIN(cToken) AS lo, MAX(cToken) AS hi FROM categories");
+        sqlSelect(query, "SELECT COUNT(*) AS n, MIN(cToken) AS lo, MAX(cToken) AS hi FROM categories");
         seen = QStringLiteral("%1 %2..%3").arg(query.integer("n")).arg(query.text("lo"), query.text("hi"));
     });
     return seen;
 }
 
-QStringList TableNames()
+QStringList tableNames()
 {
     SqlQuery query;
-    SqlSelect(query, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    sqlSelect(query, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     QStringList names;
     for (; !query.eof(); query.next())
         names << query.text("name");
@@ -85,13 +85,13 @@ QStringList TableNames()
 
 // The live table's form, whatever its indexes are named: its statement
 // from the column list on, and each index's columns.
-QStringList FormOfTheLiveTable()
+QStringList formOfTheLiveTable()
 {
     SqlQuery query;
-    SqlSelect(query, "SELECT sql FROM sqlite_master WHERE type='table' AND name='categories'");
+    sqlSelect(query, "SELECT sql FROM sqlite_master WHERE type='table' AND name='categories'");
     const QString sql = query.text("sql");
     QStringList form{sql.mid(sql.indexOf('('))};
-    SqlSelect(query, "SELECT il.\"unique\" AS u, group_concat(ii.name) AS columns FROM pragma_index_list('categories') il, "
+    sqlSelect(query, "SELECT il.\"unique\" AS u, group_concat(ii.name) AS columns FROM pragma_index_list('categories') il, "
                      "pragma_index_info(il.name) ii GROUP BY il.name");
     QStringList indexes;
     for (; !query.eof(); query.next())
@@ -109,10 +109,10 @@ private slots:
     {
         TemplateDatabase db;
         QVERIFY(db.isOpen());
-        const InsertResult result = Store(FeedOf({Category("0042", "0042", "Toys")}), "TOKEN0000001");
+        const InsertResult result = store(feedOf({category("0042", "0042", "Toys")}), "TOKEN0000001");
         QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
         SqlQuery row;
-        SqlSelect(row, "SELECT * FROM categories");
+        sqlSelect(row, "SELECT * FROM categories");
         QCOMPARE(row.rowCount(), 1);
         QCOMPARE(row.text("cEBID"), QString("0042"));  // ids stay text
         QCOMPARE(row.text("cName"), QString("Toys"));
@@ -127,17 +127,17 @@ private slots:
         QTest::addColumn<FeedElement>("element");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QString>("storedName");
-        const FeedElement full = Category("5", "1", "Books");
+        const FeedElement full = category("5", "1", "Books");
         QTest::newRow("complete") << full << true << "Books";
-        QTest::newRow("no parent id") << Without(full, "CategoryParentID") << false << "";
-        QTest::newRow("no name stores an empty name") << Without(full, "CategoryName") << true << "";
+        QTest::newRow("no parent id") << without(full, "CategoryParentID") << false << "";
+        QTest::newRow("no name stores an empty name") << without(full, "CategoryName") << true << "";
         QTest::newRow("parent id in other letter case")
-            << FeedElement(Without(full, "CategoryParentID") << qMakePair(QString("categoryparentid"), QString("1")))
+            << FeedElement(without(full, "CategoryParentID") << qMakePair(QString("categoryparentid"), QString("1")))
             << false << "";
         QTest::newRow("name longer than its column")
-            << Category("5", "1", QString(76, 'n')) << false << "";
-        QTest::newRow("name as long as its column") << Category("5", "1", QString(75, 'n')) << true << QString(75, 'n');
-        QTest::newRow("id longer than its column") << Category("12345678901", "1", "Books") << false << "";
+            << category("5", "1", QString(76, 'n')) << false << "";
+        QTest::newRow("name as long as its column") << category("5", "1", QString(75, 'n')) << true << QString(75, 'n');
+        QTest::newRow("id longer than its column") << category("12345678901", "1", "Books") << false << "";
     }
     void refusedRowsAreSkipped()
     {
@@ -147,14 +147,14 @@ private slots:
         TemplateDatabase db;
         // The refused element sits between two good ones: the others still commit.
         const InsertResult result =
-            Store(FeedOf({Category("1", "1", "First"), element, Category("9", "1", "Last")}), "T1");
+            store(feedOf({category("1", "1", "First"), element, category("9", "1", "Last")}), "T1");
         QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
         QCOMPARE(result.stored, stored ? 3 : 2);
         QCOMPARE(result.refused, stored ? 0 : 1);
-        QCOMPARE(Count(), stored ? 3 : 2);
+        QCOMPARE(count(), stored ? 3 : 2);
         if (stored) {
             SqlQuery row;
-            SqlSelect(row, "SELECT cName, cParentID FROM categories WHERE cName<>'First' AND cName<>'Last'");
+            sqlSelect(row, "SELECT cName, cParentID FROM categories WHERE cName<>'First' AND cName<>'Last'");
             QCOMPARE(row.text("cName"), storedName);
         }
     }
@@ -162,8 +162,8 @@ private slots:
     void missingFieldsStoreEmptyTextNotNull()
     {
         TemplateDatabase db;
-        Store(FeedOf({{{"CategoryID", "3"}, {"CategoryParentID", "3"}}}), "T1");
-        QCOMPARE(Count("cName = '' AND cLSD = '' AND cBOFE = ''"), 1);
+        store(feedOf({{{"CategoryID", "3"}, {"CategoryParentID", "3"}}}), "T1");
+        QCOMPARE(count("cName = '' AND cLSD = '' AND cBOFE = ''"), 1);
     }
 
     void progressEverySeventySixthElement()
@@ -175,37 +175,37 @@ private slots:
             QCOMPARE(maximum, 200);
             positions << position;
         };
-        Store(FeedOf(GeneratedCategories(200)), "T1", hooks);
+        store(feedOf(generatedCategories(200)), "T1", hooks);
         QCOMPARE(positions, QList<int>({1, 77, 153}));
     }
 
     void stopLeavesTheLiveTableAsItWas()
     {
         TemplateDatabase db;
-        Store(FeedOf(GeneratedCategories(50)), "OLD");
+        store(feedOf(generatedCategories(50)), "OLD");
         int looked = 0;
         InsertHooks hooks;
         // Past the first batch, so some of the new rows were committed.
         hooks.stopRequested = [&] { return ++looked > kRowsPerBatch + 100; };
         {
             CategoryGeneration generation("NEW");
-            const InsertResult result = generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch)), hooks);
+            const InsertResult result = generation.insert(feedOf(generatedCategories(3 * kRowsPerBatch)), hooks);
             QCOMPARE(int(result.outcome), int(InsertOutcome::Stopped));
             QCOMPARE(result.stored, kRowsPerBatch + 100);
         }
-        QCOMPARE(Count("cToken = 'NEW'"), 0);
-        QCOMPARE(Count("cToken = 'OLD'"), 50);
-        QCOMPARE(TableNames().filter("categor"), QStringList{"categories"});
+        QCOMPARE(count("cToken = 'NEW'"), 0);
+        QCOMPARE(count("cToken = 'OLD'"), 50);
+        QCOMPARE(tableNames().filter("categor"), QStringList{"categories"});
     }
 
     void replacingLeavesOnlyTheNewGeneration()
     {
         TemplateDatabase db;
-        Store(FeedOf(GeneratedCategories(30)), "OLD1");
-        Store(FeedOf(GeneratedCategories(20)), "OLD2");
-        Store(FeedOf(GeneratedCategories(10)), "NEW");
-        QCOMPARE(Count(), 10);
-        QCOMPARE(Count("cToken = 'NEW'"), 10);
+        store(feedOf(generatedCategories(30)), "OLD1");
+        store(feedOf(generatedCategories(20)), "OLD2");
+        store(feedOf(generatedCategories(10)), "NEW");
+        QCOMPARE(count(), 10);
+        QCOMPARE(count("cToken = 'NEW'"), 10);
     }
 
     // A reader elsewhere sees the old generation whole while the new one is
@@ -213,17 +213,17 @@ private slots:
     void readersSeeOneWholeGenerationAtEveryMoment()
     {
         TemplateDatabase db;
-        Store(FeedOf(GeneratedCategories(300)), "OLD");
+        store(feedOf(generatedCategories(300)), "OLD");
         QStringList seen;
         InsertHooks hooks;
-        hooks.progress = [&](int, int) { seen << LiveTableSeenElsewhere(); };
+        hooks.progress = [&](int, int) { seen << liveTableSeenElsewhere(); };
         CategoryGeneration generation("NEW");
-        generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch + 10)), hooks);
+        generation.insert(feedOf(generatedCategories(3 * kRowsPerBatch + 10)), hooks);
         seen.removeDuplicates();
         QCOMPARE(seen, QStringList{"300 OLD..OLD"});
-        QCOMPARE(LiveTableSeenElsewhere(), QString("300 OLD..OLD"));
-        QVERIFY(generation.ReplaceLive());
-        QCOMPARE(LiveTableSeenElsewhere(), QString("%1 NEW..NEW").arg(3 * kRowsPerBatch + 10));
+        QCOMPARE(liveTableSeenElsewhere(), QString("300 OLD..OLD"));
+        QVERIFY(generation.replaceLive());
+        QCOMPARE(liveTableSeenElsewhere(), QString("%1 NEW..NEW").arg(3 * kRowsPerBatch + 10));
     }
 
     // A save that comes while a batch is being written goes in as soon as
@@ -242,17 +242,17 @@ private slots:
             save.reset(QThread::create([&] {
                 SqlTransaction transaction;
                 SqlQuery query;
-                saved = SqlExec(query, "INSERT INTO alerts (name) VALUES ('Lamps')");
-                SqlSelect(query, "SELECT COUNT(*) AS n FROM " + kNewCategoryTable);
+                saved = sqlExec(query, "INSERT INTO alerts (name) VALUES ('Lamps')");
+                sqlSelect(query, "SELECT COUNT(*) AS n FROM " + kNewCategoryTable);
                 newRowsSeen = query.integer("n");
                 saved = saved && transaction.commit();
             }));
             save->start();
             // The save now waits for the batch under way.
-            QVERIFY(QTest::qWaitFor([] { return WaitingWriterCount() > 0; }));
+            QVERIFY(QTest::qWaitFor([] { return waitingWriterCount() > 0; }));
         };
         CategoryGeneration generation("NEW");
-        const InsertResult result = generation.Insert(FeedOf(GeneratedCategories(3 * kRowsPerBatch)), hooks);
+        const InsertResult result = generation.insert(feedOf(generatedCategories(3 * kRowsPerBatch)), hooks);
         QCOMPARE(result.stored, 3 * kRowsPerBatch);
         QVERIFY(save);
         save->wait();
@@ -272,11 +272,11 @@ private slots:
         QFETCH(QString, left);
         TemplateDatabase db;
         SqlQuery query;
-        QVERIFY(SqlExec(query, "CREATE TABLE " + left + " (cToken TEXT)"));
-        QVERIFY(SqlExec(query, "INSERT INTO " + left + " VALUES ('LEFT')"));
-        Store(FeedOf(GeneratedCategories(20)), "NEW");
-        QCOMPARE(Count(), 20);
-        QCOMPARE(TableNames().filter("categor"), QStringList{"categories"});
+        QVERIFY(sqlExec(query, "CREATE TABLE " + left + " (cToken TEXT)"));
+        QVERIFY(sqlExec(query, "INSERT INTO " + left + " VALUES ('LEFT')"));
+        store(feedOf(generatedCategories(20)), "NEW");
+        QCOMPARE(count(), 20);
+        QCOMPARE(tableNames().filter("categor"), QStringList{"categories"});
     }
 
     // The new generation's table takes the live one's form, so the table
@@ -284,13 +284,13 @@ private slots:
     void theTableKeepsItsFormThroughReplacements()
     {
         TemplateDatabase db;
-        const QStringList form = FormOfTheLiveTable();
+        const QStringList form = formOfTheLiveTable();
         QCOMPARE(form.size(), 4);  // the statement and three indexes
         for (const char* token : {"T1", "T2", "T3"}) {
-            Store(FeedOf(GeneratedCategories(20)), token);
-            QCOMPARE(FormOfTheLiveTable(), form);
+            store(feedOf(generatedCategories(20)), token);
+            QCOMPARE(formOfTheLiveTable(), form);
         }
-        const InsertResult tooLong = Store(FeedOf({Category("5", "5", QString(76, 'n'))}), "T4");
+        const InsertResult tooLong = store(feedOf({category("5", "5", QString(76, 'n'))}), "T4");
         QCOMPARE(tooLong.refused, 1);
     }
 
@@ -320,13 +320,13 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QStringList, indexes);
         QFETCH(QStringList, twin);
-        QCOMPARE(TwinTableStatements(table, indexes, kNewCategoryTable), twin);
+        QCOMPARE(quorvel::twinTableStatements(table, indexes, kNewCategoryTable), twin);
     }
 
     void indexNamesAlternate()
     {
-        QCOMPARE(AlternateIndexName("categories_id"), QString("categories_id_2"));
-        QCOMPARE(AlternateIndexName(AlternateIndexName("categories_id")), QString("categories_id"));
+        QCOMPARE(alternateIndexName("categories_id"), QString("categories_id_2"));
+        QCOMPARE(alternateIndexName(alternateIndexName("categories_id")), QString("categories_id"));
     }
 
     // Whether the new generation may replace the old one rests on these.
@@ -335,15 +335,15 @@ private slots:
         QTest::addColumn<QList<FeedElement>>("categories");
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("topLevel");
-        const FeedElement top = Category("7", "7", "Top");
+        const FeedElement top = category("7", "7", "Top");
         QTest::newRow("empty list") << QList<FeedElement>() << 0 << 0;
-        QTest::newRow("a generated tree") << GeneratedCategories(30) << 30 << 10;
-        QTest::newRow("children only") << QList<FeedElement>({Category("8", "7", "A"), Category("9", "7", "B")}) << 2 << 0;
-        QTest::newRow("no parent ids") << QList<FeedElement>({Without(top, "CategoryParentID")}) << 0 << 0;
+        QTest::newRow("a generated tree") << generatedCategories(30) << 30 << 10;
+        QTest::newRow("children only") << QList<FeedElement>({category("8", "7", "A"), category("9", "7", "B")}) << 2 << 0;
+        QTest::newRow("no parent ids") << QList<FeedElement>({without(top, "CategoryParentID")}) << 0 << 0;
         QTest::newRow("top level refused by the table")
-            << QList<FeedElement>({Category("7", "7", QString(76, 'n')), Category("8", "7", "A")}) << 1 << 0;
-        QTest::newRow("ids differing in letter case only") << QList<FeedElement>({Category("a7", "A7", "Top")}) << 1 << 1;
-        QTest::newRow("ids differing in leading zeros") << QList<FeedElement>({Category("07", "7", "Top")}) << 1 << 0;
+            << QList<FeedElement>({category("7", "7", QString(76, 'n')), category("8", "7", "A")}) << 1 << 0;
+        QTest::newRow("ids differing in letter case only") << QList<FeedElement>({category("a7", "A7", "Top")}) << 1 << 1;
+        QTest::newRow("ids differing in leading zeros") << QList<FeedElement>({category("07", "7", "Top")}) << 1 << 0;
     }
     void countsStoredTopLevelCategories()
     {
@@ -351,11 +351,11 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, topLevel);
         TemplateDatabase db;
-        const InsertResult result = Store(FeedOf(categories), "T1");
+        const InsertResult result = store(feedOf(categories), "T1");
         QCOMPARE(result.stored, stored);
         QCOMPARE(result.topLevel, topLevel);
         // As the picker finds its top level.
-        QCOMPARE(Count("cEBID = cParentID"), topLevel);
+        QCOMPARE(count("cEBID = cParentID"), topLevel);
     }
 
     void clockTexts_data()
@@ -377,7 +377,7 @@ private slots:
     {
         QFETCH(qint64, elapsed);
         QFETCH(QString, text);
-        QCOMPARE(ElapsedClockText(elapsed), text);
+        QCOMPARE(elapsedClockText(elapsed), text);
     }
 
     void workFolderFallsBackToTheDataFolder()
@@ -386,18 +386,18 @@ private slots:
         const QString program = dir.filePath("program/");
         const QString data = dir.filePath("data/");
         QVERIFY(QDir().mkpath(program) && QDir().mkpath(data));
-        QCOMPARE(ImportWorkFolder(program, data), program + "_tmp/");
+        QCOMPARE(importWorkFolder(program, data), program + "_tmp/");
         // A program folder where nothing can be created (a file stands in its
         // place, which even root cannot write into).
         const QString blocked = dir.filePath("installed");
-        QVERIFY(WriteFile(blocked, "not a folder"));
-        QCOMPARE(ImportWorkFolder(blocked + "/", data), data + "_tmp/");
+        QVERIFY(writeFile(blocked, "not a folder"));
+        QCOMPARE(importWorkFolder(blocked + "/", data), data + "_tmp/");
     }
 
     void downloadDateIsStored()
     {
-        RecordCategoryDownload(QDate(2026, 3, 4));
-        QCOMPARE(LastCategoryDownload(), QString("04/03/2026"));
+        recordCategoryDownload(QDate(2026, 3, 4));
+        QCOMPARE(lastCategoryDownload(), QString("04/03/2026"));
     }
 };
 

@@ -17,27 +17,27 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-void AddCategory(const QString& id, const QString& parentId, const QString& name)
+void addCategory(const QString& id, const QString& parentId, const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S1, :S2, 'TOKEN')",
+    sqlExec(query, "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S1, :S2, 'TOKEN')",
             {id, parentId, name});
 }
 
 // Top level "Books" (1), "antiques" (2), "Cars" (3); below Books "Fiction"
 // (10) and "Art" (11); below Fiction "Crime" (100) and "Poetry" (101).
-void AddTree()
+void addTree()
 {
-    AddCategory("1", "1", "Books");
-    AddCategory("2", "2", "antiques");
-    AddCategory("3", "3", "Cars");
-    AddCategory("10", "1", "Fiction");
-    AddCategory("11", "1", "Art");
-    AddCategory("100", "10", "Crime");
-    AddCategory("101", "10", "Poetry");
+    addCategory("1", "1", "Books");
+    addCategory("2", "2", "antiques");
+    addCategory("3", "3", "Cars");
+    addCategory("10", "1", "Fiction");
+    addCategory("11", "1", "Art");
+    addCategory("100", "10", "Crime");
+    addCategory("101", "10", "Poetry");
 }
 
-QStringList Texts(const QTreeWidget* tree, const QTreeWidgetItem* parent = nullptr)
+QStringList texts(const QTreeWidget* tree, const QTreeWidgetItem* parent = nullptr)
 {
     QStringList texts;
     const int count = parent ? parent->childCount() : tree->topLevelItemCount();
@@ -46,19 +46,19 @@ QStringList Texts(const QTreeWidget* tree, const QTreeWidgetItem* parent = nullp
     return texts;
 }
 
-QTreeWidgetItem* Node(QTreeWidget* tree, int id)
+QTreeWidgetItem* nodeOf(QTreeWidget* tree, int id)
 {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (CategoryPicker::NodeId(*it) == id)
+        if (CategoryPicker::nodeId(*it) == id)
             return *it;
     }
     return nullptr;
 }
 
-QString StoredCategory(qint32 alertId)
+QString storedCategory(qint32 alertId)
 {
     SqlQuery query;
-    SqlSelect(query, "SELECT category FROM alerts WHERE id=:S0", {alertId});
+    sqlSelect(query, "SELECT category FROM alerts WHERE id=:S0", {alertId});
     return query.text("category");
 }
 } // namespace
@@ -83,30 +83,30 @@ private slots:
 
     void emptyTable()
     {
-        Create();
-        QCOMPARE(Tree()->topLevelItemCount(), 0);
-        QCOMPARE(Path(), QString("none"));
+        create();
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(shownPath(), QString("none"));
         m_picker->show();
-        UseSelected();
-        QCOMPARE(Messages(), QStringList({"You must first select a category to use"}));
+        useSelected();
+        QCOMPARE(messages(), QStringList({"You must first select a category to use"}));
         QVERIFY(m_picker->isVisible());
     }
 
     void topLevelInNameOrderWithOneLevelLoaded()
     {
-        AddTree();
-        Create();
+        addTree();
+        create();
         QCOMPARE(m_picker->windowTitle(), QString("Select category"));
-        QCOMPARE(Texts(Tree()), QStringList({"antiques", "Books", "Cars"}));
+        QCOMPARE(texts(tree()), QStringList({"antiques", "Books", "Cars"}));
         // The first node is selected and its path shown.
-        QCOMPARE(Tree()->currentItem()->text(0), QString("antiques"));
-        QCOMPARE(Path(), QString("antiques"));
-        QTreeWidgetItem* books = Node(Tree(), 1);
-        QCOMPARE(Texts(Tree(), books), QStringList({"Art", "Fiction"}));
-        QTreeWidgetItem* fiction = Node(Tree(), 10);
+        QCOMPARE(tree()->currentItem()->text(0), QString("antiques"));
+        QCOMPARE(shownPath(), QString("antiques"));
+        QTreeWidgetItem* books = nodeOf(tree(), 1);
+        QCOMPARE(texts(tree(), books), QStringList({"Art", "Fiction"}));
+        QTreeWidgetItem* fiction = nodeOf(tree(), 10);
         QCOMPARE(fiction->childCount(), 0);  // two levels down: not yet
         books->setExpanded(true);
-        QCOMPARE(Texts(Tree(), fiction), QStringList({"Crime", "Poetry"}));
+        QCOMPARE(texts(tree(), fiction), QStringList({"Crime", "Poetry"}));
     }
 
     void clickShowsThePath_data()
@@ -121,15 +121,15 @@ private slots:
     {
         QFETCH(int, id);
         QFETCH(QString, path);
-        AddTree();
-        Create();
+        addTree();
+        create();
         m_picker->show();
-        Node(Tree(), 1)->setExpanded(true);
-        QTreeWidgetItem* node = Node(Tree(), id);
+        nodeOf(tree(), 1)->setExpanded(true);
+        QTreeWidgetItem* node = nodeOf(tree(), id);
         QVERIFY(node);
-        Tree()->scrollToItem(node);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(node).center());
-        QCOMPARE(Path(), path);
+        tree()->scrollToItem(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+        QCOMPARE(shownPath(), path);
     }
 
     void reveal_data()
@@ -149,120 +149,120 @@ private slots:
         QFETCH(QString, categoryId);
         QFETCH(int, selected);
         QFETCH(QString, path);
-        AddTree();
-        AddCategory("500", "501", "Loop A");
-        AddCategory("501", "502", "Loop B");
-        AddCategory("502", "500", "Loop C");
-        AddCategory("600", "601", "Orphan");
-        Create();
+        addTree();
+        addCategory("500", "501", "Loop A");
+        addCategory("501", "502", "Loop B");
+        addCategory("502", "500", "Loop C");
+        addCategory("600", "601", "Orphan");
+        create();
         m_picker->show();
-        m_picker->RevealCategory(categoryId);
-        QCOMPARE(CategoryPicker::NodeId(Tree()->currentItem()), selected);
-        QCOMPARE(Path(), path);
+        m_picker->revealCategory(categoryId);
+        QCOMPARE(CategoryPicker::nodeId(tree()->currentItem()), selected);
+        QCOMPARE(shownPath(), path);
         if (selected == 100)
-            QVERIFY(Node(Tree(), 10)->isExpanded());
+            QVERIFY(nodeOf(tree(), 10)->isExpanded());
     }
 
     void useSelectedWritesTheOpenAlertAtOnce()
     {
-        AddTree();
-        const qint32 id = InsertAlert("Lamps", "lamp");
-        Create();
-        m_pane->OpenAlert(QString::number(id));
-        Pane<QRadioButton>("rbUseCategory")->click();
+        addTree();
+        const qint32 id = insertAlert("Lamps", "lamp");
+        create();
+        m_pane->openAlert(QString::number(id));
+        pane<QRadioButton>("rbUseCategory")->click();
         m_pane->findChild<QPushButton*>("agbSaveC")->setEnabled(false);
         m_picker->pickForOpenAlert();
         QVERIFY(m_picker->isVisible());
-        m_picker->RevealCategory("100");
-        UseSelected();
+        m_picker->revealCategory("100");
+        useSelected();
         QVERIFY(!m_picker->isVisible());
-        QCOMPARE(StoredCategory(id), QString("100"));
-        QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString("Crime"));
-        QCOMPARE(Pane<QLabel>("lbCid")->text(), QString("100"));
+        QCOMPARE(storedCategory(id), QString("100"));
+        QCOMPARE(pane<QLabel>("lbCategory")->text(), QString("Crime"));
+        QCOMPARE(pane<QLabel>("lbCid")->text(), QString("100"));
         // Written at once; the editor does not count it as a change.
         QVERIFY(!m_pane->findChild<QPushButton*>("agbSaveC")->isEnabled());
-        QVERIFY(Messages().isEmpty());
+        QVERIFY(messages().isEmpty());
     }
 
     void selectOpensAtTheAlertsCategory()
     {
-        AddTree();
+        addTree();
         AlertFields fields;
         fields.name = "Poems";
         fields.category = "101";
         fields.usecategory = true;
-        const qint32 id = InsertAlert(fields);
-        Create();
-        m_pane->OpenAlert(QString::number(id));
-        QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString("Poetry"));
+        const qint32 id = insertAlert(fields);
+        create();
+        m_pane->openAlert(QString::number(id));
+        QCOMPARE(pane<QLabel>("lbCategory")->text(), QString("Poetry"));
         m_picker->pickForOpenAlert();
-        QCOMPARE(Path(), QString("Books > Fiction > Poetry"));
+        QCOMPARE(shownPath(), QString("Books > Fiction > Poetry"));
     }
 
     void pickerOpenedForOneAlertWritesThatAlert()
     {
-        AddTree();
+        addTree();
         AlertFields second;
         second.name = "Second";
         second.category = "3";
-        const qint32 first = InsertAlert("First", "a");
-        const qint32 other = InsertAlert(second);
-        Create();
-        m_pane->OpenAlert(QString::number(first));
+        const qint32 first = insertAlert("First", "a");
+        const qint32 other = insertAlert(second);
+        create();
+        m_pane->openAlert(QString::number(first));
         m_picker->pickForOpenAlert();
-        m_pane->OpenAlert(QString::number(other));
-        m_picker->RevealCategory("11");
-        UseSelected();
-        QCOMPARE(StoredCategory(first), QString("11"));
-        QCOMPARE(StoredCategory(other), QString("3"));
-        QCOMPARE(Pane<QLabel>("lbCid")->text(), QString("3"));
-        QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString("Cars"));
+        m_pane->openAlert(QString::number(other));
+        m_picker->revealCategory("11");
+        useSelected();
+        QCOMPARE(storedCategory(first), QString("11"));
+        QCOMPARE(storedCategory(other), QString("3"));
+        QCOMPARE(pane<QLabel>("lbCid")->text(), QString("3"));
+        QCOMPARE(pane<QLabel>("lbCategory")->text(), QString("Cars"));
     }
 
     // Ctrl+click takes the selection away but leaves the current item.
     void useSelectedAfterTheSelectionWasTakenAway()
     {
-        AddTree();
-        const qint32 id = InsertAlert("Lamps", "lamp");
-        Create();
-        m_pane->OpenAlert(QString::number(id));
+        addTree();
+        const qint32 id = insertAlert("Lamps", "lamp");
+        create();
+        m_pane->openAlert(QString::number(id));
         m_picker->pickForOpenAlert();
-        QTreeWidgetItem* cars = Node(Tree(), 3);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(cars).center());
-        QCOMPARE(Path(), QString("Cars"));
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, Tree()->visualItemRect(cars).center());
-        QVERIFY(Tree()->selectedItems().isEmpty());
-        QCOMPARE(Tree()->currentItem(), cars);
-        QCOMPARE(Path(), QString("Cars"));  // with no selection nothing changes
-        UseSelected();
-        QCOMPARE(Messages(), QStringList({"You must first select a category to use"}));
+        QTreeWidgetItem* cars = nodeOf(tree(), 3);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(cars).center());
+        QCOMPARE(shownPath(), QString("Cars"));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, tree()->visualItemRect(cars).center());
+        QVERIFY(tree()->selectedItems().isEmpty());
+        QCOMPARE(tree()->currentItem(), cars);
+        QCOMPARE(shownPath(), QString("Cars"));  // with no selection nothing changes
+        useSelected();
+        QCOMPARE(messages(), QStringList({"You must first select a category to use"}));
         QVERIFY(m_picker->isVisible());
-        QCOMPARE(StoredCategory(id), QString(""));
-        QCOMPARE(Pane<QLabel>("lbCategory")->text(), QString(""));
+        QCOMPARE(storedCategory(id), QString(""));
+        QCOMPARE(pane<QLabel>("lbCategory")->text(), QString(""));
     }
 
     // Names come from the feed: shown as they are, never as markup.
     void namesAreShownAsPlainText()
     {
         const QString name = "<b>Bold</b> & <img src=\"file:///etc/hostname\">";
-        AddCategory("1", "1", name);
-        const qint32 id = InsertAlert("Lamps", "lamp");
-        Create();
-        m_pane->OpenAlert(QString::number(id));
+        addCategory("1", "1", name);
+        const qint32 id = insertAlert("Lamps", "lamp");
+        create();
+        m_pane->openAlert(QString::number(id));
         m_picker->pickForOpenAlert();
-        UseSelected();
-        for (const QLabel* label : {m_picker->findChild<QLabel*>("Label2"), Pane<QLabel>("lbCategory")}) {
+        useSelected();
+        for (const QLabel* label : {m_picker->findChild<QLabel*>("Label2"), pane<QLabel>("lbCategory")}) {
             QCOMPARE(label->text(), name);
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
         // And so when the editor opens the alert afresh.
-        m_pane->OpenAlert(QString::number(id));
-        QCOMPARE(Pane<QLabel>("lbCategory")->text(), name);
+        m_pane->openAlert(QString::number(id));
+        QCOMPARE(pane<QLabel>("lbCategory")->text(), name);
     }
 
     void keepsTheBaseLook()
     {
-        Create();
+        create();
         QCOMPARE(m_picker->palette().color(QPalette::Window), QColor(0xB8, 0xD8, 0xEF));
         QCOMPARE(m_picker->findChild<QPushButton*>("agbUseSelected")->palette().color(QPalette::Button),
                  QColor(Qt::white));
@@ -270,50 +270,50 @@ private slots:
 
     void selectWithoutAnOpenAlert()
     {
-        AddTree();
-        Create();
+        addTree();
+        create();
         m_picker->pickForOpenAlert();
-        QCOMPARE(Messages(), QStringList({"Alert must be saved first"}));
+        QCOMPARE(messages(), QStringList({"Alert must be saved first"}));
         QVERIFY(!m_picker->isVisible());
     }
 
     void refreshAfterImport()
     {
-        AddTree();
-        Create();
+        addTree();
+        create();
         m_picker->show();
-        Node(Tree(), 1)->setExpanded(true);
-        m_picker->RevealCategory("100");
+        nodeOf(tree(), 1)->setExpanded(true);
+        m_picker->revealCategory("100");
         SqlQuery query;
-        SqlExec(query, "DELETE FROM categories WHERE cEBID='2'");
-        AddCategory("4", "4", "Dolls");
-        m_picker->RefreshTree();
+        sqlExec(query, "DELETE FROM categories WHERE cEBID='2'");
+        addCategory("4", "4", "Dolls");
+        m_picker->refreshTree();
         QVERIFY(!m_picker->isVisible());
-        QCOMPARE(Texts(Tree()), QStringList({"Books", "Cars", "Dolls"}));
-        QVERIFY(!Node(Tree(), 1)->isExpanded());
-        QCOMPARE(Path(), QString("Books"));
+        QCOMPARE(texts(tree()), QStringList({"Books", "Cars", "Dolls"}));
+        QVERIFY(!nodeOf(tree(), 1)->isExpanded());
+        QCOMPARE(shownPath(), QString("Books"));
 
-        SqlExec(query, "DELETE FROM categories");
-        m_picker->RefreshTree();
-        QCOMPARE(Tree()->topLevelItemCount(), 0);
-        QCOMPARE(Path(), QString("none"));
+        sqlExec(query, "DELETE FROM categories");
+        m_picker->refreshTree();
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(shownPath(), QString("none"));
     }
 
 private:
-    void Create()
+    void create()
     {
         m_pane = std::make_unique<AlertsPane>();
         m_pane->setClock([] { return qint64(1000); });
-        m_pane->LoadAlertList();
+        m_pane->loadAlertList();
         m_pane->show();
         m_picker = std::make_unique<CategoryPicker>(m_pane.get());
     }
-    QTreeWidget* Tree() { return m_picker->findChild<QTreeWidget*>("tvCats"); }
-    QString Path() { return m_picker->findChild<QLabel*>("Label2")->text(); }
-    void UseSelected() { m_picker->findChild<QPushButton*>("agbUseSelected")->click(); }
+    QTreeWidget* tree() { return m_picker->findChild<QTreeWidget*>("tvCats"); }
+    QString shownPath() { return m_picker->findChild<QLabel*>("Label2")->text(); }
+    void useSelected() { m_picker->findChild<QPushButton*>("agbUseSelected")->click(); }
     template <typename T>
-    T* Pane(const char* name) { return m_pane->findChild<T*>(QLatin1String(name)); }
-    QStringList Messages()
+    T* pane(const char* name) { return m_pane->findChild<T*>(QLatin1String(name)); }
+    QStringList messages()
     {
         QStringList texts;
         for (const SeenMessage& message : m_watcher->messages)

@@ -18,19 +18,19 @@ namespace {
 using Entries = QList<QPair<QString, QByteArray>>;
 
 // Every file and folder below the folder, with the files' contents.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
+QMap<QString, QByteArray> snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
     }
     return files;
 }
 
-QByteArray Incompressible(int size)
+QByteArray incompressible(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator generator(42);
@@ -50,16 +50,16 @@ struct Extracted
     QStringList folder;
 };
 
-Extracted ExtractInto(const QTemporaryDir& dir, const QByteArray& archive, const ArchiveLimits& limits = {})
+Extracted extractInto(const QTemporaryDir& dir, const QByteArray& archive, const ArchiveLimits& limits = {})
 {
     const QString archivePath = dir.filePath("tmp.zip");
     const QString run = dir.filePath("run");
-    if (!WriteFile(archivePath, archive) || !QDir().mkpath(run))
+    if (!writeFile(archivePath, archive) || !QDir().mkpath(run))
         qFatal("cannot prepare the archive");
     Extracted extracted;
-    extracted.result = ExtractFeedFile(archivePath, run + "/cats.xml", limits);
-    extracted.feed = ReadFile(run + "/cats.xml");
-    extracted.folder = Snapshot(run).keys();
+    extracted.result = extractFeedFile(archivePath, run + "/cats.xml", limits);
+    extracted.feed = readFile(run + "/cats.xml");
+    extracted.folder = snapshot(run).keys();
     return extracted;
 }
 } // namespace
@@ -72,16 +72,16 @@ private slots:
     void writesTheFeedAlone_data()
     {
         QTest::addColumn<QByteArray>("archive");
-        QTest::newRow("feed alone") << ZipArchive({{"cats.xml", kFeed}});
+        QTest::newRow("feed alone") << zipArchive({{"cats.xml", kFeed}});
         QTest::newRow("other entries and folders")
-            << ZipArchive({{"readme.txt", "hi"}, {"docs/", {}}, {"docs/notes.txt", "x"}, {"cats.xml", kFeed}});
+            << zipArchive({{"readme.txt", "hi"}, {"docs/", {}}, {"docs/notes.txt", "x"}, {"cats.xml", kFeed}});
         QTest::newRow("a part file beside the feed")
-            << ZipArchive({{"cats.xml.part", "<stale/>"}, {"cats.xml", kFeed}});
-        QTest::newRow("a folder named as the feed") << ZipArchive({{"cats.xml/x", "x"}, {"cats.xml", kFeed}});
-        QTest::newRow("feed in capitals") << ZipArchive({{"CATS.XML", kFeed}});
-        QTest::newRow("feed behind a dot folder") << ZipArchive({{"./cats.xml", kFeed}});
+            << zipArchive({{"cats.xml.part", "<stale/>"}, {"cats.xml", kFeed}});
+        QTest::newRow("a folder named as the feed") << zipArchive({{"cats.xml/x", "x"}, {"cats.xml", kFeed}});
+        QTest::newRow("feed in capitals") << zipArchive({{"CATS.XML", kFeed}});
+        QTest::newRow("feed behind a dot folder") << zipArchive({{"./cats.xml", kFeed}});
         QTest::newRow("many entries")
-            << ZipArchive([] {
+            << zipArchive([] {
                    Entries entries;
                    for (int i = 0; i < 2000; ++i)
                        entries.append({QString("extra/%1.txt").arg(i), "x"});
@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(QByteArray, archive);
         QTemporaryDir dir;
-        const Extracted extracted = ExtractInto(dir, archive);
+        const Extracted extracted = extractInto(dir, archive);
         QVERIFY2(extracted.result.ok, qPrintable(extracted.result.error));
         QCOMPARE(extracted.feed, kFeed);
         QCOMPARE(extracted.folder, QStringList({"cats.xml"}));
@@ -104,9 +104,9 @@ private slots:
     void zip64ClaimNearTwoToTheSixtyThree()
     {
         QTemporaryDir dir;
-        const QByteArray archive = ReadFile(QStringLiteral(QUORVEL_ARCHIVE_SEEDS "/zip64_compressed_size_near_2_63.zip"));
+        const QByteArray archive = readFile(QStringLiteral(QUORVEL_ARCHIVE_SEEDS "/zip64_compressed_size_near_2_63.zip"));
         QVERIFY(!archive.isEmpty());
-        const Extracted extracted = ExtractInto(dir, archive);
+        const Extracted extracted = extractInto(dir, archive);
         QVERIFY2(extracted.result.ok, qPrintable(extracted.result.error));
         QVERIFY(extracted.feed.contains("<CategoryName>Books</CategoryName>"));
     }
@@ -115,23 +115,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("archive");
         const QByteArray feed = kFeed;
-        QTest::newRow("parent folder") << ZipArchive({{"cats.xml", feed}, {"../evil.txt", "x"}});
-        QTest::newRow("parent folder inside") << ZipArchive({{"a/../../evil.txt", "x"}, {"cats.xml", feed}});
-        QTest::newRow("backslash parent") << ZipArchive({{"cats.xml", feed}, {"..\\evil.txt", "x"}});
-        QTest::newRow("absolute path") << ZipArchive({{"cats.xml", feed}, {"/tmp/evil.txt", "x"}});
-        QTest::newRow("backslash absolute") << ZipArchive({{"cats.xml", feed}, {"\\evil.txt", "x"}});
-        QTest::newRow("drive path") << ZipArchive({{"cats.xml", feed}, {"C:/evil.txt", "x"}});
-        QTest::newRow("drive relative") << ZipArchive({{"cats.xml", feed}, {"C:evil.txt", "x"}});
-        QTest::newRow("link") << ZipArchive({{"cats.xml", feed}, {"link", "/etc"}}, {"link"});
-        QTest::newRow("link named as the feed") << ZipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"});
-        QTest::newRow("second feed file") << ZipArchive({{"cats.xml", feed}, {"cats.xml", "<other/>"}});
-        QTest::newRow("second feed file in a folder") << ZipArchive({{"cats.xml", feed}, {"x/CATS.XML", "<o/>"}});
-        QTest::newRow("no feed") << ZipArchive({{"readme.txt", "hi"}});
-        QTest::newRow("feed only in a folder") << ZipArchive({{"sub/cats.xml", feed}});
-        QTest::newRow("only a folder named as the feed") << ZipArchive({{"cats.xml/x", "x"}});
-        QTest::newRow("ratio past 200 to 1") << ZipArchive({{"cats.xml", QByteArray(4 * 1024 * 1024, ' ')}});
-        QTest::newRow("entry past the size cap") << ZipArchive({{"cats.xml", Incompressible(300 * 1024)}});
-        QTest::newRow("truncated") << ZipArchive({{"cats.xml", Incompressible(64 * 1024)}}).left(40 * 1024);
+        QTest::newRow("parent folder") << zipArchive({{"cats.xml", feed}, {"../evil.txt", "x"}});
+        QTest::newRow("parent folder inside") << zipArchive({{"a/../../evil.txt", "x"}, {"cats.xml", feed}});
+        QTest::newRow("backslash parent") << zipArchive({{"cats.xml", feed}, {"..\\evil.txt", "x"}});
+        QTest::newRow("absolute path") << zipArchive({{"cats.xml", feed}, {"/tmp/evil.txt", "x"}});
+        QTest::newRow("backslash absolute") << zipArchive({{"cats.xml", feed}, {"\\evil.txt", "x"}});
+        QTest::newRow("drive path") << zipArchive({{"cats.xml", feed}, {"C:/evil.txt", "x"}});
+        QTest::newRow("drive relative") << zipArchive({{"cats.xml", feed}, {"C:evil.txt", "x"}});
+        QTest::newRow("link") << zipArchive({{"cats.xml", feed}, {"link", "/etc"}}, {"link"});
+        QTest::newRow("link named as the feed") << zipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"});
+        QTest::newRow("second feed file") << zipArchive({{"cats.xml", feed}, {"cats.xml", "<other/>"}});
+        QTest::newRow("second feed file in a folder") << zipArchive({{"cats.xml", feed}, {"x/CATS.XML", "<o/>"}});
+        QTest::newRow("no feed") << zipArchive({{"readme.txt", "hi"}});
+        QTest::newRow("feed only in a folder") << zipArchive({{"sub/cats.xml", feed}});
+        QTest::newRow("only a folder named as the feed") << zipArchive({{"cats.xml/x", "x"}});
+        QTest::newRow("ratio past 200 to 1") << zipArchive({{"cats.xml", QByteArray(4 * 1024 * 1024, ' ')}});
+        QTest::newRow("entry past the size cap") << zipArchive({{"cats.xml", incompressible(300 * 1024)}});
+        QTest::newRow("truncated") << zipArchive({{"cats.xml", incompressible(64 * 1024)}}).left(40 * 1024);
         QTest::newRow("not a ZIP") << QByteArray("<html>Service unavailable</html>");
         QTest::newRow("empty file") << QByteArray();
     }
@@ -141,11 +141,11 @@ private slots:
         QTemporaryDir dir;
         ArchiveLimits limits;
         limits.maxEntryBytes = 256 * 1024;  // the size case stands in for 256 MiB
-        const Extracted extracted = ExtractInto(dir, archive, limits);
+        const Extracted extracted = extractInto(dir, archive, limits);
         QVERIFY(!extracted.result.ok);
         QVERIFY(!extracted.result.error.isEmpty());
         QVERIFY(extracted.folder.isEmpty());
-        QCOMPARE(Snapshot(dir.path()).keys(), QStringList({"run", "tmp.zip"}));
+        QCOMPARE(snapshot(dir.path()).keys(), QStringList({"run", "tmp.zip"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + "/evil.txt"));
     }
 
@@ -154,10 +154,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("cats.xml");
-        QVERIFY(WriteFile(target, "<old/>"));
-        QVERIFY(WriteFile(dir.filePath("tmp.zip"), ZipArchive({{"cats.xml", kFeed}})));
-        QVERIFY(!ExtractFeedFile(dir.filePath("tmp.zip"), target).ok);
-        QCOMPARE(ReadFile(target), QByteArray("<old/>"));
+        QVERIFY(writeFile(target, "<old/>"));
+        QVERIFY(writeFile(dir.filePath("tmp.zip"), zipArchive({{"cats.xml", kFeed}})));
+        QVERIFY(!extractFeedFile(dir.filePath("tmp.zip"), target).ok);
+        QCOMPARE(readFile(target), QByteArray("<old/>"));
     }
 
     void entryNames_data()
@@ -178,7 +178,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, safe);
-        QCOMPARE(IsSafeEntryName(name), safe);
+        QCOMPARE(isSafeEntryName(name), safe);
     }
 };
 

@@ -201,7 +201,7 @@ void TestProxy::relay(QTcpSocket* client)
     });
 }
 
-quint16 UnusedPort()
+quint16 unusedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);

@@ -95,6 +95,6 @@ private:
 };
 
 // A port on 127.0.0.1 where nothing listens.
-quint16 UnusedPort();
+quint16 unusedPort();
 
 } // namespace quorvel::test

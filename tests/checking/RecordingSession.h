@@ -13,19 +13,19 @@ class RecordingSession : public CheckSession
 {
 public:
     QStringList calls;
-    QDateTime now{QDate(2020, 6, 15), QTime(12, 0)};
+    QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
     int itemsBeforeStop = -1;  // -1: never stop
 
-    void ShowStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
-    void ShowNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }
-    void PlayAlertSound() override { calls << QStringLiteral("sound"); }
-    QString FetchText(const QString& address) override
+    void showStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
+    void showNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }
+    void playAlertSound() override { calls << QStringLiteral("sound"); }
+    QString fetchText(const QString& address) override
     {
         calls << QStringLiteral("fetch:") + address;
         return QStringLiteral("OK");
     }
-    QDateTime Now() const override { return now; }
-    bool StopRequested() const override { return itemsBeforeStop >= 0 && m_asked++ >= itemsBeforeStop; }
+    QDateTime now() const override { return clock; }
+    bool stopRequested() const override { return itemsBeforeStop >= 0 && m_asked++ >= itemsBeforeStop; }
 
 private:
     mutable int m_asked = 0;

@@ -22,13 +22,13 @@ public:
     QStringList calls;
     bool offUiThread = false;
 
-    void ShowStatus(const QString& alertName, qint32, const QString& text) override
+    void showStatus(const QString& alertName, qint32, const QString& text) override
     {
         record(alertName + QStringLiteral(" status:") + text);
     }
-    void ShowNotice(const QString& noticeText) override { record(QStringLiteral("notice:") + noticeText); }
-    void PlayAlertSound() override { record(QStringLiteral("sound")); }
-    void FinishCheck(const QString& alertName, qint32 alertId) override
+    void showNotice(const QString& noticeText) override { record(QStringLiteral("notice:") + noticeText); }
+    void playAlertSound() override { record(QStringLiteral("sound")); }
+    void finishCheck(const QString& alertName, qint32 alertId) override
     {
         record(alertName + QStringLiteral(" finish:") + QString::number(alertId));
     }
@@ -125,7 +125,7 @@ qint32 TestCheckWorker::addAlert(const QString& name, const QString& keywords, b
     fields.name = name;
     fields.keywords = keywords;
     fields.audio = audio;
-    return InsertAlert(fields);
+    return insertAlert(fields);
 }
 
 bool TestCheckWorker::runToEnd(CheckWorkers& workers, int checks)
@@ -151,21 +151,21 @@ void TestCheckWorker::checkEndToEnd()
     const qint32 id = addAlert(QStringLiteral("Tools"), QStringLiteral("drill"), audio);
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
-    workers.Start(QStringLiteral("Tools"), id, QStringLiteral("drill"));
+    workers.start(QStringLiteral("Tools"), id, QStringLiteral("drill"));
     QVERIFY(runToEnd(workers, 1));
 
     QStringList expected = statuses(QStringLiteral("Tools"), {"Loading settings", "Fetching data", "Processing data...",
                                                              "Optimizing database...", "Checking for new auctions..."});
     if (audio)
         expected << QStringLiteral("sound");
-    expected << QStringLiteral("notice:") + NewItemsNotice(QStringLiteral("Tools"), id, 1)
+    expected << QStringLiteral("notice:") + newItemsNotice(QStringLiteral("Tools"), id, 1)
              << QStringLiteral("Tools finish:") + QString::number(id);
     QCOMPARE(m_reporter.calls, expected);
 
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().path(), kSearchPath);
     SqlQuery rows;
-    SqlSelect(rows, QStringLiteral("SELECT ebayid,status,token FROM auctions WHERE parent=:S0"), {id});
+    sqlSelect(rows, QStringLiteral("SELECT ebayid,status,token FROM auctions WHERE parent=:S0"), {id});
     QCOMPARE(rows.rowCount(), 1);
     QCOMPARE(rows.text(QStringLiteral("status")), QStringLiteral("new"));
     QCOMPARE(rows.text(QStringLiteral("token")).size(), 12);
@@ -178,7 +178,7 @@ void TestCheckWorker::secondFetchAfterPause()
     const qint32 id = addAlert(QStringLiteral("Retry"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
-    workers.Start(QStringLiteral("Retry"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Retry"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_reporter.calls.mid(0, 4),
@@ -202,17 +202,17 @@ void TestCheckWorker::failedCheckTellsWhy()
 {
     QFETCH(bool, serviceDown);
     QFETCH(QString, reason);
-    const QString host = serviceDown ? QStringLiteral("127.0.0.1:%1").arg(UnusedPort()) : m_server->host();
+    const QString host = serviceDown ? QStringLiteral("127.0.0.1:%1").arg(unusedPort()) : m_server->host();
     m_server->setHandler([](const RecordedRequest&) { return Answer::failure(503); });
     qputenv("QUORVEL_SERVICE_HOST", host.toLatin1());
     const qint32 id = addAlert(QStringLiteral("Down"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
-    workers.Start(QStringLiteral("Down"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Down"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Down"), {"Loading settings", "Fetching data", "Error - waiting 10 sec"})
-                                   << QStringLiteral("notice:") + NoAnswerNotice(QStringLiteral("Down"), id, host, reason)
+                                   << QStringLiteral("notice:") + noAnswerNotice(QStringLiteral("Down"), id, host, reason)
                                    << QStringLiteral("Down finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(3).contains(host));
     QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
@@ -222,11 +222,11 @@ void TestCheckWorker::refusedCheckSendsNothing()
 {
     const qint32 id = addAlert(QStringLiteral("Empty"), QString());
     CheckWorkers workers(m_reporter);
-    workers.Start(QStringLiteral("Empty"), id, QStringLiteral("  "));
+    workers.start(QStringLiteral("Empty"), id, QStringLiteral("  "));
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Empty"), {"Loading settings"})
-                                   << QStringLiteral("notice:") + RefusalNotice(QStringLiteral("Empty"))
+                                   << QStringLiteral("notice:") + refusalNotice(QStringLiteral("Empty"))
                                    << QStringLiteral("Empty finish:") + QString::number(id));
     QCOMPARE(m_server->requests().size(), 0);
 }
@@ -240,7 +240,7 @@ void TestCheckWorker::errorAnswerSendsReport()
     });
     const qint32 id = addAlert(QStringLiteral("Bad"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
-    workers.Start(QStringLiteral("Bad"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Bad"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_server->requests().size(), 2);
@@ -263,7 +263,7 @@ void TestCheckWorker::unreadableAnswerIsTold()
     });
     const qint32 id = addAlert(QStringLiteral("Handles"), QStringLiteral("brass"));
     CheckWorkers workers(m_reporter);
-    workers.Start(QStringLiteral("Handles"), id, QStringLiteral("brass"));
+    workers.start(QStringLiteral("Handles"), id, QStringLiteral("brass"));
     QVERIFY(runToEnd(workers, 1));
 
     const QString notice = QStringLiteral(
@@ -275,7 +275,7 @@ void TestCheckWorker::unreadableAnswerIsTold()
                                    << notice << QStringLiteral("Handles finish:") + QString::number(id));
     // Nothing stored, and no error report: the service reported no error.
     SqlQuery rows;
-    SqlSelect(rows, QStringLiteral("SELECT id FROM auctions WHERE parent=:S0"), {id});
+    sqlSelect(rows, QStringLiteral("SELECT id FROM auctions WHERE parent=:S0"), {id});
     QCOMPARE(rows.rowCount(), 0);
     QCOMPARE(m_server->requests().size(), 1);
 }
@@ -288,14 +288,14 @@ void TestCheckWorker::severalChecksAtOnce()
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("Alert %1").arg(i);
         ids << addAlert(name, QStringLiteral("saw"));
-        workers.Start(name, ids.last(), QStringLiteral("saw"));
+        workers.start(name, ids.last(), QStringLiteral("saw"));
     }
     QVERIFY(runToEnd(workers, 4));
 
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("Alert %1").arg(i);
         QCOMPARE(m_reporter.calls.count(name + QStringLiteral(" finish:") + QString::number(ids[i])), 1);
-        QCOMPARE(m_reporter.calls.count(QStringLiteral("notice:") + NewItemsNotice(name, ids[i], 1)), 1);
+        QCOMPARE(m_reporter.calls.count(QStringLiteral("notice:") + newItemsNotice(name, ids[i], 1)), 1);
         // Each check's own reports come in their order, its end last.
         const qsizetype loading = m_reporter.calls.indexOf(name + QStringLiteral(" status:Loading settings"));
         const qsizetype finish = m_reporter.calls.indexOf(name + QStringLiteral(" finish:") + QString::number(ids[i]));
@@ -313,10 +313,10 @@ void TestCheckWorker::stopDuringFetch()
     const qint32 id = addAlert(QStringLiteral("Stalled"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
-    workers.Start(QStringLiteral("Stalled"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Stalled"), id, QStringLiteral("saw"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, 10000);
 
-    QVERIFY(workers.StopAll(5000ms));
+    QVERIFY(workers.stopAll(5000ms));
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Stalled"), {"Loading settings", "Fetching data"}));
     QCOMPARE(m_server->requests().size(), 1);  // no second attempt once stopping
@@ -326,29 +326,29 @@ void TestCheckWorker::stopWhileWorkerWaitsOnReport()
 {
     const qint32 id = addAlert(QStringLiteral("Blocked"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
-    workers.Start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));
     // The UI thread runs no event: the worker sits in its first report.
     QThread::msleep(300);
 
-    QVERIFY(workers.StopAll(5000ms));
+    QVERIFY(workers.stopAll(5000ms));
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls, QStringList());
     QCOMPARE(m_server->requests().size(), 0);
-    workers.Start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));  // too late: nothing starts
+    workers.start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));  // too late: nothing starts
     QCOMPARE(workers.runningCount(), 0);
 }
 
 void TestCheckWorker::stopDuringPause()
 {
-    qputenv("QUORVEL_SERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(UnusedPort()).toLatin1());
+    qputenv("QUORVEL_SERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(unusedPort()).toLatin1());
     m_timing.retryDelay = 600s;
     const qint32 id = addAlert(QStringLiteral("Paused"), QStringLiteral("saw"));
     CheckWorkers workers(m_reporter);
     workers.setTiming(m_timing);
-    workers.Start(QStringLiteral("Paused"), id, QStringLiteral("saw"));
+    workers.start(QStringLiteral("Paused"), id, QStringLiteral("saw"));
     QTRY_VERIFY_WITH_TIMEOUT(m_reporter.calls.contains(QStringLiteral("Paused status:Error - waiting 10 sec")), 10000);
 
-    QVERIFY(workers.StopAll(5000ms));
+    QVERIFY(workers.stopAll(5000ms));
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls.size(), 3);
 }

@@ -30,12 +30,12 @@ const char* const kChildVariable = "QUORVEL_ATOMICITY_CHILD_DB";
 class QuietSession : public CheckSession
 {
 public:
-    void ShowStatus(const QString&) override { QThread::msleep(15); }
-    void ShowNotice(const QString&) override {}
-    void PlayAlertSound() override {}
-    QString FetchText(const QString&) override { return QStringLiteral("OK"); }
-    QDateTime Now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
-    bool StopRequested() const override { return false; }
+    void showStatus(const QString&) override { QThread::msleep(15); }
+    void showNotice(const QString&) override {}
+    void playAlertSound() override {}
+    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
+    bool stopRequested() const override { return false; }
 };
 
 // One check of the alert. Every other check of an alert finds half of its
@@ -50,7 +50,7 @@ void checkAlert(qint32 alert, int cycle)
     item.token = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
     const qint64 firstId = 1000000LL * alert + (cycle % 2) * (kItems / 2);
     QuietSession session;
-    ProcessResponse(SampleAnswer(kItems, firstId, check), QStringLiteral("Alert"), request, item, session);
+    processResponse(sampleAnswer(kItems, firstId, check), QStringLiteral("Alert"), request, item, session);
 }
 
 // The child: checks every alert once, says so, then keeps checking until
@@ -58,7 +58,7 @@ void checkAlert(qint32 alert, int cycle)
 int runChild(const QString& path)
 {
     QString error;
-    if (!Database::Open(path, &error)) {
+    if (!database::open(path, &error)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error));
         return 1;
     }
@@ -86,7 +86,7 @@ void TestCheckAtomicity::killedCheckLeavesOneGeneration()
     TemplateDatabase db;
     QVERIFY(db.isOpen());
     const QString path = db.path();
-    Database::Close();
+    database::close();
 
     for (int round = 0; round < kRounds; ++round) {
         QProcess child;

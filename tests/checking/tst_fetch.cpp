@@ -19,7 +19,7 @@ class TestFetch : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { SetCurrentProxy({}); }
+    void cleanup() { setCurrentProxy({}); }
 
     void fetchText_data();
     void fetchText();
@@ -73,7 +73,7 @@ void TestFetch::fetchText()
     QNetworkAccessManager client;
 
     QString why = QStringLiteral("untouched");
-    QCOMPARE(FetchText(server.url(QStringLiteral("/start?x=1")), client, {}, &why), expected);
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/start?x=1")), client, {}, &why), expected);
     QCOMPARE(why, failure.isEmpty() ? QStringLiteral("untouched") : failure);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(server.requests().first().path(), QStringLiteral("/start"));
@@ -84,9 +84,9 @@ void TestFetch::fetchText()
 void TestFetch::serverDownGivesError()
 {
     QNetworkAccessManager client;
-    const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(UnusedPort());
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(unusedPort());
     QString why;
-    QCOMPARE(FetchText(address, client, {}, &why), QStringLiteral("ERROR"));
+    QCOMPARE(quorvel::fetchText(address, client, {}, &why), QStringLiteral("ERROR"));
     QCOMPARE(why, QStringLiteral("Connection refused"));
 }
 
@@ -99,7 +99,7 @@ void TestFetch::stalledServerGivesError()
     FetchOptions options;
     options.transferTimeout = 200ms;
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/slow")), client, options), QStringLiteral("ERROR"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/slow")), client, options), QStringLiteral("ERROR"));
     QCOMPARE(server.requests().size(), 2);
 }
 
@@ -111,9 +111,9 @@ void TestFetch::bodyOverCapGivesError()
     FetchOptions options;
     options.maxBodyBytes = 1000;
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/big")), client, options), QStringLiteral("ERROR"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options), QStringLiteral("ERROR"));
     options.maxBodyBytes = 5000;
-    QCOMPARE(FetchText(server.url(QStringLiteral("/big")), client, options), QString(5000, QLatin1Char('x')));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options), QString(5000, QLatin1Char('x')));
 }
 
 void TestFetch::proxyOnCarriesBothAttempts()
@@ -122,10 +122,10 @@ void TestFetch::proxyOnCarriesBothAttempts()
     server.enqueue(Answer::failure(404));
     server.enqueue(Answer::ok("through the proxy"));
     TestProxy proxy;
-    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
     QNetworkAccessManager client;
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/p")), client), QStringLiteral("through the proxy"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/p")), client), QStringLiteral("through the proxy"));
     QCOMPARE(proxy.relayedTargets().size(), 2);
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(proxy.relayedTargets().first().startsWith("http://" + server.host().toLatin1() + "/p"));
@@ -136,11 +136,11 @@ void TestFetch::proxyOffKeepsClientProxy()
     HttpTestServer server;
     server.enqueue(Answer::ok("kept"));
     TestProxy proxy;
-    SetCurrentProxy({false, QStringLiteral("127.0.0.1"), QStringLiteral("1")});
+    setCurrentProxy({false, QStringLiteral("127.0.0.1"), QStringLiteral("1")});
     QNetworkAccessManager client;
     client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/k")), client), QStringLiteral("kept"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/k")), client), QStringLiteral("kept"));
     QCOMPARE(proxy.relayedTargets().size(), 1);
 }
 
@@ -158,13 +158,13 @@ void TestFetch::proxyPortNotANumberFailsWithoutSending()
     QFETCH(QString, port);
     HttpTestServer server;
     server.setHandler([](const RecordedRequest&) { return Answer::ok("direct"); });
-    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), port});
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), port});
     QNetworkAccessManager client;
 
-    QCOMPARE(FetchText(server.url(QStringLiteral("/d")), client), QStringLiteral("ERROR"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/d")), client), QStringLiteral("ERROR"));
     QTemporaryFile file;
     QVERIFY(file.open());
-    QVERIFY(!FetchToFile(server.url(QStringLiteral("/d")), client, file));
+    QVERIFY(!quorvel::fetchToFile(server.url(QStringLiteral("/d")), client, file));
     QCOMPARE(server.requests().size(), 0);
 }
 
@@ -197,7 +197,7 @@ void TestFetch::fetchToFile()
     QVERIFY(file.open());
     file.write("head:");
 
-    QCOMPARE(FetchToFile(server.url(QStringLiteral("/f")), client, file), expected);
+    QCOMPARE(quorvel::fetchToFile(server.url(QStringLiteral("/f")), client, file), expected);
     file.flush();
     file.seek(0);
     QCOMPARE(file.readAll(), "head:" + content);
@@ -208,7 +208,7 @@ void TestFetch::fetchToFileServerDown()
     QNetworkAccessManager client;
     QTemporaryFile file;
     QVERIFY(file.open());
-    QVERIFY(!FetchToFile(QStringLiteral("http://127.0.0.1:%1/x").arg(UnusedPort()), client, file));
+    QVERIFY(!quorvel::fetchToFile(QStringLiteral("http://127.0.0.1:%1/x").arg(unusedPort()), client, file));
     QCOMPARE(file.size(), 0);
 }
 

@@ -41,11 +41,11 @@ bool fetch(bool toFile, const QString& address, const FetchOptions& options)
 {
     QNetworkAccessManager client;
     if (!toFile)
-        return FetchText(address, client, options) != kFetchError;
+        return fetchText(address, client, options) != kFetchError;
     QTemporaryFile file;
     if (!file.open())
         qFatal("no temporary file");
-    const bool ok = FetchToFile(address, client, file, options);
+    const bool ok = fetchToFile(address, client, file, options);
     if (file.size() > options.maxBodyBytes)
         qFatal("the file holds more than the cap");
     return ok;

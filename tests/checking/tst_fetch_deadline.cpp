@@ -37,10 +37,10 @@ class StatusRecorder : public CheckReporter
 {
 public:
     QStringList calls;
-    void ShowStatus(const QString&, qint32, const QString& text) override { calls << text; }
-    void ShowNotice(const QString& text) override { calls << QStringLiteral("notice:") + text; }
-    void PlayAlertSound() override {}
-    void FinishCheck(const QString&, qint32) override { calls << QStringLiteral("finish"); }
+    void showStatus(const QString&, qint32, const QString& text) override { calls << text; }
+    void showNotice(const QString& text) override { calls << QStringLiteral("notice:") + text; }
+    void playAlertSound() override {}
+    void finishCheck(const QString&, qint32) override { calls << QStringLiteral("finish"); }
 };
 
 } // namespace
@@ -77,7 +77,7 @@ void TestFetchDeadline::fileDeadlineGrowsWithBody()
     QFETCH(int, elapsedMs);
     QFETCH(qint64, received);
     QFETCH(bool, passed);
-    QCOMPARE(FileDeadlinePassed(std::chrono::milliseconds(elapsedMs), received, shortDeadlines()), passed);
+    QCOMPARE(fileDeadlinePassed(std::chrono::milliseconds(elapsedMs), received, shortDeadlines()), passed);
 }
 
 void TestFetchDeadline::dripText_data()
@@ -101,7 +101,7 @@ void TestFetchDeadline::dripText()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(FetchText(server.url(QStringLiteral("/drip")), client, options), QStringLiteral("ERROR"));
+    QCOMPARE(fetchText(server.url(QStringLiteral("/drip")), client, options), QStringLiteral("ERROR"));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(server.requests().size(), 2);
     // Two attempts, each ended at its deadline: the whole drip would take
@@ -113,7 +113,7 @@ void TestFetchDeadline::dripText()
     // timers in this one thread run late for server and client alike.
     FetchOptions roomy = options;
     roomy.textDeadline = 5s;
-    QCOMPARE(FetchText(server.url(QStringLiteral("/short")), client, roomy), QStringLiteral("a short answer"));
+    QCOMPARE(fetchText(server.url(QStringLiteral("/short")), client, roomy), QStringLiteral("a short answer"));
 }
 
 void TestFetchDeadline::dripFile_data()
@@ -146,7 +146,7 @@ void TestFetchDeadline::dripFile()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(FetchToFile(server.url(QStringLiteral("/file")), client, file, shortDeadlines()), expected);
+    QCOMPARE(fetchToFile(server.url(QStringLiteral("/file")), client, file, shortDeadlines()), expected);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(server.requests().size(), expected ? 1 : 2);
     if (expected) {
@@ -166,7 +166,7 @@ void TestFetchDeadline::drippedCheckEndsAndIsCheckedAgain()
     AlertFields fields;
     fields.name = QStringLiteral("Dripped");
     fields.keywords = QStringLiteral("lamp");
-    const qint32 id = InsertAlert(fields);
+    const qint32 id = insertAlert(fields);
 
     StatusRecorder reporter;
     CheckWorkers workers(reporter);
@@ -176,7 +176,7 @@ void TestFetchDeadline::drippedCheckEndsAndIsCheckedAgain()
     workers.setTiming(timing);
     QSignalSpy ended(&workers, &CheckWorkers::checkEnded);
 
-    workers.Start(fields.name, id, fields.keywords);
+    workers.start(fields.name, id, fields.keywords);
     QVERIFY(ended.wait(10000));
     // Four attempts, each cut at its deadline, an error notice naming the
     // host, then back to idle.
@@ -190,7 +190,7 @@ void TestFetchDeadline::drippedCheckEndsAndIsCheckedAgain()
 
     // The next check of the alert goes out again.
     reporter.calls.clear();
-    workers.Start(fields.name, id, fields.keywords);
+    workers.start(fields.name, id, fields.keywords);
     QVERIFY(ended.wait(10000));
     QCOMPARE(server.requests().size(), 8);
     QCOMPARE(server.requests().last().path(), kSearchPath);

@@ -42,7 +42,7 @@ void TestLocalTime::parseServiceTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, expected);
-    const auto parsed = ParseServiceTime(text);
+    const auto parsed = quorvel::parseServiceTime(text);
     QCOMPARE(parsed.has_value(), expected.isValid());
     if (parsed)
         QCOMPARE(*parsed, expected);
@@ -83,7 +83,7 @@ void TestLocalTime::toLocalTime()
     QFETCH(TimeDirection, direction);
     QFETCH(QDateTime, now);
     QFETCH(QString, expected);
-    const auto local = ToLocalTime(item, timestamp, direction, now);
+    const auto local = quorvel::toLocalTime(item, timestamp, direction, now);
     QCOMPARE(local.value_or(QString()), expected);
 }
 
@@ -99,9 +99,9 @@ void TestLocalTime::localTextReadsBack()
 {
     QFETCH(QDateTime, local);
     QFETCH(QString, text);
-    QCOMPARE(FormatLocalTime(local), text);
-    QCOMPARE(ParseLocalTime(text).value_or(QDateTime()), local);
-    QVERIFY(!ParseLocalTime(text + QStringLiteral("x")));
+    QCOMPARE(formatLocalTime(local), text);
+    QCOMPARE(parseLocalTime(text).value_or(QDateTime()), local);
+    QVERIFY(!parseLocalTime(text + QStringLiteral("x")));
 }
 
 QUORVEL_TEST_MAIN(TestLocalTime)

@@ -46,19 +46,19 @@ void TestMisspellings::query()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(MisspellingQuery(text), expected);
+    QCOMPARE(misspellingQuery(text), expected);
 }
 
 void TestMisspellings::variantCountIsSixNMinusThree()
 {
     for (const QString& word : {QStringLiteral("ab"), QStringLiteral("wholesale lot"), QStringLiteral("qwertyuiop")})
-        QCOMPARE(WordVariants(word).size(), 6 * word.size() - 3);
+        QCOMPARE(wordVariants(word).size(), 6 * word.size() - 3);
 }
 
 void TestMisspellings::checkKeywordTextCountsEveryWord()
 {
     const QStringList variants =
-        MisspellingQuery(QStringLiteral("\"wholesale lot\" cat -list")).chopped(1).mid(1).split(QLatin1Char(','));
+        misspellingQuery(QStringLiteral("\"wholesale lot\" cat -list")).chopped(1).mid(1).split(QLatin1Char(','));
     QCOMPARE(variants.size(), 75 + 15);
     QCOMPARE(variants.first(), QStringLiteral("holesale lot"));
     QCOMPARE(variants.at(75), QStringLiteral("at"));
@@ -83,7 +83,7 @@ void TestMisspellings::words()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    QCOMPARE(KeywordWords(text), expected);
+    QCOMPARE(keywordWords(text), expected);
 }
 
 void TestMisspellings::neighbourKey_data()
@@ -112,7 +112,7 @@ void TestMisspellings::neighbourKey()
     QFETCH(QChar, letter);
     QFETCH(QChar, side);
     QFETCH(QString, expected);
-    QCOMPARE(NeighbourKey(letter, side), expected);
+    QCOMPARE(quorvel::neighbourKey(letter, side), expected);
 }
 
 QUORVEL_TEST_MAIN(TestMisspellings)

@@ -44,7 +44,7 @@ CheckRequest auctionsWithin(qint64 seconds, bool audio = true)
 QStringList rowsOf(qint32 parent)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT ebayid,status,token FROM auctions WHERE parent=:S0 ORDER BY ebayid"),
+    sqlSelect(query, QStringLiteral("SELECT ebayid,status,token FROM auctions WHERE parent=:S0 ORDER BY ebayid"),
               {parent});
     QStringList rows;
     for (; !query.eof(); query.next()) {
@@ -57,14 +57,14 @@ QStringList rowsOf(qint32 parent)
 QString column(qint32 parent, const QString& ebayid, const QString& name)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0 AND ebayid=:S1"), {parent, ebayid});
+    sqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0 AND ebayid=:S1"), {parent, ebayid});
     return query.text(name);
 }
 
 void seedRow(qint32 parent, const QString& ebayid)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT INTO auctions (parent,ebayid,token,status) VALUES (:S0,:S1,:S2,:S3)"),
+    sqlExec(query, QStringLiteral("INSERT INTO auctions (parent,ebayid,token,status) VALUES (:S0,:S1,:S2,:S3)"),
             {parent, ebayid, kOldToken, QStringLiteral("new")});
 }
 
@@ -131,7 +131,7 @@ QString TestResponseProcessing::process(const QString& response, const CheckRequ
     AuctionItem item;
     item.parent = kAlert;
     item.token = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
-    const QString problem = ProcessResponse(response, kName, request, item, session);
+    const QString problem = processResponse(response, kName, request, item, session);
     if (!problem.isEmpty())
         session.calls << kUnreadable + problem;
     return item.token;
@@ -154,7 +154,7 @@ void TestResponseProcessing::twoOfThreeInsideWindow()
     QStringList expected = kAllStatuses;
     if (audio)
         expected << QStringLiteral("sound");
-    expected << QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 2);
+    expected << QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 2);
     QCOMPARE(session.calls, expected);
 
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")), QStringLiteral("Lot & more \u00a9"));
@@ -207,7 +207,7 @@ void TestResponseProcessing::buyItNowNeedsPriceAndStart()
     QCOMPARE(rowsOf(kAlert), QStringList{row("201", "new", token)});
     QCOMPARE(column(kAlert, QStringLiteral("201"), QStringLiteral("localST")), QStringLiteral("15/06/2020 11:58:00"));
     QCOMPARE(column(kAlert, QStringLiteral("201"), QStringLiteral("buynow")), QStringLiteral("9.00"));
-    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 1));
+    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 1));
 }
 
 void TestResponseProcessing::noItemsSweepsEverything()
@@ -241,7 +241,7 @@ void TestResponseProcessing::picturesAndCurrency()
     QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("sCurren")), QStringLiteral("GBP"));
     QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("pic")),
              QStringLiteral("https://pics.example.com/404.jpg"));
-    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + NewItemsNotice(kName, kAlert, 3));
+    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 3));
 }
 
 void TestResponseProcessing::totalsWarning_data()
@@ -269,7 +269,7 @@ void TestResponseProcessing::totalsWarning()
 
     QStringList expected = kAllStatuses;
     if (warned)
-        expected << QStringLiteral("notice:") + TotalsWarning(kName, kAlert, 100, total);
+        expected << QStringLiteral("notice:") + quorvel::totalsWarning(kName, kAlert, 100, total);
     QCOMPARE(session.calls, expected);
 }
 
@@ -280,12 +280,12 @@ void TestResponseProcessing::errorAnswer()
     process(fixture(QStringLiteral("error_with_items.xml")), auctionsWithin(300), session);
 
     QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
-    const QString notice = ErrorNotice(kName, kAlert, QStringLiteral("10019"), QStringLiteral("Error"),
+    const QString notice = errorNotice(kName, kAlert, QStringLiteral("10019"), QStringLiteral("Error"),
                                        QStringLiteral("Price <min> & more"));
     QVERIFY(notice.contains(QStringLiteral("Details: Price &lt;min&gt; &amp; more<br>")));
     QCOMPARE(session.calls, (QStringList{kProcessing, QStringLiteral("notice:") + notice,
-                                         QStringLiteral("fetch:") + ErrorReportAddress(QStringLiteral("10019")),
-                                         QStringLiteral("notice:") + TotalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
+                                         QStringLiteral("fetch:") + errorReportAddress(QStringLiteral("10019")),
+                                         QStringLiteral("notice:") + quorvel::totalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
 
     // The installation identifier is made once and kept.
     const auto kept = SettingsStore().readString(keys::kTallyhawk, QStringLiteral("installid"));
@@ -293,7 +293,7 @@ void TestResponseProcessing::errorAnswer()
     QVERIFY(session.calls.at(2).endsWith(QStringLiteral("/register/error.php?t=")
                                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kept->toLatin1().toBase64())))
                                          + QStringLiteral("&c=10019")));
-    QCOMPARE(InstallationId(), *kept);
+    QCOMPARE(installationId(), *kept);
 }
 
 void TestResponseProcessing::unreadableAnswerChangesNothing_data()

@@ -158,12 +158,12 @@ void TestSearchRequest::address()
     QFETCH(QStringList, keys);
     QFETCH(qint64, window);
     QFETCH(bool, buyItNow);
-    const qint32 id = InsertAlert(alert);
+    const qint32 id = insertAlert(alert);
     QVERIFY(id > 0);
 
-    const CheckRequest request = BuildSearchRequest(id, QStringLiteral("cat"));
+    const CheckRequest request = buildSearchRequest(id, QStringLiteral("cat"));
 
-    const QString start = QStringLiteral("http://") + Endpoints::ServiceHost()
+    const QString start = QStringLiteral("http://") + endpoints::serviceHost()
                           + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?query=");
     QVERIFY2(request.url.startsWith(start), qPrintable(request.url));
     // Values are percent-encoded: no blank, "+" or "/" stands in the query.
@@ -204,7 +204,7 @@ void TestSearchRequest::keywords_data()
         << "red  cat" << false << false << "\"wholesale lot\" red  cat -list";
     QTest::newRow("automatic check keeps %20") << "red%20cat" << false << false << "\"wholesale lot\" red%20cat -list";
     QTest::newRow("misspellings of the whole text")
-        << "cat" << true << false << MisspellingQuery(kWrapped);
+        << "cat" << true << false << misspellingQuery(kWrapped);
     QTest::newRow("no keywords with a category") << "" << false << true << "\"wholesale lot\"  -list";
     QTest::newRow("no keywords, no category: refused") << "" << false << false << "";
     QTest::newRow("blank keywords, no category: refused") << " \t " << false << false << "";
@@ -221,7 +221,7 @@ void TestSearchRequest::keywords()
     alert.usecategory = categorySent;
     alert.category = QStringLiteral("777");
 
-    const CheckRequest request = BuildSearchRequest(InsertAlert(alert), keywords);
+    const CheckRequest request = buildSearchRequest(insertAlert(alert), keywords);
 
     QCOMPARE(request.refused, expected.isEmpty());
     QCOMPARE(request.category, categorySent ? QStringLiteral("777") : QString());
@@ -235,7 +235,7 @@ void TestSearchRequest::keywords()
 
 void TestSearchRequest::missingAlertReadsAsEmpty()
 {
-    const CheckRequest request = BuildSearchRequest(987654, QStringLiteral("cat"));
+    const CheckRequest request = buildSearchRequest(987654, QStringLiteral("cat"));
     const auto sent = keysOf(request.url);
     QCOMPARE(sent.at(1), qMakePair(QStringLiteral("descriptionSearch"), QStringLiteral("False")));
     QCOMPARE(sent.at(2), qMakePair(QStringLiteral("siteID"), QStringLiteral("0")));
@@ -262,7 +262,7 @@ void TestSearchRequest::timeWindow()
 {
     QFETCH(QString, stored);
     QFETCH(qint64, seconds);
-    QCOMPARE(TimeWindowSeconds(stored), seconds);
+    QCOMPARE(timeWindowSeconds(stored), seconds);
 }
 
 void TestSearchRequest::siteId_data()
@@ -282,13 +282,13 @@ void TestSearchRequest::siteId()
 {
     QFETCH(QString, country);
     QFETCH(QString, site);
-    QCOMPARE(SiteIdOf(country), site);
+    QCOMPARE(siteIdOf(country), site);
 }
 
 void TestSearchRequest::sha1Hex()
 {
-    QCOMPARE(Sha1Hex(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    QCOMPARE(Sha1Hex(QString()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    QCOMPARE(quorvel::sha1Hex(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    QCOMPARE(quorvel::sha1Hex(QString()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
 }
 
 QUORVEL_TEST_MAIN(TestSearchRequest)

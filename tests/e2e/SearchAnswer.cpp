@@ -6,12 +6,12 @@ namespace quorvel::test {
 
 namespace {
 
-QDateTime ServiceTime(const QString& text)
+QDateTime serviceTime(const QString& text)
 {
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-void ReadItem(QXmlStreamReader& xml, AnswerItem& item)
+void readItem(QXmlStreamReader& xml, AnswerItem& item)
 {
     while (xml.readNextStartElement()) {
         const auto name = xml.name();
@@ -38,11 +38,11 @@ void ReadItem(QXmlStreamReader& xml, AnswerItem& item)
         else if (name == QLatin1String("EndTime"))
             item.end = text;
     }
-    item.startUtc = ServiceTime(item.start);
-    item.endUtc = ServiceTime(item.end);
+    item.startUtc = serviceTime(item.start);
+    item.endUtc = serviceTime(item.end);
 }
 
-void ReadErrors(QXmlStreamReader& xml, SearchAnswer& answer)
+void readErrors(QXmlStreamReader& xml, SearchAnswer& answer)
 {
     answer.error = true;
     while (xml.readNextStartElement()) {
@@ -76,7 +76,7 @@ const AnswerItem* SearchAnswer::item(const QString& id) const
     return nullptr;
 }
 
-SearchAnswer ReadSearchAnswer(const QString& text)
+SearchAnswer readSearchAnswer(const QString& text)
 {
     SearchAnswer answer;
     QXmlStreamReader xml(text);
@@ -86,11 +86,11 @@ SearchAnswer ReadSearchAnswer(const QString& text)
         const auto name = xml.name();
         if (name == QLatin1String("Timestamp")) {
             answer.timestamp = xml.readElementText();
-            answer.timestampUtc = ServiceTime(answer.timestamp);
+            answer.timestampUtc = serviceTime(answer.timestamp);
         } else if (name == QLatin1String("TotalItems")) {
             answer.totalItems = xml.readElementText();
         } else if (name == QLatin1String("Errors")) {
-            ReadErrors(xml, answer);
+            readErrors(xml, answer);
         } else if (name == QLatin1String("SearchResult")) {
             // The result group: lists of items.
             while (xml.readNextStartElement()) {
@@ -100,7 +100,7 @@ SearchAnswer ReadSearchAnswer(const QString& text)
                         continue;
                     }
                     AnswerItem item;
-                    ReadItem(xml, item);
+                    readItem(xml, item);
                     answer.items.append(item);
                 }
             }

@@ -41,6 +41,6 @@ struct SearchAnswer
     const AnswerItem* item(const QString& id) const;
 };
 
-SearchAnswer ReadSearchAnswer(const QString& xml);
+SearchAnswer readSearchAnswer(const QString& xml);
 
 } // namespace quorvel::test

@@ -41,22 +41,22 @@ const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
 constexpr int kCheckBoundMs = 60000;
 
 // The alert's stored rows: ebayid -> status.
-QMap<QString, QString> StoredRows(qint32 alertId)
+QMap<QString, QString> storedRows(qint32 alertId)
 {
     SqlQuery q;
-    SqlSelect(q, QStringLiteral("SELECT ebayid, status FROM auctions WHERE parent=:S0"), {alertId});
+    sqlSelect(q, QStringLiteral("SELECT ebayid, status FROM auctions WHERE parent=:S0"), {alertId});
     QMap<QString, QString> rows;
     for (; !q.eof(); q.next())
         rows.insert(q.text(QStringLiteral("ebayid")), q.text(QStringLiteral("status")));
     return rows;
 }
 
-QSet<QString> Keys(const QMap<QString, QString>& rows)
+QSet<QString> keys(const QMap<QString, QString>& rows)
 {
     return QSet<QString>(rows.keyBegin(), rows.keyEnd());
 }
 
-QSet<QString> WithStatus(const QMap<QString, QString>& rows, const QString& status)
+QSet<QString> withStatus(const QMap<QString, QString>& rows, const QString& status)
 {
     QSet<QString> ids;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
@@ -73,7 +73,7 @@ struct GridContent
     QSet<QString> marked;
 };
 
-GridContent ReadGrid(const QTableView* grid)
+GridContent readGrid(const QTableView* grid)
 {
     GridContent content;
     const QAbstractItemModel* model = grid->model();
@@ -97,7 +97,7 @@ struct Notices
     QStringList links;
 };
 
-Notices ReadNotices(NoticeWindow* window)
+Notices readNotices(NoticeWindow* window)
 {
     Notices notices;
     const auto* label = window->findChild<QLabel*>(QStringLiteral("lbNotice"));
@@ -115,7 +115,7 @@ Notices ReadNotices(NoticeWindow* window)
     return notices;
 }
 
-QString NewItemsText(int count)
+QString newItemsText(int count)
 {
     return QStringLiteral("QuorvelAlert\nNew Items: %1\n%2 new auction(s) found.\nClick here to view the results")
         .arg(kAlertName)
@@ -136,7 +136,7 @@ private:
     QSet<QString> m_firstCheckIds;
 
     template <typename T>
-    T* Child(const char* name) const
+    T* child(const char* name) const
     {
         T* child = m_form->findChild<T*>(QLatin1String(name));
         if (!child)
@@ -144,7 +144,7 @@ private:
         return child;
     }
 
-    CheckWorkers* Workers() const
+    CheckWorkers* checkWorkers() const
     {
         auto* workers = m_form->findChild<CheckWorkers*>();
         if (!workers)
@@ -152,41 +152,41 @@ private:
         return workers;
     }
 
-    QString Status(const QString& alertName) const
+    QString status(const QString& alertName) const
     {
-        const QTreeWidgetItem* row = Child<AlertList>("lvAlerts")->RowByName(alertName);
+        const QTreeWidgetItem* row = child<AlertList>("lvAlerts")->rowByName(alertName);
         return row ? row->text(kStatusColumn) : QStringLiteral("<no row>");
     }
 
-    void Click(const char* buttonName) const { QTest::mouseClick(Child<QPushButton>(buttonName), Qt::LeftButton); }
+    void click(const char* buttonName) const { QTest::mouseClick(child<QPushButton>(buttonName), Qt::LeftButton); }
 
     // "Add new alert", the name typed into the dialog and Enter.
-    void AddAlert(const QString& name)
+    void addAlert(const QString& name)
     {
         m_watcher->answerNameDialog(name);
-        Click("agbAddAlert");
+        click("agbAddAlert");
         QCOMPARE(m_watcher->unansweredNames(), 0);
-        QCOMPARE(Child<QLineEdit>("edName")->text(), name);
+        QCOMPARE(child<QLineEdit>("edName")->text(), name);
     }
 
     // "Check selected", and the wait until that check has ended.
-    void CheckOpenAlert()
+    void checkOpenAlert()
     {
-        QSignalSpy ended(Workers(), &CheckWorkers::checkEnded);
-        Click("agbCheckSelected");
+        QSignalSpy ended(checkWorkers(), &CheckWorkers::checkEnded);
+        click("agbCheckSelected");
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kCheckBoundMs);
         QCOMPARE(ended.first().first().toInt(), m_alertId);
-        QTRY_COMPARE_WITH_TIMEOUT(Status(kAlertName), QStringLiteral("Idle"), kCheckBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(status(kAlertName), QStringLiteral("Idle"), kCheckBoundMs);
     }
 
     // What the service lists for the alert right now, asked as the program asks.
-    QSet<QString> ListedNow() const
+    QSet<QString> listedNow() const
     {
         QNetworkAccessManager client;
-        return ReadSearchAnswer(FetchText(BuildSearchRequest(m_alertId, kKeywords).url, client)).ids();
+        return readSearchAnswer(fetchText(buildSearchRequest(m_alertId, kKeywords).url, client)).ids();
     }
 
-    void ExpectNoMessages() const
+    void expectNoMessages() const
     {
         QVERIFY2(m_watcher->messages.isEmpty(), qPrintable(m_watcher->messages.value(0).text));
         QCOMPARE(m_watcher->unexpectedWindows, 0);
@@ -207,21 +207,21 @@ private slots:
         QVERIFY(m_form->startupCompleted());
         // Notices stay until the test has read them.
         m_form->noticeWindow()->setTimings({400, 10 * 60 * 1000});
-        m_form->ShowAtStart();
+        m_form->showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
 
     void cleanupTestCase()
     {
         m_form.reset();
-        Database::Close();
+        database::close();
         m_service.reset();
     }
 
     void editionLookReachesTheRealWindow()
     {
         QVERIFY(m_form->windowTitle().startsWith(QStringLiteral("Quorvel Alert v")));
-        const auto* settings = Child<QTabWidget>("pcAlertSettings");
+        const auto* settings = child<QTabWidget>("pcAlertSettings");
         QStringList shown;
         for (int i = 0; i < settings->count(); ++i) {
             if (settings->isTabVisible(i))
@@ -230,52 +230,52 @@ private slots:
         QCOMPARE(shown, (QStringList{QStringLiteral("General Settings"), QStringLiteral("Automatic Mode"),
                                      QStringLiteral("Misc Options")}));
         QVERIFY(!settings->styleSheet().isEmpty());
-        QVERIFY(!Child<QTabWidget>("pcResults")->styleSheet().isEmpty());
+        QVERIFY(!child<QTabWidget>("pcResults")->styleSheet().isEmpty());
     }
 
     void addAlertThroughTheEditor()
     {
-        AddAlert(kAlertName);
-        m_alertId = Child<QLabel>("lbAlertID")->text().toInt();
+        addAlert(kAlertName);
+        m_alertId = child<QLabel>("lbAlertID")->text().toInt();
         QVERIFY(m_alertId > 0);
 
-        QTest::keyClicks(Child<QLineEdit>("edKeywords"), kKeywords);
-        auto* tabs = Child<QTabWidget>("pcAlertSettings");
-        tabs->setCurrentWidget(Child<QWidget>("tsGeneral"));
-        auto* searchType = Child<QComboBox>("cbSearchType");
+        QTest::keyClicks(child<QLineEdit>("edKeywords"), kKeywords);
+        auto* tabs = child<QTabWidget>("pcAlertSettings");
+        tabs->setCurrentWidget(child<QWidget>("tsGeneral"));
+        auto* searchType = child<QComboBox>("cbSearchType");
         searchType->setFocus();
         QTest::keyClick(searchType, Qt::Key_Down);
         QCOMPARE(searchType->currentText(), QStringLiteral("Buy It Now"));
-        auto* timeWindow = Child<QComboBox>("cbStartedWithin");
+        auto* timeWindow = child<QComboBox>("cbStartedWithin");
         timeWindow->setFocus();
         QTest::keyClick(timeWindow, Qt::Key_End);
         QCOMPARE(timeWindow->currentText(), QStringLiteral("Anytime"));
-        tabs->setCurrentWidget(Child<QWidget>("tsMisc"));
-        auto* payPal = Child<QCheckBox>("cbPayPal");
+        tabs->setCurrentWidget(child<QWidget>("tsMisc"));
+        auto* payPal = child<QCheckBox>("cbPayPal");
         QTest::mouseClick(payPal, Qt::LeftButton, {}, QPoint(6, payPal->height() / 2));
         QVERIFY(payPal->isChecked());
 
-        auto* save = Child<QPushButton>("agbSaveC");
+        auto* save = child<QPushButton>("agbSaveC");
         QVERIFY(save->isEnabled());
-        Click("agbSaveC");
+        click("agbSaveC");
         QVERIFY(!save->isEnabled());
-        ExpectNoMessages();
+        expectNoMessages();
 
         SqlQuery q;
-        SqlSelect(q, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {m_alertId});
+        sqlSelect(q, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {m_alertId});
         QCOMPARE(q.text(QStringLiteral("name")), kAlertName);
         QCOMPARE(q.text(QStringLiteral("keywords")), kKeywords);
         QCOMPARE(q.integer(QStringLiteral("searchtype")), 1);
         QVERIFY(q.yesNo(QStringLiteral("listedpaypal")));
-        QCOMPARE(Status(kAlertName), QString());  // not checked yet
+        QCOMPARE(status(kAlertName), QString());  // not checked yet
     }
 
     void firstCheckStoresShowsAndTells()
     {
         QVERIFY(m_alertId > 0);
         const int searchesBefore = int(m_service->requestsTo(kSearchPath).size());
-        CheckOpenAlert();
-        ExpectNoMessages();
+        checkOpenAlert();
+        expectNoMessages();
 
         // The options reached the service.
         const QStringList searches = m_service->requestsTo(kSearchPath);
@@ -283,20 +283,20 @@ private slots:
         for (const char* sent : {"itemType=FixedPricedItem", "itemSort=StartDate", "paymentMethod=PayPal", "siteID=0"})
             QVERIFY2(searches.last().contains(QLatin1String(sent)), qPrintable(searches.last()));
 
-        const QMap<QString, QString> rows = StoredRows(m_alertId);
+        const QMap<QString, QString> rows = storedRows(m_alertId);
         QVERIFY(!rows.isEmpty());
-        QCOMPARE(WithStatus(rows, QStringLiteral("new")), Keys(rows));
-        m_firstCheckIds = Keys(rows);
+        QCOMPARE(withStatus(rows, QStringLiteral("new")), keys(rows));
+        m_firstCheckIds = keys(rows);
 
         // The results are read again beside the window's work.
-        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(rows));
-        const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
-        QCOMPARE(grid.marked, Keys(rows));
+        QTRY_COMPARE(readGrid(child<QTableView>("sgResults")).ids, keys(rows));
+        const GridContent grid = readGrid(child<QTableView>("sgResults"));
+        QCOMPARE(grid.marked, keys(rows));
 
         NoticeWindow* notices = m_form->noticeWindow();
         QVERIFY(notices->isVisible());
-        const Notices seen = ReadNotices(notices);
-        QVERIFY2(seen.texts.contains(NewItemsText(int(rows.size()))), qPrintable(seen.texts.join(u'|')));
+        const Notices seen = readNotices(notices);
+        QVERIFY2(seen.texts.contains(newItemsText(int(rows.size()))), qPrintable(seen.texts.join(u'|')));
         // The service finds thousands of lots: the warning follows the news.
         QCOMPARE(seen.texts.size(), 2);
         QVERIFY2(seen.texts.last().startsWith(QStringLiteral("Warning: ") + kAlertName), qPrintable(seen.texts.last()));
@@ -307,26 +307,26 @@ private slots:
     {
         QVERIFY(!m_firstCheckIds.isEmpty());
         // Wait until the service lists a few lots the first check did not see.
-        QTRY_VERIFY_WITH_TIMEOUT((ListedNow() - m_firstCheckIds).size() >= 3, kCheckBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT((listedNow() - m_firstCheckIds).size() >= 3, kCheckBoundMs);
         const int noticesBefore = m_form->noticeWindow()->noticeCount();
 
-        CheckOpenAlert();
-        ExpectNoMessages();
+        checkOpenAlert();
+        expectNoMessages();
 
-        const QMap<QString, QString> rows = StoredRows(m_alertId);
-        const QSet<QString> fresh = WithStatus(rows, QStringLiteral("new"));
+        const QMap<QString, QString> rows = storedRows(m_alertId);
+        const QSet<QString> fresh = withStatus(rows, QStringLiteral("new"));
         QVERIFY(fresh.size() >= 3);
-        QCOMPARE(fresh, Keys(rows) - m_firstCheckIds);
-        QCOMPARE(WithStatus(rows, QStringLiteral("seen")), Keys(rows) & m_firstCheckIds);
-        QCOMPARE(int(fresh.size() + WithStatus(rows, QStringLiteral("seen")).size()), int(rows.size()));
+        QCOMPARE(fresh, keys(rows) - m_firstCheckIds);
+        QCOMPARE(withStatus(rows, QStringLiteral("seen")), keys(rows) & m_firstCheckIds);
+        QCOMPARE(int(fresh.size() + withStatus(rows, QStringLiteral("seen")).size()), int(rows.size()));
 
-        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(rows));
-        const GridContent grid = ReadGrid(Child<QTableView>("sgResults"));
+        QTRY_COMPARE(readGrid(child<QTableView>("sgResults")).ids, keys(rows));
+        const GridContent grid = readGrid(child<QTableView>("sgResults"));
         QCOMPARE(grid.marked, fresh);
 
-        const Notices seen = ReadNotices(m_form->noticeWindow());
+        const Notices seen = readNotices(m_form->noticeWindow());
         QCOMPARE(int(seen.texts.size()), noticesBefore + 2);
-        QCOMPARE(seen.texts.at(noticesBefore), NewItemsText(int(fresh.size())));
+        QCOMPARE(seen.texts.at(noticesBefore), newItemsText(int(fresh.size())));
         QCOMPARE(m_form->noticeWindow()->positionText(),
                  QStringLiteral("%1 of %1").arg(noticesBefore + 2));
     }
@@ -334,9 +334,9 @@ private slots:
     void noticeLinkOpensTheAlert()
     {
         QVERIFY(m_alertId > 0);
-        AddAlert(kOtherAlertName);
-        QVERIFY(Child<QLabel>("lbAlertID")->text() != QString::number(m_alertId));
-        QCOMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, QSet<QString>());
+        addAlert(kOtherAlertName);
+        QVERIFY(child<QLabel>("lbAlertID")->text() != QString::number(m_alertId));
+        QCOMPARE(readGrid(child<QTableView>("sgResults")).ids, QSet<QString>());
         m_form->showMinimized();
         QTRY_VERIFY(m_form->isMinimized());
 
@@ -350,11 +350,11 @@ private slots:
 
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isMinimized());
-        QCOMPARE(Child<QLabel>("lbAlertID")->text(), QString::number(m_alertId));
-        QCOMPARE(Child<QLineEdit>("edName")->text(), kAlertName);
-        QCOMPARE(Child<QLineEdit>("edKeywords")->text(), kKeywords);
-        QTRY_COMPARE(ReadGrid(Child<QTableView>("sgResults")).ids, Keys(StoredRows(m_alertId)));
-        ExpectNoMessages();
+        QCOMPARE(child<QLabel>("lbAlertID")->text(), QString::number(m_alertId));
+        QCOMPARE(child<QLineEdit>("edName")->text(), kAlertName);
+        QCOMPARE(child<QLineEdit>("edKeywords")->text(), kKeywords);
+        QTRY_COMPARE(readGrid(child<QTableView>("sgResults")).ids, keys(storedRows(m_alertId)));
+        expectNoMessages();
     }
 
     void closingDuringACheckEndsPromptly()
@@ -364,14 +364,14 @@ private slots:
         HttpTestServer silent;
         silent.setHandler([](const RecordedRequest&) { return Answer::stall(); });
         qputenv("QUORVEL_SERVICE_HOST", silent.host().toLatin1());
-        const QMap<QString, QString> rowsBefore = StoredRows(m_alertId);
+        const QMap<QString, QString> rowsBefore = storedRows(m_alertId);
 
-        auto* workers = Workers();
+        auto* workers = checkWorkers();
         QSignalSpy ended(workers, &CheckWorkers::checkEnded);
         QSignalSpy ending(m_form.get(), &MainWindow::programEnding);
-        Click("agbCheckSelected");
+        click("agbCheckSelected");
         QTRY_COMPARE_WITH_TIMEOUT(int(silent.requests().size()), 1, kCheckBoundMs);
-        QCOMPARE(Status(kAlertName), QStringLiteral("Fetching data"));
+        QCOMPARE(status(kAlertName), QStringLiteral("Fetching data"));
         QCOMPARE(workers->runningCount(), 1);
         QPointer<CheckWorker> worker = workers->findChild<CheckWorker*>();
         QVERIFY(worker);
@@ -384,8 +384,8 @@ private slots:
         QTRY_VERIFY(worker.isNull());
         QVERIFY(!m_form->isVisible());
         // Nothing was reported or stored after the stop.
-        QCOMPARE(Status(kAlertName), QStringLiteral("Fetching data"));
-        QCOMPARE(StoredRows(m_alertId), rowsBefore);
+        QCOMPARE(status(kAlertName), QStringLiteral("Fetching data"));
+        QCOMPARE(storedRows(m_alertId), rowsBefore);
         qputenv("QUORVEL_SERVICE_HOST", m_service->host().toLatin1());
     }
 };

@@ -42,16 +42,16 @@ public:
     QStringList notices;
     QStringList fetched;
 
-    void ShowStatus(const QString& text) override { statuses << text; }
-    void ShowNotice(const QString& noticeText) override { notices << noticeText; }
-    void PlayAlertSound() override { ++sounds; }
-    QString FetchText(const QString& address) override
+    void showStatus(const QString& text) override { statuses << text; }
+    void showNotice(const QString& noticeText) override { notices << noticeText; }
+    void playAlertSound() override { ++sounds; }
+    QString fetchText(const QString& address) override
     {
         fetched << address;
-        return quorvel::FetchText(address, m_client);
+        return quorvel::fetchText(address, m_client);
     }
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    bool StopRequested() const override { return false; }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    bool stopRequested() const override { return false; }
 
     int sounds = 0;
 
@@ -65,10 +65,10 @@ struct StoredRow
         token, status;
 };
 
-QMap<QString, StoredRow> RowsOf(qint32 alertId)
+QMap<QString, StoredRow> rowsOf(qint32 alertId)
 {
     SqlQuery q;
-    SqlSelect(q, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {alertId});
+    sqlSelect(q, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {alertId});
     QMap<QString, StoredRow> rows;
     for (; !q.eof(); q.next()) {
         const auto t = [&q](const char* column) { return q.text(QLatin1String(column)); };
@@ -80,7 +80,7 @@ QMap<QString, StoredRow> RowsOf(qint32 alertId)
 }
 
 // Whole seconds between an item's time and the answer's Timestamp.
-qint64 SecondsFromTimestamp(const QDateTime& time, const SearchAnswer& answer)
+qint64 secondsFromTimestamp(const QDateTime& time, const SearchAnswer& answer)
 {
     return qAbs(answer.timestampUtc.msecsTo(time)) / 1000;
 }
@@ -91,11 +91,11 @@ enum class Kept { Yes, No, EitherAtTheEdge };
 // from the start for Buy It Now, else from the end), and with a Buy It Now
 // price for a Buy It Now search. Within a few seconds of the edge the
 // clock's progress during the check and the rounding of fractions decide.
-Kept ExpectedKept(const AnswerItem& item, const SearchAnswer& answer, const CheckRequest& request)
+Kept expectedKept(const AnswerItem& item, const SearchAnswer& answer, const CheckRequest& request)
 {
     if (request.buyItNow && item.buyItNow.isEmpty())
         return Kept::No;
-    const qint64 seconds = SecondsFromTimestamp(request.buyItNow ? item.startUtc : item.endUtc, answer);
+    const qint64 seconds = secondsFromTimestamp(request.buyItNow ? item.startUtc : item.endUtc, answer);
     if (seconds + 3 < request.timeWindow)
         return Kept::Yes;
     return seconds - 1 >= request.timeWindow ? Kept::No : Kept::EitherAtTheEdge;
@@ -114,39 +114,39 @@ struct CheckRun
     QDateTime after;
 };
 
-std::unique_ptr<CheckRun> RunCheck(qint32 alertId, const QString& keywords,
+std::unique_ptr<CheckRun> runCheck(qint32 alertId, const QString& keywords,
                                    const std::function<QString(const QString&)>& alterUrl = {})
 {
     auto run = std::make_unique<CheckRun>();
-    run->request = BuildSearchRequest(alertId, keywords);
+    run->request = buildSearchRequest(alertId, keywords);
     if (alterUrl)
         run->request.url = alterUrl(run->request.url);
     run->item.parent = alertId;
-    run->item.token = GenerationToken();
-    run->response = run->session.FetchText(run->request.url);
-    run->answer = ReadSearchAnswer(run->response);
+    run->item.token = generationToken();
+    run->response = run->session.fetchText(run->request.url);
+    run->answer = readSearchAnswer(run->response);
     run->before = QDateTime::currentDateTime();
     if (run->response != kFetchError)
-        ProcessResponse(run->response, kName, run->request, run->item, run->session);
+        processResponse(run->response, kName, run->request, run->item, run->session);
     run->after = QDateTime::currentDateTime();
     return run;
 }
 
 // The address with the key's value replaced, or the key left out.
-QString WithKey(const QString& url, const QString& key, const QString& value, bool leaveOut)
+QString withKey(const QString& url, const QString& key, const QString& value, bool leaveOut)
 {
     const QRegularExpression pattern(QStringLiteral("&%1=[^&]*").arg(key));
     QString changed = url;
     return changed.replace(pattern, leaveOut ? QString() : QStringLiteral("&%1=%2").arg(key, value));
 }
 
-QString ValueOf(const QString& url, const QString& key)
+QString valueOf(const QString& url, const QString& key)
 {
     const QRegularExpression pattern(QStringLiteral("&%1=([^&]*)").arg(key));
     return pattern.match(url).captured(1);
 }
 
-bool IsLocalTimeText(const QString& text)
+bool isLocalTimeText(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"));
     return form.match(text).hasMatch();
@@ -163,7 +163,7 @@ private:
     std::unique_ptr<TemplateDatabase> m_db;
 
     // The notices of a run that announce new items.
-    static QStringList NewItemNotices(const CheckRun& run)
+    static QStringList newItemNotices(const CheckRun& run)
     {
         QStringList found;
         for (const QString& n : run.session.notices) {
@@ -175,9 +175,9 @@ private:
 
     // Every notice of a run checked against the answer: new items counted
     // right, the totals warning exactly when the service found more than a page.
-    static void CheckNotices(const CheckRun& run, int newRows)
+    static void checkNotices(const CheckRun& run, int newRows)
     {
-        const QStringList announced = NewItemNotices(run);
+        const QStringList announced = newItemNotices(run);
         if (newRows == 0) {
             QVERIFY2(announced.isEmpty(), qPrintable(announced.join(QLatin1Char('\n'))));
         } else {
@@ -237,10 +237,10 @@ private slots:
         fields.searchtype = searchType;
         fields.startedwithin = timeWindow;
         fields.country = country;
-        const qint32 alertId = InsertAlert(fields);
+        const qint32 alertId = insertAlert(fields);
         QVERIFY(alertId > 0);
 
-        const auto run = RunCheck(alertId, fields.keywords);
+        const auto run = runCheck(alertId, fields.keywords);
         QVERIFY(run->request.url.startsWith(QStringLiteral("http://") + m_service->host() + kSearchPath + u'?'));
         QVERIFY2(run->answer.readable && !run->answer.error, qPrintable(run->response.left(400)));
         QVERIFY(!run->answer.items.isEmpty());
@@ -248,10 +248,10 @@ private slots:
                  QStringList({QStringLiteral("Processing data..."), QStringLiteral("Optimizing database..."),
                               QStringLiteral("Checking for new auctions...")}));
 
-        const QMap<QString, StoredRow> rows = RowsOf(alertId);
+        const QMap<QString, StoredRow> rows = rowsOf(alertId);
         int mustKeep = 0;
         for (const AnswerItem& sent : run->answer.items) {
-            const Kept kept = ExpectedKept(sent, run->answer, run->request);
+            const Kept kept = expectedKept(sent, run->answer, run->request);
             mustKeep += kept == Kept::Yes;
             if (kept != Kept::EitherAtTheEdge)
                 QVERIFY2(rows.contains(sent.id) == (kept == Kept::Yes), qPrintable(sent.id));
@@ -284,12 +284,12 @@ private slots:
             // Local times: as far from the local clock as the service's
             // times lie from its Timestamp, to the second (the service's
             // fractions of a second are read to the hundredth only).
-            QVERIFY2(IsLocalTimeText(row.localST) && IsLocalTimeText(row.localET),
+            QVERIFY2(isLocalTimeText(row.localST) && isLocalTimeText(row.localET),
                      qPrintable(row.localST + u'|' + row.localET));
-            const QDateTime localStart = *ParseLocalTime(row.localST);
-            const QDateTime localEnd = *ParseLocalTime(row.localET);
-            const qint64 sinceStart = SecondsFromTimestamp(sent->startUtc, run->answer);
-            const qint64 untilEnd = SecondsFromTimestamp(sent->endUtc, run->answer);
+            const QDateTime localStart = *parseLocalTime(row.localST);
+            const QDateTime localEnd = *parseLocalTime(row.localET);
+            const qint64 sinceStart = secondsFromTimestamp(sent->startUtc, run->answer);
+            const qint64 untilEnd = secondsFromTimestamp(sent->endUtc, run->answer);
             QVERIFY2(localStart >= run->before.addSecs(-sinceStart - 2) && localStart <= run->after.addSecs(-sinceStart + 1),
                      qPrintable(row.localST + QStringLiteral(" for %1 s before ").arg(sinceStart)
                                 + run->before.toString(Qt::ISODateWithMs)));
@@ -302,7 +302,7 @@ private slots:
             QVERIFY2(localStart <= run->after.addSecs(1) && localEnd >= run->before.addSecs(-1),
                      qPrintable(row.localST + u'|' + row.localET + u'|' + run->before.toString(Qt::ISODateWithMs)));
         }
-        CheckNotices(*run, int(rows.size()));
+        checkNotices(*run, int(rows.size()));
     }
 
     void secondCheckMarksTheSameItemsSeen()
@@ -311,14 +311,14 @@ private slots:
         fields.name = kName;
         fields.keywords = QStringLiteral("lot");
         fields.startedwithin = 6;
-        const qint32 alertId = InsertAlert(fields);
-        const auto first = RunCheck(alertId, fields.keywords);
-        const QMap<QString, StoredRow> before = RowsOf(alertId);
+        const qint32 alertId = insertAlert(fields);
+        const auto first = runCheck(alertId, fields.keywords);
+        const QMap<QString, StoredRow> before = rowsOf(alertId);
         QVERIFY(!before.isEmpty());
 
-        const auto second = RunCheck(alertId, fields.keywords);
+        const auto second = runCheck(alertId, fields.keywords);
         QVERIFY(second->item.token != first->item.token);
-        const QMap<QString, StoredRow> after = RowsOf(alertId);
+        const QMap<QString, StoredRow> after = rowsOf(alertId);
         // Everything the second answer holds is stored; nothing else is left.
         QCOMPARE(QSet<QString>(after.keyBegin(), after.keyEnd()), second->answer.ids());
 
@@ -343,7 +343,7 @@ private slots:
         }
         // A second later the marketplace is nearly the same.
         QVERIFY2(carriedOver >= before.size() * 9 / 10, qPrintable(QString::number(carriedOver)));
-        CheckNotices(*second, fresh);
+        checkNotices(*second, fresh);
     }
 
     void refusedSignatureTakesTheErrorPath_data()
@@ -372,17 +372,17 @@ private slots:
         fields.name = kName;
         fields.keywords = QStringLiteral("lot");
         fields.startedwithin = 6;
-        const qint32 alertId = InsertAlert(fields);
-        const auto stored = RunCheck(alertId, fields.keywords);
-        const QMap<QString, StoredRow> before = RowsOf(alertId);
+        const qint32 alertId = insertAlert(fields);
+        const auto stored = runCheck(alertId, fields.keywords);
+        const QMap<QString, StoredRow> before = rowsOf(alertId);
         QVERIFY(!before.isEmpty());
         const int reportsBefore = int(m_service->requestsTo(kErrorPath).size());
 
-        QVERIFY(!ValueOf(stored->request.url, key).isEmpty());
-        const auto refused = RunCheck(alertId, fields.keywords, [&](const QString& url) {
-            return WithKey(url, key, value, leaveOut);
+        QVERIFY(!valueOf(stored->request.url, key).isEmpty());
+        const auto refused = runCheck(alertId, fields.keywords, [&](const QString& url) {
+            return withKey(url, key, value, leaveOut);
         });
-        QCOMPARE(ValueOf(refused->request.url, key), value);
+        QCOMPARE(valueOf(refused->request.url, key), value);
         QVERIFY2(refused->answer.error, qPrintable(refused->response.left(400)));
         QCOMPARE(refused->answer.errorCode, code);
 
@@ -394,7 +394,7 @@ private slots:
                  qPrintable(notice));
         QVERIFY(notice.contains(QStringLiteral("<ahref=\"%1\">here</a>").arg(alertId)));
         QCOMPARE(refused->session.statuses, QStringList{QStringLiteral("Processing data...")});
-        const QMap<QString, StoredRow> after = RowsOf(alertId);
+        const QMap<QString, StoredRow> after = rowsOf(alertId);
         QCOMPARE(after.keys(), before.keys());
         for (const StoredRow& row : after) {
             QCOMPARE(row.token, stored->item.token);
@@ -406,7 +406,7 @@ private slots:
         const QString report = refused->session.fetched.last();
         QCOMPARE(report, QStringLiteral("http://") + m_service->host() + kErrorPath + QStringLiteral("?t=")
                              + QString::fromLatin1(QUrl::toPercentEncoding(
-                                   QString::fromLatin1(InstallationId().toUtf8().toBase64())))
+                                   QString::fromLatin1(installationId().toUtf8().toBase64())))
                              + QStringLiteral("&c=") + code);
         QTRY_COMPARE_WITH_TIMEOUT(int(m_service->requestsTo(kErrorPath).size()), reportsBefore + 1, 10000);
         const QString logged = m_service->requestsTo(kErrorPath).last();
@@ -468,8 +468,8 @@ private slots:
         fields.searchtype = kBuyItNow;
         fields.startedwithin = 3;
         fields.listedpaypal = true;
-        const qint32 alertId = InsertAlert(fields);
-        const auto run = RunCheck(alertId, fields.keywords);
+        const qint32 alertId = insertAlert(fields);
+        const auto run = runCheck(alertId, fields.keywords);
         QVERIFY2(run->answer.readable && !run->answer.error, qPrintable(run->response.left(400)));
 
         const QList<service::test::BrowseStandIn::Asked> asked = standIn.searches();
@@ -483,7 +483,7 @@ private slots:
 
         // The one with "list" in its title is dropped by the service, the one
         // listed five hours ago by the program's window.
-        const QMap<QString, StoredRow> rows = RowsOf(alertId);
+        const QMap<QString, StoredRow> rows = rowsOf(alertId);
         QCOMPARE(rows.keys(), (QStringList{QStringLiteral("120000000001"), QStringLiteral("120000000002")}));
         const StoredRow& lamps = rows.first();
         QCOMPARE(lamps.title, QStringLiteral("Wholesale lot 50 lamps <new> & boxed"));
@@ -495,20 +495,20 @@ private slots:
         QCOMPARE(lamps.bidcount, QStringLiteral("0"));
         QCOMPARE(lamps.status, QStringLiteral("new"));
         for (const StoredRow& row : rows)
-            QVERIFY2(IsLocalTimeText(row.localST) && IsLocalTimeText(row.localET), qPrintable(row.localET));
-        CheckNotices(*run, 2);
+            QVERIFY2(isLocalTimeText(row.localST) && isLocalTimeText(row.localET), qPrintable(row.localET));
+        checkNotices(*run, 2);
 
         // The marketplace's refusal reaches the user as the error notice.
         standIn.searchReply = [](const service::test::BrowseStandIn::Asked&) {
-            return service::test::StandInReply{400, service::test::BrowseFixture("error_400.json"), 0};
+            return service::test::StandInReply{400, service::test::browseFixture("error_400.json"), 0};
         };
-        const auto refused = RunCheck(alertId, QStringLiteral("bulbs"));
+        const auto refused = runCheck(alertId, QStringLiteral("bulbs"));
         QVERIFY(refused->answer.error);
         QCOMPARE(refused->answer.errorCode, QStringLiteral("12001"));
         QCOMPARE(refused->session.notices.size(), 1);
         QVERIFY2(refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
                  qPrintable(refused->session.notices.first()));
-        QCOMPARE(RowsOf(alertId).keys(), rows.keys());
+        QCOMPARE(rowsOf(alertId).keys(), rows.keys());
     }
 };
 

@@ -11,14 +11,14 @@
 namespace quorvel::fuzz {
 
 // Makes the application object once; the fuzzer's own arguments pass through.
-inline void EnsureApplication(int* argc, char*** argv)
+inline void ensureApplication(int* argc, char*** argv)
 {
     if (!QCoreApplication::instance())
         new QCoreApplication(*argc, *argv);  // lives for the whole run
 }
 
 // Stops the run with a report the fuzzer keeps as a crash input.
-[[noreturn]] inline void Fail(const char* why)
+[[noreturn]] inline void fail(const char* why)
 {
     qFatal("fuzz check failed: %s", why);
 }

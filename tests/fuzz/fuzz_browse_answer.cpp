@@ -28,16 +28,16 @@ constexpr qsizetype kServiceTimeLength = 24;
 void checkListing(const Listing& listing)
 {
     if (listing.itemId <= 0)
-        fuzz::Fail("an item without an id was kept");
+        fuzz::fail("an item without an id was kept");
     if (!listing.reportedState)
-        fuzz::Fail("an item without its reported state");
+        fuzz::fail("an item without its reported state");
     const ListingState& state = *listing.reportedState;
     for (const double amount : {state.currentPrice, state.buyItNowPrice.value_or(0), listing.startPrice}) {
         if (!std::isfinite(amount) || amount < 0 || amount > kMaxAmount)
-            fuzz::Fail("an amount outside its limits");
+            fuzz::fail("an amount outside its limits");
     }
     if (state.bidCount < 0 || state.bidCount > kMaxBidCount)
-        fuzz::Fail("a bid count outside its limits");
+        fuzz::fail("a bid count outside its limits");
 }
 
 // What the program reads of the answer: the item times, prices and bid
@@ -56,27 +56,27 @@ void checkProgramsAnswer(const QByteArray& xml)
             continue;
         const QString text = reader.readElementText();
         if (time && text.size() != kServiceTimeLength)
-            fuzz::Fail("a time the program cannot read");
+            fuzz::fail("a time the program cannot read");
         if (price && text.size() > kPriceColumn)
-            fuzz::Fail("a price wider than the program's column");
+            fuzz::fail("a price wider than the program's column");
         if (count && (text.startsWith(QLatin1Char('-')) || (name == u"BidCount" && text.size() > kBidColumn)))
-            fuzz::Fail("a negative or over-wide count");
+            fuzz::fail("a negative or over-wide count");
     }
     if (reader.hasError())
-        fuzz::Fail("the answer for the program is no XML");
+        fuzz::fail("the answer for the program is no XML");
 }
 
 void readSearchPage(const QByteArray& json)
 {
-    const auto read = ReadBrowsePage(json, 0, kNowMs, [](qint64) { return kNowMs; });
+    const auto read = readBrowsePage(json, 0, kNowMs, [](qint64) { return kNowMs; });
     if (const auto* error = std::get_if<ServiceError>(&read)) {
         if (error->errorCode.isEmpty())
-            fuzz::Fail("a refusal without a code");
+            fuzz::fail("a refusal without a code");
         return;
     }
     const BrowsePage& page = std::get<BrowsePage>(read);
     if (page.total < 0 || page.total > kMaxBrowseTotal)
-        fuzz::Fail("a total outside its limits");
+        fuzz::fail("a total outside its limits");
     for (const Listing& listing : page.items)
         checkListing(listing);
 
@@ -85,14 +85,14 @@ void readSearchPage(const QByteArray& json)
     outcome.items = QList<Listing>(page.items.begin(), page.items.end());
     outcome.totalItems = int(std::min<qint64>(page.total * kCallsPerSearch, std::numeric_limits<int>::max()));
     SearchCriteria criteria;
-    checkProgramsAnswer(WriteSearchAnswer(outcome, criteria, kNowMs, QStringLiteral("http://127.0.0.1:1"), {}));
+    checkProgramsAnswer(writeSearchAnswer(outcome, criteria, kNowMs, QStringLiteral("http://127.0.0.1:1"), {}));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     return 0;
 }
 
@@ -101,18 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
     readSearchPage(json);
 
-    const ServiceError refusal = BrowseErrorOf(400, json);
+    const ServiceError refusal = browseErrorOf(400, json);
     if (refusal.errorCode.isEmpty() || refusal.longMessage.isEmpty())
-        fuzz::Fail("a refusal without a code or message");
+        fuzz::fail("a refusal without a code or message");
 
-    const qint64 lifetime = TokenLifetimeMs(QJsonDocument::fromJson(json).object().value(QStringLiteral("expires_in")));
+    const qint64 lifetime = tokenLifetimeMs(QJsonDocument::fromJson(json).object().value(QStringLiteral("expires_in")));
     if (lifetime < 0 || lifetime > kMaxTokenLifetimeMs)
-        fuzz::Fail("a token lifetime outside its limits");
+        fuzz::fail("a token lifetime outside its limits");
 
-    if (const auto version = ReadTreeVersion(json); version && version->treeId.contains(QLatin1Char('/')))
-        fuzz::Fail("a tree id that would change the path");
+    if (const auto version = readTreeVersion(json); version && version->treeId.contains(QLatin1Char('/')))
+        fuzz::fail("a tree id that would change the path");
     QString treeVersion;
-    if (const auto tree = ReadCategoryTree(json, &treeVersion); tree && tree->all().isEmpty())
-        fuzz::Fail("an empty tree was accepted");
+    if (const auto tree = readCategoryTree(json, &treeVersion); tree && tree->all().isEmpty())
+        fuzz::fail("an empty tree was accepted");
     return 0;
 }

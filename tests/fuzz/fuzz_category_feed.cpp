@@ -11,18 +11,18 @@ using namespace quorvel;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const FeedLoad load = ParseCategoryFeed(std::string_view(reinterpret_cast<const char*>(data), size));
+    const FeedLoad load = parseCategoryFeed(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!load.ok) {
         if (load.error.isEmpty())
-            fuzz::Fail("a refused feed gives no reason");
+            fuzz::fail("a refused feed gives no reason");
         if (load.feed.count() != 0)
-            fuzz::Fail("a refused feed still holds categories");
+            fuzz::fail("a refused feed still holds categories");
         return 0;
     }
     CategoryRecord record;
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         load.feed.read(i, record);
         for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
             if (load.feed.field(i, slot).size() > std::min(size, kMaxStorableFieldBytes))
-                fuzz::Fail("a slot is longer than the feed or than any column");
+                fuzz::fail("a slot is longer than the feed or than any column");
         }
         if (load.feed.field(i, kParentIdSlot).empty())
-            fuzz::Fail("a category without a parent id is kept");
+            fuzz::fail("a category without a parent id is kept");
     }
     return 0;
 }

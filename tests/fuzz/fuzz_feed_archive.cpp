@@ -24,9 +24,9 @@ QTemporaryDir* workFolder()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     if (!workFolder()->isValid())
-        fuzz::Fail("no work folder");
+        fuzz::fail("no work folder");
     return 0;
 }
 
@@ -38,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString target = workFolder()->filePath(QStringLiteral("cats.xml"));
     ArchiveLimits limits;
     limits.maxEntryBytes = kEntryCap;
-    const ArchiveExtraction result = ExtractFeedFile(archive, target, limits);
+    const ArchiveExtraction result = extractFeedFile(archive, target, limits);
     const QFileInfo written(target);
     if (result.ok && (!written.isFile() || written.size() > kEntryCap))
-        fuzz::Fail("an accepted feed is missing or past its cap");
+        fuzz::fail("an accepted feed is missing or past its cap");
     if (!result.ok && (result.error.isEmpty() || written.exists()))
-        fuzz::Fail("a refused archive gives no reason or leaves a file");
+        fuzz::fail("a refused archive gives no reason or leaves a file");
     QFile::remove(target);
     if (!QDir(workFolder()->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        fuzz::Fail("the extraction wrote more than the feed");
+        fuzz::fail("the extraction wrote more than the feed");
     return 0;
 }

@@ -9,7 +9,7 @@ using namespace quorvel;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     return 0;
 }
 
@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList parts = text.split(QLatin1Char('\n'));
-    const auto query = service::KeywordQuery::Parse(parts.value(0));
-    const QByteArray title = service::NormalizedWords(parts.value(1));
-    const QByteArray description = service::NormalizedWords(parts.value(2));
+    const auto query = service::KeywordQuery::parse(parts.value(0));
+    const QByteArray title = service::normalizedWords(parts.value(1));
+    const QByteArray description = service::normalizedWords(parts.value(2));
     const bool inTitle = query.matches(title);
     const bool inEither = query.matches(title, description);
     // Searching the description too never loses a match made without
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& term : query.terms())
         anyExclusion |= term.excluded;
     if (inTitle && !inEither && !anyExclusion)
-        fuzz::Fail("a title match was lost by searching the description as well");
+        fuzz::fail("a title match was lost by searching the description as well");
     return 0;
 }

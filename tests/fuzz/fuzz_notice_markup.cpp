@@ -30,17 +30,17 @@ bool onlyAllowedTags(const QString& richText)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString markup = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString richText = NoticeMarkupToRichText(markup);
+    const QString richText = noticeMarkupToRichText(markup);
     if (!onlyAllowedTags(richText))
-        fuzz::Fail("a tag outside the notice markup came out");
+        fuzz::fail("a tag outside the notice markup came out");
     if (richText.contains(QLatin1Char('>')) && richText.count(QLatin1Char('>')) > richText.count(QLatin1Char('<')))
-        fuzz::Fail("a bare '>' came out");
+        fuzz::fail("a bare '>' came out");
     return 0;
 }

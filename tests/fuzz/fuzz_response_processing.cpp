@@ -16,12 +16,12 @@ namespace {
 class QuietSession : public CheckSession
 {
 public:
-    void ShowStatus(const QString&) override {}
-    void ShowNotice(const QString&) override {}
-    void PlayAlertSound() override {}
-    QString FetchText(const QString&) override { return QStringLiteral("OK"); }
-    QDateTime Now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
-    bool StopRequested() const override { return false; }
+    void showStatus(const QString&) override {}
+    void showNotice(const QString&) override {}
+    void playAlertSound() override {}
+    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    QDateTime now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
+    bool stopRequested() const override { return false; }
 };
 
 struct Setup
@@ -37,10 +37,10 @@ Setup* g_setup = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     g_setup = new Setup;  // before the application object: it points HOME elsewhere
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     g_setup->database = std::make_unique<test::TemplateDatabase>();
     if (!g_setup->database->isOpen())
-        fuzz::Fail("the template database did not open");
+        fuzz::fail("the template database did not open");
     return 0;
 }
 
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     item.token = QStringLiteral("FUZZ%1").arg(++run % 100000000, 8, 10, QLatin1Char('0'));
     QuietSession session;
     const QString response = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    ProcessResponse(response, QStringLiteral("Fuzz"), request, item, session);
+    processResponse(response, QStringLiteral("Fuzz"), request, item, session);
 
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM auctions WHERE parent=1 AND length(token)<>12"));
+    sqlSelect(query, QStringLiteral("SELECT COUNT(*) AS n FROM auctions WHERE parent=1 AND length(token)<>12"));
     if (query.eof() || query.integer(QStringLiteral("n")) != 0)
-        fuzz::Fail("a row without a whole run token was stored");
+        fuzz::fail("a row without a whole run token was stored");
     return 0;
 }

@@ -13,14 +13,14 @@ namespace {
 
 void parse(const service::QueryKeys& keys)
 {
-    const auto result = service::ParseSearchRequest(keys);
+    const auto result = service::parseSearchRequest(keys);
     if (const auto* error = std::get_if<service::ServiceError>(&result)) {
         if (error->errorCode.isEmpty() || error->longMessage.isEmpty())
-            fuzz::Fail("an error answer without a code or message");
+            fuzz::fail("an error answer without a code or message");
     } else {
         const auto& criteria = std::get<service::SearchCriteria>(result);
         if (criteria.maxEntries < 1 || criteria.maxEntries > service::kMaxEntriesPerPage)
-            fuzz::Fail("a page size outside its range was accepted");
+            fuzz::fail("a page size outside its range was accepted");
     }
 }
 
@@ -28,14 +28,14 @@ void parse(const service::QueryKeys& keys)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::EnsureApplication(argc, argv);
+    fuzz::ensureApplication(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray raw(reinterpret_cast<const char*>(data), qsizetype(size));
-    service::QueryKeys keys = service::DecodeQueryKeys(raw);
+    service::QueryKeys keys = service::decodeQueryKeys(raw);
     parse(keys);
 
     for (const QString& key : {QStringLiteral("query"), QStringLiteral("maxEntries"), QStringLiteral("securityKey")}) {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString query = QString(keys.value(QStringLiteral("query"))).replace(QLatin1Char(' '), QLatin1Char('+'));
     keys.insert(QStringLiteral("securityHash"),
-                service::RequestSignature(query, keys.value(QStringLiteral("securityKey")),
+                service::requestSignature(query, keys.value(QStringLiteral("securityKey")),
                                           keys.value(QStringLiteral("maxEntries"))));
     parse(keys);
     return 0;

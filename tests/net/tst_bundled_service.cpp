@@ -70,7 +70,7 @@ void TestBundledService::startedOnlyForTheBuiltInLocalHost()
     QFETCH(QString, host);
     QFETCH(QString, builtIn);
     QFETCH(bool, bundled);
-    QCOMPARE(IsBundledServiceHost(host, builtIn), bundled);
+    QCOMPARE(isBundledServiceHost(host, builtIn), bundled);
 }
 
 // The real service: started on the host's port when nothing is there, it

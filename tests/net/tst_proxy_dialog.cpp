@@ -95,7 +95,7 @@ private:
 void TestProxyDialog::init()
 {
     QFile::remove(SettingsStore::filePath());
-    SetCurrentProxy({});
+    setCurrentProxy({});
 }
 
 void TestProxyDialog::cleanup()
@@ -148,7 +148,7 @@ void TestProxyDialog::loadsWhatIsStored()
     // Loading never runs the box's click rule.
     QVERIFY(server()->isEnabled());
     QVERIFY(port()->isEnabled());
-    const ProxyValues current = CurrentProxy();
+    const ProxyValues current = currentProxy();
     QCOMPARE(current.useProxy, checked);
     QCOMPARE(current.server, expectedAddress);
     QCOMPARE(current.port, expectedPort);
@@ -168,8 +168,8 @@ void TestProxyDialog::hugeAndBinaryValuesLoadHarmlessly()
     QVERIFY(box()->isChecked());
     QVERIFY(server()->text().size() <= server()->maxLength());
     // The values hold exactly what the fields hold.
-    QCOMPARE(CurrentProxy().server, server()->text());
-    QCOMPARE(CurrentProxy().port, port()->text());
+    QCOMPARE(currentProxy().server, server()->text());
+    QCOMPARE(currentProxy().port, port()->text());
     m_dialog->close();
     QCOMPARE(SettingsStore().readString(keys::kProxy, kServer), std::optional<QString>(server()->text()));
 }
@@ -273,13 +273,13 @@ void TestProxyDialog::closing()
     const SettingsStore settings;
     if (warned) {
         QVERIFY(!settings.keyExists(keys::kProxy));
-        QCOMPARE(CurrentProxy().useProxy, false);
+        QCOMPARE(currentProxy().useProxy, false);
         return;
     }
     QCOMPARE(settings.readInteger(keys::kProxy, kUse), std::optional<qint32>(use ? 1 : 0));
     QCOMPARE(settings.readString(keys::kProxy, kServer), std::optional<QString>(address));
     QCOMPARE(settings.readString(keys::kProxy, kPort), std::optional<QString>(portText));
-    const ProxyValues current = CurrentProxy();
+    const ProxyValues current = currentProxy();
     QCOMPARE(current.useProxy, use);
     QCOMPARE(current.server, address);
     QCOMPARE(current.port, portText);
@@ -310,15 +310,15 @@ void TestProxyDialog::turningTheProxyOffReachesTheValues()
     store(kServer, Stored(QStringLiteral("proxy.lan")));
     store(kPort, Stored(QStringLiteral("8080")));
     m_dialog = makeDialog();
-    QVERIFY(CurrentProxy().useProxy);
+    QVERIFY(currentProxy().useProxy);
 
     m_dialog->show();
     box()->click();
-    QVERIFY(CurrentProxy().useProxy);  // only a close copies the controls
+    QVERIFY(currentProxy().useProxy);  // only a close copies the controls
     closeButton()->click();
 
-    QVERIFY(!CurrentProxy().useProxy);
-    QCOMPARE(CurrentProxy().server, QStringLiteral("proxy.lan"));
+    QVERIFY(!currentProxy().useProxy);
+    QCOMPARE(currentProxy().server, QStringLiteral("proxy.lan"));
     QCOMPARE(SettingsStore().readInteger(keys::kProxy, kUse), std::optional<qint32>(0));
 }
 

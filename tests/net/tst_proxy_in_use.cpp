@@ -23,16 +23,16 @@ namespace {
 
 // The three requests the program sends with its own client, as their sites
 // send them: the search, the category feed and the update check.
-const QString kSearch = Endpoints::kSearchPath + QStringLiteral("?SiteID=0&Keywords=aXBvZA==");
-const QString kFeed = Endpoints::kCategoryFeedPath;
-const QString kUpdateCheck = Endpoints::kUpdatesPath + QStringLiteral("?ABB=4242");
+const QString kSearch = endpoints::kSearchPath + QStringLiteral("?SiteID=0&Keywords=aXBvZA==");
+const QString kFeed = endpoints::kCategoryFeedPath;
+const QString kUpdateCheck = endpoints::kUpdatesPath + QStringLiteral("?ABB=4242");
 
 // The service's answer to each of them.
 Answer serviceAnswer(const RecordedRequest& request)
 {
-    if (request.path() == Endpoints::kCategoryFeedPath)
+    if (request.path() == endpoints::kCategoryFeedPath)
         return Answer::ok(QByteArrayLiteral("PK\x03\x04 feed bytes"));
-    if (request.path() == Endpoints::kUpdatesPath)
+    if (request.path() == endpoints::kUpdatesPath)
         return Answer::ok(QByteArrayLiteral("Version: 1.4.0\r\nNotes: none"));
     return Answer::ok(QByteArrayLiteral("<findItemsAdvancedResponse/>"));
 }
@@ -64,7 +64,7 @@ private:
 void TestProxyInUse::init()
 {
     QFile::remove(SettingsStore::filePath());
-    SetCurrentProxy({});
+    setCurrentProxy({});
     m_service = std::make_unique<HttpTestServer>();
     m_service->setHandler(serviceAnswer);
     m_dialog = std::make_unique<ProxyDialog>();
@@ -74,7 +74,7 @@ void TestProxyInUse::cleanup()
 {
     m_dialog.reset();
     m_service.reset();
-    SetCurrentProxy({});
+    setCurrentProxy({});
 }
 
 void TestProxyInUse::configure(bool use, const QString& server, const QString& port)
@@ -94,7 +94,7 @@ QString TestProxyInUse::fetchText(const QString& path, QNetworkAccessManager* cl
     QNetworkAccessManager own;
     FetchOptions options;
     options.transferTimeout = 2s;
-    return FetchText(Endpoints::HttpAddress(m_service->host(), path), client ? *client : own, options);
+    return quorvel::fetchText(endpoints::httpAddress(m_service->host(), path), client ? *client : own, options);
 }
 
 bool TestProxyInUse::fetchFeed()
@@ -105,7 +105,7 @@ bool TestProxyInUse::fetchFeed()
     QNetworkAccessManager client;
     FetchOptions options;
     options.transferTimeout = 2s;
-    return FetchToFile(Endpoints::HttpAddress(m_service->host(), kFeed), client, file, options)
+    return fetchToFile(endpoints::httpAddress(m_service->host(), kFeed), client, file, options)
            && file.size() > 0;
 }
 
@@ -140,7 +140,7 @@ void TestProxyInUse::requestsGoThroughTheConfiguredProxy()
 
 void TestProxyInUse::unreachableProxyFailsTheRequest()
 {
-    configure(true, QStringLiteral("127.0.0.1"), QString::number(UnusedPort()));
+    configure(true, QStringLiteral("127.0.0.1"), QString::number(unusedPort()));
     QElapsedTimer clock;
     clock.start();
 

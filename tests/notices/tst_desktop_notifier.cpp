@@ -39,12 +39,15 @@ public:
     QList<NotifyCall> calls;
 
 public slots:
+    // The slots are the interface's D-Bus methods, called by these names.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     uint Notify(const QString& app, uint, const QString& icon, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap& hints, int)
     {
         calls << NotifyCall{app, icon, summary, body, actions, hints};
         return uint(40 + calls.size());
     }
+    // NOLINTNEXTLINE(readability-identifier-naming)
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 };
 

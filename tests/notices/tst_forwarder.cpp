@@ -93,13 +93,13 @@ private slots:
 
 void ForwarderTest::initTestCase()
 {
-    SetLoggingEnabled(true);
+    setLoggingEnabled(true);
     qInstallMessageHandler(recordLog);
 }
 
 void ForwarderTest::documentNamesEveryField()
 {
-    const QJsonObject document = QJsonDocument::fromJson(ForwardDocument(twoItems(), pageOf)).object();
+    const QJsonObject document = QJsonDocument::fromJson(forwardDocument(twoItems(), pageOf)).object();
     QCOMPARE(document.value(QStringLiteral("alert")).toString(), QStringLiteral("Lamps & cables"));
     QCOMPARE(document.value(QStringLiteral("count")).toInt(), 2);
     const QJsonArray items = document.value(QStringLiteral("items")).toArray();
@@ -137,7 +137,7 @@ void ForwarderTest::postCarriesTheDocument()
     Forwarder forwarder;
     QSignalSpy delivered(&forwarder, &Forwarder::delivered);
     QSignalSpy failed(&forwarder, &Forwarder::failed);
-    const QByteArray document = ForwardDocument(twoItems(), pageOf);
+    const QByteArray document = forwardDocument(twoItems(), pageOf);
     forwarder.sendToAddress(document, QStringLiteral("http://127.0.0.1:%1/hook?auth=%2").arg(port).arg(kToken), 5);
     QVERIFY(delivered.wait(5000));
     QCOMPARE(failed.count(), 0);
@@ -211,7 +211,7 @@ void ForwarderTest::commandReadsTheDocumentOnItsInput()
     const QString script = writeScript(dir, QStringLiteral("take.sh"), "cat > \"$1\"");
     Forwarder forwarder;
     QSignalSpy delivered(&forwarder, &Forwarder::delivered);
-    const QByteArray document = ForwardDocument(twoItems(), pageOf);
+    const QByteArray document = forwardDocument(twoItems(), pageOf);
     forwarder.runCommand(document, QStringLiteral("\"%1\" \"%2\"").arg(script, received), 5);
     QVERIFY(delivered.wait(5000));
     QCOMPARE(delivered.first().first().toString(), QStringLiteral("command"));

@@ -82,7 +82,7 @@ std::unique_ptr<NoticeRouter> NoticeRouterTest::router(Shown& shown, const Notic
 
 void NoticeRouterTest::settingsDefaultsAndRoundTrip()
 {
-    const NoticeSettings defaults = NoticeSettings::Load();
+    const NoticeSettings defaults = NoticeSettings::load();
     QVERIFY(defaults.richNotice);
     QCOMPARE(defaults.target, NoticeTarget::OwnWindow);
     QVERIFY(!defaults.quietHours);
@@ -102,7 +102,7 @@ void NoticeRouterTest::settingsDefaultsAndRoundTrip()
     chosen.forwardCommand = QStringLiteral("/usr/bin/notify-me --json");
     chosen.forwardTimeLimitSeconds = 30;
     QVERIFY(chosen.save());
-    QCOMPARE(NoticeSettings::Load(), chosen);
+    QCOMPARE(NoticeSettings::load(), chosen);
 }
 
 void NoticeRouterTest::forwardAddressIsOwnerOnly()
@@ -110,7 +110,7 @@ void NoticeRouterTest::forwardAddressIsOwnerOnly()
     NoticeSettings settings;
     settings.forwardAddress = QStringLiteral("https://hooks.example/T0/B0/s3cret");
     QVERIFY(settings.save());
-    QFile secret(ForwardAddressFile());
+    QFile secret(forwardAddressFile());
     QVERIFY(secret.exists());
     QCOMPARE(secret.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -121,8 +121,8 @@ void NoticeRouterTest::forwardAddressIsOwnerOnly()
 
     // A file loosened by hand is tightened when read.
     secret.setPermissions(secret.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    QCOMPARE(NoticeSettings::Load().forwardAddress, settings.forwardAddress);
-    QVERIFY(!(QFile(ForwardAddressFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+    QCOMPARE(NoticeSettings::load().forwardAddress, settings.forwardAddress);
+    QVERIFY(!(QFile(forwardAddressFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
 }
 
 void NoticeRouterTest::targetDecidesWhereNoticesGo_data()

@@ -85,7 +85,7 @@ void NoticeWindowsTest::richRowsShowThreeItemsAsPlainText()
     QVERIFY(titles.first()->text().endsWith(QChar(0x2026)));  // shortened to fit
     QCOMPARE(rows.findChildren<QLabel*>(QStringLiteral("noticeItemPrice")).first()->text(), QStringLiteral("12.50 USD"));
     // No picture: the placeholder.
-    QCOMPARE(shownPicture(*rowWidgets.first()), ThumbnailPlaceholder(NoticeItemRows::kThumbnailSide).toImage());
+    QCOMPARE(shownPicture(*rowWidgets.first()), thumbnailPlaceholder(NoticeItemRows::kThumbnailSide).toImage());
 }
 
 void NoticeWindowsTest::clickOnARowAsksForTheItem()
@@ -147,12 +147,12 @@ void NoticeWindowsTest::thumbnailFailureKeepsThePlaceholder()
 void NoticeWindowsTest::noticeWindowGrowsForTheRowsAndDropsThem()
 {
     NoticeWindow window;
-    window.AddNotice(QStringLiteral("plain"));
+    window.addNotice(QStringLiteral("plain"));
     QCOMPARE(window.height(), NoticeWindow::kHeight);
     auto* rows = new NoticeItemRows({item(QStringLiteral("1"), QStringLiteral("One")), item(QStringLiteral("2"), QStringLiteral("Two"))},
                                     nullptr);
     QPointer<QWidget> watched(rows);
-    window.AddNotice(QStringLiteral("rich"), rows);
+    window.addNotice(QStringLiteral("rich"), rows);
     QVERIFY(window.height() > NoticeWindow::kHeight + NoticeItemRows::kThumbnailSide);
     QCOMPARE(window.width(), NoticeWindow::kWidth);
     QVERIFY(rows->isVisible());
@@ -196,7 +196,7 @@ void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()
     dialog.show();
     dialog.accept();
     QCOMPARE(saved.count(), 1);
-    const NoticeSettings stored = NoticeSettings::Load();
+    const NoticeSettings stored = NoticeSettings::load();
     QCOMPARE(stored.forwardAddress, QStringLiteral("https://push.example/t"));
     QCOMPARE(stored.target, NoticeTarget::Desktop);
     QCOMPARE(stored.quietFrom, QTime(21, 30));

@@ -52,7 +52,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        Database::Close();
+        database::close();
     }
     void trayCountsNewItemsUntilTheAlertIsOpened();
     void newItemsShowTheRichNoticeAndTheRecentList();
@@ -68,10 +68,10 @@ void NoticesInMainWindowTest::init()
 {
     m_window = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_window->startupCompleted());
-    m_lamps = test::InsertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
-    m_cables = test::InsertAlert(QStringLiteral("Cables"), QStringLiteral("cable"));
+    m_lamps = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    m_cables = test::insertAlert(QStringLiteral("Cables"), QStringLiteral("cable"));
     QVERIFY(m_lamps > 0 && m_cables > 0);
-    m_window->alertsPane()->LoadAlertList();
+    m_window->alertsPane()->loadAlertList();
 }
 
 void NoticesInMainWindowTest::trayCountsNewItemsUntilTheAlertIsOpened()
@@ -79,12 +79,12 @@ void NoticesInMainWindowTest::trayCountsNewItemsUntilTheAlertIsOpened()
     TrayIcon* tray = m_window->trayIcon();
     const QString title = tray->toolTip();
     const QIcon plainIcon = tray->icon();
-    m_window->ShowNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 2));
-    m_window->ShowNewItems(newItems(m_cables, QStringLiteral("Cables"), 3));
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 2));
+    m_window->showNewItems(newItems(m_cables, QStringLiteral("Cables"), 3));
     QVERIFY2(tray->toolTip().contains(QStringLiteral("5 new item(s) in 2 alert(s)")), qPrintable(tray->toolTip()));
     QVERIFY(!sameIcon(tray->icon(), plainIcon));
 
-    m_window->alertsPane()->OpenAlert(QString::number(m_lamps));
+    m_window->alertsPane()->openAlert(QString::number(m_lamps));
     QVERIFY2(tray->toolTip().contains(QStringLiteral("3 new item(s) in 1 alert(s)")), qPrintable(tray->toolTip()));
     // A notice's link opens the alert too.
     m_window->openAlertFromNotice(QString::number(m_cables));
@@ -94,7 +94,7 @@ void NoticesInMainWindowTest::trayCountsNewItemsUntilTheAlertIsOpened()
 
 void NoticesInMainWindowTest::newItemsShowTheRichNoticeAndTheRecentList()
 {
-    m_window->ShowNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 4));
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 4));
     NoticeWindow* notice = m_window->noticeWindow();
     QCOMPARE(notice->noticeCount(), 1);
     auto* rows = notice->findChild<NoticeItemRows*>();
@@ -115,7 +115,7 @@ void NoticesInMainWindowTest::newItemsShowTheRichNoticeAndTheRecentList()
 void NoticesInMainWindowTest::priceDropOptionIsSavedWithTheAlert()
 {
     AlertsPane* pane = m_window->alertsPane();
-    pane->OpenAlert(QString::number(m_lamps));
+    pane->openAlert(QString::number(m_lamps));
     auto* box = pane->findChild<QCheckBox*>(QStringLiteral("cbPriceDrops"));
     QVERIFY(box);
     QVERIFY(!box->isChecked());
@@ -123,14 +123,14 @@ void NoticesInMainWindowTest::priceDropOptionIsSavedWithTheAlert()
     QVERIFY(!save->isEnabled());
     box->click();
     QVERIFY(save->isEnabled());  // a change like any other
-    QVERIFY(!PriceDropsOn(m_lamps));  // not before it is saved
+    QVERIFY(!priceDropsOn(m_lamps));  // not before it is saved
     save->click();
-    QVERIFY(PriceDropsOn(m_lamps));
-    QVERIFY(!PriceDropsOn(m_cables));
+    QVERIFY(priceDropsOn(m_lamps));
+    QVERIFY(!priceDropsOn(m_cables));
 
-    pane->OpenAlert(QString::number(m_cables));
+    pane->openAlert(QString::number(m_cables));
     QVERIFY(!box->isChecked());
-    pane->OpenAlert(QString::number(m_lamps));
+    pane->openAlert(QString::number(m_lamps));
     QVERIFY(box->isChecked());
 }
 

@@ -46,29 +46,29 @@ class DropSession : public CheckSession
 public:
     QList<PriceDrop> drops;
     QList<NewItems> newItems;
-    QDateTime now{QDate(2020, 6, 15), QTime(12, 0)};
+    QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
 
-    void ShowStatus(const QString&) override {}
-    void ShowNotice(const QString&) override {}
-    void PlayAlertSound() override {}
-    void ShowNewItems(const NewItems& found) override { newItems << found; }
-    void ShowPriceDrop(const PriceDrop& drop) override { drops << drop; }
-    QString FetchText(const QString&) override { return QStringLiteral("OK"); }
-    QDateTime Now() const override { return now; }
-    bool StopRequested() const override { return false; }
+    void showStatus(const QString&) override {}
+    void showNotice(const QString&) override {}
+    void playAlertSound() override {}
+    void showNewItems(const NewItems& found) override { newItems << found; }
+    void showPriceDrop(const PriceDrop& drop) override { drops << drop; }
+    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    QDateTime now() const override { return clock; }
+    bool stopRequested() const override { return false; }
 };
 
 bool tableExists(const QString& name)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {name});
+    sqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:S0"), {name});
     return !query.eof();
 }
 
 int firstSeenRows()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT alert FROM item_first_seen"));
+    sqlSelect(query, QStringLiteral("SELECT alert FROM item_first_seen"));
     return query.rowCount();
 }
 
@@ -100,7 +100,7 @@ void PriceDropsTest::init()
 {
     m_db = std::make_unique<test::TemplateDatabase>();
     QVERIFY(m_db->isOpen());
-    QVERIFY(EnsureFirstSeenTable());
+    QVERIFY(ensureFirstSeenTable());
 }
 
 QList<PriceDrop> PriceDropsTest::check(const QList<Offer>& offers, bool priceDrops, DropSession* keep)
@@ -113,7 +113,7 @@ QList<PriceDrop> PriceDropsTest::check(const QList<Offer>& offers, bool priceDro
     item.parent = kAlert;
     item.token = QStringLiteral("PRICERUN%1").arg(++run, 4, 10, QLatin1Char('0'));
     DropSession session;
-    const QString problem = ProcessResponse(answerWith(offers), QStringLiteral("Lamps"), request, item, session);
+    const QString problem = processResponse(answerWith(offers), QStringLiteral("Lamps"), request, item, session);
     if (!problem.isEmpty())
         qWarning() << problem;
     if (keep)
@@ -128,13 +128,13 @@ void PriceDropsTest::oldDatabaseGetsTheTable()
     QVERIFY(old.isOpen());
     QVERIFY(!tableExists(QStringLiteral("item_first_seen")));
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='auctions'"));
+    sqlSelect(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='auctions'"));
     const QString auctionsBefore = query.text(QStringLiteral("sql"));
 
-    QVERIFY(EnsureFirstSeenTable());
+    QVERIFY(ensureFirstSeenTable());
     QVERIFY(tableExists(QStringLiteral("item_first_seen")));
-    QVERIFY(EnsureFirstSeenTable());  // a second open changes nothing
-    SqlSelect(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='auctions'"));
+    QVERIFY(ensureFirstSeenTable());  // a second open changes nothing
+    sqlSelect(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='auctions'"));
     QCOMPARE(query.text(QStringLiteral("sql")), auctionsBefore);
 
     // It is on the file: another connection sees it.

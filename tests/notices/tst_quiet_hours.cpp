@@ -48,7 +48,7 @@ void QuietHoursTest::insidePeriod()
     QFETCH(QTime, to);
     QFETCH(QTime, at);
     QFETCH(bool, inside);
-    QCOMPARE(InsideQuietPeriod(from, to, at), inside);
+    QCOMPARE(insideQuietPeriod(from, to, at), inside);
 }
 
 void QuietHoursTest::summaryTellsEveryAlertOnce()

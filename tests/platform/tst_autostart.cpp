@@ -27,7 +27,7 @@ private slots:
 
 void TestAutostart::cleanup()
 {
-    Autostart::Disable();
+    autostart::disable();
 }
 
 void TestAutostart::commandLine_data()
@@ -43,7 +43,7 @@ void TestAutostart::commandLine()
 {
     QFETCH(QString, program);
     QFETCH(QString, expected);
-    QCOMPARE(Autostart::CommandLineFor(program), QDir::toNativeSeparators(expected));
+    QCOMPARE(autostart::commandLineFor(program), QDir::toNativeSeparators(expected));
 }
 
 void TestAutostart::desktopExec_data()
@@ -60,19 +60,19 @@ void TestAutostart::desktopExec()
 {
     QFETCH(QString, program);
     QFETCH(QString, expected);
-    QCOMPARE(Autostart::DesktopExecFor(program), expected);
+    QCOMPARE(autostart::desktopExecFor(program), expected);
 }
 
 void TestAutostart::toggling()
 {
     const QString program = QStringLiteral("/home/a user/quorvel alert");
-    QVERIFY(!Autostart::IsEnabled());
-    QVERIFY(Autostart::Enable(program));
-    QVERIFY(Autostart::IsEnabled());
+    QVERIFY(!autostart::isEnabled());
+    QVERIFY(autostart::enable(program));
+    QVERIFY(autostart::isEnabled());
 #ifndef Q_OS_WIN
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QCOMPARE(QFileInfo(Autostart::EntryPath()).absolutePath(), config + QStringLiteral("/autostart"));
-    QFile entry(Autostart::EntryPath());
+    QCOMPARE(QFileInfo(autostart::entryPath()).absolutePath(), config + QStringLiteral("/autostart"));
+    QFile entry(autostart::entryPath());
     QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
@@ -80,12 +80,12 @@ void TestAutostart::toggling()
     QVERIFY(lines.contains(QStringLiteral("Type=Application")));
 #endif
     // Enabling again replaces the entry.
-    QVERIFY(Autostart::Enable(QStringLiteral("/opt/other")));
-    QVERIFY(Autostart::IsEnabled());
-    Autostart::Disable();
-    QVERIFY(!Autostart::IsEnabled());
-    Autostart::Disable();
-    QVERIFY(!Autostart::IsEnabled());
+    QVERIFY(autostart::enable(QStringLiteral("/opt/other")));
+    QVERIFY(autostart::isEnabled());
+    autostart::disable();
+    QVERIFY(!autostart::isEnabled());
+    autostart::disable();
+    QVERIFY(!autostart::isEnabled());
 }
 
 void TestAutostart::entryForAnotherPathCountsAndIsRemoved()
@@ -93,14 +93,14 @@ void TestAutostart::entryForAnotherPathCountsAndIsRemoved()
 #ifdef Q_OS_WIN
     QSKIP("The entry is a registry value on Windows");
 #else
-    QVERIFY(QDir().mkpath(QFileInfo(Autostart::EntryPath()).absolutePath()));
-    QFile entry(Autostart::EntryPath());
+    QVERIFY(QDir().mkpath(QFileInfo(autostart::entryPath()).absolutePath()));
+    QFile entry(autostart::entryPath());
     QVERIFY(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nExec=\"/somewhere/else\"  -minimize\n");
     entry.close();
-    QVERIFY(Autostart::IsEnabled());
-    Autostart::Disable();
-    QVERIFY(!QFileInfo::exists(Autostart::EntryPath()));
+    QVERIFY(autostart::isEnabled());
+    autostart::disable();
+    QVERIFY(!QFileInfo::exists(autostart::entryPath()));
 #endif
 }
 

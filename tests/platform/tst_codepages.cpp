@@ -107,7 +107,7 @@ void TestCodePages::trimsOnlyTheNamedCodeAndKeepsItsBytes()
     QCOMPARE(otherCode.contents(), pattern());
     QCOMPARE(residentKb(code.address), kFileSize / 1024);
 
-    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 1);
+    QCOMPARE(trimCodePages(QStringLiteral("EngineStandIn")), 1);
     QCOMPARE(residentKb(code.address), 0);
     QCOMPARE(residentKb(otherCode.address), kFileSize / 1024);
     // The code reads back whole from its file.
@@ -136,10 +136,10 @@ void TestCodePages::leavesChangedMappingsAlone()
     mapping.address[4096] = char(0x5a);
     if (madeReadOnly)
         QCOMPARE(mprotect(mapping.address, size_t(kFileSize), PROT_READ), 0);
-    QCOMPARE(TrimCodePages(QStringLiteral("EngineStandIn")), 0);
+    QCOMPARE(trimCodePages(QStringLiteral("EngineStandIn")), 0);
     QCOMPARE(mapping.address[4096], char(0x5a));
     QVERIFY(residentKb(mapping.address) > 0);
-    QCOMPARE(TrimCodePages(QString()), 0);
+    QCOMPARE(trimCodePages(QString()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCodePages)

@@ -43,10 +43,10 @@ void TestFileSync::replaceTakesTheNameOverAnExistingFile()
     const QString target = dir.filePath(QStringLiteral("data.bin"));
     QVERIFY(writeFile(source, "new contents"));
     QVERIFY(writeFile(target, "old contents, longer than the new"));
-    QVERIFY(SyncFile(source));
+    QVERIFY(syncFile(source));
 
     QString error;
-    QVERIFY2(ReplaceFile(source, target, &error), qPrintable(error));
+    QVERIFY2(replaceFile(source, target, &error), qPrintable(error));
     QCOMPARE(contentsOf(target), QByteArray("new contents"));
     QVERIFY(!QFile::exists(source));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.bin")});
@@ -57,7 +57,7 @@ void TestFileSync::replaceIntoAFreeName()
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("a name with blanks"));
     QVERIFY(writeFile(source, "x"));
-    QVERIFY(ReplaceFile(source, dir.filePath(QStringLiteral("b"))));
+    QVERIFY(replaceFile(source, dir.filePath(QStringLiteral("b"))));
     QCOMPARE(contentsOf(dir.filePath(QStringLiteral("b"))), QByteArray("x"));
 }
 
@@ -67,7 +67,7 @@ void TestFileSync::failedReplaceLeavesTargetAlone()
     const QString target = dir.filePath(QStringLiteral("data.bin"));
     QVERIFY(writeFile(target, "kept"));
     QString error;
-    QVERIFY(!ReplaceFile(dir.filePath(QStringLiteral("missing")), target, &error));
+    QVERIFY(!replaceFile(dir.filePath(QStringLiteral("missing")), target, &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
     QCOMPARE(contentsOf(target), QByteArray("kept"));
 }
@@ -76,11 +76,11 @@ void TestFileSync::syncReportsWhatItCannotReach()
 {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(!SyncFile(dir.filePath(QStringLiteral("missing")), &error));
+    QVERIFY(!syncFile(dir.filePath(QStringLiteral("missing")), &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
-    QVERIFY(SyncFolder(dir.path()));
+    QVERIFY(syncFolder(dir.path()));
 #ifndef Q_OS_WIN
-    QVERIFY(!SyncFolder(dir.filePath(QStringLiteral("no folder"))));
+    QVERIFY(!syncFolder(dir.filePath(QStringLiteral("no folder"))));
 #endif
 }
 

@@ -45,7 +45,7 @@ void TestFolders::dataFolder()
     QTemporaryDir working;
     const QString location = appDataExists ? appData.path()
                                            : appData.path() + QStringLiteral("/not-there");
-    const QString folder = DataFolderFor(appDataGiven ? location : QString(), working.path() + workingSuffix);
+    const QString folder = dataFolderFor(appDataGiven ? location : QString(), working.path() + workingSuffix);
     const QString expected = expectAppData
                                  ? QDir(appData.path()).absolutePath() + QStringLiteral("/Quorvel/QuorvelAlert/")
                                  : QDir(working.path()).absolutePath() + QLatin1Char('/');
@@ -60,7 +60,7 @@ void TestFolders::missingDataLocationIsMade()
     const QString location = home.path() + QStringLiteral("/.local/share");
     const QByteArray before = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", location.toLocal8Bit());
-    const QString folder = DefaultDataFolder();
+    const QString folder = defaultDataFolder();
     qputenv("XDG_DATA_HOME", before);
 
     QCOMPARE(folder, location + QStringLiteral("/Quorvel/QuorvelAlert/"));
@@ -70,7 +70,7 @@ void TestFolders::missingDataLocationIsMade()
              QFileDevice::Permissions());
     // An existing location is left as it is.
     QVERIFY(QFile::setPermissions(location, QFile::permissions(location) | QFileDevice::ReadGroup));
-    QCOMPARE(EnsureDataLocation(location), location);
+    QCOMPARE(ensureDataLocation(location), location);
     QVERIFY(QFile::permissions(location) & QFileDevice::ReadGroup);
 }
 
@@ -102,7 +102,7 @@ void TestFolders::programDataFolder()
         QFile probe(tree.filePath(QStringLiteral("bin/_mytmpf.dat")));
         QVERIFY(probe.open(QIODevice::WriteOnly));
     }
-    const QString folder = ProgramDataFolderFor(tree.filePath(QStringLiteral("bin")),
+    const QString folder = programDataFolderFor(tree.filePath(QStringLiteral("bin")),
                                                 QStringLiteral("_mytmpf.dat"),
                                                 QStringLiteral("../share/quorvel-alert"));
     QCOMPARE(folder, QDir(root.path()).absolutePath() + QLatin1Char('/') + expected);

@@ -22,7 +22,7 @@ void TestGenerationToken::shapeAndSpread()
     QSet<QChar> seen;
     int letters = 0;
     for (int i = 0; i < kDraws; ++i) {
-        const QString token = GenerationToken();
+        const QString token = generationToken();
         QCOMPARE(token.size(), 12);
         for (const QChar c : token) {
             const bool letter = c >= QLatin1Char('A') && c <= QLatin1Char('Z');

@@ -18,7 +18,7 @@ bool ResultsDatabase::insert(const StoredResult& result)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(Database::Path());
+        db.setDatabaseName(database::path());
         if (db.open()) {
             QSqlQuery query(db);
             query.prepare(QStringLiteral(
@@ -42,12 +42,12 @@ bool ResultsDatabase::insert(const StoredResult& result)
 void ResultsDatabase::clear()
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("DELETE FROM auctions"));
+    sqlExec(query, QStringLiteral("DELETE FROM auctions"));
 }
 
-QString LocalTimeText(const QDateTime& moment)
+QString localTimeText(const QDateTime& moment)
 {
-    return FormatLocalTime(moment);
+    return formatLocalTime(moment);
 }
 
 } // namespace quorvel::test

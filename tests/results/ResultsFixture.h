@@ -34,6 +34,6 @@ public:
 };
 
 // The local time text the check stores for a moment.
-QString LocalTimeText(const QDateTime& moment);
+QString localTimeText(const QDateTime& moment);
 
 } // namespace quorvel::test

@@ -91,7 +91,7 @@ constexpr Sample kSamples[] = {
 int main(int argc, char** argv)
 {
     test::TempHome home;
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     const QString outFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const bool edition = argc > 2;
@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     for (const Sample& sample : kSamples) {
         test::StoredResult row;
         row.ebayid = QString::number(3550120400LL + index * 7919);
-        row.localST = test::LocalTimeText(now.addSecs(-3600));
-        row.localET = test::LocalTimeText(now.addSecs(sample.endsIn));
+        row.localST = test::localTimeText(now.addSecs(-3600));
+        row.localET = test::localTimeText(now.addSecs(sample.endsIn));
         row.title = QString::fromUtf8(sample.title);
         row.price = QString::fromLatin1(sample.price);
         row.buynow = QString::fromLatin1(sample.buynow);
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     panel.setUrlOpener([](const QUrl&) { return true; });
     panel.resize(980, 420);
     panel.show();
-    panel.LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Wholesale lots"));
+    panel.loadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Wholesale lots"));
 
     const QString suffix = edition ? QStringLiteral("-edition") : QString();
     QTimer::singleShot(800, &panel, [&] {

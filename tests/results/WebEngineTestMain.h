@@ -17,7 +17,7 @@
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                     \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))              \
             qputenv("QT_QPA_PLATFORM", "offscreen");                     \
-        quorvel::PrepareWebEngine();                                     \
+        quorvel::prepareWebEngine();                                     \
         QApplication app(argc, argv);                                    \
         TestObject tc;                                                   \
         return QTest::qExec(&tc, argc, argv);                            \

@@ -41,14 +41,14 @@ void TestResultsCsv::field()
 {
     QFETCH(QString, field);
     QFETCH(QByteArray, written);
-    QCOMPARE(CsvText({{field}}), written);
+    QCOMPARE(csvText({{field}}), written);
 }
 
 void TestResultsCsv::recordsEndInCrLf()
 {
-    QCOMPARE(CsvText({{QStringLiteral("a"), QStringLiteral("b,c"), QString()}, {QStringLiteral("d")}}),
+    QCOMPARE(csvText({{QStringLiteral("a"), QStringLiteral("b,c"), QString()}, {QStringLiteral("d")}}),
              QByteArray("a,\"b,c\",\r\nd\r\n"));
-    QCOMPARE(CsvText({}), QByteArray());
+    QCOMPARE(csvText({}), QByteArray());
 }
 
 void TestResultsCsv::spreadsheetSafe_data()
@@ -83,7 +83,7 @@ void TestResultsCsv::spreadsheetSafe()
 {
     QFETCH(QString, field);
     QFETCH(QString, safe);
-    QCOMPARE(SpreadsheetSafe(field), safe);
+    QCOMPARE(quorvel::spreadsheetSafe(field), safe);
 }
 
 void TestResultsCsv::resultsRecords()
@@ -96,7 +96,7 @@ void TestResultsCsv::resultsRecords()
                   QStringLiteral("-1+2"), QStringLiteral("12,50"), QStringLiteral("@X"), QStringLiteral("seen"),
                   QString(), 59, QStringLiteral("yesterday"), QString()};
 
-    const QList<QStringList> records = ResultsCsvRecords({gbp, odd});
+    const QList<QStringList> records = resultsCsvRecords({gbp, odd});
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0], (QStringList{QStringLiteral("Item ID"), QStringLiteral("Auction Title"),
                                       QStringLiteral("Bid Count"), QStringLiteral("Current Price"),
@@ -107,11 +107,11 @@ void TestResultsCsv::resultsRecords()
     QCOMPARE(records[1], (QStringList{QStringLiteral("1234"), QStringLiteral("Plates, \"fine\""), QStringLiteral("3"),
                                       QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
                                       QStringLiteral("2026-12-14T23:05:09Z"), QStringLiteral("2026-12-21T23:05:09Z"),
-                                      ItemLink(QStringLiteral("1234"))}));
+                                      itemLink(QStringLiteral("1234"))}));
     // What is no number or time stays text, guarded; an unreadable time is left out.
     QCOMPARE(records[2], (QStringList{QStringLiteral("99"), QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("0"),
                                       QStringLiteral("'-1+2"), QStringLiteral("12,50"), QStringLiteral("'@X"),
-                                      QString(), QString(), ItemLink(QStringLiteral("99"))}));
+                                      QString(), QString(), itemLink(QStringLiteral("99"))}));
 }
 
 // What a spreadsheet reads back: a small RFC 4180 reader over the bytes.
@@ -120,7 +120,7 @@ void TestResultsCsv::readBackByAParser()
     const QList<QStringList> written{{QStringLiteral("a,b"), QStringLiteral("say \"hi\"\r\nnext"),
                                       QStringLiteral("\u00fcber")},
                                      {QString(), QStringLiteral("\"")}};
-    const QString text = QString::fromUtf8(CsvText(written));
+    const QString text = QString::fromUtf8(csvText(written));
 
     QList<QStringList> read;
     QStringList record;

@@ -65,7 +65,7 @@ void TestResultsPage::initTestCase()
 
 void TestResultsPage::rowLines()
 {
-    const QStringList lines = ResultRowLines(sampleRow());
+    const QStringList lines = resultRowLines(sampleRow());
     const QStringList expected{
         "<tr class=\"itemrow\">",
         " <td class=\"image\"><img src=\"http://127.0.0.1/pics/110001.jpg\" loading=\"lazy\"></td>",
@@ -109,7 +109,7 @@ void TestResultsPage::pictureCell()
     QFETCH(QString, cell);
     ResultRow row = sampleRow();
     row.pic = pic;
-    QCOMPARE(ResultRowLines(row).at(1), cell);
+    QCOMPARE(resultRowLines(row).at(1), cell);
 }
 
 void TestResultsPage::outsideTextIsEscaped_data()
@@ -148,7 +148,7 @@ void TestResultsPage::outsideTextIsEscaped()
         row.buynow = value;
     else
         row.sCurren = value;
-    const QString text = ResultRowLines(row).at(line);
+    const QString text = resultRowLines(row).at(line);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY(!text.contains(value) || value.toHtmlEscaped() == value);
 }
@@ -178,7 +178,7 @@ void TestResultsPage::amounts()
     ResultRow row = sampleRow();
     row.sCurren = currency;
     row.buynow = buynow;
-    const QStringList lines = ResultRowLines(row);
+    const QStringList lines = resultRowLines(row);
     QCOMPARE(lines.at(4), priceCell);
     QCOMPARE(lines.at(5), buyNowCell);
 }
@@ -204,7 +204,7 @@ void TestResultsPage::marker()
     QFETCH(QString, templateText);
     QFETCH(QString, rows);
     QFETCH(QString, page);
-    QCOMPARE(ReplaceWebDataMarker(templateText, rows), page);
+    QCOMPARE(replaceWebDataMarker(templateText, rows), page);
 }
 
 void TestResultsPage::templateLines_data()
@@ -222,7 +222,7 @@ void TestResultsPage::templateLines()
 {
     QFETCH(QString, fileText);
     QFETCH(QString, text);
-    QCOMPARE(TemplateText(fileText), text);
+    QCOMPARE(templateText(fileText), text);
 }
 
 void TestResultsPage::contentPolicy_data()
@@ -244,7 +244,7 @@ void TestResultsPage::contentPolicy()
     QFETCH(QString, before);
     const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"")
                          + kResultsPagePolicy + QStringLiteral("\">");
-    const QString result = WithContentPolicy(page);
+    const QString result = withContentPolicy(page);
     QCOMPARE(result.count(meta), 1);
     QVERIFY2(result.startsWith(before + (before.isEmpty() ? meta : QStringLiteral("\r\n") + meta)),
              qPrintable(result));
@@ -270,7 +270,7 @@ void TestResultsPage::pageFromShippedTemplates()
     ResultRow second = sampleRow();
     second.ebayid = QStringLiteral("110002");
     second.auctiontitle = QStringLiteral("<img src=x>");
-    const QString page = BuildResultsPage(templateFile, {sampleRow(), second});
+    const QString page = buildResultsPage(templateFile, {sampleRow(), second});
     QVERIFY(!page.contains(kWebDataMarker, Qt::CaseInsensitive));
     QCOMPARE(page.count(QStringLiteral("<tr class=\"itemrow\">")), 2);
     QVERIFY(page.indexOf(QStringLiteral("ext=110001")) < page.indexOf(QStringLiteral("ext=110002")));
@@ -281,7 +281,7 @@ void TestResultsPage::pageFromShippedTemplates()
     QCOMPARE(page.count(QLatin1Char('\n')), page.count(QStringLiteral("\r\n")));
     QVERIFY(page.endsWith(QStringLiteral("</html>\r\n")));
 
-    const QString empty = BuildResultsPage(templateFile, {});
+    const QString empty = buildResultsPage(templateFile, {});
     QVERIFY(empty.contains(QStringLiteral("<tbody class=\"rows\"></tbody>")));
 }
 
@@ -296,12 +296,12 @@ void TestResultsPage::pageIsWrittenWhole()
 
     QString error;
     const QString page = QStringLiteral("<p>\u00A3 \u20AC</p>\r\n");
-    QVERIFY(WriteResultsPage(path, page, &error));
+    QVERIFY(writeResultsPage(path, page, &error));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), page.toUtf8());
 
-    QVERIFY(!WriteResultsPage(dir.path() + QStringLiteral("/missing/data.html"), page, &error));
+    QVERIFY(!writeResultsPage(dir.path() + QStringLiteral("/missing/data.html"), page, &error));
     QVERIFY(!error.isEmpty());
 }
 

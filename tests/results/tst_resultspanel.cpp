@@ -22,7 +22,7 @@
 #include <optional>
 
 using namespace quorvel;
-using quorvel::test::LocalTimeText;
+using quorvel::test::localTimeText;
 using quorvel::test::StoredResult;
 
 namespace {
@@ -47,8 +47,8 @@ StoredResult result(const QString& id, int endOffset, const QString& price = QSt
 {
     StoredResult stored;
     stored.ebayid = id;
-    stored.localST = LocalTimeText(kNow.addSecs(-7200));
-    stored.localET = LocalTimeText(kNow.addSecs(endOffset));
+    stored.localST = localTimeText(kNow.addSecs(-7200));
+    stored.localET = localTimeText(kNow.addSecs(endOffset));
     stored.price = price;
     stored.itemurl = QStringLiteral("http://127.0.0.1/itm/") + id;
     stored.title = QStringLiteral("Title ") + id;
@@ -60,9 +60,9 @@ bool loadShown(ResultsPanel* panel, int searchType, int timeWindow, const std::o
 {
     QSignalSpy shown(panel, &ResultsPanel::resultsShown);
     if (alertName)
-        panel->LoadResults(QStringLiteral("1"), searchType, timeWindow, *alertName);
+        panel->loadResults(QStringLiteral("1"), searchType, timeWindow, *alertName);
     else
-        panel->LoadResults(QStringLiteral("1"), searchType, timeWindow);
+        panel->loadResults(QStringLiteral("1"), searchType, timeWindow);
     return shown.wait(10000) && shown.size() == 1;
 }
 
@@ -290,7 +290,7 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
              QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> Pens</FONT><br>"));
 
     // A reset forgets the rows and the labels.
-    m_panel->ResetResults();
+    m_panel->resetResults();
     QCOMPARE(rowCount(), 1);
     QCOMPARE(cell(0, ResultsModel::kItemId), QString());
     QCOMPARE(header(ResultsModel::kElapsed), QStringLiteral(" Started "));
@@ -300,13 +300,13 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
 void TestResultsPanel::buyItNowVariant()
 {
     StoredResult listed = result(QStringLiteral("201"), 999999);
-    listed.localST = LocalTimeText(kNow.addSecs(-500));
+    listed.localST = localTimeText(kNow.addSecs(-500));
     listed.buynow = QStringLiteral("30.00");
     StoredResult auctionOnly = result(QStringLiteral("202"), 60);
-    auctionOnly.localST = LocalTimeText(kNow.addSecs(-100));
+    auctionOnly.localST = localTimeText(kNow.addSecs(-100));
     StoredResult tooOld = listed;
     tooOld.ebayid = QStringLiteral("203");
-    tooOld.localST = LocalTimeText(kNow.addSecs(-600));
+    tooOld.localST = localTimeText(kNow.addSecs(-600));
     QVERIFY(insert({listed, auctionOnly, tooOld}));
 
     QVERIFY(loadShown(m_panel, kBuyItNow, 1, QStringLiteral("Lots")));
@@ -463,7 +463,7 @@ void TestResultsPanel::missingTemplate()
             box->accept();
         }
     });
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Broken"));
+    m_panel->loadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Broken"));
 
     QCOMPARE(shown, QStringLiteral("Unable to locate template file, reinstall!"));
     QCOMPARE(icon, QMessageBox::Critical);
@@ -484,7 +484,7 @@ void TestResultsPanel::resetAfterLoadEmptiesThePage()
     QVERIFY(view->isVisible());
 
     // The open alert is deleted: its items leave the page as well as the grid.
-    m_panel->ResetResults();
+    m_panel->resetResults();
     QVERIFY(!view->isVisible());
     const auto* empty = m_panel->findChild<QWidget*>(QStringLiteral("pnlEmptyPage"));
     QVERIFY(empty && empty->isVisible());
@@ -532,7 +532,7 @@ void TestResultsPanel::titleLinkOpensItemLinkOnce()
              QStringLiteral("http://127.0.0.1/itm/901"));
 
     clickTitle(0);
-    QCOMPARE(m_opened, QList<QUrl>{QUrl(ItemLink(QStringLiteral("901")))});
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(itemLink(QStringLiteral("901")))});
 
     // A double click opens it once more, not twice, and the next click opens
     // it again; other buttons do nothing.
@@ -681,7 +681,7 @@ void TestResultsPanel::pageResetWhileReleasedStaysEmpty()
     QTRY_VERIFY(view.isNull());
 
     // The alert went while the window was hidden: no page of it comes back.
-    m_panel->ResetResults();
+    m_panel->resetResults();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(!m_panel->pageView());
@@ -702,7 +702,7 @@ void TestResultsPanel::quickLoadsShowOnlyTheLast()
     }
     QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
     for (int alert = 1; alert <= 3; ++alert)
-        m_panel->LoadResults(QString::number(alert), kAllAuctions, 6, QStringLiteral("Alert %1").arg(alert));
+        m_panel->loadResults(QString::number(alert), kAllAuctions, 6, QStringLiteral("Alert %1").arg(alert));
     QVERIFY(shown.wait(10000));
     // Time for a late report of an earlier alert to show itself.
     QTest::qWait(300);
@@ -729,16 +729,16 @@ void TestResultsPanel::resetDropsALoadUnderWay()
 
     // The alert is deleted while its results are still being read: they
     // never appear. The next load shows its own, and only those.
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
-    m_panel->ResetResults();
-    m_panel->LoadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Next"));
+    m_panel->loadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
+    m_panel->resetResults();
+    m_panel->loadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Next"));
     QVERIFY(shown.wait(10000));
     QTest::qWait(300);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(column(ResultsModel::kItemId), QStringList{QStringLiteral("982")});
 
-    m_panel->LoadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
-    m_panel->ResetResults();
+    m_panel->loadResults(QStringLiteral("1"), kAllAuctions, 6, QStringLiteral("Deleted at once"));
+    m_panel->resetResults();
     QTest::qWait(500);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(cell(0, ResultsModel::kItemId), QString());
@@ -750,7 +750,7 @@ void TestResultsPanel::engineWarmsUpOnlyOnScreen()
     m_panel->setWarmUpDelay(50);
     // Started into the tray: nothing of the engine while hidden or minimised.
     m_window->hide();
-    m_panel->WarmUpWebEngineWhenShown();
+    m_panel->warmUpWebEngineWhenShown();
     QTest::qWait(300);
     QVERIFY(!m_panel->findChild<QWebEngineProfile*>());
     m_window->showMinimized();

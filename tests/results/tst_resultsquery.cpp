@@ -7,7 +7,7 @@
 #include <QtTest>
 
 using namespace quorvel;
-using quorvel::test::LocalTimeText;
+using quorvel::test::localTimeText;
 using quorvel::test::StoredResult;
 
 namespace {
@@ -66,7 +66,7 @@ void TestResultsQuery::timeWindowSeconds()
 {
     QFETCH(int, index);
     QFETCH(qint64, seconds);
-    QCOMPARE(TimeWindowSeconds(index), seconds);
+    QCOMPARE(quorvel::timeWindowSeconds(index), seconds);
 }
 
 void TestResultsQuery::parseLocalTime_data()
@@ -91,7 +91,7 @@ void TestResultsQuery::parseLocalTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, moment);
-    const std::optional<QDateTime> parsed = ParseLocalTime(text);
+    const std::optional<QDateTime> parsed = quorvel::parseLocalTime(text);
     QCOMPARE(parsed.has_value(), moment.isValid());
     if (parsed)
         QCOMPARE(*parsed, moment);
@@ -137,13 +137,13 @@ void TestResultsQuery::keptRow()
 
     StoredResult stored;
     stored.ebayid = QStringLiteral("1001");
-    stored.localST = LocalTimeText(kNow.addSecs(startOffset));
-    stored.localET = LocalTimeText(kNow.addSecs(endOffset));
+    stored.localST = localTimeText(kNow.addSecs(startOffset));
+    stored.localET = localTimeText(kNow.addSecs(endOffset));
     stored.buynow = buynow;
     QVERIFY(m_db->insert(stored));
 
     const std::vector<ResultRow> rows =
-        LoadKeptResults(1, buyItNow, TimeWindowSeconds(window), kNow);
+        loadKeptResults(1, buyItNow, quorvel::timeWindowSeconds(window), kNow);
     QCOMPARE(rows.size(), size_t(kept ? 1 : 0));
     if (kept)
         QCOMPARE(rows.front().distance, qAbs(qint64(buyItNow ? startOffset : endOffset)));
@@ -153,7 +153,7 @@ void TestResultsQuery::keptRowsCarryTheirFields()
 {
     StoredResult first;
     first.ebayid = QStringLiteral("2001");
-    first.localET = LocalTimeText(kNow.addSecs(100));
+    first.localET = localTimeText(kNow.addSecs(100));
     first.title = QStringLiteral("Box of 200 <b>bulbs</b>");
     first.itemurl = QStringLiteral("http://127.0.0.1/itm/2001");
     first.price = QStringLiteral("8.99");
@@ -167,11 +167,11 @@ void TestResultsQuery::keptRowsCarryTheirFields()
     unreadable.localET = QStringLiteral("tomorrow");
     StoredResult last;
     last.ebayid = QStringLiteral("2003");
-    last.localET = LocalTimeText(kNow.addSecs(50));
+    last.localET = localTimeText(kNow.addSecs(50));
     for (const StoredResult& stored : {first, unreadable, last})
         QVERIFY(m_db->insert(stored));
 
-    const std::vector<ResultRow> rows = LoadKeptResults(1, false, TimeWindowSeconds(6), kNow);
+    const std::vector<ResultRow> rows = loadKeptResults(1, false, quorvel::timeWindowSeconds(6), kNow);
     QCOMPARE(rows.size(), size_t(2));
     const ResultRow& row = rows.front();
     QCOMPARE(row.ebayid, QStringLiteral("2001"));
@@ -193,17 +193,17 @@ void TestResultsQuery::otherAlertsRowsStayOut()
 {
     StoredResult mine;
     mine.ebayid = QStringLiteral("3001");
-    mine.localET = LocalTimeText(kNow.addSecs(10));
+    mine.localET = localTimeText(kNow.addSecs(10));
     StoredResult theirs = mine;
     theirs.parent = 2;
     theirs.ebayid = QStringLiteral("3002");
     QVERIFY(m_db->insert(mine));
     QVERIFY(m_db->insert(theirs));
 
-    const std::vector<ResultRow> rows = LoadKeptResults(2, false, TimeWindowSeconds(0), kNow);
+    const std::vector<ResultRow> rows = loadKeptResults(2, false, quorvel::timeWindowSeconds(0), kNow);
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows.front().ebayid, QStringLiteral("3002"));
-    QVERIFY(LoadKeptResults(0, false, TimeWindowSeconds(6), kNow).empty());
+    QVERIFY(loadKeptResults(0, false, quorvel::timeWindowSeconds(6), kNow).empty());
 }
 
 void TestResultsQuery::gridRows_data()
@@ -226,7 +226,7 @@ void TestResultsQuery::gridRows()
     std::vector<ResultRow> rows;
     for (const QString& id : itemIds)
         rows.push_back(ResultRow{id, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}});
-    const std::vector<int> assigned = AssignGridRows(rows);
+    const std::vector<int> assigned = assignGridRows(rows);
     QCOMPARE(QList<int>(assigned.begin(), assigned.end()), placement);
 }
 

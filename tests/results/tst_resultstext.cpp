@@ -55,7 +55,7 @@ void TestResultsText::formatElapsed()
 {
     QFETCH(qint32, seconds);
     QFETCH(QString, text);
-    QCOMPARE(FormatElapsed(seconds), text);
+    QCOMPARE(quorvel::formatElapsed(seconds), text);
 }
 
 void TestResultsText::currencySign_data()
@@ -85,7 +85,7 @@ void TestResultsText::currencySign()
     QFETCH(QString, code);
     QFETCH(QString, target);
     QFETCH(QString, sign);
-    QCOMPARE(CurrencySign(code, target), sign);
+    QCOMPARE(quorvel::currencySign(code, target), sign);
 }
 
 void TestResultsText::itemLink_data()
@@ -114,14 +114,14 @@ void TestResultsText::itemLink()
 {
     QFETCH(QString, itemId);
     QFETCH(QString, link);
-    QCOMPARE(ItemLink(itemId), link);
+    QCOMPARE(quorvel::itemLink(itemId), link);
 }
 
 void TestResultsText::itemLinkFollowsHostSettings()
 {
     qputenv("QUORVEL_AFFILIATE_HOST", "127.0.0.1:8080");
     qputenv("QUORVEL_CAMPAIGN_ID", "42");
-    const QString link = ItemLink(QStringLiteral("5"));
+    const QString link = quorvel::itemLink(QStringLiteral("5"));
     qputenv("QUORVEL_AFFILIATE_HOST", "rover.example.test");
     qputenv("QUORVEL_CAMPAIGN_ID", "777");
     QVERIFY(link.startsWith(QLatin1String("http://127.0.0.1:8080/rover/")));
@@ -147,7 +147,7 @@ void TestResultsText::webAddress()
 {
     QFETCH(QString, address);
     QFETCH(bool, web);
-    QCOMPARE(IsWebAddress(QUrl(address)), web);
+    QCOMPARE(isWebAddress(QUrl(address)), web);
 }
 
 void TestResultsText::numericOrder_data()
@@ -176,9 +176,9 @@ void TestResultsText::numericOrder()
     QFETCH(QString, left);
     QFETCH(QString, right);
     QFETCH(bool, less);
-    QCOMPARE(NumericCellLess(left, right), less);
+    QCOMPARE(numericCellLess(left, right), less);
     // The grid sorts by keys made once per cell; they must order alike.
-    QCOMPARE(CellSortKey::Numeric(left) < CellSortKey::Numeric(right), less);
+    QCOMPARE(CellSortKey::numeric(left) < CellSortKey::numeric(right), less);
 }
 
 void TestResultsText::textOrder_data()
@@ -207,7 +207,7 @@ void TestResultsText::textOrder()
     // The rule of the text columns: letter case folded, then the exact text.
     const int folded = left.compare(right, Qt::CaseInsensitive);
     QCOMPARE(folded != 0 ? folded < 0 : left < right, less);
-    QCOMPARE(CellSortKey::Text(left) < CellSortKey::Text(right), less);
+    QCOMPARE(CellSortKey::text(left) < CellSortKey::text(right), less);
 }
 
 void TestResultsText::navigationGate()

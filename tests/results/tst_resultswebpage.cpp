@@ -189,7 +189,7 @@ void TestResultsWebPage::lazyPicturesStillRunNoScript()
 {
     // As the results page is shown: lazy pictures on, under its policy.
     m_page->loadPicturesLazily();
-    const QString html = WithContentPolicy(QStringLiteral(
+    const QString html = withContentPolicy(QStringLiteral(
         "<html><head><title>quiet</title></head><body>"
         "<script>document.title = 'ran';</script>"
         "<img src=\"x:\" onerror=\"document.title = 'ran'\">"
@@ -213,7 +213,7 @@ void TestResultsWebPage::onlyPicturesNearTheViewLoad()
                     .arg(i);
     }
     m_page->loadPicturesLazily();
-    const QString html = WithContentPolicy(QStringLiteral("<html><body>") + rows + QStringLiteral("</body></html>"));
+    const QString html = withContentPolicy(QStringLiteral("<html><body>") + rows + QStringLiteral("</body></html>"));
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("lazy.html"), html))));
     QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains(QStringLiteral("/pic0.gif")), 10000);
     QTest::qWait(500);
@@ -226,7 +226,7 @@ void TestResultsWebPage::policyLetsOnlyPicturesIn()
     RecordingServer server;
     QVERIFY(server.isListening());
     const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
-    const QString html = WithContentPolicy(
+    const QString html = withContentPolicy(
         QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"") + origin
         + QStringLiteral("/sheet.css\"></head><body><iframe src=\"") + origin
         + QStringLiteral("/frame.html\"></iframe><img src=\"") + origin
@@ -244,7 +244,7 @@ void TestResultsWebPage::policyLetsOnlyPicturesIn()
 void TestResultsWebPage::startedProgramsKeepTheirGl()
 {
     const QString page = writePage(QStringLiteral("gl.html"),
-                                   WithContentPolicy(QStringLiteral("<html><body>page</body></html>")));
+                                   withContentPolicy(QStringLiteral("<html><body>page</body></html>")));
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(page)));
     QProcess child;
     child.start(QStringLiteral("/bin/sh"),

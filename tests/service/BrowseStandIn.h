@@ -18,7 +18,7 @@
 
 namespace quorvel::service::test {
 
-inline QByteArray BrowseFixture(const char* name)
+inline QByteArray browseFixture(const char* name)
 {
     QFile file(QStringLiteral(BROWSE_FIXTURES "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -47,7 +47,7 @@ public:
     int tokenLifetimeSeconds = 7200;
     // Answers item_summary searches; by default the fixture page.
     std::function<StandInReply(const Asked&)> searchReply = [](const Asked&) {
-        return StandInReply{200, BrowseFixture("search_page.json"), 0};
+        return StandInReply{200, browseFixture("search_page.json"), 0};
     };
     QByteArray treeVersion = "119";
     // Told when an answer goes out, after its delay.
@@ -118,7 +118,7 @@ private:
         if (a.path.endsWith(QLatin1String("/get_default_category_tree_id")))
             return {200, R"({"categoryTreeId":"0","categoryTreeVersion":")" + treeVersion + "\"}", 0};
         if (a.path.endsWith(QLatin1String("/category_tree/0"))) {
-            QByteArray tree = BrowseFixture("category_tree.json");
+            QByteArray tree = browseFixture("category_tree.json");
             tree.replace("\"119\"", "\"" + treeVersion + "\"");
             return {200, tree, 0};
         }

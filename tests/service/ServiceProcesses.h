@@ -16,14 +16,14 @@
 
 namespace quorvel::service::test {
 
-inline quint16 FreeLoopbackPort()
+inline quint16 freeLoopbackPort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 // Reads the process's standard output until `line` shows or it ends.
-inline bool WaitForLine(QProcess& process, QByteArray* output, const QByteArray& line, int withinMs)
+inline bool waitForLine(QProcess& process, QByteArray* output, const QByteArray& line, int withinMs)
 {
     const QDeadlineTimer deadline(withinMs);
     while (!output->contains(line)) {
@@ -48,7 +48,7 @@ public:
     bool start(QString* error)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const quint16 port = FreeLoopbackPort();
+            const quint16 port = freeLoopbackPort();
             if (port != 0 && launch(port, error))
                 return true;
         }
@@ -104,7 +104,7 @@ private:
         m_process.start(program, arguments);
         QByteArray output;
         if (m_process.waitForStarted(10000)
-            && WaitForLine(m_process, &output, QByteArrayLiteral("Ready to accept connections"), 20000)) {
+            && waitForLine(m_process, &output, QByteArrayLiteral("Ready to accept connections"), 20000)) {
             m_port = port;
             return true;
         }
@@ -138,7 +138,7 @@ public:
         // The port file follows the line, written whole.
         const QDeadlineTimer deadline(30000);
         bool started = m_process.waitForStarted(30000)
-                       && WaitForLine(m_process, &m_output, QByteArrayLiteral("listening on"), 30000);
+                       && waitForLine(m_process, &m_output, QByteArrayLiteral("listening on"), 30000);
         while (started && !QFile::exists(ready)) {
             m_process.waitForReadyRead(20);
             started = !deadline.hasExpired() && m_process.state() == QProcess::Running;

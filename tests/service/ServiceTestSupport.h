@@ -16,7 +16,7 @@
 namespace quorvel::service::test {
 
 // 2024-03-01T12:00:00Z, the moment every fixture is built around.
-inline qint64 FixedNow()
+inline qint64 fixedNow()
 {
     return QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 }
@@ -25,7 +25,7 @@ inline constexpr qint64 kMinute = 60 * 1000;
 inline constexpr qint64 kHour = 60 * kMinute;
 
 // A running US listing with the given title; everything else plain.
-inline Listing MakeListing(qint64 id, const QString& title, const QString& description = QString())
+inline Listing makeListing(qint64 id, const QString& title, const QString& description = QString())
 {
     Listing l;
     l.itemId = id;
@@ -33,19 +33,19 @@ inline Listing MakeListing(qint64 id, const QString& title, const QString& descr
     l.currency = QStringLiteral("USD");
     l.title = title;
     l.description = description;
-    l.startMs = FixedNow() - kHour;
-    l.endMs = FixedNow() + kHour;
+    l.startMs = fixedNow() - kHour;
+    l.endMs = fixedNow() + kHour;
     l.format = ListingFormat::FixedPrice;
     l.startPrice = 10;
     l.categoryId = 0;
     l.location = QStringLiteral("Dallas, Texas");
-    IndexWords(l);
+    indexWords(l);
     return l;
 }
 
 // The keys of a search request as the program builds them: the keyword text
 // in Base64, signed with the key and the page size.
-inline QueryKeys SignedKeys(const QString& keywords, const QString& nonce = QStringLiteral("123456"),
+inline QueryKeys signedKeys(const QString& keywords, const QString& nonce = QStringLiteral("123456"),
                             const QString& pageSize = QStringLiteral("100"))
 {
     const QString query = QString::fromLatin1(keywords.toUtf8().toBase64());
@@ -56,13 +56,13 @@ inline QueryKeys SignedKeys(const QString& keywords, const QString& nonce = QStr
     keys.insert(QStringLiteral("maxEntries"), pageSize);
     keys.insert(QStringLiteral("itemSort"), QStringLiteral("EndDate"));
     keys.insert(QStringLiteral("itemType"), QStringLiteral("AllItemTypes"));
-    keys.insert(QStringLiteral("securityHash"), RequestSignature(query, nonce, pageSize));
+    keys.insert(QStringLiteral("securityHash"), requestSignature(query, nonce, pageSize));
     keys.insert(QStringLiteral("securityKey"), nonce);
     return keys;
 }
 
 // The keys as a percent-encoded query string.
-inline QByteArray EncodeKeys(const QueryKeys& keys)
+inline QByteArray encodeKeys(const QueryKeys& keys)
 {
     QByteArray out;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
@@ -75,7 +75,7 @@ inline QByteArray EncodeKeys(const QueryKeys& keys)
 
 // A small tree: two departments, one with two levels below it.
 //   1 Electronics > 2 Audio > 3 Players, 4 Speakers; 5 Books (leaf)
-inline CategoryTree SmallTree()
+inline CategoryTree smallTree()
 {
     const auto make = [](int id, int parent, int level, const char* name, bool leaf) {
         Category c;

@@ -23,15 +23,15 @@ namespace {
 
 constexpr qint64 kFirstSeen = 1700000000000LL;
 
-BrowsePage Page(const QByteArray& json, qint64 nowMs = FixedNow())
+BrowsePage parsedPage(const QByteArray& json, qint64 nowMs = fixedNow())
 {
-    const auto read = ReadBrowsePage(json, 0, nowMs, [](qint64) { return kFirstSeen; });
+    const auto read = readBrowsePage(json, 0, nowMs, [](qint64) { return kFirstSeen; });
     if (const auto* error = std::get_if<ServiceError>(&read))
         qFatal("page refused: %s", qPrintable(error->longMessage));
     return std::get<BrowsePage>(read);
 }
 
-qint64 At(const char* iso)
+qint64 at(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
 }
@@ -45,7 +45,7 @@ class BrowseAnswerTest : public QObject
 private slots:
     void itemsAreReadAsTheProgramNeedsThem()
     {
-        const BrowsePage page = Page(BrowseFixture("search_page.json"));
+        const BrowsePage page = parsedPage(browseFixture("search_page.json"));
         QCOMPARE(page.total, 3);
         QCOMPARE(page.items.size(), size_t(3));
 
@@ -53,12 +53,12 @@ private slots:
         QCOMPARE(auction.itemId, 110550000001LL);
         QCOMPARE(auction.title, QStringLiteral("Wholesale Lot 25 Phone Cases <b>Mixed</b> & New"));
         QCOMPARE(auction.format, ListingFormat::Auction);
-        QCOMPARE(StateAt(auction, FixedNow()).currentPrice, 12.5);
-        QCOMPARE(StateAt(auction, FixedNow()).bidCount, 4);
-        QVERIFY(!StateAt(auction, FixedNow()).buyItNowPrice);
+        QCOMPARE(stateAt(auction, fixedNow()).currentPrice, 12.5);
+        QCOMPARE(stateAt(auction, fixedNow()).bidCount, 4);
+        QVERIFY(!stateAt(auction, fixedNow()).buyItNowPrice);
         QCOMPARE(auction.currency, QStringLiteral("USD"));
-        QCOMPARE(auction.startMs, At("2024-02-28T10:00:00.000Z"));
-        QCOMPARE(auction.endMs, At("2024-03-01T12:30:00.000Z"));
+        QCOMPARE(auction.startMs, at("2024-02-28T10:00:00.000Z"));
+        QCOMPARE(auction.endMs, at("2024-03-01T12:30:00.000Z"));
         QCOMPARE(auction.pageAddress, QStringLiteral("https://www.ebay.com/itm/110550000001"));
         // The program writes "http://" before the picture address it keeps.
         QCOMPARE(auction.pictureAddress, QStringLiteral("http://i.ebayimg.com/images/g/abc/s-l225.jpg"));
@@ -69,17 +69,17 @@ private slots:
         const Listing& renewing = page.items.at(1);
         QCOMPARE(renewing.itemId, 110550000002LL);
         QCOMPARE(renewing.format, ListingFormat::FixedPrice);
-        QCOMPARE(*StateAt(renewing, FixedNow()).buyItNowPrice, 99.99);
-        QCOMPARE(renewing.startMs, At("2024-01-01T00:00:00.000Z"));
+        QCOMPARE(*stateAt(renewing, fixedNow()).buyItNowPrice, 99.99);
+        QCOMPARE(renewing.startMs, at("2024-01-01T00:00:00.000Z"));
         QCOMPARE(renewing.endMs, renewing.startMs + 3 * kRenewalMs);
-        QVERIFY(renewing.endMs > FixedNow() && renewing.endMs - kRenewalMs <= FixedNow());
+        QVERIFY(renewing.endMs > fixedNow() && renewing.endMs - kRenewalMs <= fixedNow());
         QCOMPARE(renewing.pictureAddress, QStringLiteral("http://i.ebayimg.com/thumbs/images/g/def/s-l140.jpg"));
 
         // An auction with Buy It Now, no creation date, an address that is no web address.
         const Listing& both = page.items.at(2);
         QCOMPARE(both.format, ListingFormat::AuctionWithBuyItNow);
-        QCOMPARE(StateAt(both, FixedNow()).currentPrice, 5.0);
-        QCOMPARE(*StateAt(both, FixedNow()).buyItNowPrice, 30.0);
+        QCOMPARE(stateAt(both, fixedNow()).currentPrice, 5.0);
+        QCOMPARE(*stateAt(both, fixedNow()).buyItNowPrice, 30.0);
         QCOMPARE(both.startMs, kFirstSeen);
         QVERIFY(both.pageAddress.isEmpty());
         QVERIFY(!both.hasPicture);
@@ -87,12 +87,12 @@ private slots:
 
     void theXmlAnswerCarriesEveryItemWhole()
     {
-        const BrowsePage page = Page(BrowseFixture("search_page.json"));
+        const BrowsePage page = parsedPage(browseFixture("search_page.json"));
         SearchOutcome outcome;
         outcome.items = QList<Listing>(page.items.begin(), page.items.end());
         outcome.totalItems = int(page.total);
         SearchCriteria criteria;
-        const QByteArray xml = WriteSearchAnswer(outcome, criteria, FixedNow(), QStringLiteral("http://127.0.0.1:1"), {});
+        const QByteArray xml = writeSearchAnswer(outcome, criteria, fixedNow(), QStringLiteral("http://127.0.0.1:1"), {});
         QDomDocument document;
         QVERIFY(document.setContent(xml));
         const QDomNodeList items = document.elementsByTagName(QStringLiteral("Item"));
@@ -142,10 +142,10 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(bool, refused);
         QFETCH(int, items);
-        const auto read = ReadBrowsePage(json, 0, FixedNow(), [](qint64) { return kFirstSeen; });
+        const auto read = readBrowsePage(json, 0, fixedNow(), [](qint64) { return kFirstSeen; });
         QCOMPARE(std::holds_alternative<ServiceError>(read), refused);
         if (refused) {
-            const QByteArray xml = WriteErrorAnswer(std::get<ServiceError>(read), FixedNow());
+            const QByteArray xml = writeErrorAnswer(std::get<ServiceError>(read), fixedNow());
             QVERIFY(xml.contains("<Errors>"));
             return;
         }
@@ -153,24 +153,24 @@ private slots:
         QCOMPARE(int(page.items.size()), items);
         SearchOutcome outcome;
         outcome.items = QList<Listing>(page.items.begin(), page.items.end());
-        const QByteArray xml = WriteSearchAnswer(outcome, {}, FixedNow(), QStringLiteral("http://h"), {});
+        const QByteArray xml = writeSearchAnswer(outcome, {}, fixedNow(), QStringLiteral("http://h"), {});
         QDomDocument document;
         QVERIFY2(document.setContent(xml), xml.constData());
         for (const Listing& l : page.items) {
-            QVERIFY(l.endMs > FixedNow()); // an unreadable end becomes the next renewal
+            QVERIFY(l.endMs > fixedNow()); // an unreadable end becomes the next renewal
             QVERIFY(l.pictureAddress.isEmpty());
         }
     }
 
     void amountsAsTextOrNumber()
     {
-        const BrowsePage page = Page("{\"itemSummaries\": [{\"legacyItemId\": \"5\", \"buyingOptions\": [\"FIXED_PRICE\"], "
+        const BrowsePage page = parsedPage("{\"itemSummaries\": [{\"legacyItemId\": \"5\", \"buyingOptions\": [\"FIXED_PRICE\"], "
                                      "\"price\": {\"value\": 12.5, \"currency\": \"EUR\"}}, {\"legacyItemId\": \"6\", "
                                      "\"price\": {\"value\": \"-3\"}}]}");
         QCOMPARE(page.items.size(), size_t(2));
-        QCOMPARE(StateAt(page.items.at(0), FixedNow()).currentPrice, 12.5);
+        QCOMPARE(stateAt(page.items.at(0), fixedNow()).currentPrice, 12.5);
         QCOMPARE(page.items.at(0).currency, QStringLiteral("EUR"));
-        QCOMPARE(StateAt(page.items.at(1), FixedNow()).currentPrice, 0.0);
+        QCOMPARE(stateAt(page.items.at(1), fixedNow()).currentPrice, 0.0);
         QCOMPARE(page.items.at(1).currency, QStringLiteral("USD"));
     }
 
@@ -205,12 +205,12 @@ private slots:
         QFETCH(qint64, expectedTotal);
         QFETCH(double, expectedPrice);
         QFETCH(int, expectedBids);
-        const BrowsePage page = Page("{\"total\":" + total + ",\"itemSummaries\":[{\"legacyItemId\":\"5\","
+        const BrowsePage page = parsedPage("{\"total\":" + total + ",\"itemSummaries\":[{\"legacyItemId\":\"5\","
                                      "\"buyingOptions\":[\"AUCTION\",\"FIXED_PRICE\"],\"price\":{\"value\":" + price
                                      + "},\"currentBidPrice\":{\"value\":" + price + "},\"bidCount\":" + bids + "}]}");
         QCOMPARE(page.total, expectedTotal);
         QCOMPARE(page.items.size(), size_t(1));
-        const ListingState state = StateAt(page.items.at(0), FixedNow());
+        const ListingState state = stateAt(page.items.at(0), fixedNow());
         QCOMPARE(state.currentPrice, expectedPrice);
         QCOMPARE(state.buyItNowPrice.value_or(0), expectedPrice);
         QCOMPARE(state.bidCount, expectedBids);
@@ -232,7 +232,7 @@ private slots:
     {
         QFETCH(QJsonValue, expiresIn);
         QFETCH(qint64, lifetimeMs);
-        QCOMPARE(TokenLifetimeMs(expiresIn), lifetimeMs);
+        QCOMPARE(tokenLifetimeMs(expiresIn), lifetimeMs);
     }
 
     void timesOutsideTheSaneYearsAreMissing_data()
@@ -241,8 +241,8 @@ private slots:
         QTest::addColumn<QByteArray>("ends");
         QTest::addColumn<qint64>("startMs");
         QTest::addColumn<qint64>("endMs");  // 0: the next renewal after now
-        const qint64 created = At("2024-02-28T10:00:00.000Z");
-        const qint64 ends = At("2024-03-01T12:30:00.000Z");
+        const qint64 created = at("2024-02-28T10:00:00.000Z");
+        const qint64 ends = at("2024-03-01T12:30:00.000Z");
         QTest::newRow("ordinary") << QByteArray("2024-02-28T10:00:00.000Z") << QByteArray("2024-03-01T12:30:00.000Z")
                                   << created << ends;
         // Taken as missing: the start is the first sighting, the end the next
@@ -259,7 +259,7 @@ private slots:
         QFETCH(QByteArray, ends);
         QFETCH(qint64, startMs);
         QFETCH(qint64, endMs);
-        const BrowsePage page = Page("{\"itemSummaries\":[{\"legacyItemId\":\"5\",\"itemCreationDate\":\"" + created
+        const BrowsePage page = parsedPage("{\"itemSummaries\":[{\"legacyItemId\":\"5\",\"itemCreationDate\":\"" + created
                                      + "\",\"itemEndDate\":\"" + ends + "\"}]}");
         QCOMPARE(page.items.size(), size_t(1));
         const Listing& listing = page.items.at(0);
@@ -267,10 +267,10 @@ private slots:
         if (endMs != 0)
             QCOMPARE(listing.endMs, endMs);
         else
-            QVERIFY(listing.endMs > FixedNow() && listing.endMs - kRenewalMs <= FixedNow());
+            QVERIFY(listing.endMs > fixedNow() && listing.endMs - kRenewalMs <= fixedNow());
         // The program reads times of exactly this form.
-        QCOMPARE(ServiceTime(listing.startMs).size(), 24);
-        QCOMPARE(ServiceTime(listing.endMs).size(), 24);
+        QCOMPARE(serviceTime(listing.startMs).size(), 24);
+        QCOMPARE(serviceTime(listing.endMs).size(), 24);
     }
 
     void pagesOfTheLargestTotalAreNoNegativeNumber()
@@ -279,7 +279,7 @@ private slots:
         outcome.totalItems = std::numeric_limits<int>::max();
         SearchCriteria criteria;
         QDomDocument document;
-        QVERIFY(document.setContent(WriteSearchAnswer(outcome, criteria, FixedNow(), QStringLiteral("http://h"), {})));
+        QVERIFY(document.setContent(writeSearchAnswer(outcome, criteria, fixedNow(), QStringLiteral("http://h"), {})));
         QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("TotalPages")).text().toLongLong(),
                  (qint64(std::numeric_limits<int>::max()) + criteria.maxEntries - 1) / criteria.maxEntries);
     }
@@ -301,17 +301,17 @@ private slots:
         QFETCH(QString, legacy);
         QFETCH(QString, itemId);
         QFETCH(qint64, expected);
-        QCOMPARE(LegacyItemId(legacy, itemId), expected);
+        QCOMPARE(legacyItemId(legacy, itemId), expected);
     }
 
     void refusalsCarryTheMarketplacesMessage()
     {
-        const ServiceError error = BrowseErrorOf(400, BrowseFixture("error_400.json"));
+        const ServiceError error = browseErrorOf(400, browseFixture("error_400.json"));
         QCOMPARE(error.errorCode, QStringLiteral("12001"));
         QCOMPARE(error.shortMessage, QStringLiteral("The 'filter' value is invalid."));
         QVERIFY(error.longMessage.startsWith(QStringLiteral("The value of the 'price' filter is not valid.")));
         QVERIFY(error.longMessage.contains(QStringLiteral("400")));
-        const ServiceError plain = BrowseErrorOf(503, "<html>down</html>");
+        const ServiceError plain = browseErrorOf(503, "<html>down</html>");
         QVERIFY(plain.longMessage.contains(QStringLiteral("503")));
         QVERIFY(!plain.errorCode.isEmpty());
     }
@@ -319,7 +319,7 @@ private slots:
     void theCategoryTreeBecomesTheFeedsTree()
     {
         QString version;
-        const std::optional<CategoryTree> tree = ReadCategoryTree(BrowseFixture("category_tree.json"), &version);
+        const std::optional<CategoryTree> tree = readCategoryTree(browseFixture("category_tree.json"), &version);
         QVERIFY(tree);
         QCOMPARE(version, QStringLiteral("119"));
         QCOMPARE(tree->all().size(), 5);
@@ -336,14 +336,14 @@ private slots:
         QCOMPARE(chargers->name, QStringLiteral("Chargers <& Cradles>"));
         QVERIFY(tree->isWithin(123417, 15032));
         QVERIFY(!tree->find(0));
-        QVERIFY(!ReadCategoryTree("not json", &version));
-        QVERIFY(!ReadCategoryTree(R"({"rootCategoryNode": {}})", &version));
+        QVERIFY(!readCategoryTree("not json", &version));
+        QVERIFY(!readCategoryTree(R"({"rootCategoryNode": {}})", &version));
 
-        const std::optional<TreeVersion> current = ReadTreeVersion(BrowseFixture("default_tree_id.json"));
+        const std::optional<TreeVersion> current = readTreeVersion(browseFixture("default_tree_id.json"));
         QVERIFY(current);
         QCOMPARE(current->treeId, QStringLiteral("0"));
         QCOMPARE(current->version, QStringLiteral("119"));
-        QVERIFY(!ReadTreeVersion(R"({"categoryTreeId": "../../x", "categoryTreeVersion": "1"})"));
+        QVERIFY(!readTreeVersion(R"({"categoryTreeId": "../../x", "categoryTreeVersion": "1"})"));
     }
 
     void keysComeFromTheEnvironmentOrAnOwnerOnlyFile_data()
@@ -386,7 +386,7 @@ private slots:
                                                     | ((permissions & 0004) ? QFileDevice::ReadOther : 0))));
         }
         QString error;
-        const std::optional<BrowseCredentials> keys = LoadBrowseCredentials(path, environment, &error);
+        const std::optional<BrowseCredentials> keys = loadBrowseCredentials(path, environment, &error);
         QCOMPARE(bool(keys), accepted);
         if (keys) {
             QCOMPARE(keys->clientId, QStringLiteral("Quorvel-App-PRD-1234"));

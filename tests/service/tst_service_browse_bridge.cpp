@@ -38,7 +38,7 @@ struct Answer
     QByteArray body;
 };
 
-QByteArray ItemsJson(const QList<int>& ids, const QString& title)
+QByteArray itemsJson(const QList<int>& ids, const QString& title)
 {
     QStringList items;
     for (const int id : ids)
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_cache;
     QNetworkAccessManager m_client;
     QStringList m_log;
-    qint64 m_now = FixedNow();
+    qint64 m_now = fixedNow();
 
     struct Setup
     {
@@ -103,7 +103,7 @@ private:
             QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery), QUrl::StrictMode)));
     }
 
-    static Answer Collect(QNetworkReply* reply)
+    static Answer collect(QNetworkReply* reply)
     {
         if (!reply->isFinished()) {
             QSignalSpy done(reply, &QNetworkReply::finished);
@@ -114,26 +114,26 @@ private:
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
 
-    static QString SearchPath(const QueryKeys& keys)
+    static QString searchPath(const QueryKeys& keys)
     {
-        return QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(EncodeKeys(keys));
+        return QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(encodeKeys(keys));
     }
 
     QDomDocument search(const QueryKeys& keys)
     {
-        const Answer answer = Collect(send(SearchPath(keys)));
+        const Answer answer = collect(send(searchPath(keys)));
         QDomDocument document;
         if (answer.status != 200 || !document.setContent(answer.body))
             qWarning("unreadable answer %d: %s", answer.status, answer.body.left(300).constData());
         return document;
     }
 
-    static QString Text(const QDomDocument& document, const char* name)
+    static QString text(const QDomDocument& document, const char* name)
     {
         return document.elementsByTagName(QLatin1String(name)).item(0).toElement().text();
     }
 
-    static QStringList ItemIds(const QDomDocument& document)
+    static QStringList itemIds(const QDomDocument& document)
     {
         QStringList ids;
         const QDomNodeList items = document.elementsByTagName(QStringLiteral("ItemID"));
@@ -145,7 +145,7 @@ private:
 private slots:
     void init()
     {
-        m_now = FixedNow();
+        m_now = fixedNow();
         m_log.clear();
         m_cache = std::make_unique<QTemporaryDir>();
         m_standIn = std::make_unique<BrowseStandIn>();
@@ -163,13 +163,13 @@ private slots:
 
     void itemsReachTheProgramsAnswer()
     {
-        const QDomDocument answer = search(SignedKeys(kPhoneSearch));
-        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
-        QCOMPARE(ItemIds(answer).size(), 3);
-        QCOMPARE(Text(answer, "TotalItems"), QStringLiteral("3"));
-        QCOMPARE(Text(answer, "Title"), QStringLiteral("Wholesale Lot 25 Phone Cases <b>Mixed</b> & New"));
+        const QDomDocument answer = search(signedKeys(kPhoneSearch));
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(itemIds(answer).size(), 3);
+        QCOMPARE(text(answer, "TotalItems"), QStringLiteral("3"));
+        QCOMPARE(text(answer, "Title"), QStringLiteral("Wholesale Lot 25 Phone Cases <b>Mixed</b> & New"));
         // Ending soonest first: the auction ends today.
-        QCOMPARE(ItemIds(answer).first(), QStringLiteral("110550000001"));
+        QCOMPARE(itemIds(answer).first(), QStringLiteral("110550000001"));
 
         const QList<BrowseStandIn::Asked> asked = m_standIn->searches();
         QCOMPARE(asked.size(), 1);
@@ -181,32 +181,32 @@ private slots:
 
     void exclusionsAreAppliedToTheTitles()
     {
-        const QDomDocument answer = search(SignedKeys(QStringLiteral("phone -chargers")));
-        QCOMPARE(ItemIds(answer), (QStringList{QStringLiteral("110550000001"), QStringLiteral("110550000003")}));
-        QCOMPARE(Text(answer, "TotalItems"), QStringLiteral("2"));
+        const QDomDocument answer = search(signedKeys(QStringLiteral("phone -chargers")));
+        QCOMPARE(itemIds(answer), (QStringList{QStringLiteral("110550000001"), QStringLiteral("110550000003")}));
+        QCOMPARE(text(answer, "TotalItems"), QStringLiteral("2"));
         // With the descriptions searched, wanted words need not be in the title.
-        QueryKeys keys = SignedKeys(QStringLiteral("charger -stands"));
+        QueryKeys keys = signedKeys(QStringLiteral("charger -stands"));
         keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
-        QCOMPARE(ItemIds(search(keys)).size(), 2);
+        QCOMPARE(itemIds(search(keys)).size(), 2);
     }
 
     void theTokenIsReusedRenewedBeforeItExpiresAndOnceOnRefusal()
     {
-        search(SignedKeys(QStringLiteral("phone")));
-        search(SignedKeys(QStringLiteral("lot")));
+        search(signedKeys(QStringLiteral("phone")));
+        search(signedKeys(QStringLiteral("lot")));
         QCOMPARE(m_standIn->tokensIssued, 1);
         QCOMPARE(m_standIn->searches().size(), 2);
 
         // Shortly before it expires the token is renewed.
         m_now += 7200 * 1000 - BrowseClient::kTokenMarginMs + 1000;
-        search(SignedKeys(QStringLiteral("cases")));
+        search(signedKeys(QStringLiteral("cases")));
         QCOMPARE(m_standIn->tokensIssued, 2);
         QCOMPARE(m_standIn->searches().last().authorization, QByteArray("Bearer token-2"));
 
         // Withdrawn early: refused once, renewed, asked again.
         m_standIn->validTokens.clear();
-        const QDomDocument renewed = search(SignedKeys(QStringLiteral("stands")));
-        QCOMPARE(Text(renewed, "Ack"), QStringLiteral("Success"));
+        const QDomDocument renewed = search(signedKeys(QStringLiteral("stands")));
+        QCOMPARE(text(renewed, "Ack"), QStringLiteral("Success"));
         QCOMPARE(m_standIn->tokensIssued, 3);
         const QList<BrowseStandIn::Asked> asked = m_standIn->searches();
         QCOMPARE(asked.at(asked.size() - 2).authorization, QByteArray("Bearer token-2"));
@@ -217,24 +217,24 @@ private slots:
             return StandInReply{401, R"({"errors":[{"errorId":1001,"message":"Invalid access token"}]})", 0};
         };
         const int before = int(m_standIn->searches().size());
-        const QDomDocument refused = search(SignedKeys(QStringLiteral("boxes")));
-        QCOMPARE(Text(refused, "Ack"), QStringLiteral("Failure"));
-        QCOMPARE(Text(refused, "LongMessage"), QStringLiteral("Invalid access token (status 401)"));
+        const QDomDocument refused = search(signedKeys(QStringLiteral("boxes")));
+        QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(refused, "LongMessage"), QStringLiteral("Invalid access token (status 401)"));
         QCOMPARE(m_standIn->searches().size(), before + 2);
     }
 
     void identicalSearchesShareOneCall()
     {
         // Two at once, then one more shortly after: one call.
-        QNetworkReply* first = send(SearchPath(SignedKeys(kPhoneSearch, QStringLiteral("1"))));
-        QNetworkReply* second = send(SearchPath(SignedKeys(kPhoneSearch, QStringLiteral("2"))));
-        QCOMPARE(Collect(first).status, 200);
-        QCOMPARE(Collect(second).status, 200);
+        QNetworkReply* first = send(searchPath(signedKeys(kPhoneSearch, QStringLiteral("1"))));
+        QNetworkReply* second = send(searchPath(signedKeys(kPhoneSearch, QStringLiteral("2"))));
+        QCOMPARE(collect(first).status, 200);
+        QCOMPARE(collect(second).status, 200);
         m_now += 30 * 1000;
-        QCOMPARE(ItemIds(search(SignedKeys(kPhoneSearch))).size(), 3);
+        QCOMPARE(itemIds(search(signedKeys(kPhoneSearch))).size(), 3);
         QCOMPARE(m_standIn->searches().size(), 1);
         m_now += 31 * 1000;
-        search(SignedKeys(kPhoneSearch));
+        search(signedKeys(kPhoneSearch));
         QCOMPARE(m_standIn->searches().size(), 2);
     }
 
@@ -244,19 +244,19 @@ private slots:
         int call = 0;
         m_standIn->searchReply = [&call](const BrowseStandIn::Asked&) {
             ++call;
-            return StandInReply{200, ItemsJson({call * 10, call * 10 + 1, (call + 1) * 10}, QStringLiteral("phone lot")), 0};
+            return StandInReply{200, itemsJson({call * 10, call * 10 + 1, (call + 1) * 10}, QStringLiteral("phone lot")), 0};
         };
         startBridge({100, 5000, 3, kClientSecret});
         QStringList variants;
         for (int i = 0; i < 40; ++i)
             variants << QStringLiteral("phone%1x").arg(i);
         variants << QStringLiteral("phone");
-        const QDomDocument answer = search(SignedKeys(QLatin1Char('(') + variants.join(QLatin1Char(',')) + ')'));
+        const QDomDocument answer = search(signedKeys(QLatin1Char('(') + variants.join(QLatin1Char(',')) + ')'));
         const int calls = int(m_standIn->searches().size());
         QCOMPARE(calls, 3);
         for (const BrowseStandIn::Asked& asked : m_standIn->searches())
             QVERIFY(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).size() <= kBrowseKeywordLimit);
-        const QStringList ids = ItemIds(answer);
+        const QStringList ids = itemIds(answer);
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
         QCOMPARE(ids.size(), 2 * calls + 1);
         QVERIFY(std::any_of(m_log.begin(), m_log.end(),
@@ -266,15 +266,15 @@ private slots:
     void theDaysBudgetIsKept()
     {
         startBridge({2, 5000, 5, kClientSecret});
-        QCOMPARE(Text(search(SignedKeys(QStringLiteral("phone"))), "Ack"), QStringLiteral("Success"));
-        QCOMPARE(Text(search(SignedKeys(QStringLiteral("lot"))), "Ack"), QStringLiteral("Success"));
-        const QDomDocument spent = search(SignedKeys(QStringLiteral("cases")));
-        QCOMPARE(Text(spent, "Ack"), QStringLiteral("Failure"));
-        QVERIFY2(Text(spent, "LongMessage").contains(QStringLiteral("spent today's 2 marketplace calls")),
-                 qPrintable(Text(spent, "LongMessage")));
+        QCOMPARE(text(search(signedKeys(QStringLiteral("phone"))), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(signedKeys(QStringLiteral("lot"))), "Ack"), QStringLiteral("Success"));
+        const QDomDocument spent = search(signedKeys(QStringLiteral("cases")));
+        QCOMPARE(text(spent, "Ack"), QStringLiteral("Failure"));
+        QVERIFY2(text(spent, "LongMessage").contains(QStringLiteral("spent today's 2 marketplace calls")),
+                 qPrintable(text(spent, "LongMessage")));
         QCOMPARE(m_standIn->searches().size(), 2);
         m_now += kDay;
-        QCOMPARE(Text(search(SignedKeys(QStringLiteral("cases"))), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(signedKeys(QStringLiteral("cases"))), "Ack"), QStringLiteral("Success"));
         QCOMPARE(m_standIn->searches().size(), 3);
         // One line per outbound call, with its cost.
         const QStringList calls = m_log.filter(QStringLiteral(" marketplace-call search EBAY_US status=200"));
@@ -291,12 +291,12 @@ private slots:
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the marketplace's refusal") << 400 << BrowseFixture("error_400.json") << 0 << "12001"
+        QTest::newRow("the marketplace's refusal") << 400 << browseFixture("error_400.json") << 0 << "12001"
                                                    << "The value of the 'price' filter is not valid.";
         QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21" << "status 500";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20" << "could not be read";
         QTest::newRow("too large") << 200 << QByteArray(9 * 1024 * 1024, ' ') << 0 << "23" << "larger than";
-        QTest::newRow("too slow") << 200 << BrowseFixture("search_page.json") << 3000 << "23" << "no answer within 1 s";
+        QTest::newRow("too slow") << 200 << browseFixture("search_page.json") << 3000 << "23" << "no answer within 1 s";
     }
 
     void refusalsBecomeErrorAnswers()
@@ -308,44 +308,44 @@ private slots:
         QFETCH(QString, message);
         startBridge({100, 1000, 5, kClientSecret});
         m_standIn->searchReply = [=](const BrowseStandIn::Asked&) { return StandInReply{status, body, delayMs}; };
-        const QDomDocument answer = search(SignedKeys(kPhoneSearch));
-        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Failure"));
-        QCOMPARE(Text(answer, "ErrorCode"), code);
-        QVERIFY2(Text(answer, "LongMessage").contains(message), qPrintable(Text(answer, "LongMessage")));
+        const QDomDocument answer = search(signedKeys(kPhoneSearch));
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(answer, "ErrorCode"), code);
+        QVERIFY2(text(answer, "LongMessage").contains(message), qPrintable(text(answer, "LongMessage")));
         // Failures are not kept: the next search asks again.
         m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
-            return StandInReply{200, BrowseFixture("search_page.json"), 0};
+            return StandInReply{200, browseFixture("search_page.json"), 0};
         };
-        QCOMPARE(Text(search(SignedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(signedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
     }
 
     void otherAnswersDoNotWaitForTheMarketplace()
     {
         m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
-            return StandInReply{200, BrowseFixture("search_page.json"), 1500};
+            return StandInReply{200, browseFixture("search_page.json"), 1500};
         };
-        QNetworkReply* slow = send(SearchPath(SignedKeys(kPhoneSearch)));
+        QNetworkReply* slow = send(searchPath(signedKeys(kPhoneSearch)));
         QTest::qWait(200);
         QElapsedTimer clock;
         clock.start();
-        const Answer update = Collect(send(QStringLiteral("/updates.php")));
+        const Answer update = collect(send(QStringLiteral("/updates.php")));
         QCOMPARE(update.status, 200);
         QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!slow->isFinished());
-        QCOMPARE(Collect(slow).status, 200);
+        QCOMPARE(collect(slow).status, 200);
     }
 
     void keysNeverReachALogLineOrAnAnswer()
     {
         startBridge({100, 5000, 5, QStringLiteral("PRD-wrong-secret-value")});
-        const QDomDocument refused = search(SignedKeys(kPhoneSearch));
-        QCOMPARE(Text(refused, "Ack"), QStringLiteral("Failure"));
-        QVERIFY2(Text(refused, "LongMessage").contains(QStringLiteral("client authentication failed")),
-                 qPrintable(Text(refused, "LongMessage")));
+        const QDomDocument refused = search(signedKeys(kPhoneSearch));
+        QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
+        QVERIFY2(text(refused, "LongMessage").contains(QStringLiteral("client authentication failed")),
+                 qPrintable(text(refused, "LongMessage")));
         startBridge();
-        search(SignedKeys(kPhoneSearch));
+        search(signedKeys(kPhoneSearch));
         m_standIn->validTokens.clear();
-        search(SignedKeys(QStringLiteral("lot")));
+        search(signedKeys(QStringLiteral("lot")));
         QVERIFY(m_log.size() > 5);
         const QString everything = m_log.join(QLatin1Char('\n')) + QString::fromUtf8(QDomDocument(refused).toByteArray());
         for (const QString& secret : {kClientId, kClientSecret, QStringLiteral("PRD-wrong-secret-value"),
@@ -355,7 +355,7 @@ private slots:
 
     void theCategoryFeedComesFromTheTaxonomyAndIsKeptByVersion()
     {
-        const Answer feed = Collect(send(QStringLiteral("/mbin/cats.zip")));
+        const Answer feed = collect(send(QStringLiteral("/mbin/cats.zip")));
         QCOMPARE(feed.status, 200);
         QBuffer buffer;
         buffer.setData(feed.body);
@@ -377,18 +377,18 @@ private slots:
 
         // Asked again: kept in memory.
         const qsizetype asked = m_standIn->asked.size();
-        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
+        QCOMPARE(collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
         QCOMPARE(m_standIn->asked.size(), asked);
 
         // A new run with the same version reads it from the disk.
         startBridge();
-        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
+        QCOMPARE(collect(send(QStringLiteral("/mbin/cats.zip"))).body, feed.body);
         QCOMPARE(treeCalls(), 1);
 
         // A new version is fetched again.
         m_standIn->treeVersion = "120";
         m_now += 2 * kDay;
-        QCOMPARE(Collect(send(QStringLiteral("/mbin/cats.zip"))).status, 200);
+        QCOMPARE(collect(send(QStringLiteral("/mbin/cats.zip"))).status, 200);
         QCOMPARE(treeCalls(), 2);
         QFile version(m_cache->filePath(QStringLiteral("categories-EBAY_US.version")));
         QVERIFY(version.open(QIODevice::ReadOnly));

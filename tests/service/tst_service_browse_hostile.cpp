@@ -38,7 +38,7 @@ constexpr int kCallTimeoutMs = 120000;
 // Bytes this process has read through system calls so far, its sockets'
 // among them. What the server counts as sent cannot serve: the kernel takes
 // up to its receive buffer's limit (tens of MB) on the reader's behalf.
-qint64 BytesReadByThisProcess()
+qint64 bytesReadByThisProcess()
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
@@ -88,19 +88,19 @@ private slots:
         BrowseClient::Settings client;
         client.apiBase = client.authBase = QUrl(standIn.base());
         client.credentials = {kClientId, kClientSecret};
-        BrowseMarketplace market(client, {}, [] { return FixedNow(); });
+        BrowseMarketplace market(client, {}, [] { return fixedNow(); });
         SearchCriteria criteria;
         criteria.keywordText = QStringLiteral("phone");
-        criteria.keywords = KeywordQuery::Parse(criteria.keywordText);
+        criteria.keywords = KeywordQuery::parse(criteria.keywordText);
         std::optional<SearchResult> result;
-        market.startSearch(criteria, FixedNow(), [&](const SearchResult& searched) { result = searched; });
+        market.startSearch(criteria, fixedNow(), [&](const SearchResult& searched) { result = searched; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kCallTimeoutMs);
         QVERIFY(!result->error);
         QCOMPARE(result->outcome.items.size(), qsizetype(1));
 
         QDomDocument document;
         QVERIFY(document.setContent(
-            WriteSearchAnswer(result->outcome, criteria, FixedNow(), QStringLiteral("http://127.0.0.1:1"), {})));
+            writeSearchAnswer(result->outcome, criteria, fixedNow(), QStringLiteral("http://127.0.0.1:1"), {})));
         const QDomElement root = document.documentElement();
         const qint64 items = root.firstChildElement(QStringLiteral("TotalItems")).text().toLongLong();
         const qint64 pages = root.firstChildElement(QStringLiteral("TotalPages")).text().toLongLong();
@@ -146,14 +146,14 @@ private slots:
         settings.authBase = QUrl(endlessToken ? endless.base() : standIn.base());
         settings.credentials = {kClientId, kClientSecret};
         settings.timeoutMs = kCallTimeoutMs;
-        BrowseClient client(settings, [] { return FixedNow(); });
-        const qint64 readBefore = BytesReadByThisProcess();
+        BrowseClient client(settings, [] { return fixedNow(); });
+        const qint64 readBefore = bytesReadByThisProcess();
         QVERIFY2(readBefore >= 0, "no read count in /proc/self/io");
         std::optional<CallResult> result;
         qint64 readUntilTheEnd = -1;
         client.get(QStringLiteral("search"), QStringLiteral("/buy/browse/v1/item_summary/search?q=phone"), {}, kCap,
                    [&](const CallResult& answer) {
-                       readUntilTheEnd = BytesReadByThisProcess() - readBefore;
+                       readUntilTheEnd = bytesReadByThisProcess() - readBefore;
                        result = answer;
                    });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kCallTimeoutMs);

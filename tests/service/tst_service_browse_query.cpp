@@ -14,16 +14,16 @@ using namespace quorvel::service::test;
 
 namespace {
 
-SearchCriteria Criteria(const QueryKeys& keys)
+SearchCriteria criteria(const QueryKeys& keys)
 {
-    const auto parsed = ParseSearchRequest(keys);
+    const auto parsed = parseSearchRequest(keys);
     if (const auto* error = std::get_if<ServiceError>(&parsed))
         qFatal("request refused: %s", qPrintable(error->longMessage));
     return std::get<SearchCriteria>(parsed);
 }
 
 // The alternatives a keyword text of a call covers.
-QStringList Alternatives(QString text)
+QStringList alternatives(QString text)
 {
     text.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     QStringList out;
@@ -98,10 +98,10 @@ private slots:
         QFETCH(QString, marketplace);
         QFETCH(QString, ignored);
 
-        QueryKeys keys = SignedKeys(keywords);
+        QueryKeys keys = signedKeys(keywords);
         for (const QString& pair : extraKeys)
             keys.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        const BrowsePlan plan = PlanBrowseSearch(Criteria(keys), 5);
+        const BrowsePlan plan = planBrowseSearch(criteria(keys), 5);
         QCOMPARE(plan.calls.size(), 1);
         const BrowseCall& call = plan.calls.first();
         QCOMPARE(call.query.queryItemValue(QStringLiteral("q")), q);
@@ -117,14 +117,14 @@ private slots:
     void everySiteHasItsMarketplace()
     {
         QSet<QString> ids;
-        for (const SiteInfo& site : AllSites()) {
-            const QString id = MarketplaceIdOf(site.id);
+        for (const SiteInfo& site : allSites()) {
+            const QString id = marketplaceIdOf(site.id);
             QVERIFY2(id.startsWith(QStringLiteral("EBAY_")), qPrintable(site.name));
             ids.insert(id);
         }
-        QCOMPARE(ids.size(), AllSites().size());
-        QCOMPARE(MarketplaceIdOf(100), QStringLiteral("EBAY_MOTORS_US"));
-        QCOMPARE(MarketplaceIdOf(215), QString());
+        QCOMPARE(ids.size(), allSites().size());
+        QCOMPARE(marketplaceIdOf(100), QStringLiteral("EBAY_MOTORS_US"));
+        QCOMPARE(marketplaceIdOf(215), QString());
     }
 
     void aLongGroupIsSplitIntoTheFewestCalls_data()
@@ -143,17 +143,17 @@ private slots:
         for (int k = 0; k < word.size(); ++k)
             variants << QString(word).remove(k, 1) << QString(word).insert(k, word.at(k));
         variants << word << word; // a repeated variant is searched once
-        const KeywordQuery query = KeywordQuery::Parse(QLatin1Char('(') + variants.join(QLatin1Char(',')) + ") lot");
+        const KeywordQuery query = KeywordQuery::parse(QLatin1Char('(') + variants.join(QLatin1Char(',')) + ") lot");
 
         QStringList ignored;
-        const QStringList texts = BrowseKeywordTexts(query, maxCalls, &ignored);
+        const QStringList texts = browseKeywordTexts(query, maxCalls, &ignored);
         QSet<QString> distinct(variants.begin(), variants.end());
         QSet<QString> covered;
         int length = 0;
         for (const QString& text : texts) {
             QVERIFY2(text.size() <= kBrowseKeywordLimit, qPrintable(text));
             QVERIFY2(text.startsWith(QStringLiteral("lot ")), qPrintable(text));
-            for (const QString& alternative : Alternatives(text.mid(4))) {
+            for (const QString& alternative : alternatives(text.mid(4))) {
                 QVERIFY2(!covered.contains(alternative), "each alternative in one call only");
                 covered.insert(alternative);
                 length += int(alternative.size()) + 2;
@@ -177,7 +177,7 @@ private slots:
         const QString longWord = QString(120, QLatin1Char('x'));
         QStringList ignored;
         const QStringList texts =
-            BrowseKeywordTexts(KeywordQuery::Parse(QStringLiteral("lamp ") + longWord), 5, &ignored);
+            browseKeywordTexts(KeywordQuery::parse(QStringLiteral("lamp ") + longWord), 5, &ignored);
         QCOMPARE(texts, QStringList{QStringLiteral("lamp")});
         QCOMPARE(ignored.size(), 1);
     }

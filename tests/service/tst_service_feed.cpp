@@ -17,7 +17,7 @@ using namespace quorvel::service::test;
 
 namespace {
 
-const QStringList& TwelveNames()
+const QStringList& twelveNames()
 {
     static const QStringList names = {
         QStringLiteral("BestOfferEnabled"), QStringLiteral("AutoPayEnabled"), QStringLiteral("CategoryID"),
@@ -28,7 +28,7 @@ const QStringList& TwelveNames()
 }
 
 // Every entry of the archive: name -> contents.
-QMap<QString, QByteArray> Unzip(const QByteArray& archive)
+QMap<QString, QByteArray> unzip(const QByteArray& archive)
 {
     QMap<QString, QByteArray> entries;
     QBuffer buffer;
@@ -46,7 +46,7 @@ QMap<QString, QByteArray> Unzip(const QByteArray& archive)
 
 // Reads the feed as the import does: the root's fifth child element is the
 // list; each of its elements gives a record of the twelve named children.
-QList<QMap<QString, QString>> ReadFeed(const QByteArray& xml, QString* rootFifthName)
+QList<QMap<QString, QString>> readFeed(const QByteArray& xml, QString* rootFifthName)
 {
     QList<QMap<QString, QString>> records;
     QXmlStreamReader reader(xml);
@@ -98,7 +98,7 @@ private slots:
     void generatedTreeIsSound()
     {
         QFETCH(int, count);
-        const CategoryTree tree = CategoryTree::Generate(7, count, 6);
+        const CategoryTree tree = CategoryTree::generate(7, count, 6);
         QCOMPARE(tree.all().size(), count);
         QSet<int> ids;
         QHash<int, int> children;
@@ -131,16 +131,16 @@ private slots:
 
     void sameSeedSameTree()
     {
-        const CategoryTree a = CategoryTree::Generate(11, 2000);
-        const CategoryTree b = CategoryTree::Generate(11, 2000);
-        const CategoryTree c = CategoryTree::Generate(12, 2000);
-        QCOMPARE(WriteCategoryXml(a, FixedNow()), WriteCategoryXml(b, FixedNow()));
-        QVERIFY(WriteCategoryXml(a, FixedNow()) != WriteCategoryXml(c, FixedNow()));
+        const CategoryTree a = CategoryTree::generate(11, 2000);
+        const CategoryTree b = CategoryTree::generate(11, 2000);
+        const CategoryTree c = CategoryTree::generate(12, 2000);
+        QCOMPARE(writeCategoryXml(a, fixedNow()), writeCategoryXml(b, fixedNow()));
+        QVERIFY(writeCategoryXml(a, fixedNow()) != writeCategoryXml(c, fixedNow()));
     }
 
     void treeFromAnyOrderKeepsDescendantsTogether()
     {
-        const CategoryTree tree = SmallTree();
+        const CategoryTree tree = smallTree();
         QCOMPARE(tree.leavesUnder(1), (QList<int>{3, 4}));
         QCOMPARE(tree.leavesUnder(5), (QList<int>{5}));
         QVERIFY(tree.isWithin(4, 1));
@@ -152,18 +152,18 @@ private slots:
 
     void feedIsAZipHoldingTheListing()
     {
-        const CategoryTree tree = CategoryTree::Generate(3, 1500);
-        const QMap<QString, QByteArray> entries = Unzip(CategoryFeedArchive(tree, FixedNow()));
+        const CategoryTree tree = CategoryTree::generate(3, 1500);
+        const QMap<QString, QByteArray> entries = unzip(categoryFeedArchive(tree, fixedNow()));
         QCOMPARE(entries.keys(), QStringList{QStringLiteral("cats.xml")});
 
         QString listName;
-        const QList<QMap<QString, QString>> records = ReadFeed(entries.value(QStringLiteral("cats.xml")), &listName);
+        const QList<QMap<QString, QString>> records = readFeed(entries.value(QStringLiteral("cats.xml")), &listName);
         QCOMPARE(listName, QStringLiteral("CategoryArray"));
         QCOMPARE(records.size(), tree.all().size());
         for (int i = 0; i < records.size(); ++i) {
             const QMap<QString, QString>& r = records.at(i);
             QCOMPARE(r.keys().size(), 12);
-            for (const QString& name : TwelveNames())
+            for (const QString& name : twelveNames())
                 QVERIFY2(r.contains(name), qPrintable(name));
             const Category& c = tree.all().at(i);
             QCOMPARE(r.value(QStringLiteral("CategoryID")), QString::number(c.id));
@@ -179,9 +179,9 @@ private slots:
         Category odd;
         odd.id = odd.parentId = 9;
         odd.name = QStringLiteral("Pots & <Pans> \x02");
-        const QMap<QString, QByteArray> entries = Unzip(CategoryFeedArchive(CategoryTree({odd}), FixedNow()));
+        const QMap<QString, QByteArray> entries = unzip(categoryFeedArchive(CategoryTree({odd}), fixedNow()));
         QString listName;
-        const auto records = ReadFeed(entries.value(QStringLiteral("cats.xml")), &listName);
+        const auto records = readFeed(entries.value(QStringLiteral("cats.xml")), &listName);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().value(QStringLiteral("CategoryName")), QStringLiteral("Pots & <Pans> "));
     }

@@ -12,7 +12,7 @@ using namespace quorvel::service;
 namespace {
 
 // Each title is known by a letter in the table below.
-const QList<QPair<QString, QString>>& Titles()
+const QList<QPair<QString, QString>>& titles()
 {
     static const QList<QPair<QString, QString>> titles = {
         {QStringLiteral("A"), QStringLiteral("Wholesale Lot 50 Apple iPod Nano 4GB NEW")},
@@ -27,13 +27,13 @@ const QList<QPair<QString, QString>>& Titles()
     return titles;
 }
 
-QString Matching(const KeywordQuery& query, bool withDescription = false,
+QString matching(const KeywordQuery& query, bool withDescription = false,
                  const QString& description = QStringLiteral("comes with chargers"))
 {
     QString letters;
-    for (const auto& [letter, title] : Titles()) {
-        const QByteArray more = withDescription ? NormalizedWords(description) : QByteArray();
-        if (query.matches(NormalizedWords(title), more))
+    for (const auto& [letter, title] : titles()) {
+        const QByteArray more = withDescription ? normalizedWords(description) : QByteArray();
+        if (query.matches(normalizedWords(title), more))
             letters += letter;
     }
     return letters;
@@ -96,16 +96,16 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QString, expected);
-        QCOMPARE(Matching(KeywordQuery::Parse(query)), expected);
+        QCOMPARE(matching(KeywordQuery::parse(query)), expected);
     }
 
     void descriptionSearchAlsoLooksAtTheDescription()
     {
-        const KeywordQuery query = KeywordQuery::Parse(QStringLiteral("chargers zune"));
-        QCOMPARE(Matching(query), QString());
-        QCOMPARE(Matching(query, true), QStringLiteral("C"));
+        const KeywordQuery query = KeywordQuery::parse(QStringLiteral("chargers zune"));
+        QCOMPARE(matching(query), QString());
+        QCOMPARE(matching(query, true), QStringLiteral("C"));
         // An excluded word found in the description excludes the listing.
-        QCOMPARE(Matching(KeywordQuery::Parse(QStringLiteral("zune -chargers")), true), QString());
+        QCOMPARE(matching(KeywordQuery::parse(QStringLiteral("zune -chargers")), true), QString());
     }
 
     void normalizedWords_data()
@@ -122,7 +122,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, words);
-        QCOMPARE(NormalizedWords(text), words);
+        QCOMPARE(quorvel::service::normalizedWords(text), words);
     }
 };
 

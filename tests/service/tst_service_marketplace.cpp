@@ -15,21 +15,21 @@ using namespace quorvel::service::test;
 
 namespace {
 
-SimulatedMarketplace::Settings Small(quint64 seed = 5)
+SimulatedMarketplace::Settings small(quint64 seed = 5)
 {
     return {seed, 2.0, 400, 5};
 }
 
-SearchCriteria Everything(int siteId, SortOrder sort = SortOrder::NewlyListed)
+SearchCriteria everything(int siteId, SortOrder sort = SortOrder::NewlyListed)
 {
     SearchCriteria c;
-    c.keywords = KeywordQuery::Parse(QStringLiteral("lot*"));
+    c.keywords = KeywordQuery::parse(QStringLiteral("lot*"));
     c.siteId = siteId;
     c.sort = sort;
     return c;
 }
 
-QSet<qint64> IdSet(const SearchOutcome& outcome)
+QSet<qint64> idSet(const SearchOutcome& outcome)
 {
     QSet<qint64> ids;
     for (const Listing& l : outcome.items)
@@ -46,44 +46,44 @@ class SimulatedMarketplaceTest : public QObject
 private slots:
     void sameSeedSameMarketplace()
     {
-        SimulatedMarketplace a(Small(5));
-        SimulatedMarketplace b(Small(5));
-        SimulatedMarketplace c(Small(6));
-        const SearchOutcome first = a.search(Everything(0), FixedNow());
-        const SearchOutcome second = b.search(Everything(0), FixedNow());
+        SimulatedMarketplace a(small(5));
+        SimulatedMarketplace b(small(5));
+        SimulatedMarketplace c(small(6));
+        const SearchOutcome first = a.search(everything(0), fixedNow());
+        const SearchOutcome second = b.search(everything(0), fixedNow());
         QVERIFY(first.totalItems > 1000);
         QCOMPARE(first.totalItems, second.totalItems);
         for (int i = 0; i < first.items.size(); ++i) {
             QCOMPARE(first.items.at(i).itemId, second.items.at(i).itemId);
             QCOMPARE(first.items.at(i).title, second.items.at(i).title);
         }
-        const SearchOutcome other = c.search(Everything(0), FixedNow());
+        const SearchOutcome other = c.search(everything(0), fixedNow());
         QVERIFY(other.items.first().title != first.items.first().title
                 || other.items.at(1).title != first.items.at(1).title);
     }
 
     void newListingsAppearAndEndedOnesLeave()
     {
-        SimulatedMarketplace market(Small());
-        const SearchOutcome before = market.search(Everything(0), FixedNow());
-        const SearchOutcome later = market.search(Everything(0), FixedNow() + 10 * kMinute);
-        const QSet<qint64> seenBefore = IdSet(before);
+        SimulatedMarketplace market(small());
+        const SearchOutcome before = market.search(everything(0), fixedNow());
+        const SearchOutcome later = market.search(everything(0), fixedNow() + 10 * kMinute);
+        const QSet<qint64> seenBefore = idSet(before);
         int fresh = 0;
         for (const Listing& l : later.items) {
             if (!seenBefore.contains(l.itemId)) {
                 ++fresh;
-                QVERIFY(l.startMs > FixedNow() - kMinute);
-                QVERIFY(l.startMs <= FixedNow() + 10 * kMinute);
+                QVERIFY(l.startMs > fixedNow() - kMinute);
+                QVERIFY(l.startMs <= fixedNow() + 10 * kMinute);
             }
         }
         // About two a minute on this site, all of them lots.
         QVERIFY2(fresh >= 10 && fresh <= 40, qPrintable(QString::number(fresh)));
 
-        const SearchOutcome ending = market.search(Everything(0, SortOrder::EndingSoonest), FixedNow());
+        const SearchOutcome ending = market.search(everything(0, SortOrder::EndingSoonest), fixedNow());
         const Listing soonest = ending.items.first();
-        QVERIFY(soonest.endMs > FixedNow());
+        QVERIFY(soonest.endMs > fixedNow());
         const qint64 afterItsEnd = soonest.endMs + 1;
-        QVERIFY(!IdSet(market.search(Everything(0, SortOrder::EndingSoonest), afterItsEnd)).contains(soonest.itemId));
+        QVERIFY(!idSet(market.search(everything(0, SortOrder::EndingSoonest), afterItsEnd)).contains(soonest.itemId));
         // Its page can still be shown.
         const std::optional<Listing> ended = market.item(soonest.itemId, afterItsEnd);
         QVERIFY(ended);
@@ -92,22 +92,22 @@ private slots:
 
     void aLongPauseOrAClockSetBackStillGivesTheRightListings()
     {
-        SimulatedMarketplace fresh(Small());
-        SimulatedMarketplace travelled(Small());
-        travelled.search(Everything(3), FixedNow() + 30 * 24 * kHour);
-        travelled.search(Everything(3), FixedNow() - 24 * kHour);
-        QCOMPARE(IdSet(travelled.search(Everything(3), FixedNow())), IdSet(fresh.search(Everything(3), FixedNow())));
+        SimulatedMarketplace fresh(small());
+        SimulatedMarketplace travelled(small());
+        travelled.search(everything(3), fixedNow() + 30 * 24 * kHour);
+        travelled.search(everything(3), fixedNow() - 24 * kHour);
+        QCOMPARE(idSet(travelled.search(everything(3), fixedNow())), idSet(fresh.search(everything(3), fixedNow())));
     }
 
     void listingsLookLikeWholesaleLots()
     {
-        SimulatedMarketplace market(Small());
+        SimulatedMarketplace market(small());
         const CategoryTree& tree = market.categories();
-        for (const SiteInfo& site : AllSites()) {
-            SearchCriteria c = Everything(site.id);
-            c.keywords = KeywordQuery::Parse(QString());
+        for (const SiteInfo& site : allSites()) {
+            SearchCriteria c = everything(site.id);
+            c.keywords = KeywordQuery::parse(QString());
             c.maxEntries = kMaxEntriesPerPage;
-            const SearchOutcome outcome = market.search(c, FixedNow());
+            const SearchOutcome outcome = market.search(c, fixedNow());
             QVERIFY(outcome.items.size() == kMaxEntriesPerPage);
             int wholesale = 0;
             int pictures = 0;
@@ -115,10 +115,10 @@ private slots:
                 QCOMPARE(l.currency, site.currency);
                 QCOMPARE(l.siteId, site.id);
                 QVERIFY(!l.title.isEmpty() && l.title.size() <= 80);
-                QVERIFY(IsActive(l, FixedNow()));
+                QVERIFY(isActive(l, fixedNow()));
                 const Category* category = tree.find(l.categoryId);
                 QVERIFY2(category && category->leaf, "items sit in leaf categories of the feed's tree");
-                const ListingState state = StateAt(l, FixedNow());
+                const ListingState state = stateAt(l, fixedNow());
                 QVERIFY(state.currentPrice >= 0.99);
                 if (l.format == ListingFormat::FixedPrice)
                     QVERIFY(state.buyItNowPrice);
@@ -132,18 +132,18 @@ private slots:
 
     void itemsAreFoundByTheirId()
     {
-        SimulatedMarketplace market(Small());
-        const SearchOutcome outcome = market.search(Everything(15), FixedNow());
+        SimulatedMarketplace market(small());
+        const SearchOutcome outcome = market.search(everything(15), fixedNow());
         for (const Listing& l : outcome.items) {
-            const std::optional<Listing> found = market.item(l.itemId, FixedNow());
+            const std::optional<Listing> found = market.item(l.itemId, fixedNow());
             QVERIFY(found);
             QCOMPARE(found->title, l.title);
             QCOMPARE(found->startMs, l.startMs);
         }
         const Listing newest = outcome.items.first();
         QVERIFY(!market.item(newest.itemId, newest.startMs - 1));
-        QVERIFY(!market.item(1, FixedNow()));
-        QVERIFY(!market.item(std::numeric_limits<qint64>::max(), FixedNow()));
+        QVERIFY(!market.item(1, fixedNow()));
+        QVERIFY(!market.item(std::numeric_limits<qint64>::max(), fixedNow()));
     }
 
     // A site too busy to be searched whole is walked in the requested order:
@@ -172,20 +172,20 @@ private slots:
         SimulatedMarketplace market(settings);
 
         // Every listing of the week, made one by one, searched whole.
-        const CategoryTree tree = CategoryTree::Generate(settings.seed, settings.categoryCount, settings.categoryLevels);
+        const CategoryTree tree = CategoryTree::generate(settings.seed, settings.categoryCount, settings.categoryLevels);
         const ListingGenerator generator(settings.seed, rate, tree);
         std::vector<Listing> week;
-        const int site = SiteIndex(3);
-        for (qint64 serial = generator.serialAt(FixedNow() - ListingGenerator::kLongestMs) - 1;
-             serial <= generator.serialAt(FixedNow()); ++serial)
+        const int site = siteIndex(3);
+        for (qint64 serial = generator.serialAt(fixedNow() - ListingGenerator::kLongestMs) - 1;
+             serial <= generator.serialAt(fixedNow()); ++serial)
             week.push_back(generator.make(site, serial));
         FixedMarketplace whole(tree, week);
 
-        SearchCriteria c = Everything(3, SortOrder(sort));
+        SearchCriteria c = everything(3, SortOrder(sort));
         c.itemType = ItemTypeFilter(itemType);
-        c.keywords = KeywordQuery::Parse(keywords);
-        const SearchOutcome expected = whole.search(c, FixedNow());
-        const SearchOutcome found = market.search(c, FixedNow());
+        c.keywords = KeywordQuery::parse(keywords);
+        const SearchOutcome expected = whole.search(c, fixedNow());
+        const SearchOutcome found = market.search(c, fixedNow());
         QVERIFY(expected.items.size() == kMaxEntriesPerPage);
         QCOMPARE(found.items.size(), expected.items.size());
         for (int i = 0; i < found.items.size(); ++i)
@@ -206,21 +206,21 @@ private slots:
     {
         QFETCH(int, sort);
         SimulatedMarketplace market({5, 10000, 400, 5});
-        SearchCriteria c = Everything(0, SortOrder(sort));
-        const SearchOutcome outcome = market.search(c, FixedNow());
+        SearchCriteria c = everything(0, SortOrder(sort));
+        const SearchOutcome outcome = market.search(c, fixedNow());
         QCOMPARE(outcome.items.size(), kMaxEntriesPerPage);
         // About 10,000 a minute for a week, most of them still running.
         QVERIFY2(outcome.totalItems > 30000000 && outcome.totalItems < 100800000,
                  qPrintable(QString::number(outcome.totalItems)));
         for (int i = 0; i < outcome.items.size(); ++i) {
-            QVERIFY(IsActive(outcome.items.at(i), FixedNow()));
+            QVERIFY(isActive(outcome.items.at(i), fixedNow()));
             if (i > 0)
-                QVERIFY(!ComesBefore(outcome.items.at(i), outcome.items.at(i - 1), c.sort, FixedNow()));
+                QVERIFY(!comesBefore(outcome.items.at(i), outcome.items.at(i - 1), c.sort, fixedNow()));
         }
         if (c.sort == SortOrder::EndingSoonest)
-            QVERIFY(outcome.items.last().endMs - FixedNow() < kMinute);
+            QVERIFY(outcome.items.last().endMs - fixedNow() < kMinute);
         if (c.sort == SortOrder::NewlyListed)
-            QVERIFY(FixedNow() - outcome.items.last().startMs < kMinute);
+            QVERIFY(fixedNow() - outcome.items.last().startMs < kMinute);
     }
 
     void itemIdsRoundTrip_data()
@@ -237,7 +237,7 @@ private slots:
         QFETCH(qint64, serial);
         int decodedSite = -1;
         qint64 decodedSerial = -1;
-        QVERIFY(ListingGenerator::DecodeItemId(ListingGenerator::ItemIdOf(site, serial), &decodedSite, &decodedSerial));
+        QVERIFY(ListingGenerator::decodeItemId(ListingGenerator::itemIdOf(site, serial), &decodedSite, &decodedSerial));
         QCOMPARE(decodedSite, site);
         QCOMPARE(decodedSerial, serial);
     }

@@ -33,7 +33,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(double, speed);
         arguments.prepend(QStringLiteral("quorvel-service"));
-        const OptionsOutcome outcome = ParseServiceOptions(arguments);
+        const OptionsOutcome outcome = parseServiceOptions(arguments);
         QCOMPARE(outcome.options.has_value(), accepted);
         QCOMPARE(outcome.failed, !accepted);
         if (accepted)
@@ -65,7 +65,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, wrong);
-        const OptionsOutcome outcome = ParseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
+        const OptionsOutcome outcome = parseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
         QCOMPARE(outcome.failed, !wrong.isEmpty());
         if (!wrong.isEmpty()) {
             QVERIFY2(outcome.message.contains(wrong), qPrintable(outcome.message));
@@ -121,7 +121,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, wrong);
-        const OptionsOutcome outcome = ParseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
+        const OptionsOutcome outcome = parseServiceOptions(QStringList{QStringLiteral("quorvel-service")} + arguments);
         QCOMPARE(outcome.failed, !wrong.isEmpty());
         if (!wrong.isEmpty()) {
             QVERIFY2(outcome.message.contains(wrong), qPrintable(outcome.message));
@@ -157,7 +157,7 @@ private slots:
         QFETCH(qint64, marketElapsed);
         const qint64 start = 1709294400000;  // 2024-03-01T12:00:00Z
         qint64 real = start;
-        const MsClock clock = ScaledClock(speed, [&real] { return real; });
+        const MsClock clock = quorvel::service::scaledClock(speed, [&real] { return real; });
         QCOMPARE(clock(), start);
         real = start + realElapsed;
         QCOMPARE(clock(), start + marketElapsed);

@@ -12,16 +12,16 @@ using namespace quorvel::service::test;
 
 namespace {
 
-QString ErrorCodeOf(const QueryKeys& keys)
+QString errorCodeOf(const QueryKeys& keys)
 {
-    const auto parsed = ParseSearchRequest(keys);
+    const auto parsed = parseSearchRequest(keys);
     const auto* error = std::get_if<ServiceError>(&parsed);
     return error ? error->errorCode : QString();
 }
 
-SearchCriteria CriteriaOf(const QueryKeys& keys)
+SearchCriteria criteriaOf(const QueryKeys& keys)
 {
-    const auto parsed = ParseSearchRequest(keys);
+    const auto parsed = parseSearchRequest(keys);
     if (const auto* error = std::get_if<ServiceError>(&parsed))
         qFatal("unexpected error answer: %s", qPrintable(error->longMessage));
     return std::get<SearchCriteria>(parsed);
@@ -36,7 +36,7 @@ class SearchRequestTest : public QObject
 private slots:
     void sha1HexIsLowerCaseHex()
     {
-        QCOMPARE(Sha1Hex(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+        QCOMPARE(sha1Hex(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
     }
 
     void decodesRawQueryStrings_data()
@@ -59,7 +59,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        const QueryKeys keys = DecodeQueryKeys(raw);
+        const QueryKeys keys = decodeQueryKeys(raw);
         QVERIFY(keys.contains(key));
         QCOMPARE(keys.value(key), value);
     }
@@ -70,17 +70,17 @@ private slots:
         QTest::addColumn<QString>("expectedError");
         QTest::newRow("as signed") << "" << "";
         QTest::newRow("hash in capitals") << "upper-hash" << "";
-        QTest::newRow("altered query") << "query" << ErrorCode::kBadSignature;
-        QTest::newRow("altered key") << "securityKey" << ErrorCode::kBadSignature;
-        QTest::newRow("altered page size") << "maxEntries" << ErrorCode::kBadSignature;
-        QTest::newRow("altered hash") << "securityHash" << ErrorCode::kBadSignature;
+        QTest::newRow("altered query") << "query" << error_codes::kBadSignature;
+        QTest::newRow("altered key") << "securityKey" << error_codes::kBadSignature;
+        QTest::newRow("altered page size") << "maxEntries" << error_codes::kBadSignature;
+        QTest::newRow("altered hash") << "securityHash" << error_codes::kBadSignature;
     }
 
     void checksTheSignature()
     {
         QFETCH(QString, change);
         QFETCH(QString, expectedError);
-        QueryKeys keys = SignedKeys(QStringLiteral("\"wholesale lot\" ipod -list"));
+        QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"));
         if (change == QStringLiteral("upper-hash"))
             keys[QStringLiteral("securityHash")] = keys.value(QStringLiteral("securityHash")).toUpper();
         else if (change == QStringLiteral("query"))
@@ -90,8 +90,8 @@ private slots:
         else if (change == QStringLiteral("maxEntries"))
             keys[QStringLiteral("maxEntries")] = QStringLiteral("50");
         else if (change == QStringLiteral("securityHash"))
-            keys[QStringLiteral("securityHash")] = Sha1Hex(QStringLiteral("forged"));
-        QCOMPARE(ErrorCodeOf(keys), expectedError);
+            keys[QStringLiteral("securityHash")] = sha1Hex(QStringLiteral("forged"));
+        QCOMPARE(errorCodeOf(keys), expectedError);
     }
 
     void answersBadRequestsWithAnError_data()
@@ -100,19 +100,19 @@ private slots:
         QTest::addColumn<QString>("value"); // "<remove>" drops the key
         QTest::addColumn<QString>("expectedError");
         const QString remove = QStringLiteral("<remove>");
-        QTest::newRow("no query") << "query" << remove << ErrorCode::kMissingParameter;
-        QTest::newRow("no page size") << "maxEntries" << remove << ErrorCode::kMissingParameter;
-        QTest::newRow("no hash") << "securityHash" << remove << ErrorCode::kMissingParameter;
-        QTest::newRow("no key") << "securityKey" << remove << ErrorCode::kMissingParameter;
-        QTest::newRow("unknown site") << "siteID" << "77" << ErrorCode::kBadValue;
-        QTest::newRow("empty site") << "siteID" << "" << ErrorCode::kBadValue;
-        QTest::newRow("price not a number") << "priceMin" << "cheap" << ErrorCode::kBadValue;
-        QTest::newRow("negative price") << "priceMax" << "-3" << ErrorCode::kBadValue;
-        QTest::newRow("unknown listing type") << "itemType" << "Lottery" << ErrorCode::kBadValue;
-        QTest::newRow("unknown sort") << "itemSort" << "Random" << ErrorCode::kBadValue;
-        QTest::newRow("unknown payment") << "paymentMethod" << "Cheque" << ErrorCode::kBadValue;
-        QTest::newRow("category not a number") << "categoryID" << "-1x" << ErrorCode::kBadValue;
-        QTest::newRow("description flag") << "descriptionSearch" << "Maybe" << ErrorCode::kBadValue;
+        QTest::newRow("no query") << "query" << remove << error_codes::kMissingParameter;
+        QTest::newRow("no page size") << "maxEntries" << remove << error_codes::kMissingParameter;
+        QTest::newRow("no hash") << "securityHash" << remove << error_codes::kMissingParameter;
+        QTest::newRow("no key") << "securityKey" << remove << error_codes::kMissingParameter;
+        QTest::newRow("unknown site") << "siteID" << "77" << error_codes::kBadValue;
+        QTest::newRow("empty site") << "siteID" << "" << error_codes::kBadValue;
+        QTest::newRow("price not a number") << "priceMin" << "cheap" << error_codes::kBadValue;
+        QTest::newRow("negative price") << "priceMax" << "-3" << error_codes::kBadValue;
+        QTest::newRow("unknown listing type") << "itemType" << "Lottery" << error_codes::kBadValue;
+        QTest::newRow("unknown sort") << "itemSort" << "Random" << error_codes::kBadValue;
+        QTest::newRow("unknown payment") << "paymentMethod" << "Cheque" << error_codes::kBadValue;
+        QTest::newRow("category not a number") << "categoryID" << "-1x" << error_codes::kBadValue;
+        QTest::newRow("description flag") << "descriptionSearch" << "Maybe" << error_codes::kBadValue;
         QTest::newRow("optional keys may be left out") << "itemSort" << remove << QString();
         QTest::newRow("empty price means none") << "priceMin" << "" << QString();
     }
@@ -122,12 +122,12 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QString, expectedError);
-        QueryKeys keys = SignedKeys(QStringLiteral("ipod"));
+        QueryKeys keys = signedKeys(QStringLiteral("ipod"));
         if (value == QStringLiteral("<remove>"))
             keys.remove(key);
         else
             keys.insert(key, value);
-        QCOMPARE(ErrorCodeOf(keys), expectedError);
+        QCOMPARE(errorCodeOf(keys), expectedError);
     }
 
     void refusesUndecodableOrEmptyQueries_data()
@@ -142,23 +142,23 @@ private slots:
     void refusesUndecodableOrEmptyQueries()
     {
         QFETCH(QString, query);
-        QueryKeys keys = SignedKeys(QString());
+        QueryKeys keys = signedKeys(QString());
         keys.insert(QStringLiteral("query"), query);
-        keys.insert(QStringLiteral("securityHash"), RequestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
-        const QString code = ErrorCodeOf(keys);
-        QVERIFY2(code == ErrorCode::kBadQuery || code == ErrorCode::kTooLarge, qPrintable(code));
+        keys.insert(QStringLiteral("securityHash"), requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
+        const QString code = errorCodeOf(keys);
+        QVERIFY2(code == error_codes::kBadQuery || code == error_codes::kTooLarge, qPrintable(code));
     }
 
     void aCategoryAloneIsASearch()
     {
-        QueryKeys keys = SignedKeys(QStringLiteral("-list"));
+        QueryKeys keys = signedKeys(QStringLiteral("-list"));
         keys.insert(QStringLiteral("categoryID"), QStringLiteral("42"));
-        QCOMPARE(CriteriaOf(keys).categoryId, std::optional<int>(42));
+        QCOMPARE(criteriaOf(keys).categoryId, std::optional<int>(42));
     }
 
     void readsTheOptions()
     {
-        QueryKeys keys = SignedKeys(QStringLiteral("\"wholesale lot\" ipod%20nano -list"), QStringLiteral("7"),
+        QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" ipod%20nano -list"), QStringLiteral("7"),
                                     QStringLiteral("500"));
         keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
         keys.insert(QStringLiteral("siteID"), QStringLiteral("3"));
@@ -167,7 +167,7 @@ private slots:
         keys.insert(QStringLiteral("priceMax"), QStringLiteral("1,234.5"));
         keys.insert(QStringLiteral("itemSort"), QStringLiteral("StartDate"));
         keys.insert(QStringLiteral("itemType"), QStringLiteral("FixedPricedItem"));
-        const SearchCriteria c = CriteriaOf(keys);
+        const SearchCriteria c = criteriaOf(keys);
         QCOMPARE(c.keywordText, QStringLiteral("\"wholesale lot\" ipod nano -list"));
         QCOMPARE(c.keywords.terms().size(), 4);
         QVERIFY(c.searchDescription);
@@ -184,19 +184,19 @@ private slots:
     {
         // "ab>" encodes to "YWI+"; a client that form-encodes turns the plus
         // sign into a blank.
-        QueryKeys keys = SignedKeys(QStringLiteral("ab>"));
+        QueryKeys keys = signedKeys(QStringLiteral("ab>"));
         QVERIFY(keys.value(QStringLiteral("query")).contains(QLatin1Char('+')));
         keys[QStringLiteral("query")].replace(QLatin1Char('+'), QLatin1Char(' '));
-        QCOMPARE(CriteriaOf(keys).keywordText, QStringLiteral("ab>"));
+        QCOMPARE(criteriaOf(keys).keywordText, QStringLiteral("ab>"));
     }
 
     void keywordsInAnotherCharacterSetStayReadable()
     {
         const QString query = QString::fromLatin1(QByteArray("caf\xe9").toBase64()); // Latin-1, not UTF-8
-        QueryKeys keys = SignedKeys(QString());
+        QueryKeys keys = signedKeys(QString());
         keys.insert(QStringLiteral("query"), query);
-        keys.insert(QStringLiteral("securityHash"), RequestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
-        QCOMPARE(CriteriaOf(keys).keywordText, QStringLiteral("caf\u00e9"));
+        keys.insert(QStringLiteral("securityHash"), requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
+        QCOMPARE(criteriaOf(keys).keywordText, QStringLiteral("caf\u00e9"));
     }
 };
 

@@ -17,24 +17,24 @@ namespace {
 
 const QString kBase = QStringLiteral("http://127.0.0.1:8765");
 
-SearchCriteria Criteria(const QString& keywords)
+SearchCriteria criteria(const QString& keywords)
 {
     SearchCriteria c;
     c.keywordText = keywords;
-    c.keywords = KeywordQuery::Parse(keywords);
+    c.keywords = KeywordQuery::parse(keywords);
     return c;
 }
 
 // Seven listings, all titled alike, that differ in what the filters test.
-std::vector<Listing> FilterFixture()
+std::vector<Listing> filterFixture()
 {
     const QString title = QStringLiteral("Wholesale Lot ipod");
     std::vector<Listing> all;
-    Listing fixed = MakeListing(1, title); // 10 USD, PayPal, Players
+    Listing fixed = makeListing(1, title); // 10 USD, PayPal, Players
     fixed.categoryId = 3;
     all.push_back(fixed);
 
-    Listing auction = MakeListing(2, title); // half run: 2 of 10 bids, 14 USD
+    Listing auction = makeListing(2, title); // half run: 2 of 10 bids, 14 USD
     auction.format = ListingFormat::Auction;
     auction.startPrice = 5;
     auction.finalPrice = 50;
@@ -43,7 +43,7 @@ std::vector<Listing> FilterFixture()
     auction.categoryId = 4;
     all.push_back(auction);
 
-    Listing withBuyItNow = MakeListing(3, title); // no bids yet: Buy It Now offered
+    Listing withBuyItNow = makeListing(3, title); // no bids yet: Buy It Now offered
     withBuyItNow.format = ListingFormat::AuctionWithBuyItNow;
     withBuyItNow.startPrice = withBuyItNow.finalPrice = 20;
     withBuyItNow.buyItNowPrice = 35;
@@ -51,29 +51,29 @@ std::vector<Listing> FilterFixture()
     withBuyItNow.categoryId = 5;
     all.push_back(withBuyItNow);
 
-    Listing british = MakeListing(4, title);
+    Listing british = makeListing(4, title);
     british.siteId = 3;
     british.currency = QStringLiteral("GBP");
     british.startPrice = 30;
     british.categoryId = 3;
     all.push_back(british);
 
-    Listing ended = MakeListing(5, title);
-    ended.endMs = FixedNow() - kMinute;
+    Listing ended = makeListing(5, title);
+    ended.endMs = fixedNow() - kMinute;
     all.push_back(ended);
 
-    Listing notYet = MakeListing(6, title);
-    notYet.startMs = FixedNow() + kMinute;
+    Listing notYet = makeListing(6, title);
+    notYet.startMs = fixedNow() + kMinute;
     all.push_back(notYet);
 
-    Listing dear = MakeListing(7, title);
+    Listing dear = makeListing(7, title);
     dear.startPrice = 100;
     dear.categoryId = 2;
     all.push_back(dear);
     return all;
 }
 
-QList<qint64> Ids(const SearchOutcome& outcome)
+QList<qint64> idsOf(const SearchOutcome& outcome)
 {
     QList<qint64> ids;
     for (const Listing& l : outcome.items)
@@ -81,7 +81,7 @@ QList<qint64> Ids(const SearchOutcome& outcome)
     return ids;
 }
 
-QDomElement ChildAt(const QDomElement& parent, int index)
+QDomElement childAt(const QDomElement& parent, int index)
 {
     QDomNode node = parent.firstChild();
     for (int i = 0; i < index && !node.isNull(); ++i)
@@ -89,7 +89,7 @@ QDomElement ChildAt(const QDomElement& parent, int index)
     return node.toElement();
 }
 
-QDomDocument Parse(const QByteArray& xml)
+QDomDocument parse(const QByteArray& xml)
 {
     QDomDocument doc;
     const auto result = doc.setContent(xml);
@@ -127,7 +127,7 @@ private slots:
     {
         QFETCH(QString, filter);
         QFETCH(QList<qint64>, expected);
-        SearchCriteria c = Criteria(QStringLiteral("\"wholesale lot\" ipod -list"));
+        SearchCriteria c = criteria(QStringLiteral("\"wholesale lot\" ipod -list"));
         const QStringList parts = filter.split(QLatin1Char(' '));
         const QString kind = parts.value(0);
         if (kind == QStringLiteral("site"))
@@ -141,15 +141,15 @@ private slots:
         else if (kind == QStringLiteral("category"))
             c.categoryId = parts.value(1).toInt();
         else if (kind == QStringLiteral("keywords"))
-            c.keywords = KeywordQuery::Parse(parts.value(1));
+            c.keywords = KeywordQuery::parse(parts.value(1));
         else if (kind == QStringLiteral("price")) {
             c.priceMin = parts.value(1).toDouble();
             if (parts.value(2) != QStringLiteral("-"))
                 c.priceMax = parts.value(2).toDouble();
         }
         c.sort = SortOrder::PriceLowest; // any fixed order; compared as sets below
-        FixedMarketplace market(SmallTree(), FilterFixture());
-        QList<qint64> ids = Ids(market.search(c, FixedNow()));
+        FixedMarketplace market(smallTree(), filterFixture());
+        QList<qint64> ids = idsOf(market.search(c, fixedNow()));
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, expected);
     }
@@ -158,52 +158,52 @@ private slots:
     {
         std::vector<Listing> many;
         for (int i = 1; i <= 150; ++i) {
-            Listing l = MakeListing(i, QStringLiteral("Wholesale Lot %1 ipod").arg(i));
-            l.startMs = FixedNow() - i * kMinute;
-            l.endMs = FixedNow() + (200 - i) * kMinute;
+            Listing l = makeListing(i, QStringLiteral("Wholesale Lot %1 ipod").arg(i));
+            l.startMs = fixedNow() - i * kMinute;
+            l.endMs = fixedNow() + (200 - i) * kMinute;
             many.push_back(l);
         }
-        many.push_back(MakeListing(999, QStringLiteral("Wholesale Lot zune")));
-        FixedMarketplace market(SmallTree(), many);
+        many.push_back(makeListing(999, QStringLiteral("Wholesale Lot zune")));
+        FixedMarketplace market(smallTree(), many);
 
-        SearchCriteria c = Criteria(QStringLiteral("\"wholesale lot\" ipod -list"));
+        SearchCriteria c = criteria(QStringLiteral("\"wholesale lot\" ipod -list"));
         c.maxEntries = kMaxEntriesPerPage;
         c.sort = SortOrder::NewlyListed;
-        SearchOutcome outcome = market.search(c, FixedNow());
+        SearchOutcome outcome = market.search(c, fixedNow());
         QCOMPARE(outcome.totalItems, 150);
         QCOMPARE(outcome.items.size(), 100);
         QCOMPARE(outcome.items.first().itemId, 1); // started last
         QCOMPARE(outcome.items.last().itemId, 100);
 
         c.sort = SortOrder::EndingSoonest;
-        outcome = market.search(c, FixedNow());
+        outcome = market.search(c, fixedNow());
         QCOMPARE(outcome.items.first().itemId, 150); // ends first
         QCOMPARE(outcome.items.last().itemId, 51);
 
         c.maxEntries = 10;
-        QCOMPARE(market.search(c, FixedNow()).items.size(), 10);
+        QCOMPARE(market.search(c, fixedNow()).items.size(), 10);
 
-        const QDomDocument doc = Parse(WriteSearchAnswer(outcome, c, FixedNow(), kBase, SmallTree()));
+        const QDomDocument doc = parse(writeSearchAnswer(outcome, c, fixedNow(), kBase, smallTree()));
         QCOMPARE(doc.documentElement().lastChildElement().tagName(), QStringLiteral("TotalItems"));
         QCOMPARE(doc.documentElement().lastChildElement().text(), QStringLiteral("150"));
     }
 
     void answerHasTheShapeTheProgramReads()
     {
-        std::vector<Listing> fixture = FilterFixture();
+        std::vector<Listing> fixture = filterFixture();
         Listing& tricky = fixture.at(1);
         tricky.title = QStringLiteral("Lot <Errors> & \"quoted\" \x01 items");
         fixture.at(2).hasPicture = false;
         SearchOutcome outcome;
         outcome.items = {fixture.at(1), fixture.at(2)};
         outcome.totalItems = 2;
-        const QByteArray xml = WriteSearchAnswer(outcome, Criteria(QStringLiteral("ipod")), FixedNow(), kBase, SmallTree());
+        const QByteArray xml = writeSearchAnswer(outcome, criteria(QStringLiteral("ipod")), fixedNow(), kBase, smallTree());
         QVERIFY2(!xml.contains("<Errors>"), "a title must never turn a result into an error answer");
 
-        const QDomElement root = Parse(xml).documentElement();
+        const QDomElement root = parse(xml).documentElement();
         QCOMPARE(root.firstChild().nodeName(), QStringLiteral("Timestamp"));
         QCOMPARE(root.firstChild().toElement().text(), QStringLiteral("2024-03-01T12:00:00.000Z"));
-        const QDomElement group = ChildAt(root, 4);
+        const QDomElement group = childAt(root, 4);
         QCOMPARE(group.childNodes().size(), 1);
         const QDomNodeList items = group.firstChild().childNodes();
         QCOMPARE(items.size(), 2);
@@ -233,15 +233,15 @@ private slots:
 
     void errorAnswerHasTheShapeTheProgramReads()
     {
-        const ServiceError error{ErrorCode::kBadSignature, QStringLiteral("Short"), QStringLiteral("Long <b>&</b>")};
-        const QByteArray xml = WriteErrorAnswer(error, FixedNow());
+        const ServiceError error{error_codes::kBadSignature, QStringLiteral("Short"), QStringLiteral("Long <b>&</b>")};
+        const QByteArray xml = writeErrorAnswer(error, fixedNow());
         QVERIFY(xml.contains("<Errors>"));
-        const QDomElement root = Parse(xml).documentElement();
+        const QDomElement root = parse(xml).documentElement();
         QCOMPARE(root.firstChild().nodeName(), QStringLiteral("Timestamp"));
         const QDomElement errors = root.firstChildElement(QStringLiteral("Errors"));
         QCOMPARE(errors.firstChildElement(QStringLiteral("ShortMessage")).text(), QStringLiteral("Short"));
         QCOMPARE(errors.firstChildElement(QStringLiteral("LongMessage")).text(), QStringLiteral("Long <b>&</b>"));
-        QCOMPARE(errors.firstChildElement(QStringLiteral("ErrorCode")).text(), ErrorCode::kBadSignature);
+        QCOMPARE(errors.firstChildElement(QStringLiteral("ErrorCode")).text(), error_codes::kBadSignature);
         QCOMPARE(errors.firstChildElement(QStringLiteral("SeverityCode")).text(), QStringLiteral("Error"));
     }
 
@@ -264,13 +264,13 @@ private slots:
         QFETCH(int, bids);
         QFETCH(double, price);
         QFETCH(bool, buyItNowOffered);
-        Listing l = MakeListing(1, QStringLiteral("x"));
+        Listing l = makeListing(1, QStringLiteral("x"));
         l.format = ListingFormat::AuctionWithBuyItNow;
         l.startPrice = 5;
         l.finalPrice = 50;
         l.finalBids = 10;
         l.buyItNowPrice = 60;
-        const ListingState state = StateAt(l, l.startMs + qint64(progress * double(l.endMs - l.startMs)));
+        const ListingState state = stateAt(l, l.startMs + qint64(progress * double(l.endMs - l.startMs)));
         QCOMPARE(state.bidCount, bids);
         QCOMPARE(state.currentPrice, price);
         QCOMPARE(state.buyItNowPrice.has_value(), buyItNowOffered);

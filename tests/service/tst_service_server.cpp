@@ -35,14 +35,14 @@ struct Answer
     QByteArray location;
 };
 
-std::unique_ptr<QNetworkAccessManager> NewClient()
+std::unique_ptr<QNetworkAccessManager> newClient()
 {
     auto client = std::make_unique<QNetworkAccessManager>();
     client->setProxy(QNetworkProxy::NoProxy);
     return client;
 }
 
-Answer Collect(QNetworkReply* reply)
+Answer collect(QNetworkReply* reply)
 {
     if (!reply->isFinished()) {
         QSignalSpy done(reply, &QNetworkReply::finished);
@@ -58,18 +58,18 @@ Answer Collect(QNetworkReply* reply)
     return a;
 }
 
-Answer Get(const QUrl& url, bool followRedirects = true)
+Answer get(const QUrl& url, bool followRedirects = true)
 {
-    const auto client = NewClient();
+    const auto client = newClient();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
-    return Collect(client->get(request));
+    return collect(client->get(request));
 }
 
 // Sends raw bytes and returns what comes back before the server closes or
 // goes quiet.
-QByteArray RawExchange(quint16 port, const QByteArray& bytes)
+QByteArray rawExchange(quint16 port, const QByteArray& bytes)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -88,12 +88,12 @@ QByteArray RawExchange(quint16 port, const QByteArray& bytes)
     return answer + socket.readAll();
 }
 
-std::vector<Listing> Listings()
+std::vector<Listing> listings()
 {
     std::vector<Listing> all;
     for (int i = 1; i <= 5; ++i) {
-        Listing l = MakeListing(i, QStringLiteral("Wholesale Lot %1 iPod <Nano> & Co").arg(i));
-        l.startMs = FixedNow() - i * kMinute;
+        Listing l = makeListing(i, QStringLiteral("Wholesale Lot %1 iPod <Nano> & Co").arg(i));
+        l.startMs = fixedNow() - i * kMinute;
         l.categoryId = 3;
         all.push_back(l);
     }
@@ -121,7 +121,7 @@ private:
     QUrl searchUrl(const QueryKeys& keys) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/ebayAPI/tallyhawk/tallyhawk.php?").arg(m_server->port())
-                        + QString::fromLatin1(EncodeKeys(keys)),
+                        + QString::fromLatin1(encodeKeys(keys)),
                     QUrl::StrictMode);
     }
 
@@ -135,11 +135,11 @@ private slots:
         m_publicKey = QByteArray(reinterpret_cast<const char*>(pk), sizeof pk);
         const QByteArray secret(reinterpret_cast<const char*>(sk), sizeof sk);
 
-        m_market = std::make_unique<FixedMarketplace>(SmallTree(), Listings());
+        m_market = std::make_unique<FixedMarketplace>(smallTree(), listings());
         ServiceServer::EditionSettings edition{QStringLiteral("9.9"), QStringLiteral("Shiny"), m_installer,
-                                               SignCombined(InstallerManifest(QStringLiteral("9.9"), m_installer),
+                                               signCombined(installerManifest(QStringLiteral("9.9"), m_installer),
                                                             secret)};
-        m_server = std::make_unique<ServiceServer>(*m_market, edition, [] { return FixedNow(); });
+        m_server = std::make_unique<ServiceServer>(*m_market, edition, [] { return fixedNow(); });
         m_server->setLogSink([this](const QString& line) { m_log.append(line); });
         QString error;
         QVERIFY2(m_server->start(QHostAddress::LocalHost, 0, &error) != 0, qPrintable(error));
@@ -147,7 +147,7 @@ private slots:
 
     void searchesOverARealSocket()
     {
-        const Answer a = Get(searchUrl(SignedKeys(QStringLiteral("\"wholesale lot\" ipod -list"))));
+        const Answer a = get(searchUrl(signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"))));
         QCOMPARE(a.status, 200);
         QVERIFY(a.contentType.startsWith("text/xml"));
         QDomDocument doc;
@@ -161,14 +161,14 @@ private slots:
         const QString gallery = first.firstChildElement(QStringLiteral("GalleryURL")).text();
         QCOMPARE(gallery, url(QStringLiteral("/img/1.jpg")).toString());
         QVERIFY(gallery.mid(7).size() <= 75);
-        const Answer picture = Get(QUrl(gallery));
+        const Answer picture = get(QUrl(gallery));
         QCOMPARE(picture.status, 200);
         QCOMPARE(picture.contentType, QByteArray("image/jpeg"));
         QImage image;
         QVERIFY(image.loadFromData(picture.body, "JPEG"));
         QVERIFY(image.width() > 16);
 
-        const Answer page = Get(QUrl(first.firstChildElement(QStringLiteral("ViewItemURLForNaturalSearch")).text()));
+        const Answer page = get(QUrl(first.firstChildElement(QStringLiteral("ViewItemURLForNaturalSearch")).text()));
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains("Wholesale Lot 1 iPod &lt;Nano&gt; &amp; Co"));
         QVERIFY(!page.body.contains("<Nano>"));
@@ -182,7 +182,7 @@ private slots:
         // Percent signs of the query are the request's own text, never
         // markers of the line's layout.
         const QString target = QStringLiteral("/itm/1?q=a%3Db%251%25");
-        const Answer a = Get(QUrl(url(QString()).toString() + target, QUrl::TolerantMode));
+        const Answer a = get(QUrl(url(QString()).toString() + target, QUrl::TolerantMode));
         QCOMPARE(a.status, 200);
         QVERIFY(!m_log.isEmpty());
         const QStringList fields = m_log.last().split(QLatin1Char(' '));
@@ -195,9 +195,9 @@ private slots:
 
     void refusesAnAlteredRequest()
     {
-        QueryKeys keys = SignedKeys(QStringLiteral("ipod"));
+        QueryKeys keys = signedKeys(QStringLiteral("ipod"));
         keys[QStringLiteral("securityKey")] = QStringLiteral("999");
-        const Answer a = Get(searchUrl(keys));
+        const Answer a = get(searchUrl(keys));
         QCOMPARE(a.status, 200);
         QVERIFY(a.body.contains("<Errors>"));
         QVERIFY(a.body.contains("<ErrorCode>11</ErrorCode>"));
@@ -207,10 +207,10 @@ private slots:
     {
         // The text "ipod>?" encodes to "aXBvZD4/", "ab>" to "YWI+": sent raw.
         for (const QString& keywords : {QStringLiteral("ipod>?"), QStringLiteral("ipod ab>")}) {
-            const QueryKeys keys = SignedKeys(keywords);
+            const QueryKeys keys = signedKeys(keywords);
             QString raw = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?query=%1&maxEntries=100&securityHash=%2&securityKey=123456")
                               .arg(keys.value(QStringLiteral("query")), keys.value(QStringLiteral("securityHash")));
-            const Answer a = Get(QUrl(url(QString()).toString() + raw, QUrl::TolerantMode));
+            const Answer a = get(QUrl(url(QString()).toString() + raw, QUrl::TolerantMode));
             QCOMPARE(a.status, 200);
             QVERIFY2(!a.body.contains("<Errors>"), a.body.constData());
         }
@@ -241,7 +241,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, contains);
-        const Answer a = Get(url(path));
+        const Answer a = get(url(path));
         QCOMPARE(a.status, status);
         QVERIFY2(a.contentType.startsWith(type), a.contentType.constData());
         QVERIFY2(a.body.contains(contains), a.body.left(300).constData());
@@ -250,7 +250,7 @@ private slots:
     void recordsErrorReports()
     {
         const qsizetype before = m_server->errorReports().size();
-        const Answer a = Get(url(QStringLiteral("/register/error.php?t=QUJDREVGR0hJSktM&c=11")));
+        const Answer a = get(url(QStringLiteral("/register/error.php?t=QUJDREVGR0hJSktM&c=11")));
         QCOMPARE(a.status, 200);
         QCOMPARE(m_server->errorReports().size(), before + 1);
         QCOMPARE(m_server->errorReports().last().installation, QStringLiteral("QUJDREVGR0hJSktM"));
@@ -267,8 +267,8 @@ private slots:
     void servesAnInstallerWithItsSignedManifest()
     {
         QFETCH(QString, installer);
-        const Answer body = Get(url(installer + QStringLiteral("?ABB=77")));
-        const Answer manifest = Get(url(installer + QStringLiteral(".manifest?ABB=77")));
+        const Answer body = get(url(installer + QStringLiteral("?ABB=77")));
+        const Answer manifest = get(url(installer + QStringLiteral(".manifest?ABB=77")));
         QCOMPARE(body.status, 200);
         QCOMPARE(body.body, m_installer);
         QCOMPARE(manifest.status, 200);
@@ -283,36 +283,36 @@ private slots:
         QCOMPARE(lines, "quorvel-alert-installer 1\nversion 9.9\nsize " + QByteArray::number(m_installer.size())
                             + "\nsha256 " + QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256).toHex()
                             + "\n");
-        QCOMPARE(Get(url(installer + QStringLiteral(".sig"))).status, 404);
+        QCOMPARE(get(url(installer + QStringLiteral(".sig"))).status, 404);
     }
 
     void noInstallerMeansNotFound()
     {
-        FixedMarketplace market(SmallTree(), {});
-        ServiceServer bare(market, {QStringLiteral("1.4.0"), QStringLiteral("n"), {}, {}}, [] { return FixedNow(); });
+        FixedMarketplace market(smallTree(), {});
+        ServiceServer bare(market, {QStringLiteral("1.4.0"), QStringLiteral("n"), {}, {}}, [] { return fixedNow(); });
         QString error;
         const quint16 port = bare.start(QHostAddress::LocalHost, 0, &error);
         QVERIFY2(port, qPrintable(error));
         for (const char* path : {"/download/QuorvelAlert.exe", "/download/QuorvelAlert.exe.manifest"})
-            QCOMPARE(Get(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path)))).status, 404);
+            QCOMPARE(get(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path)))).status, 404);
     }
 
     void affiliateLinksRedirectToTheItemPage()
     {
         const QString link = QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=5336224516&toolid=10001&customid=&ext=4&item=4");
-        const Answer redirect = Get(url(link), false);
+        const Answer redirect = get(url(link), false);
         QCOMPARE(redirect.status, 302);
         QCOMPARE(redirect.location, url(QStringLiteral("/itm/4")).toEncoded());
-        const Answer page = Get(url(link));
+        const Answer page = get(url(link));
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains("Item number 4"));
-        QCOMPARE(Get(url(QStringLiteral("/rover/1/x?item=")), false).status, 404);
+        QCOMPARE(get(url(QStringLiteral("/rover/1/x?item=")), false).status, 404);
     }
 
     void refusesOtherMethods()
     {
-        const auto client = NewClient();
-        const Answer a = Collect(client->post(QNetworkRequest(url(QStringLiteral("/updates.php"))), QByteArray("x")));
+        const auto client = newClient();
+        const Answer a = collect(client->post(QNetworkRequest(url(QStringLiteral("/updates.php"))), QByteArray("x")));
         QCOMPARE(a.status, 405);
     }
 
@@ -334,10 +334,10 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, mustNotAnswer);
-        const QByteArray answer = RawExchange(m_server->port(), request);
+        const QByteArray answer = rawExchange(m_server->port(), request);
         QVERIFY2(!answer.contains(mustNotAnswer), answer.left(200).constData());
         // And the server still answers the next client.
-        QCOMPARE(Get(url(QStringLiteral("/updates.php"))).status, 200);
+        QCOMPARE(get(url(QStringLiteral("/updates.php"))).status, 200);
     }
 
     void servesManyChecksAtOnce()
@@ -345,14 +345,14 @@ private slots:
         std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
         QList<QNetworkReply*> replies;
         for (int c = 0; c < 8; ++c) {
-            clients.push_back(NewClient());
+            clients.push_back(newClient());
             for (int r = 0; r < 6; ++r) {
-                const QueryKeys keys = SignedKeys(QStringLiteral("\"wholesale lot\" ipod -list"), QString::number(c * 100 + r));
+                const QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"), QString::number(c * 100 + r));
                 replies.append(clients.back()->get(QNetworkRequest(searchUrl(keys))));
             }
         }
         for (QNetworkReply* reply : std::as_const(replies)) {
-            const Answer a = Collect(reply);
+            const Answer a = collect(reply);
             QCOMPARE(a.status, 200);
             QVERIFY(a.body.contains("<TotalItems>5</TotalItems>"));
         }
@@ -375,10 +375,10 @@ private slots:
         QVERIFY(port > 0);
 
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        const Answer update = Get(QUrl(base + QStringLiteral("/updates.php?ABB=5")));
+        const Answer update = get(QUrl(base + QStringLiteral("/updates.php?ABB=5")));
         QCOMPARE(update.body, QByteArray("Version: 7.7\r\nNotes: Faster"));
-        const QueryKeys keys = SignedKeys(QStringLiteral("\"wholesale lot\" -list"));
-        const Answer search = Get(QUrl(base + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(EncodeKeys(keys))));
+        const QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" -list"));
+        const Answer search = get(QUrl(base + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(encodeKeys(keys))));
         QCOMPARE(search.status, 200);
         QVERIFY(search.body.contains("<Item>"));
 
@@ -402,7 +402,7 @@ private slots:
         QTemporaryDir dir;
         const QString key = dir.filePath(QStringLiteral("installer.key"));
         QString error;
-        QVERIFY2(WriteNewKeyPair(key, &error), qPrintable(error));
+        QVERIFY2(writeNewKeyPair(key, &error), qPrintable(error));
         const QString installer = dir.filePath(QStringLiteral("installer.run"));
         QFile file(installer);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(pub.open(QIODevice::ReadOnly));
         QCOMPARE(printed, pub.readAll().toHex());
         QString error;
-        QVERIFY2(LoadSigningKey(key, &error), qPrintable(error));
+        QVERIFY2(loadSigningKey(key, &error), qPrintable(error));
     }
 };
 

@@ -31,7 +31,7 @@ const QString kRedisPassword = QStringLiteral("redis-pass-7f3e9a");
 
 // One listing per search word, dated or not, titled with all the words; the
 // same word gives the same item whatever else the search holds.
-QByteArray SearchAnswerFor(const QString& q, bool dated)
+QByteArray searchAnswerFor(const QString& q, bool dated)
 {
     QStringList items;
     for (const QString& word : q.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -44,12 +44,12 @@ QByteArray SearchAnswerFor(const QString& q, bool dated)
     return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(items.size()).arg(items.join(',')).toUtf8();
 }
 
-QString Text(const QDomDocument& document, const char* name)
+QString text(const QDomDocument& document, const char* name)
 {
     return document.elementsByTagName(QLatin1String(name)).item(0).toElement().text();
 }
 
-QStringList Texts(const QDomDocument& document, const char* name)
+QStringList texts(const QDomDocument& document, const char* name)
 {
     QStringList found;
     const QDomNodeList nodes = document.elementsByTagName(QLatin1String(name));
@@ -109,13 +109,13 @@ private:
     QNetworkRequest searchRequest(int i, const QString& keywords)
     {
         const QString url = instance(i).base() + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?")
-                            + QString::fromLatin1(EncodeKeys(SignedKeys(keywords)));
+                            + QString::fromLatin1(encodeKeys(signedKeys(keywords)));
         return QNetworkRequest(QUrl(url, QUrl::StrictMode));
     }
 
     QNetworkReply* send(int i, const QString& keywords) { return m_client.get(searchRequest(i, keywords)); }
 
-    static QDomDocument Read(QNetworkReply* reply)
+    static QDomDocument read(QNetworkReply* reply)
     {
         if (!reply->isFinished()) {
             QSignalSpy done(reply, &QNetworkReply::finished);
@@ -129,7 +129,7 @@ private:
         return document;
     }
 
-    QDomDocument search(int i, const QString& keywords) { return Read(send(i, keywords)); }
+    QDomDocument search(int i, const QString& keywords) { return read(send(i, keywords)); }
 
     qsizetype marketplaceSearches() const { return m_standIn->searches().size(); }
 
@@ -149,7 +149,7 @@ private slots:
         m_standIn = std::make_unique<BrowseStandIn>();
         m_standIn->expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
         m_standIn->searchReply = [this](const BrowseStandIn::Asked& asked) {
-            return StandInReply{200, SearchAnswerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), m_dated),
+            return StandInReply{200, searchAnswerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), m_dated),
                                 m_searchDelayMs};
         };
         QVERIFY(m_standIn->start() > 0);
@@ -186,18 +186,18 @@ private slots:
         if (together) {
             QNetworkReply* first = send(0, QStringLiteral("phone cases"));
             QNetworkReply* second = send(1, QStringLiteral("phone cases"));
-            answers << Read(first) << Read(second);
+            answers << read(first) << read(second);
         } else {
             answers << search(0, QStringLiteral("phone cases")) << search(1, QStringLiteral("phone cases"));
         }
         QCOMPARE(marketplaceSearches(), 1);
         for (const QDomDocument& answer : answers) {
-            QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
-            QCOMPARE(Texts(answer, "ItemID").size(), 2);
+            QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
+            QCOMPARE(texts(answer, "ItemID").size(), 2);
         }
-        QCOMPARE(Texts(answers[0], "ItemID"), Texts(answers[1], "ItemID"));
+        QCOMPARE(texts(answers[0], "ItemID"), texts(answers[1], "ItemID"));
         // Another search is another call.
-        QCOMPARE(Text(search(1, QStringLiteral("phone chargers")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(1, QStringLiteral("phone chargers")), "Ack"), QStringLiteral("Success"));
         QCOMPARE(marketplaceSearches(), 2);
     }
 
@@ -237,16 +237,16 @@ private slots:
         for (const char* words : {"alpha", "bravo", "charlie"})
             replies << send(replies.size() % 2, QLatin1String(words));
         for (QNetworkReply* reply : replies)
-            QCOMPARE(Text(Read(reply), "Ack"), QStringLiteral("Success"));
+            QCOMPARE(text(read(reply), "Ack"), QStringLiteral("Success"));
         QCOMPARE(m_standIn->tokensIssued, 1);
         QCOMPARE(marketplaceSearches(), 3);
         // The three calls were the day's budget of both: each now refuses alike.
         for (int i = 0; i < 2; ++i) {
             const QDomDocument spent = search(i, QStringLiteral("delta %1").arg(i));
-            QCOMPARE(Text(spent, "Ack"), QStringLiteral("Failure"));
-            QCOMPARE(Text(spent, "ErrorCode"), QStringLiteral("22"));
-            QVERIFY2(Text(spent, "LongMessage").contains(QStringLiteral("spent today's 3 marketplace calls")),
-                     qPrintable(Text(spent, "LongMessage")));
+            QCOMPARE(text(spent, "Ack"), QStringLiteral("Failure"));
+            QCOMPARE(text(spent, "ErrorCode"), QStringLiteral("22"));
+            QVERIFY2(text(spent, "LongMessage").contains(QStringLiteral("spent today's 3 marketplace calls")),
+                     qPrintable(text(spent, "LongMessage")));
         }
         QCOMPARE(marketplaceSearches(), 3);
     }
@@ -256,8 +256,8 @@ private slots:
         m_dated = false;
         QVERIFY(startInstances());
         const QDomDocument first = search(0, QStringLiteral("radio"));
-        QCOMPARE(Texts(first, "StartTime").size(), 1);
-        const QString seen = Texts(first, "StartTime").constFirst();
+        QCOMPARE(texts(first, "StartTime").size(), 1);
+        const QString seen = texts(first, "StartTime").constFirst();
         // Later than that millisecond, the second instance's own sighting
         // would give another time.
         const qint64 seenMs = QDateTime::fromString(seen, Qt::ISODateWithMs).toMSecsSinceEpoch();
@@ -265,22 +265,22 @@ private slots:
         // Another search (no shared answer) holding the same listing.
         const QDomDocument second = search(1, QStringLiteral("radio tubes"));
         QCOMPARE(marketplaceSearches(), 2);
-        const QStringList ids = Texts(second, "ItemID");
-        const qsizetype radio = ids.indexOf(Texts(first, "ItemID").constFirst());
+        const QStringList ids = texts(second, "ItemID");
+        const qsizetype radio = ids.indexOf(texts(first, "ItemID").constFirst());
         QVERIFY(radio >= 0);
-        QCOMPARE(Texts(second, "StartTime").at(radio), seen);
+        QCOMPARE(texts(second, "StartTime").at(radio), seen);
     }
 
     void searchesGoOnWhileRedisIsAwayAndShareAgainWhenItIsBack()
     {
         QVERIFY(startInstances());
-        QCOMPARE(Text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
         m_redis->stop();
         // Alone, each instance answers from the marketplace itself.
         for (int i = 0; i < 2; ++i) {
             const QDomDocument answer = search(i, QStringLiteral("away"));
-            QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
-            QCOMPARE(Texts(answer, "ItemID").size(), 1);
+            QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
+            QCOMPARE(texts(answer, "ItemID").size(), 1);
         }
         QString error;
         QVERIFY2(m_redis->restart(&error), qPrintable(error));
@@ -291,14 +291,14 @@ private slots:
         const auto bothBack = [&] {
             ++round;
             allAnswered = allAnswered
-                          && Text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack") == QLatin1String("Success");
+                          && text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack") == QLatin1String("Success");
             return instance(0).output().contains("Redis back") && instance(1).output().contains("Redis back");
         };
         QTRY_VERIFY_WITH_TIMEOUT(bothBack(), 20000);
         QVERIFY(allAnswered);
         const qsizetype calls = marketplaceSearches();
-        QCOMPARE(Text(search(0, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
-        QCOMPARE(Text(search(1, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(1, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
         QCOMPARE(marketplaceSearches(), calls + 1);
         for (int i = 0; i < 2; ++i) {
             const QByteArray log = instance(i).output();
@@ -310,14 +310,14 @@ private slots:
     void theDaysCountOutlivesARestartOfRedis()
     {
         QVERIFY(startInstances(3));
-        QCOMPARE(Text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
         QString error;
         // Restarted without persistence: Redis forgot the day's count.
         QVERIFY2(m_redis->restart(&error), qPrintable(error));
-        QCOMPARE(Text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
-        QCOMPARE(Text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
         const QDomDocument spent = search(1, QStringLiteral("four"));
-        QCOMPARE(Text(spent, "ErrorCode"), QStringLiteral("22"));
+        QCOMPARE(text(spent, "ErrorCode"), QStringLiteral("22"));
         QCOMPARE(marketplaceSearches(), 3);
         // The instances took up the new Redis at once, without an outage.
         QVERIFY(!instance(0).output().contains("Redis unreachable"));
@@ -326,13 +326,13 @@ private slots:
     void aPausedRedisHoldsNoSearch()
     {
         QVERIFY(startInstances());
-        QCOMPARE(Text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
         // Redis keeps the connection open but answers nothing: the search
         // must not wait on it.
         m_redis->pause();
         const QDomDocument answer = search(0, QStringLiteral("paused"));
         m_redis->resume();
-        QCOMPARE(Text(answer, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
         QVERIFY(instance(0).output().contains("Redis unreachable"));
     }
 
@@ -432,7 +432,7 @@ private slots:
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::Permissions(permissions)));
         QString error;
-        const std::optional<QByteArray> password = LoadRedisPassword(file.fileName(), {}, &error);
+        const std::optional<QByteArray> password = loadRedisPassword(file.fileName(), {}, &error);
         QCOMPARE(password.has_value(), accepted);
         if (accepted)
             QCOMPARE(*password, QByteArray("s3cret-word"));

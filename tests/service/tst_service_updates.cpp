@@ -15,7 +15,7 @@ using namespace quorvel::service;
 namespace {
 
 // The data inside a signed text, when it verifies under the key.
-std::optional<QByteArray> Opened(const QByteArray& signedText, const QByteArray& publicKey)
+std::optional<QByteArray> opened(const QByteArray& signedText, const QByteArray& publicKey)
 {
     if (signedText.size() < crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<QByteArray> Opened(const QByteArray& signedText, const QByteArray&
     return data.left(qsizetype(length));
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -47,7 +47,7 @@ private slots:
 
     void replyHasVersionAndNotesLines()
     {
-        const QStringList lines = QString::fromUtf8(UpdateReply(QStringLiteral("1.5"), QStringLiteral("Fixes")))
+        const QStringList lines = QString::fromUtf8(updateReply(QStringLiteral("1.5"), QStringLiteral("Fixes")))
                                       .split(QStringLiteral("\r\n"));
         QCOMPARE(lines, (QStringList{QStringLiteral("Version: 1.5"), QStringLiteral("Notes: Fixes")}));
     }
@@ -55,7 +55,7 @@ private slots:
     void manifestNamesVersionSizeAndDigest()
     {
         const QByteArray installer = QByteArray("MZ installer body ").repeated(1000);
-        QCOMPARE(InstallerManifest(QStringLiteral("1.5.0"), installer),
+        QCOMPARE(installerManifest(QStringLiteral("1.5.0"), installer),
                  "quorvel-alert-installer 1\nversion 1.5.0\nsize 18000\nsha256 "
                      + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n");
     }
@@ -78,7 +78,7 @@ private slots:
     {
         QFETCH(QString, version);
         QFETCH(bool, plain);
-        QCOMPARE(IsPlainVersion(version), plain);
+        QCOMPARE(isPlainVersion(version), plain);
     }
 
     void newKeyPairSignsAnInstallerThatVerifies()
@@ -86,34 +86,34 @@ private slots:
         QTemporaryDir dir;
         const QString keyPath = dir.filePath(QStringLiteral("signing.key"));
         QString error;
-        const std::optional<QByteArray> publicKey = WriteNewKeyPair(keyPath, &error);
+        const std::optional<QByteArray> publicKey = writeNewKeyPair(keyPath, &error);
         QVERIFY2(publicKey, qPrintable(error));
         QFile pub(keyPath + QStringLiteral(".pub"));
         QVERIFY(pub.open(QIODevice::ReadOnly));
         QCOMPARE(pub.readAll(), *publicKey);
         QCOMPARE(QFile::permissions(keyPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
-        const std::optional<QByteArray> secret = LoadSigningKey(keyPath, &error);
+        const std::optional<QByteArray> secret = loadSigningKey(keyPath, &error);
         QVERIFY2(secret, qPrintable(error));
-        QCOMPARE(PublicKeyOf(*secret), *publicKey);
-        const QByteArray manifest = InstallerManifest(QStringLiteral("1.5.0"), QByteArray("MZ installer body "));
-        const QByteArray signedManifest = SignCombined(manifest, *secret);
-        QCOMPARE(Opened(signedManifest, *publicKey).value_or(QByteArray()), manifest);
+        QCOMPARE(publicKeyOf(*secret), *publicKey);
+        const QByteArray manifest = installerManifest(QStringLiteral("1.5.0"), QByteArray("MZ installer body "));
+        const QByteArray signedManifest = signCombined(manifest, *secret);
+        QCOMPARE(opened(signedManifest, *publicKey).value_or(QByteArray()), manifest);
 
         QByteArray tampered = signedManifest;
         tampered[crypto_sign_BYTES + 10] = 'X';
-        QVERIFY(!Opened(tampered, *publicKey));
-        QVERIFY(!Opened(signedManifest.mid(1), *publicKey));
-        QVERIFY(SignCombined(manifest, QByteArray("not a key")).isEmpty());
+        QVERIFY(!opened(tampered, *publicKey));
+        QVERIFY(!opened(signedManifest.mid(1), *publicKey));
+        QVERIFY(signCombined(manifest, QByteArray("not a key")).isEmpty());
     }
 
     void neverOverwritesAnExistingKey()
     {
         QTemporaryDir dir;
         const QString keyPath = dir.filePath(QStringLiteral("k"));
-        WriteFile(keyPath, "keep me");
+        writeFile(keyPath, "keep me");
         QString error;
-        QVERIFY(!WriteNewKeyPair(keyPath, &error));
+        QVERIFY(!writeNewKeyPair(keyPath, &error));
         QVERIFY(!error.isEmpty());
         QFile kept(keyPath);
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -159,12 +159,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("key"));
         if (form != QStringLiteral("missing"))
-            WriteFile(path, contents);
+            writeFile(path, contents);
         QString error;
-        const std::optional<QByteArray> loaded = LoadSigningKey(path, &error);
+        const std::optional<QByteArray> loaded = loadSigningKey(path, &error);
         QCOMPARE(loaded.has_value(), accepted);
         if (accepted)
-            QCOMPARE(PublicKeyOf(*loaded), QByteArray(reinterpret_cast<const char*>(pk), sizeof pk));
+            QCOMPARE(publicKeyOf(*loaded), QByteArray(reinterpret_cast<const char*>(pk), sizeof pk));
         else
             QVERIFY(!error.isEmpty());
     }

@@ -38,9 +38,9 @@ void TestSoundCatalogue::findsResourceWhateverTheCase()
     QFETCH(QString, name);
     QFETCH(QString, resource);
 
-    const QString path = FindWaveResource(name);
+    const QString path = findWaveResource(name);
     QCOMPARE(QFileInfo(path).fileName(), resource);
-    QCOMPARE(LoadWaveResource(name).isEmpty(), resource.isEmpty());
+    QCOMPARE(loadWaveResource(name).isEmpty(), resource.isEmpty());
 }
 
 void TestSoundCatalogue::everySoundHasItsFormat_data()
@@ -67,13 +67,13 @@ void TestSoundCatalogue::everySoundHasItsFormat()
     QFETCH(int, bits);
     QFETCH(double, seconds);
 
-    QCOMPARE(SoundCatalogue().size(), 6);
-    const SoundEntry& entry = SoundCatalogue().at(index);
+    QCOMPARE(soundCatalogue().size(), 6);
+    const SoundEntry& entry = soundCatalogue().at(index);
     QCOMPARE(entry.displayName, displayName);
     QCOMPARE(entry.resourceName, displayName.toUpper());
 
     // Found by its display name, as the picker plays it.
-    const auto sound = ParseWave(LoadWaveResource(entry.displayName));
+    const auto sound = parseWave(loadWaveResource(entry.displayName));
     QVERIFY(sound);
     QCOMPARE(sound->channels, 1);
     QCOMPARE(sound->sampleRate, sampleRate);
@@ -81,7 +81,7 @@ void TestSoundCatalogue::everySoundHasItsFormat()
     QVERIFY(qAbs(double(sound->frameCount()) / sampleRate - seconds) < 0.005);
 
     // Not silence: the samples swing well away from the centre.
-    const auto mono = ConvertPcm(*sound, {sampleRate, 1, SampleEncoding::Float});
+    const auto mono = convertPcm(*sound, {sampleRate, 1, SampleEncoding::Float});
     const auto* values = reinterpret_cast<const float*>(mono.constData());
     float peak = 0;
     for (qsizetype i = 0; i < mono.size() / qsizetype(sizeof(float)); ++i)

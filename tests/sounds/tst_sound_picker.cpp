@@ -162,11 +162,11 @@ void TestSoundPicker::playingWithoutAudioOutputIsSilent()
     // The test machine has no audio output: nothing plays, nothing fails.
     for (const QString& name : {QStringLiteral("Alert"), QStringLiteral("SubDive"),
                                 QStringLiteral("NoSuchSound"), QString()}) {
-        PlayWaveResource(name);
-        QVERIFY(!IsWaveSoundPlaying());
+        playWaveResource(name);
+        QVERIFY(!isWaveSoundPlaying());
     }
-    StopWaveSound();
-    QVERIFY(!IsWaveSoundPlaying());
+    stopWaveSound();
+    QVERIFY(!isWaveSoundPlaying());
 }
 
 QUORVEL_TEST_GUI_MAIN(TestSoundPicker)

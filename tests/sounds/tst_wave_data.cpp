@@ -64,7 +64,7 @@ QList<double> decoded(const QByteArray& pcm, SampleEncoding encoding)
 {
     QList<double> values;
     const char* at = pcm.constData();
-    const int step = BytesPerSample(encoding);
+    const int step = bytesPerSample(encoding);
     for (qsizetype i = 0; i + step <= pcm.size(); i += step) {
         switch (encoding) {
         case SampleEncoding::UInt8:
@@ -159,7 +159,7 @@ void TestWaveData::parsesWave()
     QFETCH(int, bits);
     QFETCH(int, frames);
 
-    const auto sound = ParseWave(file);
+    const auto sound = parseWave(file);
     QCOMPARE(sound.has_value(), valid);
     if (!valid)
         return;
@@ -223,7 +223,7 @@ void TestWaveData::convertsSamples()
 
     const PcmSound sound{rate, channels, bits, samples};
     const auto encoding = SampleEncoding(targetEncoding);
-    const QList<double> actual = decoded(ConvertPcm(sound, {targetRate, targetChannels, encoding}), encoding);
+    const QList<double> actual = decoded(convertPcm(sound, {targetRate, targetChannels, encoding}), encoding);
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i) {
         const double tolerance = encoding == SampleEncoding::Float ? 1e-4

@@ -14,12 +14,12 @@ LogCapture::LogCapture()
 {
     g_active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
-    SetLoggingEnabled(true);
+    setLoggingEnabled(true);
 }
 
 LogCapture::~LogCapture()
 {
-    SetLoggingEnabled(false);
+    setLoggingEnabled(false);
     qInstallMessageHandler(m_previous);
     g_active = nullptr;
 }

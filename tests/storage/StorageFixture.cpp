@@ -33,18 +33,18 @@ QVariant probe(const QString& path, const QString& statement)
 
 } // namespace
 
-int CountRows(const QString& path, const QString& table)
+int countRows(const QString& path, const QString& table)
 {
     const QVariant count = probe(path, QStringLiteral("SELECT count(*) FROM ") + table);
     return count.isValid() ? count.toInt() : -1;
 }
 
-QString IntegrityOf(const QString& path)
+QString integrityOf(const QString& path)
 {
     return probe(path, QStringLiteral("PRAGMA integrity_check")).toString();
 }
 
-int RootPageOf(const QString& path, const QString& table)
+int rootPageOf(const QString& path, const QString& table)
 {
     return probe(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type='table' AND name='%1'").arg(table))
         .toInt();

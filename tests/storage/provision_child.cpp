@@ -43,7 +43,7 @@ void say(const QString& text)
 void addAlert(const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
 }
 
 int provision(const QString& folder)
@@ -53,10 +53,10 @@ int provision(const QString& folder)
     // Always compact, so that every step can be crashed in.
     ProvisionPolicy alwaysCompact;
     alwaysCompact.compactWhenFree = 0;
-    const ProvisionResult result = ProvisionDatabase(
+    const ProvisionResult result = provisionDatabase(
         folder, lock,
         [&](ProvisionStep step) {
-            if (ProvisionStepName(step) == crashAt)
+            if (provisionStepName(step) == crashAt)
                 crash();
         },
         alwaysCompact);
@@ -66,7 +66,7 @@ int provision(const QString& folder)
 
 int write(const QString& folder, int count)
 {
-    if (!Database::Open(QDir(folder).filePath(kDatabaseFileName)))
+    if (!database::open(QDir(folder).filePath(kDatabaseFileName)))
         return 1;
     for (int i = 0; i < count; ++i)
         addAlert(QStringLiteral("written %1").arg(i));
@@ -75,7 +75,7 @@ int write(const QString& folder, int count)
 
 int hold(const QString& folder)
 {
-    if (!Database::Open(QDir(folder).filePath(kDatabaseFileName)))
+    if (!database::open(QDir(folder).filePath(kDatabaseFileName)))
         return 1;
     say(QStringLiteral("ready"));
     for (std::string line; std::getline(std::cin, line);) {
@@ -87,7 +87,7 @@ int hold(const QString& folder)
             break;
         }
     }
-    Database::Close();
+    database::close();
     return 0;
 }
 

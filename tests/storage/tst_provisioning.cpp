@@ -17,8 +17,8 @@
 
 using namespace quorvel;
 using test::ChildCopy;
-using test::CountRows;
-using test::IntegrityOf;
+using test::countRows;
+using test::integrityOf;
 
 Q_DECLARE_METATYPE(quorvel::ProvisionStep)
 
@@ -35,7 +35,7 @@ enum class Damage { AlertsRootPage, ScatteredBitFlips, ZeroedMiddlePages, LaterH
 // interrupted write would. Page 1 (the file header) stays whole.
 bool damage(const QString& path, Damage kind)
 {
-    const int alertsRoot = test::RootPageOf(path, QStringLiteral("alerts"));
+    const int alertsRoot = test::rootPageOf(path, QStringLiteral("alerts"));
     QFile file(path);
     if (alertsRoot <= 1 || !file.open(QIODevice::ReadWrite))
         return false;
@@ -90,7 +90,7 @@ void addAlerts(int count, const QString& keywords = {})
     SqlQuery query;
     SqlTransaction transaction;
     for (int i = 0; i < count; ++i)
-        SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+        sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
                 {QStringLiteral("alert %1").arg(i), keywords});
     transaction.commit();
 }
@@ -164,23 +164,23 @@ void TestProvisioning::init()
 
 void TestProvisioning::cleanup()
 {
-    Database::Close();
+    database::close();
     m_dir.reset();
 }
 
 void TestProvisioning::seed(int count, const QString& keywords)
 {
     QVERIFY(provision().ok);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     addAlerts(count, keywords);
-    Database::Close();
-    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), count);
+    database::close();
+    QCOMPARE(countRows(database(), QStringLiteral("alerts")), count);
 }
 
 ProvisionResult TestProvisioning::provision(const ProvisionPolicy& policy, const ProvisionHook& hook) const
 {
     const InstanceLock lock(m_dir->path());
-    return ProvisionDatabase(m_dir->path(), lock, hook, policy);
+    return provisionDatabase(m_dir->path(), lock, hook, policy);
 }
 
 QStringList TestProvisioning::sideFiles() const
@@ -195,8 +195,8 @@ QStringList TestProvisioning::sideFiles() const
 
 void TestProvisioning::verifyWholeWithAlerts(int count) const
 {
-    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
-    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), count);
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(countRows(database(), QStringLiteral("alerts")), count);
 }
 
 void TestProvisioning::firstStartOnEmptyFolder()
@@ -211,10 +211,10 @@ void TestProvisioning::firstStartOnEmptyFolder()
     QCOMPARE(sideFiles(), QStringList());
 
     QString error;
-    QVERIFY2(Database::Open(result.databasePath, &error), qPrintable(error));
+    QVERIFY2(database::open(result.databasePath, &error), qPrintable(error));
     for (const char* table : {"alerts", "auctions", "categories"}) {
         SqlQuery query;
-        SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM ") + QLatin1String(table));
+        sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM ") + QLatin1String(table));
         QCOMPARE(query.rowCount(), 1);
         QCOMPARE(query.integer(QStringLiteral("n")), 0);
     }
@@ -240,10 +240,10 @@ void TestProvisioning::leftoverCopyIsReplaced()
 void TestProvisioning::compactionShrinksAndKeepsRows()
 {
     seed(400, QString(250, QLatin1Char('k')));
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     SqlQuery query;
-    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id>:S0"), {10});
-    Database::Close();
+    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id>:S0"), {10});
+    database::close();
     const qint64 before = QFileInfo(database()).size();
 
     QCOMPARE(provision().compaction, CompactionOutcome::Compacted);
@@ -266,7 +266,7 @@ void TestProvisioning::notADatabaseIsKept()
     QCOMPARE(contentsOf(database()), notes);
 
     QString error;
-    QVERIFY(!Database::Open(result.databasePath, &error));
+    QVERIFY(!database::open(result.databasePath, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(contentsOf(database()), notes);
     QCOMPARE(sideFiles(), QStringList());
@@ -295,7 +295,7 @@ void TestProvisioning::unwritableFolderGivesErrorText()
     }
 
     const InstanceLock lock(folder);
-    const ProvisionResult result = ProvisionDatabase(folder, lock);
+    const ProvisionResult result = provisionDatabase(folder, lock);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("DB.mdb")), qPrintable(result.error));
@@ -305,7 +305,7 @@ void TestProvisioning::unwritableFolderGivesErrorText()
 void TestProvisioning::databaseOpenHereIsNotReplaced()
 {
     seed(2);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
 
     const ProvisionResult result = provision();
     QVERIFY(result.ok);
@@ -314,7 +314,7 @@ void TestProvisioning::databaseOpenHereIsNotReplaced()
 
     // The open connection still writes into the file under the name.
     addAlerts(1);
-    Database::Close();
+    database::close();
     verifyWholeWithAlerts(3);
 }
 
@@ -344,7 +344,7 @@ void TestProvisioning::otherRunningCopySkipsCompaction()
     InstanceLock lock(m_dir->path());
     QVERIFY(!lock.isHeld());
     QVERIFY(lock.startUpExclusive());
-    const ProvisionResult result = ProvisionDatabase(m_dir->path(), lock);
+    const ProvisionResult result = provisionDatabase(m_dir->path(), lock);
     QVERIFY(result.ok);
     QCOMPARE(result.compaction, CompactionOutcome::OtherCopyRunning);
     QCOMPARE(contentsOf(copy()), QByteArray("theirs"));
@@ -365,7 +365,7 @@ void TestProvisioning::copyInItsStartUpIsWaitedFor()
         const InstanceLock lock(m_dir->path(), kShortWait);
         QVERIFY(!lock.startUpExclusive());
         QVERIFY(!lock.isHeld());
-        QCOMPARE(ProvisionDatabase(m_dir->path(), lock).compaction, CompactionOutcome::OtherCopyRunning);
+        QCOMPARE(provisionDatabase(m_dir->path(), lock).compaction, CompactionOutcome::OtherCopyRunning);
     }
     QCOMPARE(other.ask(QStringLiteral("end-start-up")), QStringLiteral("started"));
     const InstanceLock lock(m_dir->path(), kShortWait);
@@ -407,7 +407,7 @@ void TestProvisioning::crashAtEachStepLeavesWholeDatabase()
         QVERIFY(writeFile(copy(), "left by an earlier crash"));
     }
 
-    ChildCopy crashing({QStringLiteral("provision"), m_dir->path()}, ProvisionStepName(step));
+    ChildCopy crashing({QStringLiteral("provision"), m_dir->path()}, provisionStepName(step));
     QVERIFY(crashing.finish());
     QCOMPARE(crashing.exitCode(), ChildCopy::kCrashExitCode);
     verifyWholeWithAlerts(alerts);
@@ -453,18 +453,18 @@ void TestProvisioning::logWithoutItsDatabaseIsDropped()
 void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
 {
     seed(3);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid) VALUES (:S0, :S1)"), {3, QStringLiteral("9")});
-    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {3});
-    Database::Close();
+    sqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid) VALUES (:S0, :S1)"), {3, QStringLiteral("9")});
+    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {3});
+    database::close();
 
     QCOMPARE(provision().compaction, CompactionOutcome::Compacted);
-    QVERIFY(Database::Open(database()));
-    SqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {3});
+    QVERIFY(database::open(database()));
+    sqlSelect(query, QStringLiteral("SELECT * FROM auctions WHERE parent=:S0"), {3});
     QCOMPARE(query.rowCount(), 1);
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("newer")});
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("NEWER")});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("newer")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("NEWER")});
     QCOMPARE(query.rowCount(), 1);
     QCOMPARE(query.integer(QStringLiteral("id")), 4);
 }
@@ -472,12 +472,12 @@ void TestProvisioning::deletedAlertKeepsItsItemsAndItsIdAcrossCompaction()
 void TestProvisioning::seedWithResults(int alerts, int results, int titleLength)
 {
     seed(alerts);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     {
         SqlTransaction transaction;
         SqlQuery query;
         for (int i = 0; i < results; ++i)
-            SqlExec(query,
+            sqlExec(query,
                     QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, token, status) "
                                    "VALUES (:S0, :S1, :S2, :S3, :S4)"),
                     {qint32(1 + i % alerts), QString::number(5000000 + i),
@@ -485,8 +485,8 @@ void TestProvisioning::seedWithResults(int alerts, int results, int titleLength)
                      QStringLiteral("TOKEN0000001"), QStringLiteral("seen")});
         QVERIFY(transaction.commit());
     }
-    Database::Close();
-    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), results);
+    database::close();
+    QCOMPARE(countRows(database(), QStringLiteral("auctions")), results);
 }
 
 void TestProvisioning::emptyFileIsTreatedAsMissing()
@@ -498,11 +498,11 @@ void TestProvisioning::emptyFileIsTreatedAsMissing()
     QVERIFY(result.createdFromTemplate);
     QVERIFY(result.notice.isEmpty());
     QVERIFY(QFileInfo(database()).size() > 0);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("works")});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("works")});
     QVERIFY(!query.failed());
-    Database::Close();
+    database::close();
     verifyWholeWithAlerts(1);
 }
 
@@ -538,17 +538,17 @@ void TestProvisioning::compactionSkippedWhenLittleToReclaim()
     QVERIFY(!QFileInfo::exists(copy()));
 
     // Most of the file freed: now it is worth a rebuild.
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     {
         SqlTransaction transaction;
         SqlQuery query;
         for (int i = 0; i < 300; ++i)
-            SqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
+            sqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
                     {qint32(1), QString(1000, QLatin1Char('t')), QStringLiteral("new")});
         QVERIFY(transaction.commit());
-        SqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {qint32(1)});
+        sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {qint32(1)});
     }
-    Database::Close();
+    database::close();
     const qint64 grown = QFileInfo(database()).size();
     QCOMPARE(provision(ProvisionPolicy()).compaction, CompactionOutcome::Compacted);
     QVERIFY(QFileInfo(database()).size() < grown / 4);
@@ -566,7 +566,7 @@ void TestProvisioning::damagedCopyIsNotSwappedIn()
     QVERIFY2(result.compactionError.contains(QStringLiteral("check")), qPrintable(result.compactionError));
     QVERIFY(!QFileInfo::exists(copy()));
     verifyWholeWithAlerts(5);
-    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), 400);
+    QCOMPARE(countRows(database(), QStringLiteral("auctions")), 400);
 }
 
 Q_DECLARE_METATYPE(Damage)
@@ -603,9 +603,9 @@ void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
     // Kept aside as it was.
     QCOMPARE(contentsOf(result.keptAsidePath), damaged);
     // Salvaged into a sound database.
-    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
-    QCOMPARE(CountRows(database(), QStringLiteral("alerts")), result.salvage.alerts);
-    QCOMPARE(CountRows(database(), QStringLiteral("auctions")), result.salvage.results);
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(countRows(database(), QStringLiteral("alerts")), result.salvage.alerts);
+    QCOMPARE(countRows(database(), QStringLiteral("auctions")), result.salvage.results);
     if (allAlerts)
         QCOMPARE(result.salvage.alerts, kAlerts);
     else
@@ -617,13 +617,13 @@ void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
                  qPrintable(QString::number(result.salvage.results)));
 
     // The saved rows are the stored ones, ids and all, and the database takes new ones.
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%30"));
+    sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%30"));
     QCOMPARE(query.integer(QStringLiteral("n")), result.salvage.results);
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("after the salvage")});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("after the salvage")});
     QVERIFY(!query.failed());
-    Database::Close();
+    database::close();
 
     // The next start finds nothing wrong.
     const ProvisionResult next = provision(ProvisionPolicy());
@@ -643,16 +643,16 @@ void TestProvisioning::largeDatabaseIsCheckedWholeAfterACrash()
     const ProvisionResult result = provision(policy);
     QVERIFY(result.ok);
     QVERIFY2(!result.keptAsidePath.isEmpty(), qPrintable(result.notice));
-    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
 }
 
 void TestProvisioning::keptAsideNamesDoNotCollide()
 {
     const QDate day(2026, 3, 4);
-    QCOMPARE(KeptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04.mdb"));
+    QCOMPARE(keptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04.mdb"));
     QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04.mdb")), "x"));
     QVERIFY(writeFile(path(QStringLiteral("DB damaged 2026-03-04 (2).mdb")), "x"));
-    QCOMPARE(KeptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04 (3).mdb"));
+    QCOMPARE(keptAsideName(m_dir->path(), day), QStringLiteral("DB damaged 2026-03-04 (3).mdb"));
 }
 
 namespace {
@@ -708,7 +708,7 @@ void TestProvisioning::damageFoundWhileRunningIsRepairedAtTheNextStart()
     QVERIFY(start.ok);
     QVERIFY2(start.notice.isEmpty(), qPrintable(start.notice));
     QVERIFY(start.keptAsidePath.isEmpty());
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     // The program goes on with it: a new alert is stored meanwhile.
     addAlerts(1, QStringLiteral("added while running"));
     const QStringList alerts = alertRowsOf(database());
@@ -717,8 +717,8 @@ void TestProvisioning::damageFoundWhileRunningIsRepairedAtTheNextStart()
     int damageReports = 0;
     QCOMPARE(checkWhileRunning(database(), &damageReports), QList<HealthVerdict>{HealthVerdict::Damaged});
     QCOMPARE(damageReports, 1);
-    QVERIFY(QFileInfo::exists(DamageMarkerPath(database())));
-    Database::Close();
+    QVERIFY(QFileInfo::exists(damageMarkerPath(database())));
+    database::close();
 
     const ProvisionResult next = provision(ProvisionPolicy());
     QVERIFY(next.ok);
@@ -727,10 +727,10 @@ void TestProvisioning::damageFoundWhileRunningIsRepairedAtTheNextStart()
                                       .arg(kAlerts + 1)
                                       .arg(next.salvage.results)),
              qPrintable(next.notice));
-    QCOMPARE(IntegrityOf(database()), QStringLiteral("ok"));
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
     QCOMPARE(alertRowsOf(database()), alerts);
     QVERIFY(next.salvage.results > 0 && next.salvage.results < 16000);
-    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+    QVERIFY(!QFileInfo::exists(damageMarkerPath(database())));
     // Kept aside, never deleted.
     QVERIFY(QFileInfo(next.keptAsidePath).size() > ProvisionPolicy().wholeCheckBytes);
 
@@ -743,11 +743,11 @@ void TestProvisioning::soundDatabaseFoundSoundWhileRunning()
 {
     seedWithResults(30, 16000, 300);
     QVERIFY(provision(ProvisionPolicy()).ok);
-    QVERIFY(Database::Open(database()));
+    QVERIFY(database::open(database()));
     int damageReports = 0;
     QCOMPARE(checkWhileRunning(database(), &damageReports), QList<HealthVerdict>{HealthVerdict::Sound});
     QCOMPARE(damageReports, 0);
-    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+    QVERIFY(!QFileInfo::exists(damageMarkerPath(database())));
 }
 
 // A check stopped before its end (the program ends) knows nothing and says
@@ -756,7 +756,7 @@ void TestProvisioning::stoppedCheckTellsNothing()
 {
     seedWithResults(5, 400);
     const std::atomic<bool> stop{true};
-    const DatabaseHealth health = CheckDatabase(database(), CheckDepth::Whole, CheckOptions{true, &stop});
+    const DatabaseHealth health = checkDatabase(database(), CheckDepth::Whole, CheckOptions{true, &stop});
     QCOMPARE(health.verdict, HealthVerdict::Stopped);
 }
 
@@ -765,14 +765,14 @@ void TestProvisioning::stoppedCheckTellsNothing()
 void TestProvisioning::markerOfDamageGoneSinceIsDropped()
 {
     seedWithResults(30, 3000);
-    QVERIFY(MarkDamaged(database(), QStringLiteral("Page 9: btreeInitPage() returns error code 11")));
+    QVERIFY(markDamaged(database(), QStringLiteral("Page 9: btreeInitPage() returns error code 11")));
     ProvisionPolicy policy;
     policy.wholeCheckBytes = 0;  // only the note asks for the whole check
     const ProvisionResult result = provision(policy);
     QVERIFY(result.ok);
     QVERIFY(result.notice.isEmpty());
     QVERIFY(result.keptAsidePath.isEmpty());
-    QVERIFY(!QFileInfo::exists(DamageMarkerPath(database())));
+    QVERIFY(!QFileInfo::exists(damageMarkerPath(database())));
     verifyWholeWithAlerts(30);
 }
 

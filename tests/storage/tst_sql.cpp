@@ -23,15 +23,15 @@ const QString kUpdateAlert = QStringLiteral(
 int countOf(const QString& table)
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM ") + table);
+    sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM ") + table);
     return query.eof() ? -1 : query.integer(QStringLiteral("n"));
 }
 
 qint32 addAlert(const QString& name)
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
-    SqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {name});
+    sqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
     return query.integer(QStringLiteral("id"));
 }
 
@@ -134,11 +134,11 @@ void TestSql::columnWidthsAndEmptyText()
     QFETCH(bool, stored);
 
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into %1 (%2) VALUES (:S0)").arg(table, column), {value});
+    sqlExec(query, QStringLiteral("INSERT into %1 (%2) VALUES (:S0)").arg(table, column), {value});
     QCOMPARE(countOf(table), stored ? 1 : 0);
     if (!stored)
         return;
-    SqlSelect(query, QStringLiteral("SELECT * FROM ") + table);
+    sqlSelect(query, QStringLiteral("SELECT * FROM ") + table);
     QCOMPARE(query.text(column), value);
 }
 
@@ -146,14 +146,14 @@ void TestSql::refusedValueFailsWholeUpdate()
 {
     const qint32 id = addAlert(QStringLiteral("Original"));
     SqlQuery query;
-    SqlExec(query, kUpdateAlert, alertUpdate(QStringLiteral("Renamed"), QStringLiteral("12345678901"), id));
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
+    sqlExec(query, kUpdateAlert, alertUpdate(QStringLiteral("Renamed"), QStringLiteral("12345678901"), id));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
     QCOMPARE(query.rowCount(), 1);
     QCOMPARE(query.text(QStringLiteral("name")), QStringLiteral("Original"));
     QCOMPARE(query.text(QStringLiteral("keywords")), QString());
 
-    SqlExec(query, kUpdateAlert, alertUpdate(QStringLiteral("Renamed"), QStringLiteral("1234567890"), id));
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
+    sqlExec(query, kUpdateAlert, alertUpdate(QStringLiteral("Renamed"), QStringLiteral("1234567890"), id));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts WHERE id=:S0"), {id});
     QCOMPARE(query.text(QStringLiteral("name")), QStringLiteral("Renamed"));
     QCOMPARE(query.text(QStringLiteral("minPrice")), QStringLiteral("1234567890"));
     QCOMPARE(query.integer(QStringLiteral("startedwithin")), 2);
@@ -165,14 +165,14 @@ void TestSql::refusedValueFailsWholeUpdate()
 void TestSql::nullReadsAsEmptyZeroAndNo()
 {
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into auctions (ebayid) VALUES (:S0)"), {QStringLiteral("1")});
-    SqlSelect(query, QStringLiteral("SELECT * FROM auctions"));
+    sqlExec(query, QStringLiteral("INSERT into auctions (ebayid) VALUES (:S0)"), {QStringLiteral("1")});
+    sqlSelect(query, QStringLiteral("SELECT * FROM auctions"));
     QCOMPARE(query.rowCount(), 1);
     QVERIFY(query.text(QStringLiteral("price")).isEmpty());
     QCOMPARE(query.integer(QStringLiteral("parent")), 0);
 
     addAlert(QStringLiteral("New"));
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
     QCOMPARE(query.integer(QStringLiteral("automatic")), 0);
     QCOMPARE(query.yesNo(QStringLiteral("audio")), false);
     QVERIFY(query.text(QStringLiteral("country")).isEmpty());
@@ -184,12 +184,12 @@ void TestSql::namesMatchAndSortWithoutCase()
         addAlert(QString::fromLatin1(name));
 
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("CAMERA")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("CAMERA")});
     QCOMPARE(query.rowCount(), 1);
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("cherry")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("cherry")});
     QCOMPARE(query.rowCount(), 1);
 
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
     QStringList order;
     for (; !query.eof(); query.next())
         order << query.text(QStringLiteral("name"));
@@ -225,17 +225,17 @@ void TestSql::displayText()
     QFETCH(QString, statement);
     QFETCH(SqlValues, values);
     QFETCH(QString, expected);
-    QCOMPARE(SqlDisplayText(statement, values), expected);
+    QCOMPARE(sqlDisplayText(statement, values), expected);
 }
 
 void TestSql::emptyValueListRunsStatementUnchanged()
 {
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT ':S0' AS marker"));
+    sqlSelect(query, QStringLiteral("SELECT ':S0' AS marker"));
     QCOMPARE(query.rowCount(), 1);
     QCOMPARE(query.text(QStringLiteral("marker")), QStringLiteral(":S0"));
 
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES ('plain')"));
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES ('plain')"));
     QCOMPARE(countOf(QStringLiteral("alerts")), 1);
 }
 
@@ -244,18 +244,18 @@ void TestSql::failedSelectLeavesNoRowsAndQueryStaysUsable()
     addAlert(QStringLiteral("one"));
     addAlert(QStringLiteral("two"));
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
     QCOMPARE(query.rowCount(), 2);
     QVERIFY(!query.failed());
 
-    SqlSelect(query, QStringLiteral("SELECT * FROM nosuchtable WHERE id=:S0"), {1});
+    sqlSelect(query, QStringLiteral("SELECT * FROM nosuchtable WHERE id=:S0"), {1});
     QCOMPARE(query.rowCount(), 0);
     QVERIFY(query.eof());
     QVERIFY(query.failed());
     QVERIFY2(query.errorText().contains(QStringLiteral("nosuchtable")), qPrintable(query.errorText()));
     QVERIFY(query.text(QStringLiteral("name")).isEmpty());
 
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name"));
     QCOMPARE(query.rowCount(), 2);
     QVERIFY(!query.failed());
     QVERIFY(!query.eof());
@@ -265,7 +265,7 @@ void TestSql::failedSelectLeavesNoRowsAndQueryStaysUsable()
     query.next();
     QVERIFY(query.eof());
 
-    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE name=:S0"), {QStringLiteral("one")});
+    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE name=:S0"), {QStringLiteral("one")});
     QCOMPARE(query.rowCount(), 0);
 }
 
@@ -273,12 +273,12 @@ void TestSql::statementLoggingFollowsSwitch()
 {
     test::LogCapture log;
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("quiet")});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("quiet")});
     QVERIFY(log.startingWith(QStringLiteral("SQL Query")).isEmpty());
 
     programWide.logStatements = true;
-    SqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("loud")});
-    SqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {7});
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {QStringLiteral("loud")});
+    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {7});
     const QStringList logged = log.startingWith(QStringLiteral("SQL Query"));
     QCOMPARE(logged.size(), 2);
     QVERIFY(logged[0].endsWith(QStringLiteral("SELECT id FROM alerts WHERE name=loud")));
@@ -289,8 +289,8 @@ void TestSql::failureIsLoggedAndNotRaised()
 {
     test::LogCapture log;
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("")});
-    SqlSelect(query, QStringLiteral("SELECT nothing FROM nowhere WHERE a=:S0"), {QStringLiteral("b")});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("")});
+    sqlSelect(query, QStringLiteral("SELECT nothing FROM nowhere WHERE a=:S0"), {QStringLiteral("b")});
 
     const QStringList messages = log.messages();
     QCOMPARE(log.startingWith(QStringLiteral("SQL Query ERROR")).size(), 2);
@@ -314,9 +314,9 @@ void TestSql::notADatabaseFailsToOpen()
         file.write(junk);
     }
     QString error;
-    QVERIFY(!Database::Open(path, &error));
+    QVERIFY(!database::open(path, &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!Database::IsOpen());
+    QVERIFY(!database::isOpen());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), junk);
@@ -325,16 +325,16 @@ void TestSql::notADatabaseFailsToOpen()
 void TestSql::statementsWithoutConnectionFindNoRows()
 {
     addAlert(QStringLiteral("kept"));
-    Database::Close();
+    database::close();
     test::LogCapture log;
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
     QCOMPARE(query.rowCount(), 0);
     QVERIFY(query.eof());
     QCOMPARE(log.startingWith(QStringLiteral("SQL ERROR")).size(), 1);
 
-    QVERIFY(Database::Open(m_db->path()));
-    SqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
+    QVERIFY(database::open(m_db->path()));
+    sqlSelect(query, QStringLiteral("SELECT * FROM alerts"));
     QCOMPARE(query.rowCount(), 1);
 }
 
@@ -352,12 +352,12 @@ void TestSql::concurrentWritersLoseNothing()
                     // Read, then write, in one transaction: a plain BEGIN would
                     // fail here with "database is locked" under contention.
                     SqlTransaction transaction;
-                    SqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE parent=:S0"), {t});
-                    SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0,:S1,:S2)"),
+                    sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE parent=:S0"), {t});
+                    sqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0,:S1,:S2)"),
                             {t, QString::number(i), QStringLiteral("new")});
                     transaction.commit();
                 } else {
-                    SqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0,:S1,:S2)"),
+                    sqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0,:S1,:S2)"),
                             {t, QString::number(i), QStringLiteral("new")});
                 }
             }
@@ -371,7 +371,7 @@ void TestSql::concurrentWritersLoseNothing()
     QCOMPARE(log.startingWith(QStringLiteral("SQL ERROR")), QStringList());
     QCOMPARE(countOf(QStringLiteral("auctions")), kThreads * kRows);
     SqlQuery query;
-    SqlSelect(query, QStringLiteral("SELECT count(DISTINCT ebayid) AS n FROM auctions WHERE parent=:S0"), {2});
+    sqlSelect(query, QStringLiteral("SELECT count(DISTINCT ebayid) AS n FROM auctions WHERE parent=:S0"), {2});
     QCOMPARE(query.integer(QStringLiteral("n")), kRows);
 }
 
@@ -381,15 +381,15 @@ void TestSql::transactionRollsBackUnlessCommitted()
     {
         SqlTransaction transaction;
         QVERIFY(transaction.active());
-        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("dropped")});
+        sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("dropped")});
     }
     QCOMPARE(countOf(QStringLiteral("alerts")), 0);
     {
         SqlTransaction transaction;
-        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("kept")});
+        sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("kept")});
         // A refused statement is skipped; the others still commit.
-        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QString(101, QLatin1Char('x'))});
-        SqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("also kept")});
+        sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QString(101, QLatin1Char('x'))});
+        sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("also kept")});
         QVERIFY(transaction.commit());
     }
     QCOMPARE(countOf(QStringLiteral("alerts")), 2);
@@ -404,7 +404,7 @@ void TestSql::writeAheadLogShrinksBackToItsLimit()
         SqlQuery query;
         const QString title(2000, QLatin1Char('t'));
         for (int i = 0; i < 6000; ++i)
-            SqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
+            sqlExec(query, QStringLiteral("INSERT into auctions (parent, auctiontitle, status) VALUES (:S0, :S1, :S2)"),
                     {qint32(1), title, QStringLiteral("new")});
         QVERIFY(transaction.commit());
     }
@@ -433,13 +433,13 @@ void TestSql::olderDatabaseGetsItsIndexesOnOpen()
     QFETCH(QString, index);
     QFETCH(QString, statement);
     SqlQuery query;
-    QVERIFY(SqlExec(query, QStringLiteral("DROP INDEX ") + index));
-    Database::Close();
+    QVERIFY(sqlExec(query, QStringLiteral("DROP INDEX ") + index));
+    database::close();
 
-    QVERIFY(Database::Open(m_db->path()));
-    SqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=:S0"), {index});
+    QVERIFY(database::open(m_db->path()));
+    sqlSelect(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=:S0"), {index});
     QCOMPARE(query.rowCount(), 1);
-    SqlSelect(query, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+    sqlSelect(query, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
     QStringList plan;
     for (; !query.eof(); query.next())
         plan << query.text(QStringLiteral("detail"));

@@ -6,7 +6,7 @@
 namespace quorvel::test {
 
 // Relative luminance of a colour, as the WCAG 2 defines it.
-inline double Luminance(const QColor& colour)
+inline double luminance(const QColor& colour)
 {
     const auto channel = [](int value) {
         const double v = value / 255.0;
@@ -17,10 +17,10 @@ inline double Luminance(const QColor& colour)
 
 // The contrast ratio of two colours, from 1 (none) to 21 (black on white).
 // Text needs 4.5, large text and the parts of a control 3.
-inline double Contrast(const QColor& a, const QColor& b)
+inline double contrast(const QColor& a, const QColor& b)
 {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
+    const double la = luminance(a);
+    const double lb = luminance(b);
     return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 

@@ -8,7 +8,7 @@ namespace quorvel::test {
 
 // The point sizes a window's texts must fit at, as a test's data column
 // "pointSize": a small desktop font, a larger one and a large one.
-inline void AddFontSizeRows()
+inline void addFontSizeRows()
 {
     QTest::addColumn<int>("pointSize");
     QTest::newRow("9 pt") << 9;

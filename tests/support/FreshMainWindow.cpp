@@ -8,10 +8,10 @@
 
 namespace quorvel::test {
 
-std::unique_ptr<MainWindow> OpenFreshMainWindow()
+std::unique_ptr<MainWindow> openFreshMainWindow()
 {
-    Database::Close();
-    QDir(DefaultDataFolder()).removeRecursively();
+    database::close();
+    QDir(defaultDataFolder()).removeRecursively();
     auto window = std::make_unique<MainWindow>(QStringList{}, false);
     if (!window->startupCompleted())
         return nullptr;
@@ -21,10 +21,10 @@ std::unique_ptr<MainWindow> OpenFreshMainWindow()
     return window;
 }
 
-void CloseMainWindow(std::unique_ptr<MainWindow>& window)
+void closeMainWindow(std::unique_ptr<MainWindow>& window)
 {
     window.reset();
-    Database::Close();
+    database::close();
 }
 
 } // namespace quorvel::test

@@ -8,9 +8,9 @@ namespace quorvel::test {
 
 // The main window over a fresh data folder, shown and active, as a user
 // first meets it; null when it did not start or show.
-std::unique_ptr<MainWindow> OpenFreshMainWindow();
+std::unique_ptr<MainWindow> openFreshMainWindow();
 
 // Closes the window and the database, so the next test starts afresh.
-void CloseMainWindow(std::unique_ptr<MainWindow>& window);
+void closeMainWindow(std::unique_ptr<MainWindow>& window);
 
 } // namespace quorvel::test

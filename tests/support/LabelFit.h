@@ -6,7 +6,7 @@ namespace quorvel::test {
 
 // Whether a shown label has room for all of its text in the font in use: a
 // line at its full width, a wrapped text with all its lines.
-inline bool ShowsItsWholeText(const QLabel* label)
+inline bool showsItsWholeText(const QLabel* label)
 {
     if (!label || !label->isVisible() || label->text().isEmpty())
         return label != nullptr;

@@ -2,7 +2,7 @@
 
 namespace quorvel::test {
 
-QString SampleAnswer(int count, qint64 firstId, int variant)
+QString sampleAnswer(int count, qint64 firstId, int variant)
 {
     QString items;
     for (int i = 0; i < count; ++i) {

@@ -8,6 +8,6 @@ namespace quorvel::test {
 // from firstId upwards, all listed a day before the Timestamp and ending a
 // day after it; bid counts and prices vary with `variant`, so a second
 // answer refreshes what the first stored.
-QString SampleAnswer(int count, qint64 firstId, int variant = 0);
+QString sampleAnswer(int count, qint64 firstId, int variant = 0);
 
 } // namespace quorvel::test

@@ -6,18 +6,18 @@ namespace quorvel::test {
 
 TemplateDatabase::TemplateDatabase()
 {
-    m_open = WriteResourceToFile(path(), kTemplateResource) && Database::Open(path());
+    m_open = writeResourceToFile(path(), kTemplateResource) && database::open(path());
 }
 
 TemplateDatabase::~TemplateDatabase()
 {
-    Database::Close();
+    database::close();
 }
 
-qint32 InsertAlert(const AlertFields& f)
+qint32 insertAlert(const AlertFields& f)
 {
     SqlQuery query;
-    SqlExec(query,
+    sqlExec(query,
             QStringLiteral("INSERT INTO alerts (name,keywords,searchtype,startedwithin,category,usecategory,"
                            "Eautomatic,automatic,searchdesc,misspellings,listedpaypal,minPrice,maxPrice,"
                            "country,audio) "
@@ -25,11 +25,11 @@ qint32 InsertAlert(const AlertFields& f)
             {f.name, f.keywords, f.searchtype, f.startedwithin, f.category, f.usecategory, f.eautomatic,
              f.automatic, f.searchdesc, f.misspellings, f.listedpaypal, f.minPrice, f.maxPrice, f.country,
              f.audio});
-    SqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
+    sqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
     return query.integer(QStringLiteral("id"));
 }
 
-qint32 InsertAlert(const QString& name, const QString& keywords, bool eautomatic, qint32 automatic)
+qint32 insertAlert(const QString& name, const QString& keywords, bool eautomatic, qint32 automatic)
 {
     AlertFields fields;
     fields.name = name;
@@ -37,7 +37,7 @@ qint32 InsertAlert(const QString& name, const QString& keywords, bool eautomatic
     fields.eautomatic = eautomatic;
     fields.automatic = automatic;
     fields.country = QString();
-    return InsertAlert(fields);
+    return insertAlert(fields);
 }
 
 } // namespace quorvel::test

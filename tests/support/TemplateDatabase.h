@@ -48,11 +48,11 @@ struct AlertFields
 };
 
 // Inserts the alert and returns its id (0 on failure).
-qint32 InsertAlert(const AlertFields& fields);
+qint32 insertAlert(const AlertFields& fields);
 
 // An alert as the add command leaves it: a name, maybe keywords and an
 // automatic mode, everything else unset.
-qint32 InsertAlert(const QString& name, const QString& keywords = {}, bool eautomatic = false,
+qint32 insertAlert(const QString& name, const QString& keywords = {}, bool eautomatic = false,
                    qint32 automatic = 0);
 
 } // namespace quorvel::test

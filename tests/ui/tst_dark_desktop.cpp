@@ -24,12 +24,12 @@
 #include <map>
 
 using namespace quorvel;
-using quorvel::test::Contrast;
+using quorvel::test::contrast;
 
 namespace {
 
 // A dark desktop theme as a user might choose it.
-QPalette DarkPalette()
+QPalette darkPalette()
 {
     QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2B, 0x2B, 0x2B));
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -54,7 +54,7 @@ constexpr double kDisabledContrast = 3.0;
 
 // The colour a widget's text sits on when the widget paints no background of
 // its own: that of the nearest ancestor that does.
-QColor BackdropOf(const QWidget* widget)
+QColor backdropOf(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->autoFillBackground() || w->isWindow())
@@ -70,7 +70,7 @@ struct Pair
     QPalette::ColorRole ground;  // QPalette::NoRole: the backdrop
 };
 
-QList<Pair> PairsOf(const QWidget* widget)
+QList<Pair> pairsOf(const QWidget* widget)
 {
     if (qobject_cast<const QLineEdit*>(widget))
         return {{"text", QPalette::Text, QPalette::Base},
@@ -99,7 +99,7 @@ QList<Pair> PairsOf(const QWidget* widget)
 
 // The largest contrast between the most common colour of a picture (its
 // background) and any other colour in it (the darkest or lightest of the text).
-double TextContrastIn(const QImage& image)
+double textContrastIn(const QImage& image)
 {
     std::map<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
@@ -115,7 +115,7 @@ double TextContrastIn(const QImage& image)
     }
     double best = 1.0;
     for (const auto& [colour, count] : counts)
-        best = qMax(best, Contrast(QColor::fromRgb(colour), QColor::fromRgb(background)));
+        best = qMax(best, contrast(QColor::fromRgb(colour), QColor::fromRgb(background)));
     return best;
 }
 
@@ -145,14 +145,14 @@ void TestDarkDesktop::initTestCase()
 {
     qputenv("QUORVEL_SERVICE_HOST", "127.0.0.1:9");
     qputenv("QUORVEL_EDITION_HOST", "127.0.0.1:9");
-    InstallProgramStyle();
-    QApplication::setPalette(DarkPalette());
+    installProgramStyle();
+    QApplication::setPalette(darkPalette());
 }
 
 void TestDarkDesktop::init()
 {
-    Database::Close();
-    QDir(DefaultDataFolder()).removeRecursively();
+    database::close();
+    QDir(defaultDataFolder()).removeRecursively();
     m_main = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_main->startupCompleted());
     m_newAlert = std::make_unique<NewAlertDialog>();
@@ -162,7 +162,7 @@ void TestDarkDesktop::cleanup()
 {
     m_newAlert.reset();
     m_main.reset();
-    Database::Close();
+    database::close();
 }
 
 QWidget* TestDarkDesktop::window(const QString& name) const
@@ -194,20 +194,20 @@ void TestDarkDesktop::paletteTextContrasts()
     for (const QWidget* widget : top->findChildren<QWidget*>()) {
         if (widget->window() != top || !widget->isVisibleTo(top) || !widget->styleSheet().isEmpty())
             continue;
-        for (const Pair& pair : PairsOf(widget)) {
+        for (const Pair& pair : pairsOf(widget)) {
             for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 const QPalette& palette = widget->palette();
                 const QColor text = palette.color(group, pair.text);
-                const QColor ground = pair.ground == QPalette::NoRole ? BackdropOf(widget)
+                const QColor ground = pair.ground == QPalette::NoRole ? backdropOf(widget)
                                                                       : palette.color(group, pair.ground);
                 const double needed = group == QPalette::Disabled ? kDisabledContrast : kTextContrast;
                 ++checked;
-                if (Contrast(text, ground) < needed)
+                if (contrast(text, ground) < needed)
                     faults << QStringLiteral("%1 %2 (group %3): %4 on %5, %6:1")
                                   .arg(widget->objectName(), QLatin1String(pair.what))
                                   .arg(int(group))
                                   .arg(text.name(), ground.name())
-                                  .arg(Contrast(text, ground), 0, 'f', 2);
+                                  .arg(contrast(text, ground), 0, 'f', 2);
             }
         }
     }
@@ -234,9 +234,9 @@ void TestDarkDesktop::shownTextContrasts()
     QFETCH(QString, control);
     QFETCH(QString, text);
     SqlQuery query;
-    SqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords) VALUES (:S0, :S1)"),
             {QStringLiteral("Brass lamp"), QStringLiteral("lamp")});
-    m_main->alertsPane()->LoadAlertList();
+    m_main->alertsPane()->loadAlertList();
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 
@@ -249,7 +249,7 @@ void TestDarkDesktop::shownTextContrasts()
         inner.setWidth(inner.width() * 3 / 5);  // the entry, not the arrow
     if (auto* view = qobject_cast<QAbstractItemView*>(widget))
         inner = view->viewport()->geometry().adjusted(2, 2, -2, -2);
-    const double contrast = TextContrastIn(widget->grab(inner).toImage());
+    const double contrast = textContrastIn(widget->grab(inner).toImage());
     QVERIFY2(contrast >= kTextContrast, qPrintable(QStringLiteral("%1:1").arg(contrast, 0, 'f', 2)));
 }
 

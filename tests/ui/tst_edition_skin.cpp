@@ -19,9 +19,9 @@ namespace {
 
 using SkinRoutine = void (*)(QWidget*);
 
-const SkinRoutine kDialogRoutines[] = {SkinProxyDialog,   SkinAboutBox,    SkinNewAlertDialog,
-                                       SkinUpdatesDialog, SkinLinksDialog, SkinSearchHelpDialog,
-                                       SkinSoundDialog};
+const SkinRoutine kDialogRoutines[] = {skinProxyDialog,   skinAboutBox,    skinNewAlertDialog,
+                                       skinUpdatesDialog, skinLinksDialog, skinSearchHelpDialog,
+                                       skinSoundDialog};
 
 QColor rgb(QRgb value)
 {
@@ -76,7 +76,7 @@ void TestEditionSkin::init()
 void TestEditionSkin::mainWindowMenus()
 {
     SkinTestWindow window;
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
 
     QCOMPARE(window.visibleEntries(),
              (QStringList{"Program", "Search Alerts", "Help", "Recommended Links"}));
@@ -92,7 +92,7 @@ void TestEditionSkin::mainWindowMenus()
 void TestEditionSkin::mainWindowCaptionAndValues()
 {
     SkinTestWindow window;
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvel Alert v1.4.0"));
     QCOMPARE(programWide.productTitle, QStringLiteral("Quorvel Alert"));
@@ -104,7 +104,7 @@ void TestEditionSkin::mainWindowTabs()
     SkinTestWindow window;
     auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
     settings->setCurrentIndex(1);  // the Categories page on view
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -126,7 +126,7 @@ void TestEditionSkin::mainWindowTabs()
 void TestEditionSkin::mainWindowStripAndBanner()
 {
     SkinTestWindow window;
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -147,7 +147,7 @@ void TestEditionSkin::mainWindowStripAndBanner()
 void TestEditionSkin::mainWindowColours()
 {
     SkinTestWindow window;
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -171,7 +171,7 @@ void TestEditionSkin::mainWindowColours()
     }
     for (const char* name : {"agbDeleteAlert", "agbAddAlert", "agbCheckSelected", "agbSaveC"})
         QCOMPARE(window.findChild<QPushButton*>(QLatin1String(name))->styleSheet(),
-                 EditionButtonStyleSheet());
+                 editionButtonStyleSheet());
 }
 
 void TestEditionSkin::buttonLook_data()
@@ -207,7 +207,7 @@ void TestEditionSkin::buttonLook()
     QWidget holder;
     QPushButton button(&holder);
     button.setGeometry(0, 0, 120, 60);
-    ApplyEditionButtonLook(&button);
+    applyEditionButtonLook(&button);
     holder.resize(200, 100);
     holder.show();
     QVERIFY(QTest::qWaitForWindowExposed(&holder));
@@ -258,16 +258,16 @@ void TestEditionSkin::dialogs_data()
                               - std::begin(kDialogRoutines));
         QTest::newRow(name) << index << buttons << panels << labels;
     };
-    row("proxy", SkinProxyDialog, {"agbClose"}, {"pnlProxy"}, {});
-    row("about", SkinAboutBox, {"agbOK"}, {},
+    row("proxy", skinProxyDialog, {"agbClose"}, {"pnlProxy"}, {});
+    row("about", skinAboutBox, {"agbOK"}, {},
         {"lbProductName=Quorvel Alert", "lbRights=" + kEditionRights,
          "lbSupport=For support contact " + kEditionSupportMail,
          "lbLink=http://127.0.0.1:8765/"});
-    row("new alert", SkinNewAlertDialog, {"agbOK"}, {}, {});
-    row("updates", SkinUpdatesDialog, {"agbCheckNow", "agbDownload", "agbClose"}, {"sbStatus"}, {});
-    row("links", SkinLinksDialog, {}, {}, {"lbHeading=Quorvel Alert Recommended links"});
-    row("search help", SkinSearchHelpDialog, {"agbClose"}, {}, {});
-    row("sound", SkinSoundDialog, {"agbPreview", "agbClose"}, {}, {});
+    row("new alert", skinNewAlertDialog, {"agbOK"}, {}, {});
+    row("updates", skinUpdatesDialog, {"agbCheckNow", "agbDownload", "agbClose"}, {"sbStatus"}, {});
+    row("links", skinLinksDialog, {}, {}, {"lbHeading=Quorvel Alert Recommended links"});
+    row("search help", skinSearchHelpDialog, {"agbClose"}, {}, {});
+    row("sound", skinSoundDialog, {"agbPreview", "agbClose"}, {}, {});
 }
 
 void TestEditionSkin::dialogs()
@@ -296,7 +296,7 @@ void TestEditionSkin::dialogs()
     for (const QString& name : panels)
         QVERIFY2(paintedIn(dialog.findChild<QWidget*>(name), kEditionGrey), qPrintable(name));
     for (const QString& name : buttons)
-        QCOMPARE(dialog.findChild<QPushButton*>(name)->styleSheet(), EditionButtonStyleSheet());
+        QCOMPARE(dialog.findChild<QPushButton*>(name)->styleSheet(), editionButtonStyleSheet());
     QVERIFY2(bystander->styleSheet().isEmpty(), "only the named buttons change");
     for (const QString& label : labels)
         QCOMPARE(dialog.findChild<QLabel*>(label.section('=', 0, 0))->text(),
@@ -306,7 +306,7 @@ void TestEditionSkin::dialogs()
 void TestEditionSkin::missingControlsAreSkipped()
 {
     QMainWindow bare;
-    SkinMainWindow(&bare);
+    skinMainWindow(&bare);
     QCOMPARE(bare.windowTitle(), QStringLiteral("Quorvel Alert v1.4.0"));
     QVERIFY2(!bare.menuWidget(), "no menu bar is made where there was none");
 
@@ -316,7 +316,7 @@ void TestEditionSkin::missingControlsAreSkipped()
         QVERIFY(paintedIn(&empty, kEditionGrey));
         routine(nullptr);
     }
-    SkinMainWindow(nullptr);
+    skinMainWindow(nullptr);
 }
 
 void TestEditionSkin::categoriesTabOutOfReach_data()
@@ -343,7 +343,7 @@ void TestEditionSkin::categoriesTabOutOfReach()
     QFETCH(int, wheelDelta);
     QFETCH(bool, moves);
     SkinTestWindow window;
-    SkinMainWindow(&window);
+    skinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));

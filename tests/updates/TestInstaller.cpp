@@ -9,7 +9,7 @@
 
 namespace quorvel::test {
 
-QByteArray InstallerScript(const QString& recordPath, qsizetype size)
+QByteArray installerScript(const QString& recordPath, qsizetype size)
 {
     QByteArray script = "#!/bin/sh\npwd > '" + recordPath.toUtf8() + "'\nexit 0\n";
     script += '#';
@@ -19,38 +19,38 @@ QByteArray InstallerScript(const QString& recordPath, qsizetype size)
     return script;
 }
 
-QString DevSigningKeyPath()
+QString devSigningKeyPath()
 {
     return QStringLiteral(QUORVEL_DEV_SIGNING_KEY);
 }
 
-QByteArray DevSecretKey()
+QByteArray devSecretKey()
 {
     QString error;
-    return service::LoadSigningKey(DevSigningKeyPath(), &error).value_or(QByteArray());
+    return service::loadSigningKey(devSigningKeyPath(), &error).value_or(QByteArray());
 }
 
-QByteArray SignCombined(const QByteArray& secretKey, const QByteArray& data)
+QByteArray signCombined(const QByteArray& secretKey, const QByteArray& data)
 {
-    return service::SignCombined(data, secretKey);
+    return service::signCombined(data, secretKey);
 }
 
-QByteArray ManifestLines(const QString& version, const QByteArray& installer)
+QByteArray manifestLines(const QString& version, const QByteArray& installer)
 {
-    return service::InstallerManifest(version, installer);
+    return service::installerManifest(version, installer);
 }
 
-QByteArray SignedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer)
+QByteArray signedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer)
 {
-    return service::SignCombined(service::InstallerManifest(version, installer), secretKey);
+    return service::signCombined(service::installerManifest(version, installer), secretKey);
 }
 
-QByteArray PublicKeyOf(const QByteArray& secretKey)
+QByteArray publicKeyOf(const QByteArray& secretKey)
 {
-    return service::PublicKeyOf(secretKey);
+    return service::publicKeyOf(secretKey);
 }
 
-QByteArray NewSecretKey()
+QByteArray newSecretKey()
 {
     if (sodium_init() < 0)
         return {};
@@ -61,7 +61,7 @@ QByteArray NewSecretKey()
     return secretKey;
 }
 
-bool WaitForFile(const QString& path, int ms)
+bool waitForFile(const QString& path, int ms)
 {
     return QTest::qWaitFor([&] { return QFile::exists(path) && QFile(path).size() > 0; }, ms);
 }

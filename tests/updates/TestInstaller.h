@@ -8,23 +8,23 @@ namespace quorvel::test {
 // A stand-in installer: a shell script that only records that it ran, by
 // writing its working folder into `recordPath`, padded with a comment to
 // `size` bytes so the download has something to show progress on.
-QByteArray InstallerScript(const QString& recordPath, qsizetype size);
+QByteArray installerScript(const QString& recordPath, qsizetype size);
 
 // The development signing key beside the service's test data, and what the
 // service's own routines make of a secret key.
-QString DevSigningKeyPath();
-QByteArray DevSecretKey();
-QByteArray PublicKeyOf(const QByteArray& secretKey);
+QString devSigningKeyPath();
+QByteArray devSecretKey();
+QByteArray publicKeyOf(const QByteArray& secretKey);
 // The data after its signature, as the service signs a manifest.
-QByteArray SignCombined(const QByteArray& secretKey, const QByteArray& data);
+QByteArray signCombined(const QByteArray& secretKey, const QByteArray& data);
 // The installer's manifest lines naming `version`, as the service writes them.
-QByteArray ManifestLines(const QString& version, const QByteArray& installer);
+QByteArray manifestLines(const QString& version, const QByteArray& installer);
 // The installer's manifest naming `version`, signed as the service does.
-QByteArray SignedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer);
+QByteArray signedManifest(const QByteArray& secretKey, const QString& version, const QByteArray& installer);
 // A fresh secret key, for "signed with another key".
-QByteArray NewSecretKey();
+QByteArray newSecretKey();
 
 // Waits up to `ms` for the file to appear.
-bool WaitForFile(const QString& path, int ms = 15000);
+bool waitForFile(const QString& path, int ms = 15000);
 
 } // namespace quorvel::test

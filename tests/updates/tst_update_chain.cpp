@@ -57,7 +57,7 @@ private:
             if (!head->contains("\r\n\r\n"))
                 return;
             const QUrl target(QString::fromLatin1(head->split(' ').value(1)));
-            const bool installer = target.path().endsWith(InstallerServerPath());
+            const bool installer = target.path().endsWith(installerServerPath());
             auto* upstream = new QTcpSocket(client);
             auto answer = std::make_shared<QByteArray>();
             connect(upstream, &QTcpSocket::connected, upstream, [upstream, target] {
@@ -119,7 +119,7 @@ void TestUpdateChain::init()
     QFile::remove(recordPath());
     QFile installer(installerSource());
     QVERIFY(installer.open(QIODevice::WriteOnly));
-    installer.write(InstallerScript(recordPath(), m_installerSize));
+    installer.write(installerScript(recordPath(), m_installerSize));
     installer.close();
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("data"))));
     programWide.dataFolder = m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/');
@@ -127,18 +127,18 @@ void TestUpdateChain::init()
 
 void TestUpdateChain::cleanup()
 {
-    SetCurrentProxy({});
+    setCurrentProxy({});
 }
 
 void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
 {
     ServiceProcess service({QStringLiteral("--version"), QStringLiteral("1.5.0"), QStringLiteral("--installer"),
-                            installerSource(), QStringLiteral("--signing-key"), DevSigningKeyPath()});
+                            installerSource(), QStringLiteral("--signing-key"), devSigningKeyPath()});
     QVERIFY2(service.waitUntilListening(), qPrintable(service.why()));
     programWide.editionHost = service.host();
 
     UpdatesDialog dialog;
-    dialog.setUpdateKey(PublicKeyOf(DevSecretKey()));
+    dialog.setUpdateKey(publicKeyOf(devSecretKey()));
     QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
@@ -149,10 +149,10 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
 
     QVERIFY(ending.wait(30000));
     QCOMPARE(dialog.findChild<QStatusBar*>()->currentMessage(), QStringLiteral("Download complete, installing..."));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbSize"))->text(), SizeLabelText(m_installerSize, QLocale()));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbSize"))->text(), sizeLabelText(m_installerSize, QLocale()));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPercent"))->text(), QStringLiteral("100%"));
-    QVERIFY2(WaitForFile(recordPath()), "the installer did not run");
-    QVERIFY(QFile::exists(UpdateMarkerPath(programWide.dataFolder)));
+    QVERIFY2(waitForFile(recordPath()), "the installer did not run");
+    QVERIFY(QFile::exists(updateMarkerPath(programWide.dataFolder)));
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run.manifest?ABB=")).size(), 1);
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), 1);
 }
@@ -179,22 +179,22 @@ void TestUpdateChain::failsClosed()
         const QString otherKey = m_dir->filePath(QStringLiteral("other.key"));
         QFile key(otherKey);
         QVERIFY(key.open(QIODevice::WriteOnly));
-        key.write(NewSecretKey().toHex());
+        key.write(newSecretKey().toHex());
         key.close();
         arguments << QStringLiteral("--signing-key") << otherKey;
     } else if (how != QStringLiteral("missing")) {
-        arguments << QStringLiteral("--signing-key") << DevSigningKeyPath();
+        arguments << QStringLiteral("--signing-key") << devSigningKeyPath();
     }
     ServiceProcess service(arguments);
     QVERIFY2(service.waitUntilListening(), qPrintable(service.why()));
     programWide.editionHost = service.host();
     TamperingProxy proxy;
     if (how == QStringLiteral("tampered"))
-        SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+        setCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
 
     UpdatesDialog dialog;
     dialog.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
-    dialog.setUpdateKey(PublicKeyOf(DevSecretKey()));
+    dialog.setUpdateKey(publicKeyOf(devSecretKey()));
     QSignalSpy ending(&dialog, &UpdatesDialog::programEndRequested);
     dialog.showFromMenu();
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("agbCheckNow")), Qt::LeftButton);
@@ -208,8 +208,8 @@ void TestUpdateChain::failsClosed()
     QCOMPARE(service.requestsTo(QStringLiteral("/download/QuorvelAlert.run?ABB=")).size(), installerRequests);
     if (how == QStringLiteral("tampered"))
         QCOMPARE(proxy.tampered, 1);
-    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
-    QVERIFY(!QFile::exists(UpdateMarkerPath(programWide.dataFolder)));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + installerFileName()));
+    QVERIFY(!QFile::exists(updateMarkerPath(programWide.dataFolder)));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(recordPath()));
     QCOMPARE(ending.count(), 0);

@@ -91,7 +91,7 @@ void TestUpdateDialog::cleanup()
 std::unique_ptr<UpdatesDialog> TestUpdateDialog::makeDialog(bool silentCheck)
 {
     auto dialog = std::make_unique<UpdatesDialog>();
-    dialog->setUpdateKey(PublicKeyOf(DevSecretKey()));
+    dialog->setUpdateKey(publicKeyOf(devSecretKey()));
     if (!silentCheck)
         dialog->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     return dialog;
@@ -154,7 +154,7 @@ void TestUpdateDialog::checkNow()
     QFETCH(QString, status);
     QFETCH(bool, download);
     if (reply.isEmpty())
-        programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
+        programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(unusedPort());
     else
         answerUpdates(reply);
     const auto dialog = makeDialog();
@@ -223,7 +223,7 @@ void TestUpdateDialog::menuKeepsTheLinesOfTheDialogOnScreen()
 
 void TestUpdateDialog::silentCheckUnreachableShowsNothing()
 {
-    programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
+    programWide.editionHost = QStringLiteral("127.0.0.1:%1").arg(unusedPort());
     const auto dialog = makeDialog(true);
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return status(*dialog) == QStringLiteral("Error - unable to connect"); }, 15000));
@@ -275,7 +275,7 @@ void TestUpdateDialog::closeAbortsTheDownload()
     QCOMPARE(status(*dialog), QStringLiteral("Error trying to download file.."));
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
-    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + installerFileName()));
 }
 
 void TestUpdateDialog::secondDownloadWhileOneRuns()
@@ -296,7 +296,7 @@ void TestUpdateDialog::secondDownloadWhileOneRuns()
     QCOMPARE(answer.title, QStringLiteral("Quorvel Alert"));
     QCOMPARE(status(*dialog), QStringLiteral("Error removing temp file."));
     QCOMPARE(dialog->currentDownload(), running);
-    QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + installerFileName()));
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
     // The dialog goes away with the download still running: it must end it.
 }
@@ -313,12 +313,12 @@ void TestUpdateDialog::downloadWithoutAKeyIsRefused()
     QCOMPARE(status(*dialog), QStringLiteral("Download refused: this copy has no key to verify updates"));
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
     QCOMPARE(m_server->requests().size(), 1);
-    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + InstallerFileName()));
+    QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + installerFileName()));
 }
 
 void TestUpdateDialog::textsFitTheirLabels_data()
 {
-    AddFontSizeRows();
+    addFontSizeRows();
 }
 
 void TestUpdateDialog::textsFitTheirLabels()
@@ -328,9 +328,9 @@ void TestUpdateDialog::textsFitTheirLabels()
     const auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    QVERIFY(ShowsItsWholeText(dialog->findChild<QLabel*>(QStringLiteral("lbAdvice"))));
+    QVERIFY(showsItsWholeText(dialog->findChild<QLabel*>(QStringLiteral("lbAdvice"))));
     for (const QLabel* label : dialog->findChildren<QLabel*>())
-        QVERIFY2(ShowsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
+        QVERIFY2(showsItsWholeText(label), qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestUpdateDialog)

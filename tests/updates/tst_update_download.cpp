@@ -40,13 +40,13 @@ public:
     int finishes = 0;
     bool succeeded = false;
 
-    void ShowDownloadProgress(const QString& sizeText, const QString& percentText) override
+    void showDownloadProgress(const QString& sizeText, const QString& percentText) override
     {
         sizes << sizeText;
         percents << percentText;
     }
-    void ShowDownloadFailed(const QString& status) override { failures << status; }
-    void FinishDownload(UpdateDownload*, bool ok) override
+    void showDownloadFailed(const QString& status) override { failures << status; }
+    void finishDownload(UpdateDownload*, bool ok) override
     {
         ++finishes;
         succeeded = ok;
@@ -55,7 +55,7 @@ public:
 
 QString manifestPath()
 {
-    return InstallerServerPath() + QStringLiteral(".manifest");
+    return installerServerPath() + QStringLiteral(".manifest");
 }
 
 // Answers the installer without announcing its size (HTTP/1.0, ended by
@@ -127,7 +127,7 @@ private:
     bool waitForFinish(int ms = 30000) { return QTest::qWaitFor([&] { return m_reporter->finishes > 0; }, ms); }
     void expectNothingBehind(const QString& status = kStatusDownloadFailed);
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    QByteArray manifest() const { return SignedManifest(m_secret, kOffered, m_installer); }
+    QByteArray manifest() const { return signedManifest(m_secret, kOffered, m_installer); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingReporter> m_reporter;
@@ -142,15 +142,15 @@ void TestUpdateDownload::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_reporter = std::make_unique<RecordingReporter>();
     m_maxBytes = 0;
-    m_secret = DevSecretKey();
+    m_secret = devSecretKey();
     QVERIFY(!m_secret.isEmpty());
-    m_publicKey = PublicKeyOf(m_secret);
-    m_installer = InstallerScript(path(QStringLiteral("ran")), 1500000);
+    m_publicKey = publicKeyOf(m_secret);
+    m_installer = installerScript(path(QStringLiteral("ran")), 1500000);
 }
 
 void TestUpdateDownload::cleanup()
 {
-    SetCurrentProxy({});
+    setCurrentProxy({});
     // Let the finished download delete itself before its reporter goes.
     QTest::qWait(50);
 }
@@ -163,7 +163,7 @@ UpdateDownload* TestUpdateDownload::launch(const QString& url, std::chrono::mill
     settings.readTimeout = readTimeout;
     if (m_maxBytes > 0)
         settings.maxInstallerBytes = m_maxBytes;
-    return UpdateDownload::Launch(url, path(InstallerFileName()), settings, *m_reporter, m_reporter.get());
+    return UpdateDownload::launch(url, path(installerFileName()), settings, *m_reporter, m_reporter.get());
 }
 
 void TestUpdateDownload::expectNothingBehind(const QString& status)
@@ -171,8 +171,8 @@ void TestUpdateDownload::expectNothingBehind(const QString& status)
     QCOMPARE(m_reporter->finishes, 1);
     QCOMPARE(m_reporter->failures, QStringList{status});
     QVERIFY(!m_reporter->succeeded);
-    QVERIFY2(!QFile::exists(path(InstallerFileName())), "the unverified installer must be deleted");
-    QVERIFY(!QFile::exists(UpdateMarkerPath(m_dir->path() + QLatin1Char('/'))));
+    QVERIFY2(!QFile::exists(path(installerFileName())), "the unverified installer must be deleted");
+    QVERIFY(!QFile::exists(updateMarkerPath(m_dir->path() + QLatin1Char('/'))));
     QTest::qWait(300);
     QVERIFY2(!QFile::exists(path(QStringLiteral("ran"))), "nothing may be started");
 }
@@ -180,27 +180,27 @@ void TestUpdateDownload::expectNothingBehind(const QString& status)
 void TestUpdateDownload::signedInstallerIsStartedAfterTheMarker()
 {
     HttpTestServer server;
-    const QByteArray signedManifest = manifest();
+    const QByteArray servedManifest = manifest();
     server.setHandler([&](const RecordedRequest& request) {
-        if (request.path() == InstallerServerPath())
+        if (request.path() == installerServerPath())
             return Answer::ok(m_installer);
         if (request.path() == manifestPath())
-            return Answer::ok(signedManifest);
+            return Answer::ok(servedManifest);
         return Answer::failure(404);
     });
-    launch(server.url(InstallerServerPath() + QStringLiteral("?ABB=12")));
+    launch(server.url(installerServerPath() + QStringLiteral("?ABB=12")));
     QVERIFY(waitForFinish());
     QCOMPARE(m_reporter->failures, QStringList());
     QVERIFY(m_reporter->succeeded);
-    QVERIFY2(WaitForFile(path(QStringLiteral("ran"))), "the installer did not run");
+    QVERIFY2(waitForFile(path(QStringLiteral("ran"))), "the installer did not run");
 
-    QFile marker(UpdateMarkerPath(m_dir->path() + QLatin1Char('/')));
+    QFile marker(updateMarkerPath(m_dir->path() + QLatin1Char('/')));
     QVERIFY(marker.open(QIODevice::ReadOnly));
     QCOMPARE(marker.readAll(), QByteArray("\r\n"));
-    QCOMPARE(QFile::permissions(path(InstallerFileName())) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+    QCOMPARE(QFile::permissions(path(installerFileName())) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QCOMPARE(m_reporter->sizes.first(), SizeLabelText(1500000, QLocale()));
+    QCOMPARE(m_reporter->sizes.first(), sizeLabelText(1500000, QLocale()));
     QCOMPARE(m_reporter->percents.first(), QStringLiteral("0%"));
     QCOMPARE(m_reporter->percents.last(), QStringLiteral("100%"));
     QVERIFY(m_reporter->sizes.contains(QLocale().toString(1.43, 'f', 2) + QStringLiteral(" Mb")));
@@ -238,7 +238,7 @@ void TestUpdateDownload::failsClosed()
     QFETCH(QString, status);
     HttpTestServer server;
     QByteArray served = m_installer;
-    QByteArray signedManifest = manifest();
+    QByteArray servedManifest = manifest();
     int manifestStatus = 200;
     if (how == QStringLiteral("tampered"))
         served[20] = char(served[20] ^ 0x20);
@@ -247,35 +247,35 @@ void TestUpdateDownload::failsClosed()
     else if (how == QStringLiteral("shorter"))
         served.chop(1);
     else if (how == QStringLiteral("older"))
-        signedManifest = SignedManifest(m_secret, QStringLiteral("1.3.9"), m_installer);
+        servedManifest = signedManifest(m_secret, QStringLiteral("1.3.9"), m_installer);
     else if (how == QStringLiteral("same"))
-        signedManifest = SignedManifest(m_secret, QStringLiteral("1.4.0"), m_installer);
+        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0"), m_installer);
     else if (how == QStringLiteral("same longer"))
-        signedManifest = SignedManifest(m_secret, QStringLiteral("1.4.0.0"), m_installer);
+        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0.0"), m_installer);
     else if (how == QStringLiteral("wrong key"))
-        signedManifest = SignedManifest(NewSecretKey(), kOffered, m_installer);
+        servedManifest = signedManifest(newSecretKey(), kOffered, m_installer);
     else if (how == QStringLiteral("manifest changed"))
-        signedManifest.replace("version 1.5.0", "version 9.5.0");
+        servedManifest.replace("version 1.5.0", "version 9.5.0");
     else if (how == QStringLiteral("garbled"))
-        signedManifest = SignCombined(m_secret, "version 1.5.0\nsize 1500000\n");
+        servedManifest = signCombined(m_secret, "version 1.5.0\nsize 1500000\n");
     else if (how == QStringLiteral("bare signature"))
-        signedManifest = SignCombined(m_secret, m_installer).left(64);
+        servedManifest = signCombined(m_secret, m_installer).left(64);
     else if (how == QStringLiteral("too large"))
         m_maxBytes = served.size() - 1;
     else if (how == QStringLiteral("missing"))
-        signedManifest.clear();
+        servedManifest.clear();
     else if (how == QStringLiteral("error page"))
         manifestStatus = 500;
     else if (how == QStringLiteral("no installer"))
         served.clear();
     server.setHandler([&](const RecordedRequest& request) {
-        if (request.path() == InstallerServerPath() && !served.isEmpty())
+        if (request.path() == installerServerPath() && !served.isEmpty())
             return Answer::ok(served);
-        if (request.path() == manifestPath() && !signedManifest.isEmpty())
-            return Answer{Answer::Kind::Reply, manifestStatus, signedManifest, {}};
+        if (request.path() == manifestPath() && !servedManifest.isEmpty())
+            return Answer{Answer::Kind::Reply, manifestStatus, servedManifest, {}};
         return Answer::failure(404);
     });
-    launch(server.url(InstallerServerPath() + QStringLiteral("?ABB=3")));
+    launch(server.url(installerServerPath() + QStringLiteral("?ABB=3")));
     QVERIFY(waitForFinish());
     expectNothingBehind(status);
 }
@@ -285,7 +285,7 @@ void TestUpdateDownload::withoutAKeyNothingIsAsked()
     HttpTestServer server;
     server.setHandler([&](const RecordedRequest&) { return Answer::ok(m_installer); });
     m_publicKey.clear();
-    launch(server.url(InstallerServerPath()));
+    launch(server.url(installerServerPath()));
     QVERIFY(waitForFinish());
     expectNothingBehind(kStatusNoUpdateKey);
     QVERIFY(server.requests().isEmpty());
@@ -299,8 +299,8 @@ void TestUpdateDownload::endlessAnswersAreCutAtTheirCap_data()
     QTest::addColumn<qint64>("cap");      // the most of the endless body that may be read
     QTest::addColumn<QString>("outcome");
 
-    constexpr qint64 manifestSize = 2 * 1024 * 1024;
-    QTest::newRow("installer past its manifest's size") << "installer" << 200 << qint64(0) << manifestSize
+    constexpr qint64 kManifestSize = 2 * 1024 * 1024;
+    QTest::newRow("installer past its manifest's size") << "installer" << 200 << qint64(0) << kManifestSize
                                                         << QString(kStatusUnverified);
     QTest::newRow("installer announcing 10 GB") << "installer" << 200 << qint64(10'000'000'000) << qint64(0)
                                                 << QString(kStatusDownloadFailed);
@@ -323,9 +323,9 @@ void TestUpdateDownload::endlessAnswersAreCutAtTheirCap()
     if (served == QStringLiteral("installer")) {
         // A manifest naming a 2 MB installer: the endless body must stop there.
         QByteArray named(2 * 1024 * 1024, 'x');
-        server.answerFixed(QStringLiteral(".manifest"), SignedManifest(m_secret, kOffered, named));
+        server.answerFixed(QStringLiteral(".manifest"), signedManifest(m_secret, kOffered, named));
     }
-    launch(server.url(InstallerServerPath()));
+    launch(server.url(installerServerPath()));
     QVERIFY(waitForFinish(20000));
     QVERIFY2(server.endlessBytesSent() <= cap + kSocketSlack,
              qPrintable(QStringLiteral("%1 bytes sent").arg(server.endlessBytesSent())));
@@ -336,10 +336,10 @@ void TestUpdateDownload::abortEndsAStreamingDownload()
 {
     EndlessServer server(200);
     server.answerFixed(QStringLiteral(".manifest"),
-                       SignedManifest(m_secret, kOffered, QByteArray(400 * 1024 * 1024, 'x')));
-    UpdateDownload* download = launch(server.url(InstallerServerPath()));
+                       signedManifest(m_secret, kOffered, QByteArray(400 * 1024 * 1024, 'x')));
+    UpdateDownload* download = launch(server.url(installerServerPath()));
     QVERIFY(QTest::qWaitFor([&] { return server.endlessBytesSent() > 4 * 1024 * 1024; }, 10000));
-    download->Abort();
+    download->abort();
     QVERIFY(waitForFinish(3000));
     const qint64 sentAtEnd = server.endlessBytesSent();
     QTest::qWait(300);
@@ -350,16 +350,16 @@ void TestUpdateDownload::abortEndsAStreamingDownload()
 void TestUpdateDownload::unannouncedSizeShowsNothingToTheEnd()
 {
     UnannouncedSizeServer server(m_installer, manifest());
-    launch(server.url(InstallerServerPath()));
+    launch(server.url(installerServerPath()));
     QVERIFY(waitForFinish());
     QVERIFY(m_reporter->succeeded);
     QVERIFY(!m_reporter->sizes.isEmpty());
-    const QString zero = SizeLabelText(0, QLocale());
+    const QString zero = sizeLabelText(0, QLocale());
     for (const QString& size : std::as_const(m_reporter->sizes))
         QCOMPARE(size, zero);
     for (const QString& percent : std::as_const(m_reporter->percents))
         QCOMPARE(percent, QStringLiteral("0%"));
-    QVERIFY(WaitForFile(path(QStringLiteral("ran"))));
+    QVERIFY(waitForFile(path(QStringLiteral("ran"))));
 }
 
 void TestUpdateDownload::stalledTransferEndsByTimeOut()
@@ -368,7 +368,7 @@ void TestUpdateDownload::stalledTransferEndsByTimeOut()
     server.enqueue(Answer::stall());
     QElapsedTimer clock;
     clock.start();
-    launch(server.url(InstallerServerPath()), 300ms);
+    launch(server.url(installerServerPath()), 300ms);
     QVERIFY(waitForFinish(10000));
     QVERIFY(clock.elapsed() < 8000);
     expectNothingBehind();
@@ -378,27 +378,27 @@ void TestUpdateDownload::redirectToAnotherHostIsFollowed()
 {
     HttpTestServer edition;
     HttpTestServer mirror;
-    const QByteArray signedManifest = manifest();
+    const QByteArray servedManifest = manifest();
     edition.setHandler([&](const RecordedRequest& request) {
-        if (request.path() == InstallerServerPath())
+        if (request.path() == installerServerPath())
             return Answer::redirect(mirror.url(QStringLiteral("/files/installer")).toUtf8());
         if (request.path() == manifestPath())
-            return Answer::ok(signedManifest);
+            return Answer::ok(servedManifest);
         return Answer::failure(404);
     });
     mirror.setHandler([&](const RecordedRequest&) { return Answer::ok(m_installer); });
-    launch(edition.url(InstallerServerPath()));
+    launch(edition.url(installerServerPath()));
     QVERIFY(waitForFinish());
     QVERIFY(m_reporter->succeeded);
     QCOMPARE(mirror.requests().size(), 1);
-    QVERIFY(WaitForFile(path(QStringLiteral("ran"))));
+    QVERIFY(waitForFile(path(QStringLiteral("ran"))));
 }
 
 void TestUpdateDownload::redirectAwayFromHttpIsRefused()
 {
     HttpTestServer server;
     server.enqueue(Answer::redirect("file:///etc/hostname"));
-    launch(server.url(InstallerServerPath()));
+    launch(server.url(installerServerPath()));
     QVERIFY(waitForFinish());
     expectNothingBehind();
 }
@@ -407,11 +407,11 @@ void TestUpdateDownload::abortEndsTheDownload()
 {
     HttpTestServer server;
     server.enqueue(Answer::stall());
-    UpdateDownload* download = launch(server.url(InstallerServerPath()));
+    UpdateDownload* download = launch(server.url(installerServerPath()));
     QVERIFY(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
     QElapsedTimer clock;
     clock.start();
-    download->Abort();
+    download->abort();
     QVERIFY(waitForFinish(5000));
     QVERIFY(clock.elapsed() < 3000);
     expectNothingBehind();
@@ -421,17 +421,17 @@ void TestUpdateDownload::proxyCarriesBothRequests()
 {
     HttpTestServer server;
     TestProxy proxy;
-    const QByteArray signedManifest = manifest();
+    const QByteArray servedManifest = manifest();
     server.setHandler([&](const RecordedRequest& request) {
-        return request.path().endsWith(QStringLiteral(".manifest")) ? Answer::ok(signedManifest)
+        return request.path().endsWith(QStringLiteral(".manifest")) ? Answer::ok(servedManifest)
                                                                     : Answer::ok(m_installer);
     });
-    SetCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
-    launch(server.url(InstallerServerPath()));
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
+    launch(server.url(installerServerPath()));
     QVERIFY(waitForFinish());
     QVERIFY(m_reporter->succeeded);
     QCOMPARE(proxy.relayedTargets().size(), 2);
-    QVERIFY(WaitForFile(path(QStringLiteral("ran"))));
+    QVERIFY(waitForFile(path(QStringLiteral("ran"))));
 }
 
 QUORVEL_TEST_MAIN(TestUpdateDownload)

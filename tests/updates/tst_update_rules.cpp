@@ -67,7 +67,7 @@ private slots:
         QFETCH(bool, reachable);
         QFETCH(bool, found);
         QFETCH(QStringList, description);
-        const UpdateCheckOutcome outcome = InterpretUpdateReply(reply, QStringLiteral("1.4.0"));
+        const UpdateCheckOutcome outcome = interpretUpdateReply(reply, QStringLiteral("1.4.0"));
         QCOMPARE(outcome.reachable, reachable);
         QCOMPARE(outcome.found, found);
         QCOMPARE(outcome.description, description);
@@ -111,7 +111,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, reachable);
         QFETCH(QStringList, description);
-        const UpdateCheckOutcome outcome = InterpretUpdateReplyBody(body, QStringLiteral("1.4.0"));
+        const UpdateCheckOutcome outcome = interpretUpdateReplyBody(body, QStringLiteral("1.4.0"));
         QCOMPARE(outcome.reachable, reachable);
         QCOMPARE(outcome.description, description);
     }
@@ -135,7 +135,7 @@ private slots:
         QFETCH(qint64, workMax);
         QFETCH(QString, locale);
         QFETCH(QString, text);
-        QCOMPARE(SizeLabelText(workMax, QLocale(locale)), text);
+        QCOMPARE(sizeLabelText(workMax, QLocale(locale)), text);
     }
 
     void percent_data()
@@ -159,23 +159,23 @@ private slots:
         QFETCH(qint64, workMax);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QCOMPARE(PercentAfterProgress(transferred, workMax, before), after);
+        QCOMPARE(percentAfterProgress(transferred, workMax, before), after);
     }
 
     void addressesDifferWithinTheirRanges()
     {
         QRandomGenerator random(7);
         for (int i = 0; i < 200; ++i) {
-            const QString check = UpdateCheckPath(random);
+            const QString check = updateCheckPath(random);
             QVERIFY(check.startsWith(QStringLiteral("/updates.php?ABB=")));
             const int n = check.mid(17).toInt();
             QVERIFY(n >= 0 && n <= 546);
-            const QString installer = InstallerDownloadPath(random);
-            QVERIFY(installer.startsWith(InstallerServerPath() + QStringLiteral("?ABB=")));
+            const QString installer = installerDownloadPath(random);
+            QVERIFY(installer.startsWith(installerServerPath() + QStringLiteral("?ABB=")));
             const int m = installer.section(QLatin1Char('='), 1).toInt();
             QVERIFY(m >= 0 && m <= 148);
         }
-        QCOMPARE(ManifestAddressOf(QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run?ABB=5"))),
+        QCOMPARE(manifestAddressOf(QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run?ABB=5"))),
                  QUrl(QStringLiteral("http://h:1/download/QuorvelAlert.run.manifest?ABB=5")));
     }
 
@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, followed);
-        QCOMPARE(IsFollowableRedirect(QUrl(from), QUrl(to)), followed);
+        QCOMPARE(isFollowableRedirect(QUrl(from), QUrl(to)), followed);
     }
 
     void manifest_data()
@@ -207,7 +207,7 @@ private slots:
         QTest::addColumn<int>("tamper");         // 0 none, 1 byte of the text changed, 2 signature cut, 3 other key, 4 no key
         QTest::addColumn<bool>("opens");
         const QByteArray installer = QByteArray("#!/bin/sh\nexit 0\n").repeated(3000);
-        const QByteArray good = ManifestLines("1.5.0", installer);
+        const QByteArray good = manifestLines("1.5.0", installer);
         QTest::newRow("good") << good << 0 << true;
         QTest::newRow("a byte of the lines changed") << good << 1 << false;
         QTest::newRow("signature cut short") << good << 2 << false;
@@ -235,17 +235,17 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(int, tamper);
         QFETCH(bool, opens);
-        const QByteArray secretKey = NewSecretKey();
-        QByteArray signedText = SignCombined(secretKey, text);
-        QByteArray publicKey = PublicKeyOf(secretKey);
+        const QByteArray secretKey = newSecretKey();
+        QByteArray signedText = signCombined(secretKey, text);
+        QByteArray publicKey = publicKeyOf(secretKey);
         switch (tamper) {
         case 1: signedText[70] = char(signedText[70] ^ 1); break;
         case 2: signedText.remove(10, 1); break;
-        case 3: publicKey = PublicKeyOf(NewSecretKey()); break;
+        case 3: publicKey = publicKeyOf(newSecretKey()); break;
         case 4: publicKey.clear(); break;
         default: break;
         }
-        const std::optional<InstallerManifest> manifest = OpenSignedManifest(signedText, publicKey);
+        const std::optional<InstallerManifest> manifest = openSignedManifest(signedText, publicKey);
         QCOMPARE(manifest.has_value(), opens);
         if (opens) {
             QCOMPARE(manifest->version, QVersionNumber(1, 5, 0));
@@ -256,9 +256,9 @@ private slots:
 
     void manifestTooLargeToBeOne()
     {
-        const QByteArray secretKey = NewSecretKey();
-        const QByteArray text = ManifestLines("1.5.0", "x") + QByteArray(kSignedManifestCap, '#');
-        QVERIFY(!OpenSignedManifest(SignCombined(secretKey, text), PublicKeyOf(secretKey)));
+        const QByteArray secretKey = newSecretKey();
+        const QByteArray text = manifestLines("1.5.0", "x") + QByteArray(kSignedManifestCap, '#');
+        QVERIFY(!openSignedManifest(signCombined(secretKey, text), publicKeyOf(secretKey)));
     }
 
     void newerVersion_data()
@@ -282,19 +282,19 @@ private slots:
     {
         QFETCH(QString, offered);
         QFETCH(bool, newer);
-        QCOMPARE(IsNewerVersion(PlainVersion(offered), PlainVersion(QStringLiteral("1.4.0"))), newer);
+        QCOMPARE(isNewerVersion(plainVersion(offered), plainVersion(QStringLiteral("1.4.0"))), newer);
     }
 
     void keyFromHex()
     {
-        QCOMPARE(PublicKeyOf(DevSecretKey()).size(), kUpdatePublicKeyBytes);
-        QVERIFY(PublicKeyFromHex("00").isEmpty());
-        QVERIFY(PublicKeyFromHex("").isEmpty());
-        QVERIFY(PublicKeyFromHex(QByteArray(64, 'g')).isEmpty());
-        QCOMPARE(PublicKeyFromHex(QByteArray(64, 'a')).size(), kUpdatePublicKeyBytes);
-        QCOMPARE(PublicKeyFromHex(PublicKeyOf(DevSecretKey()).toHex()), PublicKeyOf(DevSecretKey()));
+        QCOMPARE(publicKeyOf(devSecretKey()).size(), kUpdatePublicKeyBytes);
+        QVERIFY(publicKeyFromHex("00").isEmpty());
+        QVERIFY(publicKeyFromHex("").isEmpty());
+        QVERIFY(publicKeyFromHex(QByteArray(64, 'g')).isEmpty());
+        QCOMPARE(publicKeyFromHex(QByteArray(64, 'a')).size(), kUpdatePublicKeyBytes);
+        QCOMPARE(publicKeyFromHex(publicKeyOf(devSecretKey()).toHex()), publicKeyOf(devSecretKey()));
         // The key the package script refuses by name.
-        QCOMPARE(PublicKeyOf(DevSecretKey()).toHex(),
+        QCOMPARE(publicKeyOf(devSecretKey()).toHex(),
                  QByteArray("8c75b5325e469e5e63d16b62d5964b70b56475771d1edd8709e135cf58bd6967"));
     }
 };

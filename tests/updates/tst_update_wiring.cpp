@@ -21,7 +21,7 @@ private slots:
     void initTestCase()
     {
         // The silent check must reach nobody's service by chance.
-        qputenv("QUORVEL_EDITION_HOST", QStringLiteral("127.0.0.1:%1").arg(test::UnusedPort()).toLatin1());
+        qputenv("QUORVEL_EDITION_HOST", QStringLiteral("127.0.0.1:%1").arg(test::unusedPort()).toLatin1());
     }
 
     void createdAtStartAndOpenedFromTheMenu()

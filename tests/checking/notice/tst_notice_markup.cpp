@@ -79,7 +79,7 @@ void TestNoticeMarkup::translates()
 {
     QFETCH(QString, markup);
     QFETCH(QString, richText);
-    QCOMPARE(NoticeMarkupToRichText(markup), richText);
+    QCOMPARE(noticeMarkupToRichText(markup), richText);
 }
 
 void TestNoticeMarkup::missingFacesLeftOut_data()
@@ -101,7 +101,7 @@ void TestNoticeMarkup::missingFacesLeftOut()
     const auto installed = [](const QString& face) {
         return face.compare(QLatin1String("arial"), Qt::CaseInsensitive) == 0;
     };
-    QCOMPARE(NoticeMarkupToRichText(markup, installed), richText);
+    QCOMPARE(noticeMarkupToRichText(markup, installed), richText);
 }
 
 void TestNoticeMarkup::colourNames_data()
@@ -127,7 +127,7 @@ void TestNoticeMarkup::colourNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, colour);
-    QCOMPARE(NoticeColour(name), colour);
+    QCOMPARE(noticeColour(name), colour);
 }
 
 void TestNoticeMarkup::outsideTextStaysText_data()
@@ -149,7 +149,7 @@ void TestNoticeMarkup::outsideTextStaysText()
                            + "</font></b><br>Click <ahref=\"5\">here</a>";
 
     QTextDocument document;
-    document.setHtml(NoticeMarkupToRichText(markup));
+    document.setHtml(noticeMarkupToRichText(markup));
     QCOMPARE(document.toPlainText(), "Error: " + outside + "\nClick here");
     QStringList links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {

@@ -64,7 +64,7 @@ void TestNoticeWindow::placementAndLook()
     NoticeWindow window;
     window.setTimings(kQuick);
     QCOMPARE(window.objectName(), QStringLiteral("AdvAlertWindow1"));
-    window.AddNotice(newItemsNotice(3, QStringLiteral("Lego")));
+    window.addNotice(newItemsNotice(3, QStringLiteral("Lego")));
 
     QVERIFY(window.isVisible());
     QCOMPARE(window.size(), QSize(200, 110));
@@ -86,9 +86,9 @@ void TestNoticeWindow::positionTextAndPaging()
     NoticeWindow window;
     window.setTimings({20, 60000});
     auto* text = window.findChild<QLabel*>(QStringLiteral("lbNotice"));
-    window.AddNotice(QStringLiteral("<b>first</b>"));
+    window.addNotice(QStringLiteral("<b>first</b>"));
     QCOMPARE(window.positionText(), QStringLiteral("1 of 1"));
-    window.AddNotice(QStringLiteral("<b>second</b>"));
+    window.addNotice(QStringLiteral("<b>second</b>"));
     QCOMPARE(window.noticeCount(), 2);
     QCOMPARE(window.positionText(), QStringLiteral("2 of 2"));
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lbPosition"))->text(), QStringLiteral("2 of 2"));
@@ -107,7 +107,7 @@ void TestNoticeWindow::linkClickReportsTarget()
 {
     NoticeWindow window;
     window.setTimings({20, 60000});
-    window.AddNotice(newItemsNotice(17, QStringLiteral("Lego")));
+    window.addNotice(newItemsNotice(17, QStringLiteral("Lego")));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* text = window.findChild<QLabel*>(QStringLiteral("lbNotice"));
     QSignalSpy clicked(&window, &NoticeWindow::anchorClicked);
@@ -123,8 +123,8 @@ void TestNoticeWindow::hidesAfterShownTimeAndDeletesNotices()
 {
     NoticeWindow window;
     window.setTimings(kQuick);
-    window.AddNotice(QStringLiteral("one"));
-    window.AddNotice(QStringLiteral("two"));
+    window.addNotice(QStringLiteral("one"));
+    window.addNotice(QStringLiteral("two"));
     QVERIFY(window.isVisible());
 
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
@@ -132,7 +132,7 @@ void TestNoticeWindow::hidesAfterShownTimeAndDeletesNotices()
     QCOMPARE(window.positionText(), QStringLiteral("0 of 0"));
 
     // A later notice brings the window back.
-    window.AddNotice(QStringLiteral("three"));
+    window.addNotice(QStringLiteral("three"));
     QVERIFY(window.isVisible());
     QCOMPARE(window.positionText(), QStringLiteral("1 of 1"));
 }
@@ -141,8 +141,8 @@ void TestNoticeWindow::closeAndDelete()
 {
     NoticeWindow window;
     window.setTimings({20, 60000});
-    window.AddNotice(QStringLiteral("one"));
-    window.AddNotice(QStringLiteral("two"));
+    window.addNotice(QStringLiteral("one"));
+    window.addNotice(QStringLiteral("two"));
     window.showPrevious();
 
     click(window.findChild<QToolButton*>(QStringLiteral("btnDelete")));
@@ -155,7 +155,7 @@ void TestNoticeWindow::closeAndDelete()
     QCOMPARE(window.noticeCount(), 0);
     QVERIFY(!window.isVisible());
 
-    window.AddNotice(QStringLiteral("three"));
+    window.addNotice(QStringLiteral("three"));
     click(window.findChild<QToolButton*>(QStringLiteral("btnClose")));
     QVERIFY(!window.isVisible());
     QCOMPARE(window.noticeCount(), 0);
@@ -168,7 +168,7 @@ void TestNoticeWindow::listKeepsTheNewestHundred()
     auto* text = window.findChild<QLabel*>(QStringLiteral("lbNotice"));
     auto* position = window.findChild<QLabel*>(QStringLiteral("lbPosition"));
     for (int i = 1; i <= 250; ++i)
-        window.AddNotice(QStringLiteral("notice number %1.").arg(i));
+        window.addNotice(QStringLiteral("notice number %1.").arg(i));
 
     QCOMPARE(window.noticeCount(), NoticeWindow::kMaxNotices);
     QCOMPARE(position->text(), QStringLiteral("100 of 100"));
@@ -180,7 +180,7 @@ void TestNoticeWindow::listKeepsTheNewestHundred()
     QVERIFY(text->text().contains(QLatin1String("notice number 151.")));
 
     // Another notice drops the oldest; the count and the position stay right.
-    window.AddNotice(QStringLiteral("notice number 251."));
+    window.addNotice(QStringLiteral("notice number 251."));
     QCOMPARE(window.noticeCount(), NoticeWindow::kMaxNotices);
     QCOMPARE(position->text(), QStringLiteral("100 of 100"));
     window.showPrevious();

@@ -2,9 +2,9 @@
 // What every benchmark prints: one FIGURE line per measured figure, which
 // bench/run.sh gathers into its table, and the median of a run's rounds.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 

@@ -47,19 +47,20 @@ void storeResults(qint32 alertId, int count, qint64 firstItemId, const QString& 
         const QString id = QString::number(firstItemId + i);
         const QDateTime start = now.addSecs(-600 - i * 7);
         const QDateTime end = now.addSecs(300 + i * 37);
-        sqlExec(query,
-                QStringLiteral("INSERT into auctions (parent,pic,ebayid,startedTime,localST,endTime,localET,"
-                               "auctiontitle,itemurl,price,buynow,sCurren,bidcount,token,status) "
-                               "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)"),
-                {alertId, pictureHost + QStringLiteral("/img/") + id + QStringLiteral(".jpg"), id,
-                 start.toUTC().toString(Qt::ISODateWithMs), formatLocalTime(start),
-                 end.toUTC().toString(Qt::ISODateWithMs), formatLocalTime(end),
-                 QStringLiteral("Wholesale lot of %1 assorted phone cases, mixed colours, new in box").arg(i % 500 + 10),
-                 QStringLiteral("http://") + pictureHost + QStringLiteral("/itm/") + id,
-                 QString::number(1 + (i * 37) % 1000) + QStringLiteral(".50"),
-                 i % 3 ? QString() : QString::number(20 + i % 900) + QStringLiteral(".00"), QStringLiteral("USD"),
-                 QString::number(i % 23), QStringLiteral("BENCHTOKEN01"),
-                 i % 10 ? QStringLiteral("seen") : QStringLiteral("new")});
+        sqlExec(
+            query,
+            QStringLiteral("INSERT into auctions (parent,pic,ebayid,startedTime,localST,endTime,localET,"
+                           "auctiontitle,itemurl,price,buynow,sCurren,bidcount,token,status) "
+                           "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)"),
+            {alertId, pictureHost + QStringLiteral("/img/") + id + QStringLiteral(".jpg"), id,
+             start.toUTC().toString(Qt::ISODateWithMs), formatLocalTime(start), end.toUTC().toString(Qt::ISODateWithMs),
+             formatLocalTime(end),
+             QStringLiteral("Wholesale lot of %1 assorted phone cases, mixed colours, new in box").arg(i % 500 + 10),
+             QStringLiteral("http://") + pictureHost + QStringLiteral("/itm/") + id,
+             QString::number(1 + (i * 37) % 1000) + QStringLiteral(".50"),
+             i % 3 ? QString() : QString::number(20 + i % 900) + QStringLiteral(".00"), QStringLiteral("USD"),
+             QString::number(i % 23), QStringLiteral("BENCHTOKEN01"),
+             i % 10 ? QStringLiteral("seen") : QStringLiteral("new")});
     }
     transaction.commit();
 }

@@ -78,8 +78,8 @@ private:
 };
 
 enum Phase { Unzip, Parse, Insert, Replace, Whole, PhaseCount };
-const char* const kPhaseNames[PhaseCount] = {"unzip", "parse", "insert 50k rows",
-                                             "replace the old 50k rows", "whole import"};
+const char* const kPhaseNames[PhaseCount] = {"unzip", "parse", "insert 50k rows", "replace the old 50k rows",
+                                             "whole import"};
 
 struct Round
 {
@@ -145,7 +145,7 @@ SaveWaits windowSaveWaits(const QString& archive, const QString& work, int round
     SaveWaits waits;
     const std::unique_ptr<QThread> window(QThread::create([&] {
         SqlQuery save;
-        sqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts"));  // opens this thread's connection
+        sqlSelect(save, QStringLiteral("SELECT COUNT(*) AS n FROM alerts")); // opens this thread's connection
         while (!storing && !finished)
             QThread::msleep(1);
         while (storing) {
@@ -186,8 +186,8 @@ int main(int argc, char** argv)
         QFile file(archive);
         if (!file.open(QIODevice::WriteOnly) || file.write(service::zipOneFile(QStringLiteral("cats.xml"), xml)) < 0)
             qFatal("cannot write the archive");
-        std::printf("feed: %d categories, %.1f MB of XML, %.1f MB zipped\n", int(tree.all().size()),
-                    xmlBytes / 1e6, double(QFile(archive).size()) / 1e6);
+        std::printf("feed: %d categories, %.1f MB of XML, %.1f MB zipped\n", int(tree.all().size()), xmlBytes / 1e6,
+                    double(QFile(archive).size()) / 1e6);
     }
 
     // The first import gives the table the previous generation.

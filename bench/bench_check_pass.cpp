@@ -8,8 +8,8 @@
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "ServiceProcess.h"
-#include "TemplateDatabase.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "app/NoticeCommands.h"
@@ -94,9 +94,8 @@ PassFigures runRounds(AlertList& list, QTimer& schedulerTimer)
         makeAllDue(list);
         QElapsedTimer clock;
         clock.start();
-        schedulerTimer.start(0);  // the next pass, now
-        const double stall =
-            longestStallUntil([&] { return rowsBackToCountdown(list) == kAlerts; }, kPassBoundMs);
+        schedulerTimer.start(0); // the next pass, now
+        const double stall = longestStallUntil([&] { return rowsBackToCountdown(list) == kAlerts; }, kPassBoundMs);
         const double passMs = double(clock.elapsed());
         const int done = rowsBackToCountdown(list);
         const int lost = alertsWithLostWrites();
@@ -133,9 +132,9 @@ int main(int argc, char** argv)
         test::AlertFields alert;
         alert.name = QStringLiteral("Alert %1").arg(i + 1, 3, 10, QLatin1Char('0'));
         alert.keywords = kKeywords.at(i % kKeywords.size());
-        alert.startedwithin = qint32(6);  // anytime
+        alert.startedwithin = qint32(6); // anytime
         alert.eautomatic = true;
-        alert.automatic = 0;              // every 5 minutes
+        alert.automatic = 0; // every 5 minutes
         test::insertAlert(alert);
     }
     database::close();

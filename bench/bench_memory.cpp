@@ -5,8 +5,8 @@
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "ServiceProcess.h"
-#include "TemplateDatabase.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "app/MainWindow.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineView>
 #include <cstdio>
 #include <vector>

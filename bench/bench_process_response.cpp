@@ -24,14 +24,14 @@ constexpr int kOtherRows = 100000;
 constexpr int kOtherAlerts = 100;
 constexpr int kItems = 100;
 constexpr int kRounds = 20;
-constexpr qint32 kFirstAlert = 1000;  // far from the other alerts' ids
+constexpr qint32 kFirstAlert = 1000; // far from the other alerts' ids
 
 class QuietSession : public CheckSession
 {
 public:
-    void showStatus(const QString&) override {}
-    void showNotice(const QString&) override {}
-    void playAlertSound() override {}
+    void showStatus(const QString&) override { }
+    void showNotice(const QString&) override { }
+    void playAlertSound() override { }
     QString fetchText(const QString&) override { return QStringLiteral("OK"); }
     QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
     bool stopRequested() const override { return false; }
@@ -55,7 +55,7 @@ void seedOtherAlerts()
 struct Round
 {
     double wallMs = 0;
-    double cpuMs = 0;  // this thread's CPU time: what the round costs on a machine others keep busy
+    double cpuMs = 0; // this thread's CPU time: what the round costs on a machine others keep busy
 };
 
 // One processing of the answer for the alert under a fresh token.

@@ -28,7 +28,7 @@ namespace {
 
 constexpr qint32 kAlert = 1;
 constexpr int kAlertRows = 5000;
-constexpr int kOtherAlerts = 19;  // 95,000 rows more
+constexpr int kOtherAlerts = 19; // 95,000 rows more
 constexpr int kRounds = 7;
 constexpr int kRenderWaitMs = 20000;
 
@@ -89,8 +89,7 @@ int main(int argc, char** argv)
         cpuRounds.push_back(cpuMs);
         stallRounds.push_back(qMax(stallMs, afterMs));
     }
-    std::printf("alert rows: %d, rows in all: %d, rounds: %d\n", kAlertRows, kAlertRows * (kOtherAlerts + 1),
-                kRounds);
+    std::printf("alert rows: %d, rows in all: %d, rounds: %d\n", kAlertRows, kAlertRows * (kOtherAlerts + 1), kRounds);
     printFigure("results load, 5,000 rows (median)", median(loadRounds), "ms", "<= 150");
     printFigure("results load, 5,000 rows, UI thread CPU (median)", median(cpuRounds), "ms", "<= 150");
     printFigure("longest UI stall while the page renders (median)", median(stallRounds), "ms", "<= 50");

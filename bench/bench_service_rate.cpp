@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-
 #include <cstdio>
 
 using namespace quorvel;

@@ -18,7 +18,6 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTimer>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -65,9 +64,9 @@ std::vector<Check> schedule()
     std::vector<Check> checks;
     const double runMs = (kWarmUpSeconds + kMeasuredSeconds) * 1000.0;
     for (int alert = 0; alert < kInstalls * kAlertsPerInstall; ++alert) {
-        const double intervalMs =
-            (kShortestIntervalMin + random.generateDouble() * (kLongestIntervalMin - kShortestIntervalMin)) * 60000.0
-            / kCompression;
+        const double intervalMs = (kShortestIntervalMin
+                                   + random.generateDouble() * (kLongestIntervalMin - kShortestIntervalMin))
+                                  * 60000.0 / kCompression;
         const int search = int(random.bounded(kDistinctSearches));
         for (double at = random.generateDouble() * intervalMs; at < runMs; at += intervalMs)
             checks.push_back({qint64(at), search});
@@ -98,9 +97,10 @@ QByteArray searchAnswer(const QString& q)
     QStringList items;
     const qint64 base = 130000000000LL + qint64(qHash(q) % 100000) * 100;
     for (int i = 0; i < 10; ++i)
-        items << QStringLiteral(R"({"itemId":"v1|%1|0","title":"%2 item %3","price":{"value":"10.00","currency":"USD"},)"
-                                R"("buyingOptions":["FIXED_PRICE"],"itemCreationDate":"2024-02-20T10:00:00.000Z",)"
-                                R"("itemWebUrl":"https://www.ebay.com/itm/%1"})")
+        items << QStringLiteral(
+                     R"({"itemId":"v1|%1|0","title":"%2 item %3","price":{"value":"10.00","currency":"USD"},)"
+                     R"("buyingOptions":["FIXED_PRICE"],"itemCreationDate":"2024-02-20T10:00:00.000Z",)"
+                     R"("itemWebUrl":"https://www.ebay.com/itm/%1"})")
                      .arg(base + i)
                      .arg(q)
                      .arg(i);
@@ -173,10 +173,18 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
     QTemporaryDir cache;
     std::vector<std::unique_ptr<ServiceProcess>> services;
     for (int i = 0; i < instances; ++i) {
-        QStringList arguments{QStringLiteral("--marketplace"), QStringLiteral("browse"), QStringLiteral("--browse-api"),
-                              standIn.base(), QStringLiteral("--browse-auth"), standIn.base(),
-                              QStringLiteral("--browse-daily-calls"), QStringLiteral("1000000"), QStringLiteral("--speed"),
-                              QString::number(kCompression), QStringLiteral("--browse-cache"), cache.path()};
+        QStringList arguments{QStringLiteral("--marketplace"),
+                              QStringLiteral("browse"),
+                              QStringLiteral("--browse-api"),
+                              standIn.base(),
+                              QStringLiteral("--browse-auth"),
+                              standIn.base(),
+                              QStringLiteral("--browse-daily-calls"),
+                              QStringLiteral("1000000"),
+                              QStringLiteral("--speed"),
+                              QString::number(kCompression),
+                              QStringLiteral("--browse-cache"),
+                              cache.path()};
         if (shared)
             arguments << QStringLiteral("--shared-state") << redis.address();
         services.push_back(std::make_unique<ServiceProcess>());
@@ -278,8 +286,8 @@ int main(int argc, char** argv)
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     const std::vector<Check> checks = schedule();
     std::printf("%d installs x %d alerts over %d searches, every %g to %g min, %dx compressed: %zu searches in %d s\n",
-                kInstalls, kAlertsPerInstall, kDistinctSearches, kShortestIntervalMin, kLongestIntervalMin, kCompression,
-                checks.size(), kWarmUpSeconds + kMeasuredSeconds);
+                kInstalls, kAlertsPerInstall, kDistinctSearches, kShortestIntervalMin, kLongestIntervalMin,
+                kCompression, checks.size(), kWarmUpSeconds + kMeasuredSeconds);
     int failures = 0;
     for (const bool shared : {false, true}) {
         for (const int instances : {1, 2, 4}) {
@@ -288,7 +296,9 @@ int main(int argc, char** argv)
                 return 1;
             const Outcome& o = *run;
             failures += o.unanswered;
-            const QByteArray name = QStringLiteral("%1 instance%2 %3").arg(instances).arg(instances > 1 ? "s" : "")
+            const QByteArray name = QStringLiteral("%1 instance%2 %3")
+                                        .arg(instances)
+                                        .arg(instances > 1 ? "s" : "")
                                         .arg(shared ? QStringLiteral("shared") : QStringLiteral("alone"))
                                         .toUtf8();
             bench::printFigure(name + ": marketplace calls a day", o.callsPerDay, "calls",

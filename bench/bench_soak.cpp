@@ -6,7 +6,6 @@
 //   bench_soak [--checks N]   (default 10000; at least 2000)
 #include "BenchFigures.h"
 #include "ServiceProcess.h"
-
 #include "checking/CheckReporter.h"
 #include "checking/CheckWorkers.h"
 #include "storage/Sql.h"
@@ -34,10 +33,10 @@ constexpr int kStep = 1000;
 class QuietReporter : public CheckReporter
 {
 public:
-    void showStatus(const QString&, qint32, const QString&) override {}
+    void showStatus(const QString&, qint32, const QString&) override { }
     void showNotice(const QString&) override { ++notices; }
-    void playAlertSound() override {}
-    void finishCheck(const QString&, qint32) override {}
+    void playAlertSound() override { }
+    void finishCheck(const QString&, qint32) override { }
     int notices = 0;
 };
 
@@ -115,12 +114,13 @@ int main(int argc, char** argv)
 
     int started = 0;
     int ended = 0;
-    QList<Usage> samples;  // after every kStep checks
+    QList<Usage> samples; // after every kStep checks
     QElapsedTimer clock;
     clock.start();
     const auto startNext = [&] {
         const qint32 id = alerts.at(started % kAlerts);
-        workers.start(QStringLiteral("Soak %1").arg(started % kAlerts), id, QStringLiteral("lot %1").arg(started % kAlerts));
+        workers.start(QStringLiteral("Soak %1").arg(started % kAlerts), id,
+                      QStringLiteral("lot %1").arg(started % kAlerts));
         ++started;
     };
     // Samples are taken at quiet moments: at every kStep checks no new check

@@ -6,7 +6,6 @@
 //
 //   bench_startup [--rounds N] [--most ROWS]   (defaults 7 and 1000000)
 #include "BenchFigures.h"
-
 #include "app/MainWindow.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Provisioning.h"
@@ -41,7 +40,7 @@ const QByteArray kShown = QByteArrayLiteral("shown");
 class ExposeWatch : public QObject
 {
 public:
-    explicit ExposeWatch(const QWidget& window) : m_window(window) {}
+    explicit ExposeWatch(const QWidget& window) : m_window(window) { }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -97,17 +96,26 @@ bool prepare(const QString& home, qint64 rows)
             query.addBindValue(QStringLiteral("lot %1").arg(i));
             ok = query.exec();
         }
-        ok = ok && query.prepare(QStringLiteral(
-                       "INSERT INTO auctions (parent,ebayid,startedTime,localST,endTime,localET,auctiontitle,itemurl,"
-                       "price,buynow,sCurren,bidcount,token,status,pic) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        ok = ok
+             && query.prepare(QStringLiteral(
+                 "INSERT INTO auctions (parent,ebayid,startedTime,localST,endTime,localET,auctiontitle,itemurl,"
+                 "price,buynow,sCurren,bidcount,token,status,pic) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         for (qint64 i = 0; ok && i < rows; ++i) {
-            const QVariantList values{
-                qint32(1 + i % kAlerts), QString::number(1000000000LL + i), QStringLiteral("2009-01-30T18:46:10.000Z"),
-                QStringLiteral("30/01/2009 19:46:10"), QStringLiteral("2009-01-31T18:46:10.000Z"),
-                QStringLiteral("31/01/2009 19:46:10"), QStringLiteral("Wholesale lot number %1 of assorted goods").arg(i),
-                QStringLiteral("http://items.example.com/%1").arg(i), QStringLiteral("12.99"), QString(),
-                QStringLiteral("USD"), QStringLiteral("3"), QStringLiteral("OTHERTOKEN01"), QStringLiteral("seen"),
-                QStringLiteral("pics.example.com/%1.jpg").arg(i)};
+            const QVariantList values{qint32(1 + i % kAlerts),
+                                      QString::number(1000000000LL + i),
+                                      QStringLiteral("2009-01-30T18:46:10.000Z"),
+                                      QStringLiteral("30/01/2009 19:46:10"),
+                                      QStringLiteral("2009-01-31T18:46:10.000Z"),
+                                      QStringLiteral("31/01/2009 19:46:10"),
+                                      QStringLiteral("Wholesale lot number %1 of assorted goods").arg(i),
+                                      QStringLiteral("http://items.example.com/%1").arg(i),
+                                      QStringLiteral("12.99"),
+                                      QString(),
+                                      QStringLiteral("USD"),
+                                      QStringLiteral("3"),
+                                      QStringLiteral("OTHERTOKEN01"),
+                                      QStringLiteral("seen"),
+                                      QStringLiteral("pics.example.com/%1.jpg").arg(i)};
             for (int v = 0; v < values.size(); ++v)
                 query.bindValue(v, values[v]);
             ok = query.exec();
@@ -172,7 +180,7 @@ int main(int argc, char** argv)
         Case made{rows, std::make_unique<QTemporaryDir>(), {}};
         if (!prepare(made.home->path(), rows))
             return 1;
-        timedStart(made.home->path());  // the first start settles the file (log folded in)
+        timedStart(made.home->path()); // the first start settles the file (log folded in)
         cases.push_back(std::move(made));
     }
     for (int round = 0; round < rounds; ++round) {
@@ -188,8 +196,8 @@ int main(int argc, char** argv)
     const double emptyMs = bench::median(cases.front().times);
     for (const Case& each : cases) {
         const QByteArray figure = QStringLiteral("window shown, %1 stored rows").arg(each.rows).toUtf8();
-        const QByteArray target =
-            each.rows == 0 ? QByteArray() : QByteArray::number(emptyMs * 1.15, 'f', 0).prepend("<= ");
+        const QByteArray target = each.rows == 0 ? QByteArray()
+                                                 : QByteArray::number(emptyMs * 1.15, 'f', 0).prepend("<= ");
         bench::printFigure(figure.constData(), bench::median(each.times), "ms", target.constData());
     }
     return 0;

@@ -12,8 +12,8 @@
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "ServiceProcess.h"
-#include "TemplateDatabase.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "results/ResultsPanel.h"
@@ -164,8 +164,7 @@ void hideToTrayAndBack(MainWindow& mainWindow, const Options& options)
 {
     mainWindow.showMinimized();
     waitMs(kTrayMs);
-    printFigure(qPrintable(options.label + QStringLiteral(": in the tray 60 s (PSS)")), treePssMb(), "MB",
-                "<= 80");
+    printFigure(qPrintable(options.label + QStringLiteral(": in the tray 60 s (PSS)")), treePssMb(), "MB", "<= 80");
 
     auto* panel = mainWindow.findChild<ResultsPanel*>();
     // A released engine shows the page again once its new view has loaded it.
@@ -246,18 +245,17 @@ int runScenario(const Options& options)
     const QString label = options.label;
     waitMs(qMax(0, kPssAfterClickMs - int(sinceClick.elapsed())));
     if (options.scenario == Scenario::Small) {
-        printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(),
-                    "MB", "<= 150");
+        printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(), "MB",
+                    "<= 150");
         return 0;
     }
-    printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(), "MB",
-                "<= 250");
-    printFigure(qPrintable(label + QStringLiteral(": main process busy after the click")), click.busySeconds,
-                "s", "<= 0.5");
-    printFigure(qPrintable(label + QStringLiteral(": longest UI stall after the click")), click.longestStallMs,
-                "ms", "<= 50");
-    printFigure(qPrintable(label + QStringLiteral(": idle CPU, page on screen, 30 s")),
-                idleCpuPercent(kIdleSampleMs), "%core", "< 0.5");
+    printFigure(qPrintable(label + QStringLiteral(": memory 10 s after the click (PSS)")), treePssMb(), "MB", "<= 250");
+    printFigure(qPrintable(label + QStringLiteral(": main process busy after the click")), click.busySeconds, "s",
+                "<= 0.5");
+    printFigure(qPrintable(label + QStringLiteral(": longest UI stall after the click")), click.longestStallMs, "ms",
+                "<= 50");
+    printFigure(qPrintable(label + QStringLiteral(": idle CPU, page on screen, 30 s")), idleCpuPercent(kIdleSampleMs),
+                "%core", "< 0.5");
     if (options.scenario == Scenario::Served)
         hideToTrayAndBack(mainWindow, options);
     mainWindow.close();
@@ -291,8 +289,7 @@ int main(int argc, char** argv)
     for (const char* scenario : {"served", "failing", "small"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]),
-                    {QStringLiteral("--scenario"), QString::fromLatin1(scenario)});
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--scenario"), QString::fromLatin1(scenario)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0) {
             std::fprintf(stderr, "scenario %s failed\n", scenario);
             status = 1;

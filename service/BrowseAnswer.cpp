@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-
 #include <algorithm>
 #include <cmath>
 
@@ -96,7 +95,12 @@ std::optional<Listing> readItem(const QJsonObject& item, int siteId, const QStri
     l.pageAddress = webAddress(item.value(QStringLiteral("itemWebUrl")).toString(), false);
     QString picture = item.value(QStringLiteral("image")).toObject().value(QStringLiteral("imageUrl")).toString();
     if (picture.isEmpty())
-        picture = item.value(QStringLiteral("thumbnailImages")).toArray().at(0).toObject().value(QStringLiteral("imageUrl")).toString();
+        picture = item.value(QStringLiteral("thumbnailImages"))
+                      .toArray()
+                      .at(0)
+                      .toObject()
+                      .value(QStringLiteral("imageUrl"))
+                      .toString();
     l.pictureAddress = webAddress(picture, true);
     l.hasPicture = !l.pictureAddress.isEmpty();
     l.location = placeOf(item.value(QStringLiteral("itemLocation")).toObject());
@@ -223,8 +227,10 @@ std::optional<CategoryTree> readCategoryTree(const QByteArray& json, QString* ve
     QList<Category> categories;
     QList<Pending> stack;
     // The root holds the top level; it is no category of its own.
-    for (const QJsonValue& child : answer->value(QStringLiteral("rootCategoryNode")).toObject()
-                                       .value(QStringLiteral("childCategoryTreeNodes")).toArray())
+    for (const QJsonValue& child : answer->value(QStringLiteral("rootCategoryNode"))
+                                       .toObject()
+                                       .value(QStringLiteral("childCategoryTreeNodes"))
+                                       .toArray())
         stack.append({child.toObject(), 0, 1});
     while (!stack.isEmpty()) {
         const Pending pending = stack.takeLast();

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <variant>

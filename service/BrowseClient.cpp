@@ -1,7 +1,7 @@
 #include "BrowseClient.h"
 
-#include "LocalSharedState.h"
 #include "BrowseAnswer.h"
+#include "LocalSharedState.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QTimer>
-
 #include <memory>
 
 namespace quorvel::service {
@@ -66,7 +65,8 @@ void BrowseClient::refuseSpent(const Call& call) const
 {
     CallResult spent;
     spent.quotaSpent = true;
-    spent.failure = QStringLiteral("The service has spent today's %1 marketplace calls; searches resume at midnight UTC.")
+    spent.failure = QStringLiteral(
+                        "The service has spent today's %1 marketplace calls; searches resume at midnight UTC.")
                         .arg(m_settings.dailyCalls);
     logCall(call.what, spent, m_clock(), 0, m_settings.dailyCalls);
     call.done(spent);
@@ -96,20 +96,21 @@ void BrowseClient::send(Call call)
         request.setRawHeader("Authorization", "Bearer " + m_token);
         request.setRawHeader("Accept", "application/json");
         const qint64 started = m_clock();
-        transfer(request, nullptr, call.byteCap, call.timeoutMs, [this, call, started, calls](const CallResult& result) {
-            logCall(call.what, result, started, 1, *calls);
-            if (result.status == 401 && !call.renewed) {
-                // The token was withdrawn early: one fresh token, one more try.
-                m_state->dropToken(m_token);
-                m_token.clear();
-                m_tokenValidUntil = 0;
-                Call again = call;
-                again.renewed = true;
-                send(again);
-                return;
-            }
-            call.done(result);
-        });
+        transfer(request, nullptr, call.byteCap, call.timeoutMs,
+                 [this, call, started, calls](const CallResult& result) {
+                     logCall(call.what, result, started, 1, *calls);
+                     if (result.status == 401 && !call.renewed) {
+                         // The token was withdrawn early: one fresh token, one more try.
+                         m_state->dropToken(m_token);
+                         m_token.clear();
+                         m_tokenValidUntil = 0;
+                         Call again = call;
+                         again.renewed = true;
+                         send(again);
+                         return;
+                     }
+                     call.done(result);
+                 });
     });
 }
 
@@ -168,7 +169,8 @@ void BrowseClient::requestToken()
 {
     m_token.clear();
     QNetworkRequest request(joined(m_settings.authBase, QStringLiteral("/identity/v1/oauth2/token")));
-    const QByteArray pair = (m_settings.credentials.clientId + QLatin1Char(':') + m_settings.credentials.clientSecret).toUtf8();
+    const QByteArray pair = (m_settings.credentials.clientId + QLatin1Char(':') + m_settings.credentials.clientSecret)
+                                .toUtf8();
     request.setRawHeader("Authorization", "Basic " + pair.toBase64());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = "grant_type=client_credentials&scope="
@@ -223,9 +225,8 @@ void BrowseClient::transfer(QNetworkRequest request, const QByteArray* postBody,
         reply->abort();
     };
     // A deadline for the whole call: a transfer time-out would only limit a pause.
-    QTimer::singleShot(timeoutMs, reply, [fail, timeoutMs] {
-        fail(QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0));
-    });
+    QTimer::singleShot(timeoutMs, reply,
+                       [fail, timeoutMs] { fail(QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)); });
     const auto tooLarge = [fail, byteCap] { fail(QStringLiteral("answer larger than %1 bytes").arg(byteCap)); };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge, byteCap] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > byteCap)
@@ -264,8 +265,9 @@ void BrowseClient::logCall(const QString& what, const CallResult& result, qint64
 {
     if (!m_log)
         return;
-    const QString outcome = result.failure.isEmpty() ? QStringLiteral("status=%1 bytes=%2").arg(result.status).arg(result.body.size())
-                                                     : QStringLiteral("failed=\"%1\"").arg(scrubbed(result.failure));
+    const QString outcome = result.failure.isEmpty()
+                                ? QStringLiteral("status=%1 bytes=%2").arg(result.status).arg(result.body.size())
+                                : QStringLiteral("failed=\"%1\"").arg(scrubbed(result.failure));
     // One pass of arg(): a "%" inside the texts stays as it is.
     m_log(QStringLiteral("%1 marketplace-call %2 %3 ms=%4 cost=%5 calls-today=%6/%7")
               .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), what, outcome,
@@ -277,7 +279,8 @@ QString BrowseClient::scrubbed(QString text) const
 {
     const BrowseCredentials& keys = m_settings.credentials;
     const QByteArray pair = (keys.clientId + QLatin1Char(':') + keys.clientSecret).toUtf8().toBase64();
-    for (const QString& secret : {keys.clientSecret, keys.clientId, QString::fromLatin1(m_token), QString::fromLatin1(pair)}) {
+    for (const QString& secret :
+         {keys.clientSecret, keys.clientId, QString::fromLatin1(m_token), QString::fromLatin1(pair)}) {
         if (secret.size() >= 4)
             text.replace(secret, QStringLiteral("***"));
     }

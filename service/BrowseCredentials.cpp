@@ -29,7 +29,8 @@ std::optional<BrowseCredentials> loadBrowseCredentials(const QString& file, cons
                         QStringLiteral("The environment (%1, %2)").arg(kClientIdVariable, kClientSecretVariable),
                         error);
 
-    const std::optional<QByteArray> text = readPrivateFile(file, QStringLiteral("credentials file"), kLargestFile, error);
+    const std::optional<QByteArray> text = readPrivateFile(file, QStringLiteral("credentials file"), kLargestFile,
+                                                           error);
     if (!text)
         return std::nullopt;
     BrowseCredentials keys;

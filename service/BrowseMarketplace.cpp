@@ -8,7 +8,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace quorvel::service {
@@ -45,8 +44,9 @@ struct BrowseMarketplace::Gathered
 };
 
 BrowseMarketplace::BrowseMarketplace(BrowseClient::Settings client, Settings settings, MsClock clock)
-    : m_settings(std::move(settings)), m_clock(std::move(clock)),
-      m_state(client.sharedState ? client.sharedState : std::make_shared<LocalSharedState>(m_clock))
+    : m_settings(std::move(settings))
+    , m_clock(std::move(clock))
+    , m_state(client.sharedState ? client.sharedState : std::make_shared<LocalSharedState>(m_clock))
 {
     client.sharedState = m_state;
     m_client = std::make_unique<BrowseClient>(std::move(client), m_clock);
@@ -161,7 +161,8 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
             break;
         outcome.items.append(std::move(listing));
     }
-    outcome.totalItems = int(std::clamp<qint64>(total - removed, outcome.items.size(), std::numeric_limits<int>::max()));
+    outcome.totalItems = int(
+        std::clamp<qint64>(total - removed, outcome.items.size(), std::numeric_limits<int>::max()));
     gathered.done({outcome, std::nullopt});
 }
 
@@ -227,7 +228,8 @@ QString BrowseMarketplace::cachePath(const QString& suffix) const
 {
     return m_settings.cacheFolder.isEmpty()
                ? QString()
-               : QDir(m_settings.cacheFolder).filePath(QStringLiteral("categories-%1.%2").arg(kTreeMarketplace, suffix));
+               : QDir(m_settings.cacheFolder)
+                     .filePath(QStringLiteral("categories-%1.%2").arg(kTreeMarketplace, suffix));
 }
 
 void BrowseMarketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
@@ -246,8 +248,9 @@ void BrowseMarketplace::startCategoryFeed(qint64 nowMs, FeedDone done)
 
 void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowMs)
 {
-    const std::optional<TreeVersion> version =
-        result.failure.isEmpty() && result.status == 200 ? readTreeVersion(result.body) : std::nullopt;
+    const std::optional<TreeVersion> version = result.failure.isEmpty() && result.status == 200
+                                                   ? readTreeVersion(result.body)
+                                                   : std::nullopt;
     if (!version) {
         // The feed kept from before serves until the marketplace answers.
         if (m_feed.isEmpty()) {
@@ -283,17 +286,19 @@ void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowM
         }
     }
     // A tree of some tens of megabytes: more time than a search.
-    m_client->get(QStringLiteral("taxonomy-tree %1").arg(version->treeId),
-                  kTaxonomyPath + QStringLiteral("category_tree/") + QString::fromLatin1(QUrl::toPercentEncoding(version->treeId)),
-                  {}, kTreeAnswerCap, [this, key](const CallResult& tree) { treeArrived(tree, key); },
-                  10 * 60 * 1000);
+    m_client->get(
+        QStringLiteral("taxonomy-tree %1").arg(version->treeId),
+        kTaxonomyPath + QStringLiteral("category_tree/")
+            + QString::fromLatin1(QUrl::toPercentEncoding(version->treeId)),
+        {}, kTreeAnswerCap, [this, key](const CallResult& tree) { treeArrived(tree, key); }, 10 * 60 * 1000);
 }
 
 void BrowseMarketplace::treeArrived(const CallResult& result, const QString& versionKey)
 {
     QString version;
-    std::optional<CategoryTree> tree =
-        result.failure.isEmpty() && result.status == 200 ? readCategoryTree(result.body, &version) : std::nullopt;
+    std::optional<CategoryTree> tree = result.failure.isEmpty() && result.status == 200
+                                           ? readCategoryTree(result.body, &version)
+                                           : std::nullopt;
     if (tree) {
         const QByteArray archive = categoryFeedArchive(*tree, m_clock());
         if (!archive.isEmpty()) {

@@ -6,10 +6,9 @@
 #include "Marketplace.h"
 #include "ServiceClock.h"
 
-#include <QHash>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
-
 #include <memory>
 #include <optional>
 

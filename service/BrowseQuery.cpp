@@ -111,10 +111,16 @@ BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
 
     QStringList filters;
     switch (criteria.itemType) {
-    case ItemTypeFilter::AuctionsOnly: filters << QStringLiteral("buyingOptions:{AUCTION}"); break;
-    case ItemTypeFilter::FixedPriceOnly: filters << QStringLiteral("buyingOptions:{FIXED_PRICE}"); break;
+    case ItemTypeFilter::AuctionsOnly:
+        filters << QStringLiteral("buyingOptions:{AUCTION}");
+        break;
+    case ItemTypeFilter::FixedPriceOnly:
+        filters << QStringLiteral("buyingOptions:{FIXED_PRICE}");
+        break;
     // Without the filter only Buy It Now listings are returned.
-    case ItemTypeFilter::All: filters << QStringLiteral("buyingOptions:{AUCTION|FIXED_PRICE}"); break;
+    case ItemTypeFilter::All:
+        filters << QStringLiteral("buyingOptions:{AUCTION|FIXED_PRICE}");
+        break;
     }
     if (criteria.priceMin || criteria.priceMax) {
         const auto bound = [](const std::optional<double>& value) {
@@ -130,11 +136,20 @@ BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
 
     QString sort;
     switch (criteria.sort) {
-    case SortOrder::NewlyListed: sort = QStringLiteral("newlyListed"); break;
-    case SortOrder::EndingSoonest: sort = QStringLiteral("endingSoonest"); break;
-    case SortOrder::PriceLowest: sort = QStringLiteral("price"); break;
-    case SortOrder::PriceHighest: sort = QStringLiteral("-price"); break;
-    case SortOrder::BestMatch: break;
+    case SortOrder::NewlyListed:
+        sort = QStringLiteral("newlyListed");
+        break;
+    case SortOrder::EndingSoonest:
+        sort = QStringLiteral("endingSoonest");
+        break;
+    case SortOrder::PriceLowest:
+        sort = QStringLiteral("price");
+        break;
+    case SortOrder::PriceHighest:
+        sort = QStringLiteral("-price");
+        break;
+    case SortOrder::BestMatch:
+        break;
     }
 
     QStringList texts = browseKeywordTexts(criteria.keywords, std::max(1, maxCalls), &plan.ignored);

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QXmlStreamWriter>
-
 #include <quazip.h>
 #include <quazipfile.h>
 

@@ -4,7 +4,6 @@
 #include "Vocabulary.h"
 
 #include <QSet>
-
 #include <algorithm>
 #include <cmath>
 
@@ -223,8 +222,9 @@ CategoryTree CategoryTree::generate(quint64 seed, int targetCount, int maxLevel)
                     name = pool.at(k);
                 } else {
                     do {
-                        name = rng.chance(0.3) ? rng.pick(categoryNouns())
-                                               : rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
+                        name = rng.chance(0.3)
+                                   ? rng.pick(categoryNouns())
+                                   : rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
                     } while (used.contains(name) || name == QStringLiteral("Other"));
                 }
                 used.insert(name);

@@ -51,7 +51,7 @@ public:
 private:
     QList<Category> m_categories;
     QHash<int, int> m_position; // id -> position in m_categories
-    QList<int> m_runEnd;        // position -> one past its last descendant
+    QList<int> m_runEnd; // position -> one past its last descendant
 };
 
 } // namespace quorvel::service

@@ -1,7 +1,6 @@
 #include "GuardedTcpServer.h"
 
 #include <QTcpSocket>
-
 #include <memory>
 
 namespace quorvel::service {

@@ -30,7 +30,7 @@ std::optional<KeywordQuery::Phrase> makePhrase(QString piece)
 class Parser
 {
 public:
-    explicit Parser(const QString& text) : m_text(text) {}
+    explicit Parser(const QString& text) : m_text(text) { }
 
     QList<KeywordQuery::Term> run()
     {

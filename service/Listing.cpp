@@ -19,7 +19,8 @@ ListingState stateAt(const Listing& listing, qint64 nowMs)
     const double progress = std::clamp(double(nowMs - listing.startMs) / span, 0.0, 1.0);
     state.bidCount = int(std::floor(listing.finalBids * progress * progress));
     const double share = listing.finalBids > 0 ? double(state.bidCount) / listing.finalBids : 0.0;
-    state.currentPrice = std::round((listing.startPrice + (listing.finalPrice - listing.startPrice) * share) * 100) / 100;
+    state.currentPrice = std::round((listing.startPrice + (listing.finalPrice - listing.startPrice) * share) * 100)
+                         / 100;
     if (listing.format == ListingFormat::AuctionWithBuyItNow && state.bidCount == 0)
         state.buyItNowPrice = listing.buyItNowPrice;
     return state;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace quorvel::service {
@@ -28,15 +27,15 @@ struct Listing
     QString currency;
     QString title;
     QString description;
-    QByteArray titleWords;       // normalizedWords(title)
+    QByteArray titleWords; // normalizedWords(title)
     QByteArray descriptionWords; // normalizedWords(description)
     qint64 startMs = 0;
     qint64 endMs = 0;
     ListingFormat format = ListingFormat::Auction;
-    double startPrice = 0;    // opening bid, or the fixed price
+    double startPrice = 0; // opening bid, or the fixed price
     double buyItNowPrice = 0; // auctions with Buy It Now only
-    double finalPrice = 0;    // what an auction has reached when it ends
-    int finalBids = 0;        // bids an auction has when it ends
+    double finalPrice = 0; // what an auction has reached when it ends
+    int finalBids = 0; // bids an auction has when it ends
     bool acceptsPayPal = true;
     int categoryId = 0;
     bool hasPicture = true;

@@ -4,7 +4,6 @@
 #include "Vocabulary.h"
 
 #include <QDateTime>
-
 #include <algorithm>
 #include <cmath>
 
@@ -64,16 +63,26 @@ QString makeTitle(Rng& rng, const ProductFamily& family, const QString& product,
     const QString qty = QString::number(quantity);
     const int pattern = rng.weighted({14, 10, 6, 8, 10, 4, 8, 2, 5, 6});
     switch (pattern) {
-    case 0: return QStringLiteral("Wholesale Lot %1 %2 %3 %4").arg(qty, brand, product, condition);
-    case 1: return QStringLiteral("%1 pcs %2 %3 - Wholesale Lot - %4").arg(qty, brand, product, condition);
-    case 2: return QStringLiteral("WHOLESALE LOT OF %1 %2 %3").arg(qty, product.toUpper(), extra.toUpper());
-    case 3: return QStringLiteral("%1 %2 x%3 Bulk Wholesale Lot %4").arg(brand, product, qty, extra);
-    case 4: return QStringLiteral("Lot of %1 %2 %3 %4 %5").arg(qty, brand, product, condition, extra);
-    case 5: return QStringLiteral("Job Lot %1 %2 %3").arg(qty, product, condition);
-    case 6: return QStringLiteral("%1 %2 %3 Wholesale lot %4 %5").arg(qty, product, brand, extra, condition);
-    case 7: return QStringLiteral("Wholesale Lot %1 Price List Inside %2 Units").arg(product, qty);
-    case 8: return QStringLiteral("New %1 %2 Lot (%3) Resale").arg(brand, product, qty);
-    default: return QStringLiteral("Huge Wholesale Lot %1 Assorted %2 %3").arg(qty, product, extra);
+    case 0:
+        return QStringLiteral("Wholesale Lot %1 %2 %3 %4").arg(qty, brand, product, condition);
+    case 1:
+        return QStringLiteral("%1 pcs %2 %3 - Wholesale Lot - %4").arg(qty, brand, product, condition);
+    case 2:
+        return QStringLiteral("WHOLESALE LOT OF %1 %2 %3").arg(qty, product.toUpper(), extra.toUpper());
+    case 3:
+        return QStringLiteral("%1 %2 x%3 Bulk Wholesale Lot %4").arg(brand, product, qty, extra);
+    case 4:
+        return QStringLiteral("Lot of %1 %2 %3 %4 %5").arg(qty, brand, product, condition, extra);
+    case 5:
+        return QStringLiteral("Job Lot %1 %2 %3").arg(qty, product, condition);
+    case 6:
+        return QStringLiteral("%1 %2 %3 Wholesale lot %4 %5").arg(qty, product, brand, extra, condition);
+    case 7:
+        return QStringLiteral("Wholesale Lot %1 Price List Inside %2 Units").arg(product, qty);
+    case 8:
+        return QStringLiteral("New %1 %2 Lot (%3) Resale").arg(brand, product, qty);
+    default:
+        return QStringLiteral("Huge Wholesale Lot %1 Assorted %2 %3").arg(qty, product, extra);
     }
 }
 
@@ -120,7 +129,7 @@ Rng ListingGenerator::begin(int siteIndex, qint64 serial, Timing* timing) const
     timing->format = formats.at(rng.weighted({45, 20, 35}));
     static const QList<int> days = {1, 3, 5, 7};
     const int length = timing->format == ListingFormat::FixedPrice ? days.at(rng.weighted({10, 30, 20, 40}))
-                                                                    : days.at(rng.weighted({35, 30, 15, 20}));
+                                                                   : days.at(rng.weighted({35, 30, 15, 20}));
     timing->endMs = timing->startMs + length * kDayMs;
     return rng;
 }

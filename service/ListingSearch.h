@@ -5,7 +5,6 @@
 #include "SearchRequest.h"
 
 #include <QList>
-
 #include <span>
 
 namespace quorvel::service {
@@ -13,7 +12,7 @@ namespace quorvel::service {
 struct SearchOutcome
 {
     QList<Listing> items; // at most maxEntries, in the requested order
-    int totalItems = 0;   // every matching listing
+    int totalItems = 0; // every matching listing
 };
 
 // True when the listing is running at nowMs and passes every filter.

@@ -4,9 +4,7 @@
 
 namespace quorvel::service {
 
-LocalSharedState::LocalSharedState(MsClock clock) : m_clock(std::move(clock))
-{
-}
+LocalSharedState::LocalSharedState(MsClock clock) : m_clock(std::move(clock)) { }
 
 std::optional<QByteArray> LocalSharedState::answer(const QString& key) const
 {
@@ -124,8 +122,6 @@ std::optional<QByteArray> LocalSharedState::feed(const QString&)
     return std::nullopt;
 }
 
-void LocalSharedState::keepFeed(const QString&, const QByteArray&)
-{
-}
+void LocalSharedState::keepFeed(const QString&, const QByteArray&) { }
 
 } // namespace quorvel::service

@@ -6,7 +6,6 @@
 #include "SearchRequest.h"
 
 #include <QByteArray>
-
 #include <functional>
 #include <optional>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "NetworkPool.h"
 
 #include <QNetworkReply>
-
 #include <algorithm>
 
 namespace quorvel::service {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-
 #include <memory>
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-
 #include <algorithm>
 
 namespace quorvel::service {

@@ -3,10 +3,8 @@
 #include "PrivateFile.h"
 
 #include <QUrl>
-
-#include <hiredis/hiredis.h>
-
 #include <cerrno>
+#include <hiredis/hiredis.h>
 
 namespace quorvel::service {
 

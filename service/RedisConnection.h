@@ -4,7 +4,6 @@
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,7 +36,8 @@ inline const QString kRedisPasswordVariable = QStringLiteral("QUORVEL_SHARED_STA
 // The Redis password: the first line of the file when one is named (it must
 // be readable by its owner alone), else the environment variable; empty for
 // none. A failure names the file, never the password.
-std::optional<QByteArray> loadRedisPassword(const QString& file, const QProcessEnvironment& environment, QString* error);
+std::optional<QByteArray> loadRedisPassword(const QString& file, const QProcessEnvironment& environment,
+                                            QString* error);
 
 // One blocking link to Redis in which every step, connecting included, ends
 // within the time-out, so a slow or vanished Redis holds the caller for no

@@ -3,10 +3,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QUuid>
-
-#include <hiredis/hiredis.h>
-
 #include <algorithm>
+#include <hiredis/hiredis.h>
 #include <limits>
 
 namespace quorvel::service {
@@ -83,8 +81,12 @@ QByteArray replyText(const RedisConnection::Reply& reply)
 } // namespace
 
 RedisSharedState::RedisSharedState(RedisAddress address, Settings settings, MsClock clock, LogSink log)
-    : m_link(std::move(address), settings.timeoutMs), m_settings(settings), m_clock(std::move(clock)),
-      m_log(std::move(log)), m_local(m_clock), m_instance(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
+    : m_link(std::move(address), settings.timeoutMs)
+    , m_settings(settings)
+    , m_clock(std::move(clock))
+    , m_log(std::move(log))
+    , m_local(m_clock)
+    , m_instance(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
 {
 }
 
@@ -101,7 +103,8 @@ QByteArray RedisSharedState::realMs(qint64 clockMs) const
 void RedisSharedState::log(const QString& text) const
 {
     if (m_log)
-        m_log(QStringLiteral("%1 shared-state %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), text));
+        m_log(QStringLiteral("%1 shared-state %2")
+                  .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), text));
 }
 
 std::optional<RedisSharedState::Replies> RedisSharedState::run(const QList<Command>& commands)
@@ -179,9 +182,9 @@ SharedState::Sought RedisSharedState::answerOrClaim(const QString& key, const QS
     // is read from its memory while it is fresh: no round trip for it.
     if (std::optional<QByteArray> kept = m_local.answer(key))
         return {std::move(kept), false};
-    const std::optional<Replies> replies =
-        run({{QByteArrayLiteral("EVAL"), kAnswerOrClaim, "2", prefixedKey("answer", key), prefixedKey("claim", claimName),
-              QByteArray::number(m_settings.answerCap), m_instance, QByteArray::number(std::max<qint64>(forMs, 1))}});
+    const std::optional<Replies> replies = run(
+        {{QByteArrayLiteral("EVAL"), kAnswerOrClaim, "2", prefixedKey("answer", key), prefixedKey("claim", claimName),
+          QByteArray::number(m_settings.answerCap), m_instance, QByteArray::number(std::max<qint64>(forMs, 1))}});
     if (!replies)
         return m_local.answerOrClaim(key, claimName, forMs);
     const RedisConnection::Reply& reply = replies->front();
@@ -205,8 +208,8 @@ RedisConnection::Command RedisSharedState::releasing(const QString& name) const
 
 bool RedisSharedState::claim(const QString& name, qint64 forMs)
 {
-    const std::optional<Replies> replies = run(
-        {{QByteArrayLiteral("SET"), prefixedKey("claim", name), m_instance, "NX", "PX", QByteArray::number(std::max<qint64>(forMs, 1))}});
+    const std::optional<Replies> replies = run({{QByteArrayLiteral("SET"), prefixedKey("claim", name), m_instance, "NX",
+                                                 "PX", QByteArray::number(std::max<qint64>(forMs, 1))}});
     if (!replies)
         return m_local.claim(name, forMs);
     return replies->front()->type == REDIS_REPLY_STATUS;
@@ -221,8 +224,8 @@ void RedisSharedState::release(const QString& name)
 std::optional<int> RedisSharedState::spendCall(const QDate& day, int limit)
 {
     const QByteArray key = callsKey(day);
-    const std::optional<Replies> replies =
-        run({{QByteArrayLiteral("INCR"), key}, {QByteArrayLiteral("EXPIRE"), key, QByteArray::number(kCallsKeptSeconds)}});
+    const std::optional<Replies> replies = run(
+        {{QByteArrayLiteral("INCR"), key}, {QByteArrayLiteral("EXPIRE"), key, QByteArray::number(kCallsKeptSeconds)}});
     const std::optional<qint64> count = replies ? replyNumber(replies->front()) : std::nullopt;
     if (count) {
         const int calls = int(std::clamp<qint64>(*count, 0, limit));
@@ -252,8 +255,9 @@ int RedisSharedState::callsOn(const QDate& day, int limit)
 
 std::optional<SharedToken> RedisSharedState::token()
 {
-    const std::optional<Replies> replies = run({{QByteArrayLiteral("GETRANGE"), kTokenKey, "0", QByteArray::number(kTokenCap)},
-                                               {QByteArrayLiteral("PTTL"), kTokenKey}});
+    const std::optional<Replies> replies = run(
+        {{QByteArrayLiteral("GETRANGE"), kTokenKey, "0", QByteArray::number(kTokenCap)},
+         {QByteArrayLiteral("PTTL"), kTokenKey}});
     if (!replies)
         return m_local.token();
     const QByteArray value = replyText(replies->at(0));
@@ -294,7 +298,8 @@ QHash<qint64, qint64> RedisSharedState::firstSeen(const QList<qint64>& itemIds, 
         return proposed;
     QHash<qint64, qint64> seen;
     for (qsizetype i = 0; i < itemIds.size(); ++i)
-        seen.insert(itemIds[i], replyNumber(replies->at(size_t(2 * i + 1))).value_or(proposed.value(itemIds[i], nowMs)));
+        seen.insert(itemIds[i],
+                    replyNumber(replies->at(size_t(2 * i + 1))).value_or(proposed.value(itemIds[i], nowMs)));
     m_local.noteSeen(seen);
     return seen;
 }

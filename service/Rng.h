@@ -11,7 +11,7 @@ namespace quorvel::service {
 class Rng
 {
 public:
-    explicit Rng(quint64 seed) : m_state(seed) {}
+    explicit Rng(quint64 seed) : m_state(seed) { }
 
     // Mixes several numbers into one seed, for per-listing generators.
     static quint64 mix(quint64 a, quint64 b, quint64 c = 0)
@@ -39,7 +39,10 @@ public:
     bool chance(double p) { return unit() < p; }
 
     template <typename T>
-    const T& pick(const QList<T>& list) { return list.at(below(int(list.size()))); }
+    const T& pick(const QList<T>& list)
+    {
+        return list.at(below(int(list.size())));
+    }
 
     // Index chosen with the given weights (all >= 0, at least one > 0).
     int weighted(const QList<int>& weights)

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QXmlStreamWriter>
-
 #include <algorithm>
 
 namespace quorvel::service {
@@ -96,8 +95,8 @@ QString xmlSafe(const QString& text)
             continue;
         }
         const char16_t u = c.unicode();
-        const bool allowed = (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF) || u == 0x09
-                             || u == 0x0A || u == 0x0D;
+        const bool allowed = (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF) || u == 0x09 || u == 0x0A
+                             || u == 0x0D;
         if (allowed)
             out.append(c);
     }

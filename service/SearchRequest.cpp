@@ -4,7 +4,6 @@
 #include "Sites.h"
 
 #include <QStringDecoder>
-
 #include <cmath>
 
 namespace quorvel::service {
@@ -74,8 +73,8 @@ std::optional<ServiceError> readOptions(const QueryKeys& keys, SearchCriteria& c
     if (!ok || !siteById(c.siteId))
         return badValue(QStringLiteral("siteID"), site, QStringLiteral("no such site"));
 
-    for (const auto& [key, slot] : {std::pair{QStringLiteral("priceMin"), &c.priceMin},
-                                    std::pair{QStringLiteral("priceMax"), &c.priceMax}}) {
+    for (const auto& [key, slot] :
+         {std::pair{QStringLiteral("priceMin"), &c.priceMin}, std::pair{QStringLiteral("priceMax"), &c.priceMax}}) {
         const QString text = keys.value(key);
         if (text.trimmed().isEmpty())
             continue;
@@ -142,9 +141,11 @@ std::variant<SearchCriteria, ServiceError> parseSearchRequest(const QueryKeys& k
 
     const QString key = keys.value(QStringLiteral("securityKey"));
     const QString pageSize = keys.value(QStringLiteral("maxEntries"));
-    if (keys.value(QStringLiteral("securityHash")).compare(requestSignature(query, key, pageSize), Qt::CaseInsensitive) != 0)
-        return ServiceError{error_codes::kBadSignature, QStringLiteral("Invalid security hash."),
-                            QStringLiteral("The security hash does not match the query, the security key and the page size.")};
+    if (keys.value(QStringLiteral("securityHash")).compare(requestSignature(query, key, pageSize), Qt::CaseInsensitive)
+        != 0)
+        return ServiceError{
+            error_codes::kBadSignature, QStringLiteral("Invalid security hash."),
+            QStringLiteral("The security hash does not match the query, the security key and the page size.")};
 
     const auto decoded = QByteArray::fromBase64Encoding(query.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || query.isEmpty())

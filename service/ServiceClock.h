@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include <QtGlobal>
+#include <functional>
 
 namespace quorvel::service {
 

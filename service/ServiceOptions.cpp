@@ -1,7 +1,6 @@
 #include "ServiceOptions.h"
 
 #include <QCommandLineParser>
-
 #include <tuple>
 
 namespace quorvel::service {
@@ -21,32 +20,110 @@ OptionsOutcome parseServiceOptions(const QStringList& arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Stand-in for the search service and the edition web server of Quorvel Alert: a simulated "
         "marketplace of wholesale lots, the category feed, error reports, update checks and the installer."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 8765)."), QStringLiteral("port"), QStringLiteral("8765"));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the simulated marketplace (default 20090131)."), QStringLiteral("number"), QStringLiteral("20090131"));
-    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("New listings a minute on each site, 0.01 to 10000 (default 2)."), QStringLiteral("per-minute"), QStringLiteral("2"));
-    const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("The marketplace's clock runs this many times as fast as the real one, 1 to 10000 (default 1)."), QStringLiteral("factor"), QStringLiteral("1"));
-    const QCommandLineOption categories(QStringLiteral("categories"), QStringLiteral("Number of categories in the feed, 30 to 1000000 (default 20000)."), QStringLiteral("count"), QStringLiteral("20000"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Newest version announced by the update check (default " QUORVEL_VERSION ")."), QStringLiteral("text"), QStringLiteral(QUORVEL_VERSION));
-    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Notes announced with it."), QStringLiteral("text"), QStringLiteral("Bug fixes and small improvements."));
-    const QCommandLineOption key(QStringLiteral("signing-key"), QStringLiteral("Ed25519 secret key (libsodium; raw or hex) that signs the installer's manifest."), QStringLiteral("file"));
-    const QCommandLineOption installer(QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file"));
-    const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the port here once listening."), QStringLiteral("file"));
-    const QCommandLineOption makeKey(QStringLiteral("make-key"), QStringLiteral("Write a new key pair (file and file.pub), print the public key in hex and stop."), QStringLiteral("file"));
-    const QCommandLineOption marketplace(QStringLiteral("marketplace"), QStringLiteral("Where listings come from: simulated (default) or browse, the live marketplace's Browse API."), QStringLiteral("kind"), QStringLiteral("simulated"));
-    const QCommandLineOption browseApi(QStringLiteral("browse-api"), QStringLiteral("Base address of the marketplace's APIs (default https://api.ebay.com)."), QStringLiteral("url"), QStringLiteral("https://api.ebay.com"));
-    const QCommandLineOption browseAuth(QStringLiteral("browse-auth"), QStringLiteral("Base address of the token endpoint (default https://api.ebay.com)."), QStringLiteral("url"), QStringLiteral("https://api.ebay.com"));
-    const QCommandLineOption browseCredentials(QStringLiteral("browse-credentials"), QStringLiteral("Owner-only file with client_id= and client_secret= lines (default: the QUORVEL_BROWSE_CLIENT_ID and QUORVEL_BROWSE_CLIENT_SECRET variables)."), QStringLiteral("file"));
-    const QCommandLineOption browseDaily(QStringLiteral("browse-daily-calls"), QStringLiteral("Marketplace calls allowed a day, 1 to 1000000 (default 5000)."), QStringLiteral("count"), QStringLiteral("5000"));
-    const QCommandLineOption browsePerSearch(QStringLiteral("browse-calls-per-search"), QStringLiteral("Most calls one search may take, 1 to 50 (default 5)."), QStringLiteral("count"), QStringLiteral("5"));
-    const QCommandLineOption browseTimeout(QStringLiteral("browse-timeout"), QStringLiteral("Seconds a marketplace call may take, 1 to 300 (default 20)."), QStringLiteral("seconds"), QStringLiteral("20"));
-    const QCommandLineOption browseCache(QStringLiteral("browse-cache"), QStringLiteral("Folder that keeps the marketplace's category feed between runs (default: the user's cache folder)."), QStringLiteral("folder"));
-    const QCommandLineOption sharedState(QStringLiteral("shared-state"), QStringLiteral("Share answers, the day's budget, the token and first sightings with the other instances in Redis at redis://HOST:PORT[/DB] (default: none, each instance alone)."), QStringLiteral("address"));
-    const QCommandLineOption sharedPassword(QStringLiteral("shared-state-password-file"), QStringLiteral("Owner-only file holding the Redis password (default: the QUORVEL_SHARED_STATE_PASSWORD variable, else none)."), QStringLiteral("file"));
-    parser.addOptions({help, port, listen, seed, rate, speed, categories, version, notes, key, installer, ready, makeKey,
-                       marketplace, browseApi, browseAuth, browseCredentials, browseDaily, browsePerSearch,
-                       browseTimeout, browseCache, sharedState, sharedPassword});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on; 0 picks a free one (default 8765)."),
+                                  QStringLiteral("port"), QStringLiteral("8765"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                    QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the simulated marketplace (default 20090131)."),
+                                  QStringLiteral("number"), QStringLiteral("20090131"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("New listings a minute on each site, 0.01 to 10000 (default 2)."),
+                                  QStringLiteral("per-minute"), QStringLiteral("2"));
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("The marketplace's clock runs this many times as fast as the real one, 1 to 10000 (default 1)."),
+        QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption categories(
+        QStringLiteral("categories"),
+        QStringLiteral("Number of categories in the feed, 30 to 1000000 (default 20000)."), QStringLiteral("count"),
+        QStringLiteral("20000"));
+    const QCommandLineOption version(
+        QStringLiteral("version"),
+        QStringLiteral("Newest version announced by the update check (default " QUORVEL_VERSION ")."),
+        QStringLiteral("text"), QStringLiteral(QUORVEL_VERSION));
+    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Notes announced with it."),
+                                   QStringLiteral("text"), QStringLiteral("Bug fixes and small improvements."));
+    const QCommandLineOption key(
+        QStringLiteral("signing-key"),
+        QStringLiteral("Ed25519 secret key (libsodium; raw or hex) that signs the installer's manifest."),
+        QStringLiteral("file"));
+    const QCommandLineOption installer(
+        QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file"));
+    const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the port here once listening."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption makeKey(
+        QStringLiteral("make-key"),
+        QStringLiteral("Write a new key pair (file and file.pub), print the public key in hex and stop."),
+        QStringLiteral("file"));
+    const QCommandLineOption marketplace(
+        QStringLiteral("marketplace"),
+        QStringLiteral("Where listings come from: simulated (default) or browse, the live marketplace's Browse API."),
+        QStringLiteral("kind"), QStringLiteral("simulated"));
+    const QCommandLineOption browseApi(
+        QStringLiteral("browse-api"),
+        QStringLiteral("Base address of the marketplace's APIs (default https://api.ebay.com)."), QStringLiteral("url"),
+        QStringLiteral("https://api.ebay.com"));
+    const QCommandLineOption browseAuth(
+        QStringLiteral("browse-auth"),
+        QStringLiteral("Base address of the token endpoint (default https://api.ebay.com)."), QStringLiteral("url"),
+        QStringLiteral("https://api.ebay.com"));
+    const QCommandLineOption browseCredentials(
+        QStringLiteral("browse-credentials"),
+        QStringLiteral("Owner-only file with client_id= and client_secret= lines (default: the "
+                       "QUORVEL_BROWSE_CLIENT_ID and QUORVEL_BROWSE_CLIENT_SECRET variables)."),
+        QStringLiteral("file"));
+    const QCommandLineOption browseDaily(
+        QStringLiteral("browse-daily-calls"),
+        QStringLiteral("Marketplace calls allowed a day, 1 to 1000000 (default 5000)."), QStringLiteral("count"),
+        QStringLiteral("5000"));
+    const QCommandLineOption browsePerSearch(QStringLiteral("browse-calls-per-search"),
+                                             QStringLiteral("Most calls one search may take, 1 to 50 (default 5)."),
+                                             QStringLiteral("count"), QStringLiteral("5"));
+    const QCommandLineOption browseTimeout(
+        QStringLiteral("browse-timeout"), QStringLiteral("Seconds a marketplace call may take, 1 to 300 (default 20)."),
+        QStringLiteral("seconds"), QStringLiteral("20"));
+    const QCommandLineOption browseCache(
+        QStringLiteral("browse-cache"),
+        QStringLiteral(
+            "Folder that keeps the marketplace's category feed between runs (default: the user's cache folder)."),
+        QStringLiteral("folder"));
+    const QCommandLineOption sharedState(
+        QStringLiteral("shared-state"),
+        QStringLiteral("Share answers, the day's budget, the token and first sightings with the other instances in "
+                       "Redis at redis://HOST:PORT[/DB] (default: none, each instance alone)."),
+        QStringLiteral("address"));
+    const QCommandLineOption sharedPassword(QStringLiteral("shared-state-password-file"),
+                                            QStringLiteral("Owner-only file holding the Redis password (default: the "
+                                                           "QUORVEL_SHARED_STATE_PASSWORD variable, else none)."),
+                                            QStringLiteral("file"));
+    parser.addOptions({help,
+                       port,
+                       listen,
+                       seed,
+                       rate,
+                       speed,
+                       categories,
+                       version,
+                       notes,
+                       key,
+                       installer,
+                       ready,
+                       makeKey,
+                       marketplace,
+                       browseApi,
+                       browseAuth,
+                       browseCredentials,
+                       browseDaily,
+                       browsePerSearch,
+                       browseTimeout,
+                       browseCache,
+                       sharedState,
+                       sharedPassword});
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -93,12 +170,13 @@ OptionsOutcome parseServiceOptions(const QStringList& arguments)
     }
     o.browseCredentials = parser.value(browseCredentials);
     o.browseCache = parser.value(browseCache);
-    for (const auto& [option, slot, highest] :
-         {std::tuple{&browseDaily, &o.browseDailyCalls, 1000000}, std::tuple{&browsePerSearch, &o.browseCallsPerSearch, 50},
-          std::tuple{&browseTimeout, &o.browseTimeoutSeconds, 300}}) {
+    for (const auto& [option, slot, highest] : {std::tuple{&browseDaily, &o.browseDailyCalls, 1000000},
+                                                std::tuple{&browsePerSearch, &o.browseCallsPerSearch, 50},
+                                                std::tuple{&browseTimeout, &o.browseTimeoutSeconds, 300}}) {
         *slot = parser.value(*option).toInt(&ok);
         if (!ok || *slot < 1 || *slot > highest)
-            return fail(QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
+            return fail(
+                QStringLiteral("--%1 must be a number from 1 to %2.").arg(option->names().constFirst()).arg(highest));
     }
     if (parser.isSet(sharedState)) {
         QString error;

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <optional>
 
 namespace quorvel::service {
@@ -44,7 +43,7 @@ struct ServiceOptions
 struct OptionsOutcome
 {
     std::optional<ServiceOptions> options; // absent: print message and stop
-    QString message;                       // help text or what is wrong
+    QString message; // help text or what is wrong
     bool failed = false;
 };
 

@@ -12,7 +12,6 @@
 #include <QMetaEnum>
 #include <QRegularExpression>
 #include <QUrl>
-
 #include <exception>
 
 namespace quorvel::service {
@@ -189,10 +188,10 @@ void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* s
         if (!self)
             return;
         try {
-            self->finish(*answer, result.error ? QHttpServerResponse(kXml, writeErrorAnswer(*result.error, now))
-                                               : QHttpServerResponse(kXml, writeSearchAnswer(result.outcome, criteria,
-                                                                                             now, base,
-                                                                                             self->m_marketplace.categories())));
+            self->finish(*answer, result.error
+                                      ? QHttpServerResponse(kXml, writeErrorAnswer(*result.error, now))
+                                      : QHttpServerResponse(kXml, writeSearchAnswer(result.outcome, criteria, now, base,
+                                                                                    self->m_marketplace.categories())));
         } catch (const std::exception&) {
             self->finish(*answer, internalError());
         }
@@ -232,9 +231,11 @@ QHttpServerResponse ServiceServer::picture(const QString& name)
     if (!match.hasMatch())
         return notFound(QStringLiteral("/img/") + name);
     const bool jpeg = match.captured(2) == QStringLiteral("jpg");
-    const QByteArray image = renderItemPicture(match.captured(1).toLongLong(), jpeg ? PictureFormat::Jpeg : PictureFormat::Png);
+    const QByteArray image = renderItemPicture(match.captured(1).toLongLong(),
+                                               jpeg ? PictureFormat::Jpeg : PictureFormat::Png);
     if (image.isEmpty())
-        return QHttpServerResponse(kText, QByteArrayLiteral("The picture could not be made.\n"), Status::InternalServerError);
+        return QHttpServerResponse(kText, QByteArrayLiteral("The picture could not be made.\n"),
+                                   Status::InternalServerError);
     return QHttpServerResponse(jpeg ? QByteArrayLiteral("image/jpeg") : QByteArrayLiteral("image/png"), image);
 }
 
@@ -295,7 +296,8 @@ RequestSummary ServiceServer::summarize(const QHttpServerRequest& request)
     QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
     if (target.size() > 300)
         target = target.left(300) + QStringLiteral("...");
-    const QString method = QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())));
+    const QString method = QString::fromLatin1(
+        QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())));
     return {request.remoteAddress().toString(), method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target};
 }
 

@@ -7,7 +7,6 @@
 #include <QHttpServerResponse>
 #include <QList>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 
@@ -39,14 +38,14 @@ public:
     {
         QString version;
         QString notes;
-        QByteArray installer;          // empty: no installer to download
-        QByteArray installerManifest;  // signed; empty: none served
+        QByteArray installer; // empty: no installer to download
+        QByteArray installerManifest; // signed; empty: none served
     };
 
     struct ErrorReport
     {
         QString installation; // "t", as sent
-        QString code;         // "c"
+        QString code; // "c"
         qint64 atMs;
     };
 

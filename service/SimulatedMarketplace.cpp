@@ -15,9 +15,12 @@ constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 bool formatWanted(ListingFormat format, ItemTypeFilter filter)
 {
     switch (filter) {
-    case ItemTypeFilter::AuctionsOnly: return format != ListingFormat::FixedPrice;
-    case ItemTypeFilter::FixedPriceOnly: return format == ListingFormat::FixedPrice;
-    case ItemTypeFilter::All: break;
+    case ItemTypeFilter::AuctionsOnly:
+        return format != ListingFormat::FixedPrice;
+    case ItemTypeFilter::FixedPriceOnly:
+        return format == ListingFormat::FixedPrice;
+    case ItemTypeFilter::All:
+        break;
     }
     return true;
 }
@@ -25,8 +28,8 @@ bool formatWanted(ListingFormat format, ItemTypeFilter filter)
 } // namespace
 
 SimulatedMarketplace::SimulatedMarketplace(const Settings& settings)
-    : m_tree(CategoryTree::generate(settings.seed, settings.categoryCount, settings.categoryLevels)),
-      m_generator(settings.seed, settings.listingsPerMinute, m_tree)
+    : m_tree(CategoryTree::generate(settings.seed, settings.categoryCount, settings.categoryLevels))
+    , m_generator(settings.seed, settings.listingsPerMinute, m_tree)
 {
 }
 
@@ -72,9 +75,8 @@ SearchOutcome SimulatedMarketplace::searchWhole(int site, const Window& window, 
     return runSearch(hits, criteria, m_tree, nowMs);
 }
 
-std::vector<Listing> SimulatedMarketplace::newestMatches(int site, const Window& window,
-                                                         const SearchCriteria& criteria, qint64 nowMs,
-                                                         bool wholePage) const
+std::vector<Listing> SimulatedMarketplace::newestMatches(int site, const Window& window, const SearchCriteria& criteria,
+                                                         qint64 nowMs, bool wholePage) const
 {
     // Slots start in order, so walking back from the newest gives the
     // listings newest first; a price order ranks what the budget reaches.

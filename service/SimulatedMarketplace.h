@@ -53,7 +53,7 @@ private:
     struct Window
     {
         qint64 first; // the oldest slot that may still run
-        qint64 last;  // the newest slot that may have started
+        qint64 last; // the newest slot that may have started
         qint64 slotCount() const { return last - first + 1; }
     };
 
@@ -63,8 +63,8 @@ private:
     // The listing of that slot, made once while it is kept.
     const Listing& made(int site, qint64 serial) const;
     SearchOutcome searchWhole(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
-    std::vector<Listing> newestMatches(int site, const Window& window, const SearchCriteria& criteria,
-                                       qint64 nowMs, bool wholePage) const;
+    std::vector<Listing> newestMatches(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs,
+                                       bool wholePage) const;
     std::vector<Listing> soonestEndingMatches(int site, const SearchCriteria& criteria, qint64 nowMs) const;
     qint64 estimatedTotal(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
 

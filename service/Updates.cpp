@@ -3,11 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <sodium.h>
-
 #include <algorithm>
 #include <cctype>
+#include <sodium.h>
 
 namespace quorvel::service {
 
@@ -135,7 +133,8 @@ std::optional<QByteArray> writeNewKeyPair(const QString& secretPath, QString* er
     };
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const bool ok = save(secretPath, secret, ownerOnly)
-                    && save(secretPath + QStringLiteral(".pub"), publicKey, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                    && save(secretPath + QStringLiteral(".pub"), publicKey,
+                            ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     sodium_memzero(secret.data(), size_t(secret.size()));
     if (!ok)
         return std::nullopt;

@@ -15,7 +15,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
-
 #include <memory>
 
 using namespace quorvel::service;
@@ -109,8 +108,8 @@ int main(int argc, char** argv)
     const auto logLine = [](const QString& line) { out() << line << Qt::endl; };
     std::unique_ptr<Marketplace> marketplace;
     if (options.marketplace == QLatin1String("browse")) {
-        const std::optional<BrowseCredentials> keys =
-            loadBrowseCredentials(options.browseCredentials, QProcessEnvironment::systemEnvironment(), &error);
+        const std::optional<BrowseCredentials> keys = loadBrowseCredentials(
+            options.browseCredentials, QProcessEnvironment::systemEnvironment(), &error);
         if (!keys)
             return complain(error);
         BrowseClient::Settings client;
@@ -151,7 +150,8 @@ int main(int argc, char** argv)
     server.setLogSink(logLine);
     const quint16 port = server.start(options.listen, options.port, &error);
     if (port == 0)
-        return complain(QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));
+        return complain(
+            QStringLiteral("cannot listen on %1:%2: %3").arg(options.listen.toString()).arg(options.port).arg(error));
     out() << "quorvel-service listening on http://" << options.listen.toString() << ':' << port << '/' << Qt::endl;
     if (!options.readyFile.isEmpty() && !writeReadyFile(options.readyFile, port, &error))
         return complain(error);

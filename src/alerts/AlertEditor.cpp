@@ -59,8 +59,7 @@ const QString kStartedWithin = QStringLiteral("Started Within");
 
 } // namespace
 
-AlertEditor::AlertEditor(QWidget* parent)
-    : QWidget(parent)
+AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pnlEditor"));
     setAutoFillBackground(true);
@@ -78,7 +77,7 @@ AlertEditor::AlertEditor(QWidget* parent)
     keywordsCaption->setBuddy(m_edKeywords);
 
     m_tabs = named<QTabWidget>("pcAlertSettings", this);
-    m_tabs->setUsesScrollButtons(false);  // every tab in sight; the editor widens for them
+    m_tabs->setUsesScrollButtons(false); // every tab in sight; the editor widens for them
     m_tabs->addTab(buildGeneralTab(), QStringLiteral(" General Settings"));
     m_categoriesTab = buildCategoriesTab();
     m_tabs->addTab(m_categoriesTab, QStringLiteral(" Categories "));
@@ -181,7 +180,7 @@ QWidget* AlertEditor::buildCategoriesTab()
     m_lbSelect = named<LinkLabel>("Label6", QStringLiteral("[ Select ]"), page);
     makeBold(m_lbSelect);
     m_lbCategory = named<QLabel>("lbCategory", page);
-    m_lbCategory->setTextFormat(Qt::PlainText);  // names come from the feed
+    m_lbCategory->setTextFormat(Qt::PlainText); // names come from the feed
     m_lbCid = named<QLabel>("lbCid", page);
     m_lbCid->hide();
     m_lbCategoryNote = named<QLabel>("lbCategoryNote", QStringLiteral("Categories work for United States ONLY."), page);
@@ -345,16 +344,46 @@ AlertRecord AlertEditor::editedAlert() const
     return alert;
 }
 
-QString AlertEditor::openAlertId() const { return m_lbAlertID->text(); }
-QString AlertEditor::openAlertName() const { return m_lbAlertname->text(); }
-void AlertEditor::setOpenAlertName(const QString& name) { m_lbAlertname->setText(name); }
-QString AlertEditor::nameFieldText() const { return m_edName->text(); }
-int AlertEditor::searchTypeIndex() const { return m_cbSearchType->currentIndex(); }
-int AlertEditor::timeWindowIndex() const { return m_cbStartedWithin->currentIndex(); }
-QString AlertEditor::categoryId() const { return m_lbCid->text(); }
-bool AlertEditor::hasUnsavedChanges() const { return m_agbSave->isEnabled(); }
-bool AlertEditor::priceDropsChecked() const { return m_cbPriceDrops->isChecked(); }
-void AlertEditor::markSaved() { m_agbSave->setEnabled(false); }
+QString AlertEditor::openAlertId() const
+{
+    return m_lbAlertID->text();
+}
+QString AlertEditor::openAlertName() const
+{
+    return m_lbAlertname->text();
+}
+void AlertEditor::setOpenAlertName(const QString& name)
+{
+    m_lbAlertname->setText(name);
+}
+QString AlertEditor::nameFieldText() const
+{
+    return m_edName->text();
+}
+int AlertEditor::searchTypeIndex() const
+{
+    return m_cbSearchType->currentIndex();
+}
+int AlertEditor::timeWindowIndex() const
+{
+    return m_cbStartedWithin->currentIndex();
+}
+QString AlertEditor::categoryId() const
+{
+    return m_lbCid->text();
+}
+bool AlertEditor::hasUnsavedChanges() const
+{
+    return m_agbSave->isEnabled();
+}
+bool AlertEditor::priceDropsChecked() const
+{
+    return m_cbPriceDrops->isChecked();
+}
+void AlertEditor::markSaved()
+{
+    m_agbSave->setEnabled(false);
+}
 
 void AlertEditor::clearOpenAlert()
 {

@@ -84,7 +84,7 @@ private:
     void showOptionStates();
     void applySiteRule();
 
-    bool m_loading = false;  // set while showAlert fills the controls
+    bool m_loading = false; // set while showAlert fills the controls
 
     QLineEdit* m_edName = nullptr;
     QLineEdit* m_edKeywords = nullptr;

@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-
 #include <array>
 
 namespace quorvel {
@@ -19,8 +18,7 @@ constexpr int kStatusWidth = 145;
 class AlertRow : public QTreeWidgetItem
 {
 public:
-    explicit AlertRow(const QStringList& texts)
-        : QTreeWidgetItem(texts.mid(0, kShownColumnCount))
+    explicit AlertRow(const QStringList& texts) : QTreeWidgetItem(texts.mid(0, kShownColumnCount))
     {
         for (int column = kShownColumnCount; column < qMin(int(texts.size()), int(kAlertColumnCount)); ++column)
             m_kept[size_t(column - kShownColumnCount)] = texts.at(column);
@@ -55,8 +53,7 @@ private:
 
 } // namespace
 
-AlertList::AlertList(QWidget* parent)
-    : QTreeWidget(parent)
+AlertList::AlertList(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("lvAlerts"));
     setFont(listFont());

@@ -11,11 +11,11 @@ namespace quorvel {
 // All are read and written with text(column) and setText(column).
 enum AlertColumn : int {
     kNameColumn = 0,
-    kKeywordsColumn,   // the alert's keywords
-    kStatusColumn,     // "Idle", a countdown, a check's progress text, or empty
-    kIdColumn,         // the alert's id in decimal
-    kLastCheckColumn,  // tick count of the last check (or of the list load)
-    kIntervalColumn,   // automatic interval in milliseconds; "0" = none
+    kKeywordsColumn, // the alert's keywords
+    kStatusColumn, // "Idle", a countdown, a check's progress text, or empty
+    kIdColumn, // the alert's id in decimal
+    kLastCheckColumn, // tick count of the last check (or of the list load)
+    kIntervalColumn, // automatic interval in milliseconds; "0" = none
     kAlertColumnCount
 };
 constexpr int kShownColumnCount = kIdColumn;

@@ -1,7 +1,6 @@
 #include "alerts/AlertRecord.h"
 
 #include "alerts/AlertRules.h"
-
 #include "storage/Sql.h"
 
 namespace quorvel {
@@ -14,9 +13,9 @@ const QStringList& searchTypeTexts()
 
 const QStringList& timeWindowTexts()
 {
-    static const QStringList texts{QStringLiteral("5 minutes"), QStringLiteral("10 minutes"),
+    static const QStringList texts{QStringLiteral("5 minutes"),  QStringLiteral("10 minutes"),
                                    QStringLiteral("30 minutes"), QStringLiteral("1 hour"),
-                                   QStringLiteral("12 hours"), QStringLiteral("1 day"),
+                                   QStringLiteral("12 hours"),   QStringLiteral("1 day"),
                                    QStringLiteral("Anytime")};
     return texts;
 }
@@ -32,10 +31,10 @@ const QStringList& intervalTexts()
 const QStringList& siteNames()
 {
     static const QStringList names{
-        QStringLiteral("Australia"), QStringLiteral("Belgium"),   QStringLiteral("Canada"),
-        QStringLiteral("eBay Motors"), QStringLiteral("France"),  QStringLiteral("Hong Kong"),
-        QStringLiteral("India"),     QStringLiteral("Italy"),     QStringLiteral("Singapore"),
-        QStringLiteral("Spain"),     QStringLiteral("United Kingdom"), QStringLiteral("United States")};
+        QStringLiteral("Australia"),   QStringLiteral("Belgium"),        QStringLiteral("Canada"),
+        QStringLiteral("eBay Motors"), QStringLiteral("France"),         QStringLiteral("Hong Kong"),
+        QStringLiteral("India"),       QStringLiteral("Italy"),          QStringLiteral("Singapore"),
+        QStringLiteral("Spain"),       QStringLiteral("United Kingdom"), QStringLiteral("United States")};
     return names;
 }
 

@@ -19,25 +19,25 @@ struct AlertRecord
     QString name;
     QString keywords;
     qint32 searchtype = kAllAuctions;
-    qint32 startedwithin = 0;  // index into timeWindowTexts()
-    QString category;          // marketplace category id; empty = none
+    qint32 startedwithin = 0; // index into timeWindowTexts()
+    QString category; // marketplace category id; empty = none
     bool usecategory = false;
     bool eautomatic = false;
-    qint32 automatic = 0;      // index into intervalTexts()
+    qint32 automatic = 0; // index into intervalTexts()
     bool searchdesc = false;
     bool misspellings = false;
     bool listedpaypal = false;
     QString minPrice;
     QString maxPrice;
-    QString country;           // one of siteNames(); empty until first save
+    QString country; // one of siteNames(); empty until first save
     bool audio = false;
 };
 
 // The texts the editor lists for each code, in code order.
-const QStringList& searchTypeTexts();   // "All Auctions", "Buy It Now"
-const QStringList& timeWindowTexts();   // "5 minutes" .. "Anytime"
-const QStringList& intervalTexts();     // "5 Minutes" .. "1 Hour"
-const QStringList& siteNames();         // "Australia" .. "United States"
+const QStringList& searchTypeTexts(); // "All Auctions", "Buy It Now"
+const QStringList& timeWindowTexts(); // "5 minutes" .. "Anytime"
+const QStringList& intervalTexts(); // "5 Minutes" .. "1 Hour"
+const QStringList& siteNames(); // "Australia" .. "United States"
 inline const QString kDefaultSite = QStringLiteral("United States");
 
 // Seconds of the time window with this code; any code outside the list

@@ -18,10 +18,10 @@ int characterCount(const QString& text);
 // Why a name typed for a new alert is not taken.
 enum class NewAlertNameIssue {
     None,
-    Blank,      // nothing but blanks (or the dialog was cancelled)
-    Wholesale,  // every search adds wholesale lots itself
-    ListTerm,   // every search excludes "list" itself
-    TooLong     // more than the 100 characters a name may have
+    Blank, // nothing but blanks (or the dialog was cancelled)
+    Wholesale, // every search adds wholesale lots itself
+    ListTerm, // every search excludes "list" itself
+    TooLong // more than the 100 characters a name may have
 };
 NewAlertNameIssue checkNewAlertName(const QString& typed);
 

@@ -5,11 +5,11 @@
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertRecord.h"
 #include "alerts/AlertRules.h"
-#include "alerts/Scheduler.h"
 #include "alerts/NewAlertDialog.h"
 #include "alerts/PriceDropOption.h"
-#include "base/ProgramWide.h"
+#include "alerts/Scheduler.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "platform/TickCount.h"
 #include "storage/Sql.h"
 
@@ -36,11 +36,7 @@ const QString kSelectId = QStringLiteral("SELECT id FROM alerts WHERE name=:S0")
 class RepaintPause
 {
 public:
-    explicit RepaintPause(QWidget* widget)
-        : m_widget(widget)
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
+    explicit RepaintPause(QWidget* widget) : m_widget(widget) { m_widget->setUpdatesEnabled(false); }
     ~RepaintPause() { m_widget->setUpdatesEnabled(true); }
     RepaintPause(const RepaintPause&) = delete;
     RepaintPause& operator=(const RepaintPause&) = delete;
@@ -78,9 +74,7 @@ QString newAlertNameMessage(NewAlertNameIssue issue)
 
 } // namespace
 
-AlertsPane::AlertsPane(QWidget* parent)
-    : QWidget(parent)
-    , m_clock(&tickCount)
+AlertsPane::AlertsPane(QWidget* parent) : QWidget(parent), m_clock(&tickCount)
 {
     setObjectName(QStringLiteral("pnlTop"));
     // The list first: Tab then runs from the list and its buttons on to the
@@ -145,9 +139,18 @@ QWidget* AlertsPane::buildListArea()
     return area;
 }
 
-void AlertsPane::setCheckStarter(CheckStarter starter) { m_checkStarter = std::move(starter); }
-void AlertsPane::setClock(Clock clock) { m_clock = std::move(clock); }
-void AlertsPane::setNewAlertDialog(NewAlertDialog* dialog) { m_newAlertDialog = dialog; }
+void AlertsPane::setCheckStarter(CheckStarter starter)
+{
+    m_checkStarter = std::move(starter);
+}
+void AlertsPane::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+void AlertsPane::setNewAlertDialog(NewAlertDialog* dialog)
+{
+    m_newAlertDialog = dialog;
+}
 
 NewAlertDialog* AlertsPane::newAlertDialog()
 {
@@ -156,11 +159,26 @@ NewAlertDialog* AlertsPane::newAlertDialog()
     return m_newAlertDialog;
 }
 
-QString AlertsPane::openAlertId() const { return m_editor->openAlertId(); }
-QString AlertsPane::openAlertName() const { return m_editor->openAlertName(); }
-int AlertsPane::searchTypeIndex() const { return m_editor->searchTypeIndex(); }
-int AlertsPane::timeWindowIndex() const { return m_editor->timeWindowIndex(); }
-QString AlertsPane::categoryId() const { return m_editor->categoryId(); }
+QString AlertsPane::openAlertId() const
+{
+    return m_editor->openAlertId();
+}
+QString AlertsPane::openAlertName() const
+{
+    return m_editor->openAlertName();
+}
+int AlertsPane::searchTypeIndex() const
+{
+    return m_editor->searchTypeIndex();
+}
+int AlertsPane::timeWindowIndex() const
+{
+    return m_editor->timeWindowIndex();
+}
+QString AlertsPane::categoryId() const
+{
+    return m_editor->categoryId();
+}
 
 void AlertsPane::setCategory(const QString& categoryId, const QString& categoryName)
 {
@@ -177,7 +195,8 @@ void AlertsPane::loadAlertList()
         // An empty list would look like alerts lost without a word.
         m_schedulerTimer->start();
         showAlertMessage(this, QMessageBox::Critical,
-                         QStringLiteral("Error!\nThe alert list could not be read from the database:\n") + query.errorText());
+                         QStringLiteral("Error!\nThe alert list could not be read from the database:\n")
+                             + query.errorText());
         return;
     }
     const QString loadedAt = QString::number(m_clock());
@@ -246,8 +265,9 @@ void AlertsPane::addNewAlert()
 
     const QString name = typed.trimmed();
     if (alertNameTaken(name)) {
-        showAlertMessage(this, QMessageBox::Critical,
-                         QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
+        showAlertMessage(
+            this, QMessageBox::Critical,
+            QStringLiteral("There is an alert with this name already\nPlease try again with another name"));
         return;
     }
     SqlQuery query;
@@ -387,7 +407,7 @@ void AlertsPane::runSchedulerPass()
     m_passInProgress = true;
     for (int i = 0; i < m_list->rowCount(); ++i) {
         if (!updateSchedule(m_list->row(i)))
-            break;  // the rows after it wait for the next pass
+            break; // the rows after it wait for the next pass
     }
     m_passInProgress = false;
     m_schedulerTimer->start();

@@ -80,8 +80,8 @@ struct YesNoColumn
     bool AlertRecord::*field;
 };
 const YesNoColumn kYesNoColumns[] = {
-    {"usecategory", &AlertRecord::usecategory}, {"Eautomatic", &AlertRecord::eautomatic},
-    {"searchdesc", &AlertRecord::searchdesc},   {"misspellings", &AlertRecord::misspellings},
+    {"usecategory", &AlertRecord::usecategory},   {"Eautomatic", &AlertRecord::eautomatic},
+    {"searchdesc", &AlertRecord::searchdesc},     {"misspellings", &AlertRecord::misspellings},
     {"listedpaypal", &AlertRecord::listedpaypal}, {"audio", &AlertRecord::audio},
 };
 
@@ -109,8 +109,7 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
     AlertRecord alert;
     const QJsonValue name = object.value(QStringLiteral("name"));
     if (!name.isString()) {
-        *error = name.isUndefined() ? QStringLiteral("it has no \"name\"")
-                                    : QStringLiteral("\"name\" is not text");
+        *error = name.isUndefined() ? QStringLiteral("it has no \"name\"") : QStringLiteral("\"name\" is not text");
         return std::nullopt;
     }
     alert.name = name.toString().trimmed();
@@ -211,9 +210,9 @@ std::optional<qint32> insertAlert(const AlertRecord& alert)
                              "usecategory, Eautomatic, automatic, searchdesc, misspellings, "
                              "listedpaypal, minPrice, maxPrice, country, audio) VALUES (:S0, :S1, :S2, "
                              ":S3, :S4, :S5, :S6, :S7, :S8, :S9, :S10, :S11, :S12, :S13, :S14) RETURNING id"),
-              {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category,
-               alert.usecategory, alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings,
-               alert.listedpaypal, alert.minPrice, alert.maxPrice, alert.country, alert.audio});
+              {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
+               alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
+               alert.minPrice, alert.maxPrice, alert.country, alert.audio});
     if (query.failed() || query.eof())
         return std::nullopt;
     return query.integer(QStringLiteral("id"));
@@ -247,8 +246,7 @@ std::optional<std::vector<AlertRecord>> alertsFromJson(const QByteArray& json, Q
     const QJsonValue format = root.value(QStringLiteral("format"));
     const QJsonValue version = root.value(QStringLiteral("version"));
     if (!document.isObject() || !root.value(QStringLiteral("alerts")).isArray()
-        || (!format.isUndefined() && format != kFormat)
-        || (!version.isUndefined() && version != kVersion)) {
+        || (!format.isUndefined() && format != kFormat) || (!version.isUndefined() && version != kVersion)) {
         *error = QStringLiteral("The file does not hold alerts exported by this program "
                                 "(an object with the list \"alerts\").");
         return std::nullopt;
@@ -259,8 +257,8 @@ std::optional<std::vector<AlertRecord>> alertsFromJson(const QByteArray& json, Q
     alerts.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString problem = QStringLiteral("it is not an object");
-        const std::optional<AlertRecord> alert =
-            list.at(i).isObject() ? alertFromJson(list.at(i).toObject(), &problem) : std::nullopt;
+        const std::optional<AlertRecord> alert = list.at(i).isObject() ? alertFromJson(list.at(i).toObject(), &problem)
+                                                                       : std::nullopt;
         if (!alert) {
             // Named as the user finds it in the file: by place and by name.
             const QJsonValue name = list.at(i).toObject().value(QStringLiteral("name"));
@@ -309,7 +307,7 @@ ImportOutcome importAlerts(const std::vector<AlertRecord>& alerts)
             outcome.added.clear();
             outcome.error = QStringLiteral("The database refused the alert \"%1\"; nothing was imported.")
                                 .arg(alert.name);
-            return outcome;  // rolled back
+            return outcome; // rolled back
         }
         taken.insert(key);
         AlertRecord added = alert;

@@ -36,9 +36,9 @@ std::vector<AlertRecord> loadAllAlerts();
 
 struct ImportOutcome
 {
-    QString error;                   // not empty: nothing was changed
-    std::vector<AlertRecord> added;  // with the ids the database gave them
-    QStringList skipped;             // names that exist already (or twice in the file)
+    QString error; // not empty: nothing was changed
+    std::vector<AlertRecord> added; // with the ids the database gave them
+    QStringList skipped; // names that exist already (or twice in the file)
 };
 
 // Adds the alerts whose names are new (compared as adding an alert compares

@@ -8,8 +8,7 @@
 
 namespace quorvel {
 
-LinkLabel::LinkLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     QFont linkFont = font();
     linkFont.setUnderline(true);

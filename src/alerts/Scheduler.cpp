@@ -19,7 +19,7 @@ QString countdownText(qint64 remainingMs)
     const qint64 minutes = (remainingMs / 59940) % 60;
     const qint64 seconds = (remainingMs / 999) % 60;
     return QString::number(minutes) + QStringLiteral(" min(s) and ") + QString::number(seconds)
-        + QStringLiteral(" seconds");
+           + QStringLiteral(" seconds");
 }
 
 ScheduleStep updateSchedule(const ScheduleCells& cells, qint64 now)

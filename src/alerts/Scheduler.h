@@ -7,19 +7,19 @@ namespace quorvel {
 // The three run-time cells of an alert row that the scheduler reads.
 struct ScheduleCells
 {
-    QString status;     // "Idle", a countdown, a check's progress text, or empty
-    QString lastCheck;  // tick count of the last check (or of the list load)
-    QString interval;   // automatic interval in milliseconds; "0" = none
+    QString status; // "Idle", a countdown, a check's progress text, or empty
+    QString lastCheck; // tick count of the last check (or of the list load)
+    QString interval; // automatic interval in milliseconds; "0" = none
 };
 
 // What one scheduler step does to a row.
 struct ScheduleStep
 {
     enum Kind {
-        LeaveAlone,  // a check runs, or the row has not been checked yet
-        SetStatus,   // write status into the status cell
-        StartCheck,  // the interval has passed: start a check
-        Fail         // a cell cannot be read as a number
+        LeaveAlone, // a check runs, or the row has not been checked yet
+        SetStatus, // write status into the status cell
+        StartCheck, // the interval has passed: start a check
+        Fail // a cell cannot be read as a number
     };
     Kind kind = LeaveAlone;
     QString status;

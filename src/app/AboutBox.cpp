@@ -29,8 +29,7 @@ QLabel* namedLabel(const char* name, const QString& text, QWidget* parent)
 }
 } // namespace
 
-AboutBox::AboutBox(QWidget* parent)
-    : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm5"));
     buildControls();
@@ -42,8 +41,7 @@ AboutBox::AboutBox(QWidget* parent)
 void AboutBox::buildControls()
 {
     setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("pnlAbout"));
     panel->setFrameShape(QFrame::StyledPanel);
@@ -51,8 +49,8 @@ void AboutBox::buildControls()
 
     auto* icon = new QLabel(panel);
     icon->setObjectName(QStringLiteral("imgProgramIcon"));
-    icon->setPixmap(QPixmap(kProgramIconPicture).scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
-                                                        Qt::SmoothTransformation));
+    icon->setPixmap(
+        QPixmap(kProgramIconPicture).scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setFixedSize(kIconSize, kIconSize);
 
     auto* product = namedLabel("lbProductName", QStringLiteral("Tallyhawk"), panel);

@@ -1,7 +1,7 @@
 #include "app/BugReportCommand.h"
 
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "platform/DetachedProcess.h"
 #include "platform/Folders.h"
 
@@ -22,10 +22,9 @@ QString bugReporterPath(const QString& programFolder)
 }
 
 BugReportCommand::BugReportCommand()
-    : m_launcher([](const QString& program, const QStringList& arguments) {
-          return startDetachedProcess(program, arguments);
-      }),
-      m_quitter([] { QCoreApplication::exit(0); })
+    : m_launcher(
+        [](const QString& program, const QStringList& arguments) { return startDetachedProcess(program, arguments); })
+    , m_quitter([] { QCoreApplication::exit(0); })
 {
 }
 
@@ -36,8 +35,9 @@ bool BugReportCommand::reportBug(QWidget* parent) const
                     QStringLiteral("Close ") + programWide.productTitle + QStringLiteral(" now?"),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("dlgProgramClose"));
-    box.setInformativeText(programWide.productTitle + QStringLiteral(" needs to be closed to start the debug program. "
-                                                       "Do you want to close the software now"));
+    box.setInformativeText(programWide.productTitle
+                           + QStringLiteral(" needs to be closed to start the debug program. "
+                                            "Do you want to close the software now"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)

@@ -1,11 +1,11 @@
 #include "app/HelpCommands.h"
 
+#include "app/AboutBox.h"
 #include "app/MainMenu.h"
 #include "app/RecommendedLinksDialog.h"
 #include "app/SearchHelpDialog.h"
-#include "app/AboutBox.h"
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 #include "net/ProxyDialog.h"
 
@@ -24,14 +24,14 @@ void bringUp(QWidget* window)
 } // namespace
 
 HelpCommands::HelpCommands(QWidget* mainWindow)
-    : QObject(mainWindow),
-      m_mainWindow(mainWindow),
-      m_proxy(new ProxyDialog(mainWindow)),
-      m_about(new AboutBox(mainWindow)),
-      m_links(new RecommendedLinksDialog(QUrl(endpoints::httpAddress(programWide.editionHost, endpoints::kRecommendedLinksPath)),
-                         mainWindow)),
-      m_searchHelp(new SearchHelpDialog(mainWindow)),
-      m_opener(systemUrlOpener())
+    : QObject(mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_proxy(new ProxyDialog(mainWindow))
+    , m_about(new AboutBox(mainWindow))
+    , m_links(new RecommendedLinksDialog(
+          QUrl(endpoints::httpAddress(programWide.editionHost, endpoints::kRecommendedLinksPath)), mainWindow))
+    , m_searchHelp(new SearchHelpDialog(mainWindow))
+    , m_opener(systemUrlOpener())
 {
 }
 

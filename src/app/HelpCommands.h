@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/ResultsWebPage.h"
 #include "app/BugReportCommand.h"
+#include "results/ResultsWebPage.h"
 
 #include <QObject>
 

@@ -72,8 +72,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
     menu.help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
     menu.checkForUpdates = named(menu.help->addAction(QStringLiteral("Check for &Updates")),
                                  QStringLiteral("actCheckForUpdates"));
-    menu.reportBug = named(menu.help->addAction(QStringLiteral("&Report a bug")),
-                           QStringLiteral("actReportBug"));
+    menu.reportBug = named(menu.help->addAction(QStringLiteral("&Report a bug")), QStringLiteral("actReportBug"));
     named(menu.help->addSeparator(), QStringLiteral("sepHelp"));
     menu.videoTutorial = named(menu.help->addAction(QStringLiteral("&Video Tutorial")),
                                QStringLiteral("actVideoTutorial"));

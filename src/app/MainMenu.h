@@ -17,7 +17,7 @@ struct MainMenu
     QMenu* program = nullptr;
     QAction* fetchCategories = nullptr;
     QAction* configureProxy = nullptr;
-    QAction* startWithWindows = nullptr;  // check item
+    QAction* startWithWindows = nullptr; // check item
     QAction* notifications = nullptr;
     QAction* recentNotices = nullptr;
     QAction* quit = nullptr;

@@ -1,24 +1,22 @@
 #include "app/MainWindow.h"
 
-
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
 #include "app/NoticeCommands.h"
-#include "base/ProgramWide.h"
-#include "base/Logging.h"
 #include "app/StartMinimized.h"
 #include "app/Startup.h"
-#include "app/TrayIcon.h"
 #include "app/TransferCommands.h"
-#include "ui/EditionSkin.h"
+#include "app/TrayIcon.h"
+#include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/CheckWorkers.h"
 #include "checking/FirstSeenPrices.h"
-#include "checking/Notices.h"
 #include "checking/NoticeWindow.h"
+#include "checking/Notices.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -28,6 +26,7 @@
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
 #include "storage/Sql.h"
+#include "ui/EditionSkin.h"
 #include "updates/UpdatesDialog.h"
 
 #include <QApplication>
@@ -57,8 +56,7 @@ QString baseCaption()
 
 } // namespace
 
-MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget* parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowIcon(appIcon());
@@ -128,8 +126,8 @@ void MainWindow::placeFrame()
     // (no margins); moveEvent() places it again once it is.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
     resize(size);
     // The position of a window is that of its frame.
     move(frameTopLeft(size.grownBy(margins), screen->availableGeometry()));
@@ -143,9 +141,8 @@ void MainWindow::connectParts()
     connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainWindow);
     connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::toggleFromTray);
 
-    m_alertsPane->setCheckStarter([this](const QString& name, qint32 id, const QString& keywords) {
-        m_checks->start(name, id, keywords);
-    });
+    m_alertsPane->setCheckStarter(
+        [this](const QString& name, qint32 id, const QString& keywords) { m_checks->start(name, id, keywords); });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
     connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
@@ -243,14 +240,13 @@ void MainWindow::tellDatabaseDamage()
         QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("msgDatabaseDamage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);  // a message box is modal unless told otherwise
+    box->setModal(false); // a message box is modal unless told otherwise
     box->show();
 }
 
 void MainWindow::showStartupFailure(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message,
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -12,10 +12,7 @@ constexpr std::chrono::milliseconds kPageSilence{60000};
 constexpr std::chrono::milliseconds kPageDeadline{120000};
 } // namespace
 
-PageFetch::PageFetch(const QUrl& address, QObject* parent)
-    : QObject(parent), m_address(address)
-{
-}
+PageFetch::PageFetch(const QUrl& address, QObject* parent) : QObject(parent), m_address(address) { }
 
 PageFetch::~PageFetch()
 {
@@ -40,12 +37,15 @@ void PageFetch::start()
         const QString body = boundedGetText(client, m_address, limits);
         if (m_cancel)
             return;
-        QMetaObject::invokeMethod(this, [this, body] {
-            if (body == kFetchError)
-                emit failed();
-            else
-                emit fetched(body);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, body] {
+                if (body == kFetchError)
+                    emit failed();
+                else
+                    emit fetched(body);
+            },
+            Qt::QueuedConnection);
     }));
     m_thread->setObjectName(QStringLiteral("PageFetch"));
     m_thread->start();

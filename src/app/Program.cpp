@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QSystemTrayIcon>
-
 #include <cstdio>
 
 namespace quorvel {
@@ -71,8 +70,7 @@ int runProgram(int argc, char** argv)
     int exitCode = 0;
     {
         MainWindow mainWindow(arguments, QSystemTrayIcon::isSystemTrayAvailable());
-        QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
         // The service this program ships with answers the built-in host; it
         // is started when nothing answers there and stops with the program.

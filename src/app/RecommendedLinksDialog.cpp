@@ -1,8 +1,8 @@
 #include "app/RecommendedLinksDialog.h"
 
 #include "app/PageFetch.h"
-#include "ui/EditionSkin.h"
 #include "base/Logging.h"
+#include "ui/EditionSkin.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -39,8 +39,8 @@ RecommendedLinksDialog::~RecommendedLinksDialog()
 void RecommendedLinksDialog::buildControls()
 {
     setWindowTitle(QStringLiteral("Recommended links"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
     resize(kClientWidth, kClientHeight);
 
     auto* heading = new QLabel(QStringLiteral("Tallyhawk Recommended links"), this);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
 #include <array>
 
 namespace quorvel {
@@ -20,21 +19,18 @@ constexpr std::array<int, 3> kColumnWidths = {150, 140, 135};
 
 using HelpRow = std::array<const char*, 4>;
 
-const std::array<const char*, 4> kHeader = {"Modifier", "What it does", "Example of use",
-                                            "The search will return"};
+const std::array<const char*, 4> kHeader = {"Modifier", "What it does", "Example of use", "The search will return"};
 const std::array<HelpRow, 7> kRows = {{
-    {"Space between words", "All keywords must match (AND)", "ipod nano",
-     "Items with both words ipod and nano"},
+    {"Space between words", "All keywords must match (AND)", "ipod nano", "Items with both words ipod and nano"},
     {"Comma between words, no parentheses", "All keywords must match (AND)", "ipod,nano",
      "Items with both words ipod and nano"},
     {"Comma between words in parentheses", "Any keyword may match (OR)", "(ipod,nano)",
      "Items with either word, ipod or nano"},
     {"Words in double quotation marks", "Exact sequence of words", "\"ipod nano\"",
      "Items with the exact phrase ipod nano"},
-    {"Minus before a word", "The word must not be present", "ipod -shuffle",
-     "Items with ipod but not shuffle"},
-    {"Minus before words in parentheses", "None of the words may be present",
-     "ipod -(cover, accessory,shuffle)", "Items with ipod but none of cover, accessory, shuffle"},
+    {"Minus before a word", "The word must not be present", "ipod -shuffle", "Items with ipod but not shuffle"},
+    {"Minus before words in parentheses", "None of the words may be present", "ipod -(cover, accessory,shuffle)",
+     "Items with ipod but none of cover, accessory, shuffle"},
     {"Asterisk", "Stands for one or more characters", "ipod*", "Items starting with the word ipod"},
 }};
 
@@ -61,14 +57,14 @@ QTableWidget* helpTable(QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Light blue whatever the desktop's palette, so the texts are dark too.
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: #E6F0FA; color: black; gridline-color: #9DB9D5; }"
-                                        "QHeaderView::section { background: #B8D8EF; color: black; font-weight: bold; }"));
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget { background: #E6F0FA; color: black; gridline-color: #9DB9D5; }"
+                       "QHeaderView::section { background: #B8D8EF; color: black; font-weight: bold; }"));
     return table;
 }
 } // namespace
 
-SearchHelpDialog::SearchHelpDialog(QWidget* parent)
-    : QDialog(parent)
+SearchHelpDialog::SearchHelpDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm8"));
     buildControls();

@@ -19,9 +19,7 @@ constexpr int kPeerWaitMs = 3000;
 const QString kGuardName = QStringLiteral("instance.socket.lock");
 } // namespace
 
-SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
-    : QObject(parent)
-    , m_dataFolder(dataFolder)
+SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent) : QObject(parent), m_dataFolder(dataFolder)
 {
 }
 

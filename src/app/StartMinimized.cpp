@@ -13,7 +13,7 @@ namespace {
 class RecreationWatch : public QObject
 {
 public:
-    explicit RecreationWatch(QWidget* window) : QObject(window), m_window(window) {}
+    explicit RecreationWatch(QWidget* window) : QObject(window), m_window(window) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

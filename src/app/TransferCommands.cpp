@@ -40,9 +40,8 @@ QString chooseWithDialog(QWidget* parent, TransferCommands::FileChoice choice, c
 
 QString importMessage(const ImportOutcome& outcome)
 {
-    QString text = outcome.added.size() == 1
-                       ? QStringLiteral("Imported 1 alert.")
-                       : QStringLiteral("Imported %1 alerts.").arg(outcome.added.size());
+    QString text = outcome.added.size() == 1 ? QStringLiteral("Imported 1 alert.")
+                                             : QStringLiteral("Imported %1 alerts.").arg(outcome.added.size());
     if (outcome.skipped.isEmpty())
         return text;
     text += QStringLiteral("\n\nSkipped %1 whose name exists already:\n").arg(outcome.skipped.size());
@@ -133,8 +132,7 @@ void TransferCommands::importAlerts()
     const ImportOutcome outcome = importAlertsFromFile(path);
     if (!outcome.error.isEmpty()) {
         logError(lcApp, outcome.error);
-        showAlertMessage(m_window, QMessageBox::Critical,
-                         QStringLiteral("No alert was imported.\n") + outcome.error);
+        showAlertMessage(m_window, QMessageBox::Critical, QStringLiteral("No alert was imported.\n") + outcome.error);
         return;
     }
     m_alerts->addImportedAlerts(outcome.added);

@@ -2,16 +2,14 @@
 
 #include "app/AppIcon.h"
 
-#include <QMenu>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPainter>
-
 #include <algorithm>
 
 namespace quorvel {
 
-TrayIcon::TrayIcon(bool trayAvailable, QWidget* window)
-    : QSystemTrayIcon(appIcon(), window), m_available(trayAvailable)
+TrayIcon::TrayIcon(bool trayAvailable, QWidget* window) : QSystemTrayIcon(appIcon(), window), m_available(trayAvailable)
 {
     setObjectName(QStringLiteral("trayIcon"));
     // A child of the window so it lives exactly as long as the window.

@@ -10,7 +10,6 @@
 #include <QMutex>
 #include <QTcpSocket>
 #include <QThread>
-
 #include <cstdio>
 #include <memory>
 
@@ -34,7 +33,7 @@ public:
 class FileLogSink final : public LogSink
 {
 public:
-    FileLogSink(const QString& path, qint64 maxBytes) : m_file(path), m_fileMaxBytes(maxBytes / 2) {}
+    FileLogSink(const QString& path, qint64 maxBytes) : m_file(path), m_fileMaxBytes(maxBytes / 2) { }
 
     bool open()
     {
@@ -110,7 +109,8 @@ public:
         // What the socket itself reports must not feed back into it.
         if (QThread::currentThread() == &m_thread)
             return;
-        QMetaObject::invokeMethod(m_context.get(), [this, line] { send(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(), [this, line] { send(line); }, Qt::QueuedConnection);
     }
 
 private:
@@ -178,11 +178,16 @@ thread_local bool t_inHandler = false;
 const char* levelName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "error";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "error";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "info";
 }

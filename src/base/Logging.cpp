@@ -12,8 +12,7 @@ Q_LOGGING_CATEGORY(lcSounds, "quorvel.sounds", QtWarningMsg)
 
 namespace quorvel {
 
-LogScope::LogScope(LogCategory category, const char* name)
-    : m_category(category), m_name(name)
+LogScope::LogScope(LogCategory category, const char* name) : m_category(category), m_name(name)
 {
     qCDebug(m_category()).noquote() << "Enter" << m_name;
 }
@@ -40,8 +39,7 @@ void logError(LogCategory category, const QString& text)
 
 void setLoggingEnabled(bool enabled)
 {
-    QLoggingCategory::setFilterRules(enabled ? QStringLiteral("quorvel.*=true")
-                                             : QStringLiteral("quorvel.*=false"));
+    QLoggingCategory::setFilterRules(enabled ? QStringLiteral("quorvel.*=true") : QStringLiteral("quorvel.*=false"));
 }
 
 } // namespace quorvel

@@ -10,10 +10,10 @@ namespace quorvel {
 // only read afterwards.
 struct ProgramWideValues
 {
-    QString dataFolder;   // ends in a separator
-    QString editionHost;  // host or host:port
-    QString templateFile = QStringLiteral("_mytmpf.dat");  // results page template file name
-    QString productTitle = QStringLiteral("Tallyhawk");    // product title used in message texts
+    QString dataFolder; // ends in a separator
+    QString editionHost; // host or host:port
+    QString templateFile = QStringLiteral("_mytmpf.dat"); // results page template file name
+    QString productTitle = QStringLiteral("Tallyhawk"); // product title used in message texts
     // The caption of the start-up error box, then the main window's final
     // caption. Kept here rather than as Qt's application display name, which
     // the window system would append to every caption.

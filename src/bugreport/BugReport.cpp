@@ -106,7 +106,8 @@ BugReportFacts gatherBugReport(const QString& productTitle, const QString& dataF
     facts.logTail = lastLogLines(logFile, kBugReportLogLines);
     facts.logSource = facts.logTail.isEmpty()
                           ? QStringLiteral("no log at %1 (the program writes one when started with an "
-                                           "argument such as /x)").arg(logFile)
+                                           "argument such as /x)")
+                                .arg(logFile)
                           : logFile;
     return facts;
 }

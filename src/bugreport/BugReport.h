@@ -13,9 +13,9 @@ struct BugReportFacts
     QString version;
     QString system;
     QString dataFolder;
-    QString integrity;    // the database's integrity check, or why it did not run
-    QString logSource;    // where the log lines came from, or why there are none
-    QStringList logTail;  // the last lines of the log, oldest first
+    QString integrity; // the database's integrity check, or why it did not run
+    QString logSource; // where the log lines came from, or why there are none
+    QStringList logTail; // the last lines of the log, oldest first
 };
 
 inline constexpr int kBugReportLogLines = 200;

@@ -14,8 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Quorvel Alert");
     QApplication::setApplicationDisplayName(title + QStringLiteral(" bug report"));
-    const QString report =
-        quorvel::composeBugReport(quorvel::gatherBugReport(title, quorvel::defaultDataFolder()));
+    const QString report = quorvel::composeBugReport(quorvel::gatherBugReport(title, quorvel::defaultDataFolder()));
     if (QCoreApplication::arguments().contains(QStringLiteral("--print"))) {
         QTextStream(stdout) << quorvel::forTerminal(report);
         return 0;

@@ -1,8 +1,8 @@
 #include "categories/CategoriesDialog.h"
 
 #include "alerts/AlertMessages.h"
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "categories/StepMarks.h"
 #include "net/Endpoints.h"
 #include "platform/Folders.h"
@@ -50,8 +50,7 @@ T* named(const char* name, QWidget* parent)
 }
 } // namespace
 
-CategoriesDialog::CategoriesDialog(QWidget* parent)
-    : QDialog(parent)
+CategoriesDialog::CategoriesDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("eBay categories"));
@@ -246,11 +245,10 @@ void CategoriesDialog::paintSegments()
         return;
     m_segmentColour = colour;
     m_segmentWidth = segment;
-    m_progress->setStyleSheet(
-        QStringLiteral("QProgressBar { border: 1px solid #8a8a8a; background: white; }"
-                       "QProgressBar::chunk { background-color: %1; width: %2px; margin: 1px; }")
-            .arg(colour.name())
-            .arg(segment));
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #8a8a8a; background: white; }"
+                                             "QProgressBar::chunk { background-color: %1; width: %2px; margin: 1px; }")
+                                  .arg(colour.name())
+                                  .arg(segment));
 }
 
 void CategoriesDialog::resizeEvent(QResizeEvent* event)

@@ -27,7 +27,7 @@ class CategoriesDialog : public QDialog, public CategoryImportReporter
     Q_OBJECT
 public:
     explicit CategoriesDialog(QWidget* parent = nullptr);
-    ~CategoriesDialog() override;  // stopImport
+    ~CategoriesDialog() override; // stopImport
 
     // Program end: a run going on is stopped (its download aborted, its
     // reports dropped) and waited for a bounded time.

@@ -12,7 +12,7 @@ namespace quorvel {
 namespace {
 const QString kEmptyText = QStringLiteral("");
 constexpr qint64 kReadChunk = 256 * 1024;
-constexpr int kListPosition = 4;  // the fifth child of the root
+constexpr int kListPosition = 4; // the fifth child of the root
 constexpr int kMinRootChildren = kListPosition + 1;
 // A category takes about 580 bytes of the service's feed, 90 of them its
 // texts; a little over that is reserved, so a usual feed never grows them.
@@ -54,7 +54,8 @@ void CategoryFeed::read(int index, CategoryRecord& record) const
 {
     for (int slot = 0; slot < kCategoryFieldCount; ++slot) {
         const std::string_view text = field(index, slot);
-        record.fields[size_t(slot)] = text.empty() ? kEmptyText : QString::fromUtf8(text.data(), qsizetype(text.size()));
+        record.fields[size_t(slot)] = text.empty() ? kEmptyText
+                                                   : QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
 }
 
@@ -203,16 +204,16 @@ private:
         for (size_t slot = 0; slot < spans.size(); ++slot) {
             const std::string& field = m_fields[slot];
             if (field.empty())
-                continue;  // the shared empty text at offset 0
+                continue; // the shared empty text at offset 0
             spans[slot] = {quint32(m_feed.m_text.size()), quint32(field.size())};
-            m_feed.m_text.append(field.data(), field.size() + 1);  // with its NUL
+            m_feed.m_text.append(field.data(), field.size() + 1); // with its NUL
         }
         m_feed.m_records.push_back(spans);
     }
 
     static CategoryFeedParser* self(void* context) { return static_cast<CategoryFeedParser*>(context); }
-    static void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
-                        int namespaces, const xmlChar**, int attributes, int, const xmlChar**)
+    static void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaces,
+                        const xmlChar**, int attributes, int, const xmlChar**)
     {
         // A prefixed name is another element than the plain field name.
         self(context)->start(prefix ? "" : reinterpret_cast<const char*>(localName), namespaces + attributes);

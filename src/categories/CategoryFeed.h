@@ -54,7 +54,7 @@ private:
 struct FeedLoad
 {
     bool ok = false;
-    QString error;  // why the feed was refused, for the log
+    QString error; // why the feed was refused, for the log
     CategoryFeed feed;
 };
 

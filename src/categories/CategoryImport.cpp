@@ -5,10 +5,10 @@
 #include "storage/Sql.h"
 #include "storage/SqliteHandle.h"
 
-#include <sqlite3.h>
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 
 namespace quorvel {
 
@@ -16,9 +16,10 @@ namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-const QString kInsertSql = QStringLiteral(
-    "INSERT into %1 (cBOFE,cAPE,cEBID,cLevel,cName,cParentID,cExpired,cIAFC,cVirt,cLeaf,cORPA,cLSD,"
-    "cToken) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12)").arg(kNewCategoryTable);
+const QString kInsertSql =
+    QStringLiteral("INSERT into %1 (cBOFE,cAPE,cEBID,cLevel,cName,cParentID,cExpired,cIAFC,cVirt,cLeaf,cORPA,cLSD,"
+                   "cToken) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12)")
+        .arg(kNewCategoryTable);
 
 // Whether two ids are the same text as the table compares them (its NOCASE
 // folds ASCII letters only): the row is then a top-level category.
@@ -86,9 +87,8 @@ void dropGeneration(const QString& table)
 {
     if (!tableExists(table))
         return;
-    const QString deleteBatch = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 LIMIT %2)")
-                                    .arg(table)
-                                    .arg(kRowsPerBatch);
+    const QString deleteBatch =
+        QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 LIMIT %2)").arg(table).arg(kRowsPerBatch);
     for (bool more = true; more;) {
         yieldToWaitingWriters(kYieldLimit);
         SqlTransaction transaction;

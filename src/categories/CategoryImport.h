@@ -36,9 +36,9 @@ enum class InsertOutcome { Done, Stopped, Failed };
 struct InsertResult
 {
     InsertOutcome outcome = InsertOutcome::Failed;
-    int stored = 0;    // rows written
-    int refused = 0;   // categories left out by the feed or refused by the table (logged)
-    int topLevel = 0;  // rows written whose parent id is their own id
+    int stored = 0; // rows written
+    int refused = 0; // categories left out by the feed or refused by the table (logged)
+    int topLevel = 0; // rows written whose parent id is their own id
 };
 
 // One new generation of the category table, on the calling thread's

@@ -17,8 +17,7 @@ namespace quorvel {
 
 namespace {
 const QString kDownloadError = QStringLiteral("Unable to download zip file");
-const QString kArchiveError =
-    QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
+const QString kArchiveError = QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
 const QString kFeedError = QStringLiteral("Unable to read the category feed. Your categories were not changed.");
 const QString kNothingStorableError = QStringLiteral(
     "The category feed holds no categories that can be used. Your categories were not changed.");
@@ -29,12 +28,9 @@ const QString kStoreError = QStringLiteral("Unable to store the new categories. 
 constexpr qint64 kDownloadReports = 100;
 } // namespace
 
-CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, CategoryImportReporter& reporter, QObject* uiContext,
-                         QObject* parent)
-    : QThread(parent)
-    , m_settings(settings)
-    , m_reporter(reporter)
-    , m_uiContext(uiContext)
+CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, CategoryImportReporter& reporter,
+                                           QObject* uiContext, QObject* parent)
+    : QThread(parent), m_settings(settings), m_reporter(reporter), m_uiContext(uiContext)
 {
     Q_ASSERT(uiContext);
     QDir().mkpath(settings.workFolder);
@@ -42,7 +38,8 @@ CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, Categ
     QFile::remove(download);
     QFile created(download);
     if (!created.open(QIODevice::WriteOnly))
-        logError(lcCategories, QStringLiteral("Cannot create ") + download + QStringLiteral(": ") + created.errorString());
+        logError(lcCategories,
+                 QStringLiteral("Cannot create ") + download + QStringLiteral(": ") + created.errorString());
 }
 
 CategoryImportWorker::~CategoryImportWorker() = default;
@@ -80,7 +77,7 @@ void CategoryImportWorker::importCategories()
         reportProgress();
         reportStep(StepState::Failed);
         if (stopRequested())
-            return;  // stopped by the user: no error to tell
+            return; // stopped by the user: no error to tell
         marshal([this] { m_reporter.showImportError(kDownloadError); });
         reportStep(StepState::Completed);
         marshal([this] { m_reporter.finishRun(); });
@@ -95,8 +92,9 @@ void CategoryImportWorker::importCategories()
     QTemporaryDir runFolder(folder + QStringLiteral("run-XXXXXX"));
     const QString feedPath = runFolder.filePath(kFeedFileName);
     const ArchiveExtraction extraction = runFolder.isValid()
-        ? extractFeedFile(folder + kDownloadFileName, feedPath)
-        : ArchiveExtraction{false, QStringLiteral("Cannot create a work folder in ") + folder};
+                                             ? extractFeedFile(folder + kDownloadFileName, feedPath)
+                                             : ArchiveExtraction{
+                                                 false, QStringLiteral("Cannot create a work folder in ") + folder};
     if (!extraction.ok) {
         logError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
         return failRun(kArchiveError);
@@ -203,7 +201,8 @@ bool CategoryImportWorker::downloadFeed()
 {
     QFile file(m_settings.workFolder + kDownloadFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logError(lcCategories, QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
+        logError(lcCategories,
+                 QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
         return false;
     }
     QNetworkAccessManager client;

@@ -16,9 +16,9 @@ class CategoryImportReporter;
 // Where an import downloads from and works in.
 struct ImportSettings
 {
-    QString feedAddress;  // the category feed on the service host
-    QString workFolder;   // ends in a separator
-    FetchOptions fetch;   // limits of the download; its cancel flag is the worker's own
+    QString feedAddress; // the category feed on the service host
+    QString workFolder; // ends in a separator
+    FetchOptions fetch; // limits of the download; its cancel flag is the worker's own
 };
 
 // One category import on a thread of its own: download the feed, extract it,
@@ -47,7 +47,7 @@ public:
     // Creates the work folder and an empty download file in it (removing the
     // one an earlier run left).
     CategoryImportWorker(const ImportSettings& settings, CategoryImportReporter& reporter, QObject* uiContext,
-                QObject* parent = nullptr);
+                         QObject* parent = nullptr);
     ~CategoryImportWorker() override;
 
     void requestStop()
@@ -85,7 +85,7 @@ private:
     QObject* const m_uiContext;
     // Shared with the reports still queued, which may run after the worker is gone.
     const std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> m_stopDownload{false};  // the download's cancel flag
+    std::atomic<bool> m_stopDownload{false}; // the download's cancel flag
 
     int m_step = 0;
     bool m_progressVisible = false;

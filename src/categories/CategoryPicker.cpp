@@ -25,10 +25,9 @@ constexpr int kIdRole = Qt::UserRole;
 
 const QString kNoPath = QStringLiteral("none");
 const QString kPathSeparator = QStringLiteral(" > ");
-const QString kTopLevelSql =
-    QStringLiteral("SELECT cName,cEBID FROM categories WHERE cEBID=cParentID ORDER BY cName");
-const QString kChildrenSql =
-    QStringLiteral("SELECT cName,cEBID FROM categories WHERE cParentID=:S0 AND cParentID<>cEBID ORDER BY cName");
+const QString kTopLevelSql = QStringLiteral("SELECT cName,cEBID FROM categories WHERE cEBID=cParentID ORDER BY cName");
+const QString kChildrenSql = QStringLiteral(
+    "SELECT cName,cEBID FROM categories WHERE cParentID=:S0 AND cParentID<>cEBID ORDER BY cName");
 const QString kParentSql = QStringLiteral("SELECT cParentID,cEBID FROM categories WHERE cEBID=:S0");
 const QString kUseCategorySql = QStringLiteral("UPDATE alerts SET category=:S0 WHERE id=:S1");
 
@@ -42,9 +41,7 @@ QString nodePath(const QTreeWidgetItem* node)
 }
 } // namespace
 
-CategoryPicker::CategoryPicker(AlertsPane* editor, QWidget* parent)
-    : QDialog(parent)
-    , m_editor(editor)
+CategoryPicker::CategoryPicker(AlertsPane* editor, QWidget* parent) : QDialog(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Select category"));
@@ -72,7 +69,7 @@ void CategoryPicker::buildControls()
     heading->setFont(bold);
     m_path = new QLabel(kNoPath, box);
     m_path->setObjectName(QStringLiteral("Label2"));
-    m_path->setTextFormat(Qt::PlainText);  // names come from the feed
+    m_path->setTextFormat(Qt::PlainText); // names come from the feed
     m_path->setWordWrap(true);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->addWidget(heading);

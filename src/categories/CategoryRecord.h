@@ -10,9 +10,8 @@ namespace quorvel {
 // import's INSERT statement (S0..S11); the generation token follows as S12.
 inline constexpr int kCategoryFieldCount = 12;
 inline constexpr std::array<std::string_view, kCategoryFieldCount> kCategoryFieldNames = {
-    "BestOfferEnabled", "AutoPayEnabled", "CategoryID",        "CategoryLevel",
-    "CategoryName",     "CategoryParentID", "Expired",         "IntlAutosFixedCat",
-    "Virtual",          "LeafCategory",   "ORPA",              "LSD"};
+    "BestOfferEnabled", "AutoPayEnabled",    "CategoryID", "CategoryLevel", "CategoryName", "CategoryParentID",
+    "Expired",          "IntlAutosFixedCat", "Virtual",    "LeafCategory",  "ORPA",         "LSD"};
 
 // Slots the import looks at: a category is top level when its parent id is
 // its own id, and the table refuses one without a parent id.

@@ -123,7 +123,7 @@ bool isSafeEntryName(const QString& name)
     // Both separators count: the archive may come from either kind of system.
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
         return false;
-    if (name.contains(QLatin1Char(':')))  // drive letters and alternate streams
+    if (name.contains(QLatin1Char(':'))) // drive letters and alternate streams
         return false;
     const QStringList parts = forwardSlashes(name).split(QLatin1Char('/'));
     for (const QString& part : parts) {

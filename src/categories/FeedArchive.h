@@ -10,14 +10,14 @@ namespace quorvel {
 // Limits of an archive from the network.
 struct ArchiveLimits
 {
-    qint64 maxEntryBytes = 256LL * 1024 * 1024;  // expanded size of the feed
-    qint64 maxRatio = 200;                        // expanded : compressed
+    qint64 maxEntryBytes = 256LL * 1024 * 1024; // expanded size of the feed
+    qint64 maxRatio = 200; // expanded : compressed
 };
 
 struct ArchiveExtraction
 {
     bool ok = false;
-    QString error;  // why the archive was refused, for the log
+    QString error; // why the archive was refused, for the log
 };
 
 // Writes the archive's feed, the entry "cats.xml" at its top level (letter
@@ -28,8 +28,7 @@ struct ArchiveExtraction
 // the limits (counted by the bytes actually read, not the sizes the archive
 // claims) refuse it whole, and a refused archive leaves no `target` behind.
 ArchiveExtraction extractFeedFile(QIODevice& archive, const QString& target, const ArchiveLimits& limits = {});
-ArchiveExtraction extractFeedFile(const QString& archivePath, const QString& target,
-                                  const ArchiveLimits& limits = {});
+ArchiveExtraction extractFeedFile(const QString& archivePath, const QString& target, const ArchiveLimits& limits = {});
 
 // Whether a ZIP entry name stays inside the folder it is extracted to.
 bool isSafeEntryName(const QString& name);

@@ -42,8 +42,8 @@ QStringList twinTableStatements(const QString& tableSql, const QStringList& inde
         if (!match.hasMatch())
             return {};
         statements << QStringLiteral("CREATE %1INDEX \"%2\" ON %3 ")
-                          .arg(match.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE "),
-                               alternateIndexName(unquoted(match.captured(2))), twinName)
+                              .arg(match.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE "),
+                                   alternateIndexName(unquoted(match.captured(2))), twinName)
                           + sql.mid(match.capturedEnd());
     }
     return statements;

@@ -7,8 +7,8 @@ namespace quorvel {
 
 void clearItem(AuctionItem& item)
 {
-    for (QString* field : {&item.pic, &item.ebayid, &item.startedTime, &item.endTime, &item.auctiontitle,
-                           &item.itemurl, &item.price, &item.buynow, &item.bidcount})
+    for (QString* field : {&item.pic, &item.ebayid, &item.startedTime, &item.endTime, &item.auctiontitle, &item.itemurl,
+                           &item.price, &item.buynow, &item.bidcount})
         field->clear();
 }
 

@@ -9,8 +9,8 @@ namespace quorvel {
 // before when an item names no currency, and token is the check's run token.
 struct AuctionItem
 {
-    qint32 parent = 0;  // the alert id
-    QString pic;        // "GalleryURL" without its "http://"
+    qint32 parent = 0; // the alert id
+    QString pic; // "GalleryURL" without its "http://"
     QString ebayid;
     QString startedTime;
     QString localST;

@@ -1,10 +1,10 @@
 #include "checking/CheckWorker.h"
 
+#include "alerts/PriceDropOption.h"
 #include "base/GenerationToken.h"
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
-#include "alerts/PriceDropOption.h"
 #include "checking/SearchRequest.h"
 #include "platform/ThreadPriority.h"
 
@@ -20,8 +20,8 @@ const QString kStatusFetching = QStringLiteral("Fetching data");
 const QString kStatusWaiting = QStringLiteral("Error - waiting 10 sec");
 } // namespace
 
-CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString& keywords,
-                           CheckReporter& reporter, QObject* uiContext, QObject* parent)
+CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString& keywords, CheckReporter& reporter,
+                         QObject* uiContext, QObject* parent)
     : QThread(parent)
     , m_alertId(alertId)
     , m_alertName(alertName)
@@ -72,7 +72,8 @@ void CheckWorker::runCheck()
         try {
             check();
         } catch (const std::exception& e) {
-            logError(lcChecking, QStringLiteral("Check of \"%1\" failed: %2").arg(m_alertName, QString::fromLocal8Bit(e.what())));
+            logError(lcChecking,
+                     QStringLiteral("Check of \"%1\" failed: %2").arg(m_alertName, QString::fromLocal8Bit(e.what())));
         }
         m_client = nullptr;
     }

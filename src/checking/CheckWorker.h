@@ -21,7 +21,7 @@ class CheckReporter;
 struct CheckTiming
 {
     std::chrono::milliseconds retryDelay{10000};
-    FetchOptions fetch;  // its cancel flag is the worker's own stop request
+    FetchOptions fetch; // its cancel flag is the worker's own stop request
 };
 
 // One check of one alert on a thread of its own: builds the request, fetches
@@ -39,7 +39,7 @@ class CheckWorker : public QThread, private CheckSession
     Q_OBJECT
 public:
     CheckWorker(const QString& alertName, qint32 alertId, const QString& keywords, CheckReporter& reporter,
-                 QObject* uiContext, QObject* parent = nullptr);
+                QObject* uiContext, QObject* parent = nullptr);
     ~CheckWorker() override;
 
     // Before start().
@@ -83,8 +83,8 @@ private:
     QObject* const m_uiContext;
     CheckTiming m_timing;
     AuctionItem m_item;
-    QNetworkAccessManager* m_client = nullptr;  // lives on the stack of run()
-    QString m_fetchFailure;  // why the last fetch failed
+    QNetworkAccessManager* m_client = nullptr; // lives on the stack of run()
+    QString m_fetchFailure; // why the last fetch failed
 
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_gate;

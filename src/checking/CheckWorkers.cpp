@@ -16,11 +16,7 @@ constexpr int kWaitSliceMs = 20;
 constexpr uint kWorkerStackBytes = 1024 * 1024;
 } // namespace
 
-CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent)
-    : QObject(parent)
-    , m_reporter(reporter)
-{
-}
+CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent) : QObject(parent), m_reporter(reporter) { }
 
 CheckWorkers::~CheckWorkers()
 {
@@ -82,7 +78,7 @@ bool CheckWorkers::stopAll(std::chrono::milliseconds bound)
             QThread::yieldCurrentThread();
         }
     }
-    deliverReports();  // the ends that arrived meanwhile
+    deliverReports(); // the ends that arrived meanwhile
 
     for (CheckWorker* worker : std::vector<CheckWorker*>(m_workers)) {
         if (worker->isFinished()) {

@@ -18,7 +18,7 @@ class CheckWorkers : public QObject
     Q_OBJECT
 public:
     explicit CheckWorkers(CheckReporter& reporter, QObject* parent = nullptr);
-    ~CheckWorkers() override;  // stopAll with the default bound
+    ~CheckWorkers() override; // stopAll with the default bound
 
     // Starts a check of the alert on a worker of its own; any number may run
     // at once. Does nothing once stopAll has run.
@@ -46,7 +46,7 @@ private:
 
     CheckReporter& m_reporter;
     CheckTiming m_timing;
-    std::vector<CheckWorker*> m_workers;  // children of this object until they end
+    std::vector<CheckWorker*> m_workers; // children of this object until they end
     bool m_closing = false;
 };
 

@@ -69,8 +69,7 @@ bool cancelled(const FetchOptions& options)
 // False, with why, when no request may go out.
 bool prepare(QNetworkAccessManager& client, const FetchOptions& options, QString* why)
 {
-    Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch",
-               "the client must belong to the calling thread");
+    Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch", "the client must belong to the calling thread");
     if (cancelled(options)) {
         *why = QStringLiteral("Request cancelled");
         return false;
@@ -127,8 +126,8 @@ Deadline fileDeadline(const FetchOptions& options)
 // One GET, blocking in a local event loop until the reply has finished.
 // True when the answer arrived whole with a success status and no stop was
 // asked for meanwhile; else *why says what went wrong.
-bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
-                qint64 cap, const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
+bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, qint64 cap,
+                const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
 {
     const std::unique_ptr<QNetworkReply> reply(client.get(programRequest(QUrl(address), options.transferTimeout)));
     // A stop is also seen at every piece that arrives, not only at the poll:
@@ -208,8 +207,7 @@ QString normaliseFetchedText(const QString& body)
     return trimmedBlanks(text);
 }
 
-QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options,
-                  QString* failure)
+QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, QString* failure)
 {
     QString why;
     const auto failed = [&] {
@@ -222,10 +220,13 @@ QString fetchText(const QString& address, QNetworkAccessManager& client, const F
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
-        const bool ok = runAttempt(address, client, options, cap, textDeadline(options), [&](QByteArrayView piece) {
-            body.append(piece);
-            return true;
-        }, &why);
+        const bool ok = runAttempt(
+            address, client, options, cap, textDeadline(options),
+            [&](QByteArrayView piece) {
+                body.append(piece);
+                return true;
+            },
+            &why);
         if (ok) {
             const QString text = normaliseFetchedText(QString::fromUtf8(body));
             if (!text.isEmpty())
@@ -237,8 +238,7 @@ QString fetchText(const QString& address, QNetworkAccessManager& client, const F
     return failed();
 }
 
-bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file,
-                 const FetchOptions& options)
+bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file, const FetchOptions& options)
 {
     QString why;
     if (!prepare(client, options, &why))
@@ -249,12 +249,15 @@ bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDev
         if (attempt > 0 && (!file.seek(start) || !file.resize(start)))
             return false;
         qint64 written = 0;
-        const bool ok = runAttempt(address, client, options, cap, fileDeadline(options), [&](QByteArrayView piece) {
-            if (file.write(piece.data(), piece.size()) != piece.size())
-                return false;
-            written += piece.size();
-            return true;
-        }, &why);
+        const bool ok = runAttempt(
+            address, client, options, cap, fileDeadline(options),
+            [&](QByteArrayView piece) {
+                if (file.write(piece.data(), piece.size()) != piece.size())
+                    return false;
+                written += piece.size();
+                return true;
+            },
+            &why);
         if (ok)
             return written > 0;
     }

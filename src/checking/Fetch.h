@@ -23,7 +23,7 @@ namespace quorvel {
 struct FetchOptions
 {
     std::chrono::milliseconds transferTimeout{60000};
-    qint64 maxBodyBytes = 0;  // 0: the routine's own default
+    qint64 maxBodyBytes = 0; // 0: the routine's own default
     std::chrono::milliseconds textDeadline{120000};
     std::chrono::milliseconds fileGrace{120000};
     qint64 minFileBytesPerSecond = 4096;
@@ -46,8 +46,8 @@ inline const QString kFetchError = QStringLiteral("ERROR");
 // Returns the normalised body, or "ERROR" when both attempts failed or the
 // body normalises to nothing; then *failure, when given, says why the last
 // attempt failed ("Connection refused", "HTTP 503 Service Unavailable", ...).
-QString fetchText(const QString& address, QNetworkAccessManager& client,
-                  const FetchOptions& options = {}, QString* failure = nullptr);
+QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options = {},
+                  QString* failure = nullptr);
 
 // As fetchText, writing the body into the open file from its current
 // position. A second attempt starts again from that position, so a broken

@@ -43,8 +43,7 @@ std::optional<QString> notePrice(const AuctionItem& item, const QDateTime& now)
     if (query.failed())
         return std::nullopt;
     if (query.eof()) {
-        sqlExec(query, kInsert,
-                {item.parent, item.ebayid, counted, item.sCurren, now.toString(Qt::ISODate)});
+        sqlExec(query, kInsert, {item.parent, item.ebayid, counted, item.sCurren, now.toString(Qt::ISODate)});
         return std::nullopt;
     }
     const QString told = query.text(QStringLiteral("told"));

@@ -14,12 +14,12 @@ struct FoundItem
 {
     QString ebayid;
     QString title;
-    QString price;   // current price
-    QString buynow;  // Buy It Now price; empty for a plain auction
+    QString price; // current price
+    QString buynow; // Buy It Now price; empty for a plain auction
     QString currency;
     QString localEndTime;
     QString itemurl;
-    QString pic;  // stored without its "http://"
+    QString pic; // stored without its "http://"
 
     // The price a drop is measured on: the Buy It Now price of a fixed-price
     // item, else the current price (an auction's only falls by a relisting).
@@ -36,7 +36,7 @@ struct NewItems
     QString alertName;
     qint32 alertId = 0;
     int count = 0;
-    QList<FoundItem> items;  // every new item, in storing order
+    QList<FoundItem> items; // every new item, in storing order
 };
 
 // An item already seen whose counted price fell below the lowest told so far

@@ -49,9 +49,8 @@ std::optional<QDateTime> parseOtherLocalTime(const QString& text)
     if (timePart.isEmpty())
         return QDateTime(date, QTime(0, 0), Qt::UTC);
 
-    static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
-                                        QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
-                                        QStringLiteral("H:mm:ss.zzz")};
+    static const QStringList kTimeForms{QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("h:mm:ss AP"),
+                                        QStringLiteral("h:mm AP"), QStringLiteral("H:mm:ss.zzz")};
     const QLocale c = QLocale::c();
     for (const QString& form : kTimeForms) {
         const QTime time = c.toTime(timePart, form);
@@ -146,8 +145,8 @@ std::optional<QDateTime> parseServiceTime(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp,
-                                   TimeDirection direction, const QDateTime& now)
+std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp, TimeDirection direction,
+                                   const QDateTime& now)
 {
     const auto item = parseServiceTime(serviceTime);
     const auto stamp = parseServiceTime(timestamp);

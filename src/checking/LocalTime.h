@@ -34,7 +34,7 @@ enum class TimeDirection { Backwards, Forwards };
 // The local time as far before (Backwards, a start) or after (Forwards, an
 // end) `now` as the service time lies from the Timestamp, in whole seconds
 // without sign. Nothing when either service time cannot be read.
-std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp,
-                                   TimeDirection direction, const QDateTime& now);
+std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp, TimeDirection direction,
+                                   const QDateTime& now);
 
 } // namespace quorvel

@@ -8,9 +8,8 @@ namespace {
 
 // Left and right neighbour of each letter "a" to "z" on its keyboard row;
 // a blank stands for no letter on that side.
-constexpr const char* kNeighbours[26] = {
-    " s", "vn", "xv", "sf", "wr", "dg", "fh", "gj", "uo", "hk", "jl", "k ", "n ",
-    "bm", "ip", "o ", " w", "et", "ad", "ry", "yi", "cb", "qe", "zc", "tu", " x"};
+constexpr const char* kNeighbours[26] = {" s", "vn", "xv", "sf", "wr", "dg", "fh", "gj", "uo", "hk", "jl", "k ", "n ",
+                                         "bm", "ip", "o ", " w", "et", "ad", "ry", "yi", "cb", "qe", "zc", "tu", " x"};
 
 bool isTableLetter(QChar c)
 {
@@ -93,23 +92,23 @@ QStringList wordVariants(const QString& word)
 {
     const qsizetype n = word.size();
     QStringList variants;
-    for (qsizetype k = 0; k < n; ++k)  // a letter left out
+    for (qsizetype k = 0; k < n; ++k) // a letter left out
         variants << QString(word).remove(k, 1);
-    for (qsizetype k = 0; k + 1 < n; ++k) {  // neighbours swapped
+    for (qsizetype k = 0; k + 1 < n; ++k) { // neighbours swapped
         QString v = word;
         std::swap(v[k], v[k + 1]);
         variants << v;
     }
-    for (qsizetype k = 0; k < n; ++k) {  // a letter typed twice
+    for (qsizetype k = 0; k < n; ++k) { // a letter typed twice
         variants << (word.at(k) == QLatin1Char(' ') ? word : QString(word).insert(k, word.at(k)));
     }
-    for (qsizetype k = 0; k < n; ++k) {  // a letter typed in place of the next
+    for (qsizetype k = 0; k < n; ++k) { // a letter typed in place of the next
         QString v = word;
         if (k + 1 < n)
             v[k + 1] = word.at(k);
         variants << v;
     }
-    for (qsizetype k = 1; k < n; ++k) {  // the key beside it
+    for (qsizetype k = 1; k < n; ++k) { // the key beside it
         for (const QChar side : {QLatin1Char('l'), QLatin1Char('r')}) {
             const QChar c = word.at(k);
             // Blanks, digits and signs have no keyboard neighbour in the

@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace quorvel {
@@ -71,8 +70,7 @@ QPoint noticeWindowPosition(const QRect& available, const QSize& size)
     return {available.right() - size.width() + 1, available.bottom() - size.height() + 1};
 }
 
-NoticeWindow::NoticeWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+NoticeWindow::NoticeWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("AdvAlertWindow1"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -82,8 +80,7 @@ NoticeWindow::NoticeWindow(QWidget* parent)
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
-    connect(m_fade, &QPropertyAnimation::finished, this,
-            [this] { m_hideTimer.start(m_timings.shownMs); });
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] { m_hideTimer.start(m_timings.shownMs); });
 
     buildControls();
     showCurrent();

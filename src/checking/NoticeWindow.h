@@ -80,11 +80,11 @@ private:
     struct Notice
     {
         QString richText;
-        QWidget* extra = nullptr;  // a child of the window, or none
-        bool shown = false;  // has been on view
+        QWidget* extra = nullptr; // a child of the window, or none
+        bool shown = false; // has been on view
     };
-    QList<Notice> m_notices;  // oldest first
-    QHash<QString, bool> m_faceAvailable;  // installed font faces, by name
+    QList<Notice> m_notices; // oldest first
+    QHash<QString, bool> m_faceAvailable; // installed font faces, by name
     int m_current = -1;
     NoticeTimings m_timings;
     QTimer m_hideTimer;

@@ -10,13 +10,13 @@ namespace {
 
 struct Attribute
 {
-    QString name;   // lower case
-    QString value;  // as written, without quotes
+    QString name; // lower case
+    QString value; // as written, without quotes
 };
 
 struct Tag
 {
-    QString name;  // lower case
+    QString name; // lower case
     bool closing = false;
     QList<Attribute> attributes;
 };
@@ -25,8 +25,7 @@ bool isEntityAt(const QString& text, qsizetype at)
 {
     static const QRegularExpression entity(
         QStringLiteral("\\G&(?:#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
-    return entity.match(text, at, QRegularExpression::NormalMatch,
-                        QRegularExpression::AnchorAtOffsetMatchOption)
+    return entity.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
         .hasMatch();
 }
 
@@ -74,8 +73,8 @@ qsizetype tagEnd(const QString& markup, qsizetype open)
 
 QList<Attribute> parseAttributes(const QString& text)
 {
-    static const QRegularExpression attribute(QStringLiteral(
-        "([A-Za-z][A-Za-z0-9-]*)\\s*(?:=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+)))?"));
+    static const QRegularExpression attribute(
+        QStringLiteral("([A-Za-z][A-Za-z0-9-]*)\\s*(?:=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+)))?"));
     QList<Attribute> attributes;
     auto matches = attribute.globalMatch(text);
     while (matches.hasNext()) {
@@ -109,7 +108,7 @@ Tag parseTag(QString inside)
         ++nameEnd;
     tag.name = inside.left(nameEnd).toLower();
     if (nameEnd < inside.size() && !inside.at(nameEnd).isSpace())
-        tag.name.clear();  // "<b1>" is no tag of the markup
+        tag.name.clear(); // "<b1>" is no tag of the markup
     if (!tag.closing)
         tag.attributes = parseAttributes(inside.mid(nameEnd));
     else if (!inside.mid(nameEnd).trimmed().isEmpty())
@@ -158,8 +157,8 @@ QString fontTag(const Tag& tag, const FontFaceAvailable& faceAvailable)
 // The rich text for a tag of the markup; empty when the tag is not one.
 QString translateTag(const Tag& tag, const FontFaceAvailable& faceAvailable)
 {
-    static const QStringList paired = {QStringLiteral("b"), QStringLiteral("i"),
-                                       QStringLiteral("font"), QStringLiteral("a")};
+    static const QStringList paired = {QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("font"),
+                                       QStringLiteral("a")};
     if (tag.closing)
         return paired.contains(tag.name) ? QStringLiteral("</%1>").arg(tag.name) : QString();
     if (tag.name == QLatin1String("b") || tag.name == QLatin1String("i"))
@@ -169,8 +168,7 @@ QString translateTag(const Tag& tag, const FontFaceAvailable& faceAvailable)
     if (tag.name == QLatin1String("font"))
         return fontTag(tag, faceAvailable);
     if (tag.name == QLatin1String("a"))
-        return QStringLiteral("<a href=\"%1\">")
-            .arg(escapeText(attributeValue(tag, QStringLiteral("href"))));
+        return QStringLiteral("<a href=\"%1\">").arg(escapeText(attributeValue(tag, QStringLiteral("href"))));
     return {};
 }
 
@@ -214,11 +212,10 @@ QString noticeMarkupToRichText(const QString& markup, const FontFaceAvailable& f
             continue;
         }
         const qsizetype end = tagEnd(markup, at);
-        const QString translated =
-            end < 0 ? QString()
-                    : translateTag(parseTag(markup.mid(at + 1, end - at - 1)), faceAvailable);
+        const QString translated = end < 0 ? QString()
+                                           : translateTag(parseTag(markup.mid(at + 1, end - at - 1)), faceAvailable);
         if (translated.isEmpty()) {
-            ++at;  // not a tag of the markup: its '<' is shown as text
+            ++at; // not a tag of the markup: its '<' is shown as text
             continue;
         }
         out += escapeText(markup.mid(textStart, at - textStart));

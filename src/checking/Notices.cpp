@@ -26,13 +26,13 @@ QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
            + QStringLiteral("\">Click here to view the results</a>");
 }
 
-QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
-                    const QString& severityCode, const QString& longMessage)
+QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode, const QString& severityCode,
+                    const QString& longMessage)
 {
-    return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName + QStringLiteral(" (")
-           + escaped(errorCode) + QStringLiteral(")</font></b><br>Severity: ") + escaped(severityCode)
-           + QStringLiteral("<br>Details: ") + escaped(longMessage) + QStringLiteral("<br>Click <ahref=\"")
-           + QString::number(alertId) + QStringLiteral("\">here</a> to change your settings");
+    return QStringLiteral("<b><FONT color=\"clred\">Error: ") + alertName + QStringLiteral(" (") + escaped(errorCode)
+           + QStringLiteral(")</font></b><br>Severity: ") + escaped(severityCode) + QStringLiteral("<br>Details: ")
+           + escaped(longMessage) + QStringLiteral("<br>Click <ahref=\"") + QString::number(alertId)
+           + QStringLiteral("\">here</a> to change your settings");
 }
 
 QString unreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause)

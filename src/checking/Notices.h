@@ -12,8 +12,8 @@ namespace quorvel {
 
 QString refusalNotice(const QString& alertName);
 QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount);
-QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode,
-                    const QString& severityCode, const QString& longMessage);
+QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode, const QString& severityCode,
+                    const QString& longMessage);
 // The error notice for an answer that could not be read; cause completes
 // "The answer could not be read: ".
 QString unreadableAnswerNotice(const QString& alertName, qint32 alertId, const QString& cause);

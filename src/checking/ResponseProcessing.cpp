@@ -22,7 +22,7 @@ const QString kStatusSweeping = QStringLiteral("Optimizing database...");
 const QString kStatusCounting = QStringLiteral("Checking for new auctions...");
 const QString kNew = QStringLiteral("new");
 const QString kSeen = QStringLiteral("seen");
-constexpr size_t kResultGroupIndex = 4;  // the root's fifth child
+constexpr size_t kResultGroupIndex = 4; // the root's fifth child
 
 const QString kFindItem = QStringLiteral("SELECT id FROM auctions WHERE parent=:S0 AND ebayid=:S1");
 const QString kInsertItem = QStringLiteral(
@@ -76,8 +76,8 @@ std::optional<QString> storeItem(const AuctionItem& item, bool priceDrops, const
     if (query.eof()) {
         sqlExec(query, kInsertItem,
                 {item.parent, item.pic, item.ebayid, item.startedTime, item.localST, item.endTime, item.localET,
-                 item.auctiontitle, item.itemurl, item.price, item.buynow, item.sCurren, item.bidcount,
-                 item.token, kNew});
+                 item.auctiontitle, item.itemurl, item.price, item.buynow, item.sCurren, item.bidcount, item.token,
+                 kNew});
     } else {
         sqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
     }
@@ -104,7 +104,7 @@ QList<FoundItem> readNewItems(SqlQuery& query)
 struct KeptItems
 {
     std::vector<AuctionItem> items;
-    bool complete = true;  // false when the walk stopped before its end
+    bool complete = true; // false when the walk stopped before its end
 };
 
 KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, const CheckRequest& request,
@@ -216,7 +216,7 @@ void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 
     }
     logError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
     session.showNotice(errorNotice(alertName, alertId, errorCode, severityCode, longMessage));
-    session.fetchText(errorReportAddress(errorCode));  // its answer does not matter
+    session.fetchText(errorReportAddress(errorCode)); // its answer does not matter
 }
 
 // The number a whole-number text stands for: ASCII digits after an optional

@@ -35,7 +35,6 @@ struct XmlLimits
 // Reads a whole document and returns its root element. Refuses a document
 // type declaration (so no entity of its own can expand), and any reader
 // error, too large an input or too deep a nesting fails the whole read.
-std::optional<XmlElement> parseXmlDocument(const QString& text, QString* error = nullptr,
-                                           const XmlLimits& limits = {});
+std::optional<XmlElement> parseXmlDocument(const QString& text, QString* error = nullptr, const XmlLimits& limits = {});
 
 } // namespace quorvel

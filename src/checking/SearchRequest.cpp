@@ -49,9 +49,18 @@ qint64 timeWindowSeconds(const QString& startedwithin)
 QString siteIdOf(const QString& country)
 {
     static const std::array<std::pair<const char*, const char*>, 12> kSites = {{
-        {"Australia", "15"}, {"Belgium", "123"}, {"Canada", "2"}, {"eBay Motors", "100"},
-        {"France", "71"}, {"Hong Kong", "201"}, {"India", "203"}, {"Italy", "101"},
-        {"Singapore", "216"}, {"Spain", "186"}, {"United Kingdom", "3"}, {"United States", "0"},
+        {"Australia", "15"},
+        {"Belgium", "123"},
+        {"Canada", "2"},
+        {"eBay Motors", "100"},
+        {"France", "71"},
+        {"Hong Kong", "201"},
+        {"India", "203"},
+        {"Italy", "101"},
+        {"Singapore", "216"},
+        {"Spain", "186"},
+        {"United Kingdom", "3"},
+        {"United States", "0"},
     }};
     for (const auto& [name, site] : kSites) {
         if (country == QLatin1String(name))
@@ -62,8 +71,7 @@ QString siteIdOf(const QString& country)
 
 QString sha1Hex(const QString& text)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QString searchSignature(const QString& queryValue, const QString& nonce, int pageSize)
@@ -94,8 +102,7 @@ CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords)
     const QString decorated = decoratedKeywords(keywords);
     request.queryValue = base64Of(alert.misspellings ? misspellingQuery(decorated) : decorated);
     const QString site = alert.country.isEmpty() ? kUnitedStatesSite : siteIdOf(alert.country);
-    if (alert.usecategory && site == kUnitedStatesSite && !alert.category.isEmpty()
-        && alert.category != kNoCategory)
+    if (alert.usecategory && site == kUnitedStatesSite && !alert.category.isEmpty() && alert.category != kNoCategory)
         request.category = alert.category;
     request.refused = trimmedBlanks(keywords).isEmpty() && request.category.isEmpty();
 

@@ -9,16 +9,16 @@ inline constexpr int kPageSize = 100;
 // The request one check sends, and what the response processing needs of it.
 struct CheckRequest
 {
-    QString url;            // the complete request address
-    QString queryValue;     // the Base64 text sent as "query" (unencoded)
-    QString nonce;          // the "securityKey" value (unencoded)
-    qint64 timeWindow = 0;  // seconds an item's time may lie from now
+    QString url; // the complete request address
+    QString queryValue; // the Base64 text sent as "query" (unencoded)
+    QString nonce; // the "securityKey" value (unencoded)
+    qint64 timeWindow = 0; // seconds an item's time may lie from now
     bool buyItNow = false;
     int pageSize = kPageSize;
-    QString category;       // the category sent, empty when none
-    bool audio = false;     // the alert asks for its sound
-    bool priceDrops = false;  // the alert asks to be told of price drops
-    bool refused = false;   // no keywords and no category: nothing is sent
+    QString category; // the category sent, empty when none
+    bool audio = false; // the alert asks for its sound
+    bool priceDrops = false; // the alert asks to be told of price drops
+    bool refused = false; // no keywords and no category: nothing is sent
 };
 
 // Seconds of the time window stored as the alert's "startedwithin" code;

@@ -23,8 +23,7 @@ QUrl hostUrl(const QString& host)
 
 bool namesThisMachine(const QString& address)
 {
-    return address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-           || QHostAddress(address).isLoopback();
+    return address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(address).isLoopback();
 }
 
 // The address the service listens on: it takes numbers only.
@@ -50,9 +49,7 @@ bool isBundledServiceHost(const QString& serviceHost, const QString& builtInHost
 }
 
 BundledService::BundledService(const QString& host, const QString& program, const QString& logFile, QObject* parent)
-    : QObject(parent)
-    , m_program(program)
-    , m_logFile(logFile)
+    : QObject(parent), m_program(program), m_logFile(logFile)
 {
     const QUrl url = hostUrl(host);
     m_address = url.host();
@@ -113,10 +110,13 @@ void BundledService::start()
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_logFile, QIODevice::Truncate);
     endWithThisProgram(m_process);
-    connect(&m_process, &QProcess::started, this, [this] {
-        logMessage(lcNet, QStringLiteral("Service started: ") + m_program);
-        emit settled(true);
-    }, Qt::SingleShotConnection);
+    connect(
+        &m_process, &QProcess::started, this,
+        [this] {
+            logMessage(lcNet, QStringLiteral("Service started: ") + m_program);
+            emit settled(true);
+        },
+        Qt::SingleShotConnection);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         logError(lcNet, QStringLiteral("Service: ") + m_process.errorString());
         if (error == QProcess::FailedToStart)

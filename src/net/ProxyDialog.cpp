@@ -1,9 +1,9 @@
 #include "net/ProxyDialog.h"
 
-#include "ui/EditionSkin.h"
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "net/ProxyStore.h"
+#include "ui/EditionSkin.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,8 +39,7 @@ bool typesText(const QKeyEvent& key)
 }
 } // namespace
 
-ProxyDialog::ProxyDialog(QWidget* parent)
-    : QDialog(parent)
+ProxyDialog::ProxyDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgProxyW"));
     buildControls();
@@ -51,8 +50,7 @@ ProxyDialog::ProxyDialog(QWidget* parent)
 void ProxyDialog::buildControls()
 {
     setWindowTitle(QStringLiteral("Proxy Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
 
     auto* explanation = new QLabel(

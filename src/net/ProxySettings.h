@@ -10,7 +10,7 @@ struct ProxyValues
 {
     bool useProxy = false;
     QString server;
-    QString port;  // as typed; read as a decimal integer per request
+    QString port; // as typed; read as a decimal integer per request
 };
 
 ProxyValues currentProxy();

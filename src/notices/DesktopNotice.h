@@ -9,10 +9,10 @@ namespace quorvel {
 struct DesktopNotice
 {
     QString summary;
-    QString body;            // plain text
-    qint32 alertId = -1;     // the "Open" action opens it; -1: no action
-    QString pictureAddress;  // the first item's thumbnail; may be empty
-    QString fallbackMarkup;  // shown in the own window when the service fails
+    QString body; // plain text
+    qint32 alertId = -1; // the "Open" action opens it; -1: no action
+    QString pictureAddress; // the first item's thumbnail; may be empty
+    QString fallbackMarkup; // shown in the own window when the service fails
 };
 
 // The plain text of a notice's markup, for the desktop: line breaks kept,

@@ -45,7 +45,7 @@ QDBusArgument& operator<<(QDBusArgument& argument, const ImageHint& hint)
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, ImageHint&)
 {
-    return argument;  // never read back
+    return argument; // never read back
 }
 
 } // namespace
@@ -61,8 +61,7 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent) : 
     qDBusRegisterMetaType<ImageHint>();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onClosed(uint, uint)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
 bool DesktopNotifier::serviceAvailable() const
@@ -95,8 +94,8 @@ void DesktopNotifier::notify(const DesktopNotice& notice, const QImage& thumbnai
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            logError(lcApp, QStringLiteral("The desktop's notification service did not answer: ")
-                                + reply.error().name());
+            logError(lcApp,
+                     QStringLiteral("The desktop's notification service did not answer: ") + reply.error().name());
             emit notShown(notice);
             return;
         }

@@ -37,7 +37,7 @@ private slots:
 
 private:
     QDBusConnection m_bus;
-    QHash<uint, qint32> m_alertOfNotice;  // notices on view that have an action
+    QHash<uint, qint32> m_alertOfNotice; // notices on view that have an action
 };
 
 } // namespace quorvel

@@ -23,12 +23,9 @@ QByteArray forwardDocument(const NewItems& found, const std::function<QString(co
     const QString title = QStringLiteral("New items: ") + found.alertName;
     const QString message = QStringLiteral("%1 new item(s) found for \"%2\".").arg(found.count).arg(found.alertName);
     const QJsonObject document{
-        {QStringLiteral("alert"), found.alertName},
-        {QStringLiteral("count"), found.count},
-        {QStringLiteral("items"), items},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("message"), message},
-        {QStringLiteral("text"), message},
+        {QStringLiteral("alert"), found.alertName}, {QStringLiteral("count"), found.count},
+        {QStringLiteral("items"), items},           {QStringLiteral("title"), title},
+        {QStringLiteral("message"), message},       {QStringLiteral("text"), message},
         {QStringLiteral("content"), message},
     };
     return QJsonDocument(document).toJson(QJsonDocument::Compact);

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
 
 namespace quorvel {
@@ -48,7 +47,7 @@ bool FailureThrottle::tell(const QDateTime& now)
     return true;
 }
 
-Forwarder::Forwarder(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) {}
+Forwarder::Forwarder(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) { }
 
 void Forwarder::forward(const QByteArray& document, const NoticeSettings& settings)
 {
@@ -62,7 +61,8 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         fail(kAddress, QStringLiteral("the web address"), QStringLiteral("not an http or https address"));
         return;
     }
@@ -75,7 +75,8 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
     // The transfer time-out restarts with every byte; this one does not.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [bounded, timeLimitSeconds] { bounded->breakOff(withinText(timeLimitSeconds)); });
+    connect(deadline, &QTimer::timeout, reply,
+            [bounded, timeLimitSeconds] { bounded->breakOff(withinText(timeLimitSeconds)); });
     deadline->start(timeLimitSeconds * 1000);
     const QString host = url.host();
     connect(reply, &QNetworkReply::finished, this, [this, reply, bounded, host, timeLimitSeconds] {
@@ -115,7 +116,7 @@ void Forwarder::runCommand(const QByteArray& document, const QString& command, i
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, where](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
-            return;  // the end is told by finished()
+            return; // the end is told by finished()
         fail(kCommand, where, QStringLiteral("it could not be started"));
         process->deleteLater();
     });
@@ -123,7 +124,8 @@ void Forwarder::runCommand(const QByteArray& document, const QString& command, i
             [this, process, where, timedOut, timeLimitSeconds](int exitCode, QProcess::ExitStatus status) {
                 process->deleteLater();
                 if (*timedOut)
-                    fail(kCommand, where, QStringLiteral("it did not end within %1 s and was stopped").arg(timeLimitSeconds));
+                    fail(kCommand, where,
+                         QStringLiteral("it did not end within %1 s and was stopped").arg(timeLimitSeconds));
                 else if (status != QProcess::NormalExit)
                     fail(kCommand, where, QStringLiteral("it crashed"));
                 else if (exitCode != 0)

@@ -14,7 +14,7 @@ namespace quorvel {
 class FailureThrottle
 {
 public:
-    explicit FailureThrottle(qint64 periodSeconds = 3600) : m_period(periodSeconds) {}
+    explicit FailureThrottle(qint64 periodSeconds = 3600) : m_period(periodSeconds) { }
     // Whether a failure at `now` is to be told; marks it told.
     bool tell(const QDateTime& now);
 

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <utility>
 
 namespace quorvel {
@@ -106,7 +105,7 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     font.setPixelSize(kTextPixels);
     auto* title = new QLabel(row);
     title->setObjectName(QStringLiteral("noticeItemTitle"));
-    title->setTextFormat(Qt::PlainText);  // a title from outside is never markup
+    title->setTextFormat(Qt::PlainText); // a title from outside is never markup
     title->setFont(font);
     auto* price = new QLabel(priceText(item), row);
     price->setObjectName(QStringLiteral("noticeItemPrice"));

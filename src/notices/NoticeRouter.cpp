@@ -88,8 +88,7 @@ void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
         m_summary.addPriceDrop(drop);
         return;
     }
-    const QString body = QStringLiteral("%1\nWas %2, now %3")
-                             .arg(drop.item.title, drop.oldPrice, priceText(drop.item));
+    const QString body = QStringLiteral("%1\nWas %2, now %3").arg(drop.item.title, drop.oldPrice, priceText(drop.item));
     display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
 }
 

@@ -4,7 +4,6 @@
 #include "platform/SettingsStore.h"
 
 #include <QFileInfo>
-
 #include <algorithm>
 
 namespace quorvel {

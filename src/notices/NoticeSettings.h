@@ -7,8 +7,8 @@ namespace quorvel {
 
 // Where notices are shown.
 enum class NoticeTarget {
-    OwnWindow = 0,  // the program's notice window
-    Desktop = 1,    // the desktop's notification service
+    OwnWindow = 0, // the program's notice window
+    Desktop = 1, // the desktop's notification service
     Both = 2,
 };
 
@@ -28,7 +28,7 @@ struct NoticeSettings
     bool forwardToAddress = false;
     QString forwardAddress;
     bool forwardToCommand = false;
-    QString forwardCommand;  // program and arguments, split without a shell
+    QString forwardCommand; // program and arguments, split without a shell
     int forwardTimeLimitSeconds = 10;
 
     static NoticeSettings load();

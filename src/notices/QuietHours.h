@@ -33,7 +33,7 @@ private:
         QString alertName;
         int count = 0;
     };
-    QList<AlertShare> m_alerts;  // in order of first arrival
+    QList<AlertShare> m_alerts; // in order of first arrival
     int m_drops = 0;
     int m_others = 0;
 };

@@ -19,7 +19,7 @@ public:
     struct Entry
     {
         QDateTime at;
-        QString markup;  // the notice markup, links included
+        QString markup; // the notice markup, links included
     };
 
     using QObject::QObject;

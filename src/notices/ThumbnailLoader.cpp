@@ -23,14 +23,15 @@ QImage decodeFitted(const QByteArray& bytes, QSize size)
     return reader.read();
 }
 
-ThumbnailLoader::ThumbnailLoader(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) {}
+ThumbnailLoader::ThumbnailLoader(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) { }
 
 void ThumbnailLoader::load(const QString& address, QSize size, QObject* receiver,
                            std::function<void(const QImage&)> done)
 {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         done({});
         return;
     }

@@ -97,4 +97,4 @@ void disable()
 
 #endif
 
-} // namespace quorvel::Autostart
+} // namespace quorvel::autostart

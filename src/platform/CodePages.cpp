@@ -17,7 +17,7 @@ struct Mapping
 {
     quintptr start = 0;
     quintptr end = 0;
-    bool readOnlyPrivate = false;  // "r-xp" or "r--p"
+    bool readOnlyPrivate = false; // "r-xp" or "r--p"
     bool named = false;
     // Kilobytes of pages copied away from the file (written); -1 unknown.
     qint64 changedKb = -1;

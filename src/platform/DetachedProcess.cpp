@@ -114,7 +114,8 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
         sigset_t none;
         ::sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction standard {};
+        struct sigaction standard
+        { };
         standard.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &standard, nullptr);
         if (folder.isEmpty() || ::chdir(folder.constData()) == 0)
@@ -125,8 +126,7 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) { }
     pid_t started = -1;
     int error = 0;
     const bool forked = readAll(report[0], &started, sizeof started) == sizeof started && started > 0;

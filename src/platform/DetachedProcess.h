@@ -10,7 +10,7 @@ namespace quorvel {
 // process (a web engine's sockets and shared memory, open files) reaches it.
 // workingDirectory empty: this process's. True when the program was
 // started; *pid then holds its process id.
-bool startDetachedProcess(const QString& program, const QStringList& arguments,
-                          const QString& workingDirectory = {}, qint64* pid = nullptr);
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory = {},
+                          qint64* pid = nullptr);
 
 } // namespace quorvel

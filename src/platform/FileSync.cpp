@@ -83,8 +83,8 @@ bool syncDescriptor(const QString& path, int flags, QString* error)
 bool SyncFile(const QString& path, QString* error)
 {
     const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, lastErrorText()));
         return false;
@@ -106,8 +106,7 @@ bool ReplaceFile(const QString& source, const QString& target, QString* error)
 {
     if (!MoveFileExW(nativePath(source).c_str(), nativePath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        setError(error, QStringLiteral("Cannot rename \"%1\" to \"%2\": %3")
-                            .arg(source, target, lastErrorText()));
+        setError(error, QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(source, target, lastErrorText()));
         return false;
     }
     return true;
@@ -128,8 +127,7 @@ bool syncFolder(const QString& folder, QString* error)
 bool replaceFile(const QString& source, const QString& target, QString* error)
 {
     if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
-        setError(error, QStringLiteral("Cannot rename \"%1\" to \"%2\": %3")
-                            .arg(source, target, lastErrorText()));
+        setError(error, QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(source, target, lastErrorText()));
         return false;
     }
     return syncFolder(QFileInfo(target).absolutePath(), error);

@@ -21,8 +21,7 @@ QString dataFolderFor(const QString& appDataLocation, const QString& workingDire
 {
     if (appDataLocation.isEmpty() || !QFileInfo(appDataLocation).isDir())
         return withTrailingSeparator(QDir(workingDirectory).absolutePath());
-    return withTrailingSeparator(QDir(appDataLocation).absolutePath())
-           + QStringLiteral("Quorvel/QuorvelAlert/");
+    return withTrailingSeparator(QDir(appDataLocation).absolutePath()) + QStringLiteral("Quorvel/QuorvelAlert/");
 }
 
 QString ensureDataLocation(const QString& location)
@@ -50,8 +49,7 @@ QString programFilePath()
     return QCoreApplication::applicationFilePath();
 }
 
-QString programDataFolderFor(const QString& programFolder, const QString& probeFile,
-                             const QString& relativeDataFolder)
+QString programDataFolderFor(const QString& programFolder, const QString& probeFile, const QString& relativeDataFolder)
 {
     const QDir program(programFolder);
     if (QFileInfo::exists(program.filePath(probeFile)))

@@ -30,8 +30,7 @@ QString programFilePath();
 // place), else the install's data folder, relativeDataFolder seen from the
 // program folder ("../share/quorvel-alert" for <prefix>/bin), when that
 // exists; else the program folder. Ends in a separator.
-QString programDataFolderFor(const QString& programFolder, const QString& probeFile,
-                             const QString& relativeDataFolder);
+QString programDataFolderFor(const QString& programFolder, const QString& probeFile, const QString& relativeDataFolder);
 
 // The same for the running program and the layout it was installed with.
 QString programDataFolder(const QString& probeFile);

@@ -39,8 +39,7 @@ QString groupOf(const QString& keyPath)
 QString keyOf(const QString& keyPath, const QString& valueName)
 {
     // A value name may hold characters QSettings treats as separators.
-    return groupOf(keyPath) + QLatin1Char('/')
-           + QString::fromLatin1(valueName.toLower().toUtf8().toPercentEncoding());
+    return groupOf(keyPath) + QLatin1Char('/') + QString::fromLatin1(valueName.toLower().toUtf8().toPercentEncoding());
 }
 
 QString markerOf(const QString& keyPath)
@@ -76,8 +75,7 @@ QString SettingsStore::filePath()
 {
     QString folder = locationOverride();
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                 + QStringLiteral("/Quorvel");
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvel");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/settings.ini");
 }

@@ -56,8 +56,7 @@ QString spreadsheetSafe(const QString& field)
 {
     // What a spreadsheet starts a formula with, in ASCII and in the
     // full-width and small forms some of them read alike.
-    static const QString kFormulaStarts =
-        QStringLiteral("=+-@\uFF1D\uFF0B\uFF0D\uFF20\uFE66\uFE62\uFE63\uFE6B");
+    static const QString kFormulaStarts = QStringLiteral("=+-@\uFF1D\uFF0B\uFF0D\uFF20\uFE66\uFE62\uFE63\uFE6B");
     if (field.isEmpty())
         return field;
     // A leading control character (tab, CR, LF) may be dropped on reading,

@@ -1,7 +1,7 @@
 #include "results/ResultsGrid.h"
 
-#include "ui/ListFont.h"
 #include "results/TitleLinkDelegate.h"
+#include "ui/ListFont.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,8 +21,7 @@ constexpr int kColumnWidths[ResultsModel::kColumnCount] = {100, 375, 76, 90, 73,
 
 } // namespace
 
-ResultsGrid::ResultsGrid(QWidget* parent)
-    : QTableView(parent)
+ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("sgResults"));
     m_model = new ResultsModel(this);
@@ -97,8 +96,7 @@ void ResultsGrid::setUpHeader()
     // "163h 44m 20s" must still show whole.
     for (const int column : {ResultsModel::kPrice, ResultsModel::kBuyNow})
         setColumnWidth(column, qMax(kColumnWidths[column], widthForText(kAmountSample)));
-    setColumnWidth(ResultsModel::kElapsed,
-                   qMax(kColumnWidths[ResultsModel::kElapsed], widthForText(kElapsedSample)));
+    setColumnWidth(ResultsModel::kElapsed, qMax(kColumnWidths[ResultsModel::kElapsed], widthForText(kElapsedSample)));
     // The title takes the width the other columns leave.
     header->setSectionResizeMode(ResultsModel::kTitle, QHeaderView::Stretch);
     setColumnHidden(ResultsModel::kDistance, true);

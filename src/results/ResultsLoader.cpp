@@ -16,10 +16,7 @@ LoadedResults loadResultsAndPage(const ResultsRequest& request)
     return loaded;
 }
 
-ResultsLoader::ResultsLoader(Report report, QObject* parent)
-    : QObject(parent), m_report(std::move(report))
-{
-}
+ResultsLoader::ResultsLoader(Report report, QObject* parent) : QObject(parent), m_report(std::move(report)) { }
 
 ResultsLoader::~ResultsLoader()
 {

@@ -20,7 +20,7 @@ struct ResultsRequest
     qint32 alertId = 0;
     QString alertName;
     bool buyItNow = false;
-    qint64 window = 0;  // seconds
+    qint64 window = 0; // seconds
     QDateTime now;
     QString templateText;
     QString pagePath;

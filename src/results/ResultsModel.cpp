@@ -22,8 +22,7 @@ constexpr bool kNumeric[ResultsModel::kColumnCount] = {true, false, true, true, 
 
 } // namespace
 
-ResultsModel::ResultsModel(QObject* parent)
-    : QAbstractTableModel(parent)
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent)
 {
     resetHeaders();
     m_rows.resize(1);

@@ -60,7 +60,7 @@ private:
         // scrolled into view): empty when it is no web address.
         mutable std::optional<QString> link;
         bool isNew = false;
-        int source = -1;  // place in the list given to setRows(); -1 for the empty row
+        int source = -1; // place in the list given to setRows(); -1 for the empty row
     };
 
     static GridRow makeRow(const ResultRow& row);

@@ -3,9 +3,9 @@
 #include "results/ResultsText.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -57,8 +57,7 @@ void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& a
     add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.ebayid)) % QStringLiteral("\">")
         % escaped(row.auctiontitle) % QStringLiteral("</a></td>"));
     add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidcount) % QStringLiteral("</td>"));
-    add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.sCurren)
-        % QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.sCurren) % QStringLiteral("</td>"));
     add(row.buynow.isEmpty() ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
                              : QString(QStringLiteral(" <td class=\"buynow\">")
                                        % amountText(sign, row.buynow, row.sCurren) % QStringLiteral("</td>")));
@@ -123,8 +122,8 @@ QString withContentPolicy(const QString& page)
         QRegularExpression(QStringLiteral("<html(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("<!doctype[^>]*>"), QRegularExpression::CaseInsensitiveOption),
     };
-    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"")
-                         + kResultsPagePolicy + QStringLiteral("\">");
+    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kResultsPagePolicy
+                         + QStringLiteral("\">");
     QString withPolicy = page;
     for (const QRegularExpression& anchor : anchors) {
         const QRegularExpressionMatch match = anchor.match(page);
@@ -167,7 +166,7 @@ bool writeResultsPage(const QString& path, const QString& page, QString* error)
     if (failure) {
         if (error)
             *error = QString::fromLocal8Bit(failure.message());
-        return false;  // the temporary file removes itself
+        return false; // the temporary file removes itself
     }
     file.setAutoRemove(false);
     return true;

@@ -1,8 +1,8 @@
 #include "results/ResultsPanel.h"
 
 #include "alerts/AlertRecord.h"
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
 #include "platform/CodePages.h"
 #include "platform/Folders.h"
 #include "results/ResultsCsv.h"
@@ -67,10 +67,10 @@ QLabel* headerLabel(const char* name, Qt::Alignment alignment, QWidget* parent)
 } // namespace
 
 ResultsPanel::ResultsPanel(QWidget* parent)
-    : QWidget(parent),
-      m_opener(systemUrlOpener()),
-      m_templateFolder(programDataFolder(programWide.templateFile)),
-      m_clock([] { return QDateTime::currentDateTime(); })
+    : QWidget(parent)
+    , m_opener(systemUrlOpener())
+    , m_templateFolder(programDataFolder(programWide.templateFile))
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
     // The strip holds one line: the left text's closing line break would
@@ -220,8 +220,7 @@ void ResultsPanel::setWarmUpDelay(int ms)
 
 bool ResultsPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_warmUpWindow
-        && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) {
+    if (watched == m_warmUpWindow && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) {
         if (windowOnScreen())
             m_warmUpDelay->start();
         else
@@ -253,26 +252,24 @@ void ResultsPanel::resetResults()
     m_pageStack->setCurrentWidget(m_emptyPage);
     m_grid->clearResults();
     m_grid->setElapsedHeader(QStringLiteral(" Started "));
-    m_nameLabel->setText(QStringLiteral(
-        "<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>"));
-    m_countLabel->setText(QStringLiteral(
-        "<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> 0</FONT></P>"));
+    m_nameLabel->setText(
+        QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>"));
+    m_countLabel->setText(
+        QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> 0</FONT></P>"));
 }
 
 void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeWindow)
 {
     const QObject* nameLabel = window()->findChild<QObject*>(QStringLiteral("lbAlertname"));
-    loadResults(alertId, searchType, timeWindow,
-                nameLabel ? nameLabel->property("text").toString() : QString());
+    loadResults(alertId, searchType, timeWindow, nameLabel ? nameLabel->property("text").toString() : QString());
 }
 
-void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeWindow,
-                               const QString& alertName)
+void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeWindow, const QString& alertName)
 {
     QUORVEL_LOG_SCOPE(lcResults);
     const QString templatePath = m_templateFolder + programWide.templateFile;
-    std::optional<QString> templateText =
-        QFileInfo::exists(templatePath) ? readTemplateFile(templatePath) : std::nullopt;
+    std::optional<QString> templateText = QFileInfo::exists(templatePath) ? readTemplateFile(templatePath)
+                                                                          : std::nullopt;
     if (!templateText) {
         resetResults();
         logError(lcResults, QStringLiteral("No results template at ") + templatePath);
@@ -321,9 +318,8 @@ void ResultsPanel::setLabels(const QString& alertName, int count)
 {
     m_nameLabel->setText(QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> ")
                          + alertName.toHtmlEscaped() + QStringLiteral("</FONT><br>"));
-    m_countLabel->setText(
-        QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> ")
-        + QString::number(count) + QStringLiteral("</FONT></P>"));
+    m_countLabel->setText(QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> ")
+                          + QString::number(count) + QStringLiteral("</FONT></P>"));
 }
 
 void ResultsPanel::openItemLink(const QString& itemId)

@@ -54,8 +54,7 @@ public:
     // lbAlertname.
     void loadResults(const QString& alertId, int searchType, int timeWindow);
     // The same with the alert name given.
-    void loadResults(const QString& alertId, int searchType, int timeWindow,
-                     const QString& alertName);
+    void loadResults(const QString& alertId, int searchType, int timeWindow, const QString& alertName);
     // Starts the web engine's shared part (no page, no renderer) once the
     // window has been on screen a moment, so that the first page shown
     // does not wait for it; never while the window is hidden or minimised.

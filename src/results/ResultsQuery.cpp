@@ -41,8 +41,7 @@ QString resultsStatement(bool buyItNow)
     return statement;
 }
 
-std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
-                                       const QDateTime& now)
+std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window, const QDateTime& now)
 {
     const QString timeColumn = buyItNow ? QStringLiteral("localST") : QStringLiteral("localET");
     SqlQuery query;
@@ -60,13 +59,12 @@ std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 win
         }
         if (!isInsideWindow(*distance, window))
             continue;
-        rows.push_back(ResultRow{
-            query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("itemurl")),
-            query.text(QStringLiteral("auctiontitle")), query.text(QStringLiteral("bidcount")),
-            query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
-            query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
-            query.text(QStringLiteral("pic")), *distance, query.text(QStringLiteral("startedTime")),
-            query.text(QStringLiteral("endTime"))});
+        rows.push_back(ResultRow{query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("itemurl")),
+                                 query.text(QStringLiteral("auctiontitle")), query.text(QStringLiteral("bidcount")),
+                                 query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
+                                 query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
+                                 query.text(QStringLiteral("pic")), *distance,
+                                 query.text(QStringLiteral("startedTime")), query.text(QStringLiteral("endTime"))});
     }
     return rows;
 }

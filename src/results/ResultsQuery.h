@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/AlertRecord.h"  // timeWindowSeconds
+#include "alerts/AlertRecord.h" // timeWindowSeconds
 
 #include <QDateTime>
 #include <QString>
@@ -22,8 +22,8 @@ struct ResultRow
     QString sCurren;
     QString status;
     QString pic;
-    qint64 distance = 0;  // seconds between now and the row's time, no sign
-    QString startedTime;  // start and end as the marketplace sent them
+    qint64 distance = 0; // seconds between now and the row's time, no sign
+    QString startedTime; // start and end as the marketplace sent them
     QString endTime;
 
     bool isNew() const { return status == QLatin1String("new"); }
@@ -44,8 +44,7 @@ QString resultsStatement(bool buyItNow);
 // The alert's stored rows inside the time window, in the order the database
 // returns them. The time is the start time for Buy It Now, else the end time.
 // A row whose time text cannot be read is left out.
-std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window,
-                                       const QDateTime& now);
+std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 window, const QDateTime& now);
 
 // The grid row each kept row is written into: the next row is appended only
 // when the last written row has an item id, so a row without one is

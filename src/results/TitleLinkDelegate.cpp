@@ -26,12 +26,10 @@ QRect TitleLinkDelegate::textArea(const QStyleOptionViewItem& option) const
     return option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
 }
 
-QString TitleLinkDelegate::elidedTitle(const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const
+QString TitleLinkDelegate::elidedTitle(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QFontMetrics metrics(hasLink(index) ? linkFont(option.font) : option.font);
-    return metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                              textArea(option).width());
+    return metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textArea(option).width());
 }
 
 QRect TitleLinkDelegate::linkRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -44,8 +42,7 @@ QRect TitleLinkDelegate::linkRect(const QStyleOptionViewItem& option, const QMod
     return QRect(area.left(), area.top(), qMin(width, area.width()), area.height());
 }
 
-void TitleLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const
+void TitleLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
@@ -57,23 +54,20 @@ void TitleLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool link = hasLink(index);
     painter->save();
     painter->setFont(link ? linkFont(option.font) : option.font);
-    painter->setPen(link ? option.palette.color(QPalette::Link)
-                         : option.palette.color(QPalette::Text));
-    painter->drawText(textArea(option), Qt::AlignLeft | Qt::AlignVCenter,
-                      elidedTitle(option, index));
+    painter->setPen(link ? option.palette.color(QPalette::Link) : option.palette.color(QPalette::Text));
+    painter->drawText(textArea(option), Qt::AlignLeft | Qt::AlignVCenter, elidedTitle(option, index));
     painter->restore();
 }
 
-bool TitleLinkDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                    const QStyleOptionViewItem& option, const QModelIndex& index)
+bool TitleLinkDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
 {
     // The view passes only the release that completes a click: the release
     // of a double click's second press never arrives, so a double click
     // opens the link once.
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton
-            && linkRect(option, index).contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && linkRect(option, index).contains(mouse->position().toPoint())) {
             emit linkClicked(index);
             return true;
         }

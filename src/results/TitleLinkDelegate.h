@@ -15,8 +15,7 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The area of the drawn link inside the cell; empty when the cell has none.
     QRect linkRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

@@ -42,8 +42,7 @@ void prepareWebEngine()
         qputenv(kGlIntegrationVariable, "none");
         qAddPreRoutine([] {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { qunsetenv(kGlIntegrationVariable); },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(), [] { qunsetenv(kGlIntegrationVariable); }, Qt::QueuedConnection);
         });
     }
     // Helpers that run without a sandbox anyway start directly instead of

@@ -9,8 +9,8 @@ namespace quorvel {
 // One of the program's built-in alert sounds.
 struct SoundEntry
 {
-    QString displayName;   // shown in the picker, e.g. "SubDive"
-    QString resourceName;  // the WAVE resource, e.g. "SUBDIVE"
+    QString displayName; // shown in the picker, e.g. "SubDive"
+    QString resourceName; // the WAVE resource, e.g. "SUBDIVE"
 };
 
 // The six sounds in picker order; the stored choice is an index into it.

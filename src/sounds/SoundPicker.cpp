@@ -1,10 +1,10 @@
 #include "sounds/SoundPicker.h"
 
-#include "ui/ClosingFoot.h"
-#include "ui/EditionSkin.h"
 #include "platform/SettingsStore.h"
 #include "sounds/SoundCatalogue.h"
 #include "sounds/SoundPlayer.h"
+#include "ui/ClosingFoot.h"
+#include "ui/EditionSkin.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -24,9 +24,7 @@ const QString kSpeakerPicture = QStringLiteral(":/pictures/speaker.png");
 
 } // namespace
 
-SoundPicker::SoundPicker(QWidget* parent)
-    : QDialog(parent)
-    , m_player(playWaveResource)
+SoundPicker::SoundPicker(QWidget* parent) : QDialog(parent), m_player(playWaveResource)
 {
     setObjectName(QStringLiteral("TForm9"));
     buildControls();
@@ -42,8 +40,7 @@ void SoundPicker::setSoundPlayer(SoundPlayerFunction player)
 void SoundPicker::buildControls()
 {
     setWindowTitle(QStringLiteral("Select audio sound"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(323, 168);
 
     auto* speaker = new QLabel(this);
@@ -51,10 +48,9 @@ void SoundPicker::buildControls()
     speaker->setPixmap(QPixmap(kSpeakerPicture));
     speaker->setFixedSize(32, 32);
 
-    auto* explanation = new QLabel(
-        QStringLiteral("Pick an alert from the drop down list. This sound will play if an "
-                       "alert finds new auction items."),
-        this);
+    auto* explanation = new QLabel(QStringLiteral("Pick an alert from the drop down list. This sound will play if an "
+                                                  "alert finds new auction items."),
+                                   this);
     explanation->setObjectName(QStringLiteral("lbExplanation"));
     explanation->setWordWrap(true);
 

@@ -1,7 +1,6 @@
 #include "sounds/WaveData.h"
 
 #include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,8 +12,14 @@ namespace {
 
 constexpr quint16 kPcmFormatTag = 1;
 
-quint32 readU32(const char* at) { return qFromLittleEndian<quint32>(at); }
-quint16 readU16(const char* at) { return qFromLittleEndian<quint16>(at); }
+quint32 readU32(const char* at)
+{
+    return qFromLittleEndian<quint32>(at);
+}
+quint16 readU16(const char* at)
+{
+    return qFromLittleEndian<quint16>(at);
+}
 
 // One stored sample as a value from -1 to 1.
 double decodeSample(const char* at, int bytes)
@@ -120,8 +125,8 @@ std::optional<PcmSound> parseWave(const QByteArray& file)
         at = body + static_cast<qsizetype>(size) + (size & 1);
     }
 
-    const bool supportedWidth = sound.bitsPerSample == 8 || sound.bitsPerSample == 16
-                                || sound.bitsPerSample == 24 || sound.bitsPerSample == 32;
+    const bool supportedWidth = sound.bitsPerSample == 8 || sound.bitsPerSample == 16 || sound.bitsPerSample == 24
+                                || sound.bitsPerSample == 32;
     if (!haveFormat || !supportedWidth || sound.channels < 1 || sound.sampleRate < 1)
         return std::nullopt;
     sound.samples.truncate(static_cast<qsizetype>(sound.frameCount()) * sound.bytesPerFrame());
@@ -146,8 +151,7 @@ int bytesPerSample(SampleEncoding encoding)
 
 QByteArray convertPcm(const PcmSound& sound, const PcmFormat& target)
 {
-    if (sound.frameCount() == 0 || sound.sampleRate < 1 || target.sampleRate < 1
-        || target.channels < 1)
+    if (sound.frameCount() == 0 || sound.sampleRate < 1 || target.sampleRate < 1 || target.channels < 1)
         return {};
 
     const std::vector<double> mono = monoFrames(sound);

@@ -33,20 +33,23 @@ CompactionResult failure(CompactionOutcome outcome, const QString& text)
 QString provisionStepName(ProvisionStep step)
 {
     switch (step) {
-    case ProvisionStep::TemplateWritten: return QStringLiteral("template-written");
-    case ProvisionStep::LeftoverRemoved: return QStringLiteral("leftover-removed");
-    case ProvisionStep::SourceDetached: return QStringLiteral("source-detached");
-    case ProvisionStep::CopyWritten: return QStringLiteral("copy-written");
-    case ProvisionStep::CopySynced: return QStringLiteral("copy-synced");
-    case ProvisionStep::Replaced: return QStringLiteral("replaced");
+    case ProvisionStep::TemplateWritten:
+        return QStringLiteral("template-written");
+    case ProvisionStep::LeftoverRemoved:
+        return QStringLiteral("leftover-removed");
+    case ProvisionStep::SourceDetached:
+        return QStringLiteral("source-detached");
+    case ProvisionStep::CopyWritten:
+        return QStringLiteral("copy-written");
+    case ProvisionStep::CopySynced:
+        return QStringLiteral("copy-synced");
+    case ProvisionStep::Replaced:
+        return QStringLiteral("replaced");
     }
     return {};
 }
 
-CompactionService::CompactionService(ProvisionHook hook)
-    : m_hook(std::move(hook))
-{
-}
+CompactionService::CompactionService(ProvisionHook hook) : m_hook(std::move(hook)) { }
 
 void CompactionService::notify(ProvisionStep step) const
 {
@@ -61,7 +64,8 @@ CompactionResult CompactionService::compact(const QString& database, const QStri
     if (!QFileInfo(database).isFile())
         return failure(CompactionOutcome::Failed, QStringLiteral("No database file: ") + database);
 
-    const QString connection = QStringLiteral("quorvel-compaction-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection = QStringLiteral("quorvel-compaction-")
+                               + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const CompactionResult result = copyInto(connection, database, copy);
     QSqlDatabase::removeDatabase(connection);
     if (result.outcome != CompactionOutcome::Compacted)

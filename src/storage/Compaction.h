@@ -7,17 +7,17 @@
 namespace quorvel {
 
 enum class CompactionOutcome {
-    Compacted,         // the copy is written and flushed; the database may be replaced by it
-    OtherCopyRunning,  // not tried: another copy of the program uses the data folder
-    InUse,             // not done: another connection has the database open
-    Failed,            // not done: not a database, damaged, missing, or the copy failed or failed its check
-    NotNeeded,         // not tried: it would give back too little of the file
+    Compacted, // the copy is written and flushed; the database may be replaced by it
+    OtherCopyRunning, // not tried: another copy of the program uses the data folder
+    InUse, // not done: another connection has the database open
+    Failed, // not done: not a database, damaged, missing, or the copy failed or failed its check
+    NotNeeded, // not tried: it would give back too little of the file
 };
 
 struct CompactionResult
 {
     CompactionOutcome outcome = CompactionOutcome::Failed;
-    QString error;  // why it was not done, for the log
+    QString error; // why it was not done, for the log
 };
 
 // Rebuilds a closed database into a new file (SQLite's VACUUM INTO).

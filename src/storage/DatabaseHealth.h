@@ -7,12 +7,12 @@
 namespace quorvel {
 
 enum class HealthVerdict {
-    Sound,          // readable, the program's tables present, the check found nothing
-    InUse,          // another connection holds a lock on it; not checked
-    NotADatabase,   // the file is no database at all
-    MissingTables,  // a database, but without some of the program's tables
-    Damaged,        // the check found damage
-    Stopped,        // stopped before it ended: nothing is known
+    Sound, // readable, the program's tables present, the check found nothing
+    InUse, // another connection holds a lock on it; not checked
+    NotADatabase, // the file is no database at all
+    MissingTables, // a database, but without some of the program's tables
+    Damaged, // the check found damage
+    Stopped, // stopped before it ended: nothing is known
 };
 
 struct DatabaseHealth
@@ -31,8 +31,8 @@ inline const QStringList kProgramTables{QStringLiteral("alerts"), QStringLiteral
 
 // How much of a database the start-up check reads.
 enum class CheckDepth {
-    Whole,       // every page of the file
-    AlertsOnly,  // the schema and the alert table, in about constant time
+    Whole, // every page of the file
+    AlertsOnly, // the schema and the alert table, in about constant time
 };
 
 struct CheckOptions

@@ -47,7 +47,7 @@ DatabaseHealthWatch::~DatabaseHealthWatch()
 void DatabaseHealthWatch::startAfter(std::chrono::milliseconds delay)
 {
     if (m_thread)
-        return;  // runs once
+        return; // runs once
     m_stop = false;
     m_delay.start(delay);
 }

@@ -106,7 +106,8 @@ CompactionResult compactAndReplace(const QString& database, const QString& copy,
     // file; the compaction removes them, so one here belongs to someone else.
     const QStringList strays = sideFilesOf(database);
     if (!strays.isEmpty())
-        return {CompactionOutcome::InUse, QStringLiteral("Files beside the database: ") + strays.join(QStringLiteral(", "))};
+        return {CompactionOutcome::InUse,
+                QStringLiteral("Files beside the database: ") + strays.join(QStringLiteral(", "))};
     QString error;
     if (!replaceFile(copy, database, &error))
         return {CompactionOutcome::Failed, error};
@@ -207,7 +208,7 @@ ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock&
     case HealthVerdict::InUse:
     case HealthVerdict::NotADatabase:
     case HealthVerdict::Stopped:
-        break;  // the compaction finds and reports either
+        break; // the compaction finds and reports either
     }
 
     const CompactionResult compaction = compactAndReplace(database, copy, hook);

@@ -80,8 +80,8 @@ struct ProvisionResult
 // The data folder must exist before the lock is made.
 //
 // `hook` sees each step as it is passed (used to test crashes between steps).
-ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock& lock,
-                                  const ProvisionHook& hook = {}, const ProvisionPolicy& policy = {});
+ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock& lock, const ProvisionHook& hook = {},
+                                  const ProvisionPolicy& policy = {});
 
 // The name a damaged database is kept under in `folder` on `day`
 // ("DB damaged 2026-12-15.mdb", then "... (2).mdb" when that is taken).

@@ -30,7 +30,7 @@ public:
         if (!prepareInsert())
             return 0;
         const qint64 highest = highestId();
-        qint64 from = 0;  // the program's ids start at 1
+        qint64 from = 0; // the program's ids start at 1
         while (from <= highest) {
             qint64 last = from - 1;
             if (copyStretch(QStringLiteral("id >= :lo ORDER BY id"), from, 0, &last))
@@ -70,8 +70,9 @@ private:
 
     qint64 highestId() const
     {
-        for (const QString& statement : {QStringLiteral("SELECT max(id) FROM %1").arg(m_table),
-                                         QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='%1'").arg(m_table)}) {
+        for (const QString& statement :
+             {QStringLiteral("SELECT max(id) FROM %1").arg(m_table),
+              QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='%1'").arg(m_table)}) {
             QSqlQuery query(m_from);
             if (query.exec(statement) && query.next() && !query.isNull(0))
                 return std::min(query.value(0).toLongLong(), kHighestId);
@@ -86,8 +87,8 @@ private:
     {
         QSqlQuery query(m_from);
         query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                               .arg(m_columns.join(QLatin1Char(',')), m_table, condition)))
+        if (!query.prepare(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_columns.join(QLatin1Char(',')), m_table, condition)))
             return false;
         query.bindValue(QStringLiteral(":lo"), lo);
         if (condition.contains(QStringLiteral(":hi")))
@@ -129,7 +130,7 @@ private:
     QSqlDatabase m_from;
     QSqlDatabase m_to;
     QString m_table;
-    QStringList m_columns;  // the fresh table's, in its order: "id" first
+    QStringList m_columns; // the fresh table's, in its order: "id" first
     QSqlQuery m_insert;
     int m_copied = 0;
 };

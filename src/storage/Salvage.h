@@ -6,9 +6,9 @@ namespace quorvel {
 
 struct SalvageReport
 {
-    int alerts = 0;   // rows of `alerts` saved
-    int results = 0;  // rows of `auctions` saved
-    QString error;    // set when the fresh database could not be written at all
+    int alerts = 0; // rows of `alerts` saved
+    int results = 0; // rows of `auctions` saved
+    QString error; // set when the fresh database could not be written at all
 };
 
 // Copies what can still be read of the damaged database `damaged` into

@@ -1,8 +1,8 @@
 #include "storage/Sql.h"
-#include "storage/SqliteHandle.h"
 
-#include "base/ProgramWide.h"
 #include "base/Logging.h"
+#include "base/ProgramWide.h"
+#include "storage/SqliteHandle.h"
 
 #include <QAtomicInt>
 #include <QMutex>
@@ -12,7 +12,6 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
-
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -118,8 +117,8 @@ public:
         // The log would otherwise keep the size of its largest transaction
         // for as long as the program runs.
         const QString walLimit = QStringLiteral("PRAGMA journal_size_limit=%1").arg(kWalSizeLimitBytes);
-        for (const QString& statement : {QStringLiteral("PRAGMA journal_mode=WAL"),
-                                         QStringLiteral("PRAGMA synchronous=NORMAL"), walLimit}) {
+        for (const QString& statement :
+             {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"), walLimit}) {
             if (!pragma.exec(statement)) {
                 *error = pragma.lastError().text();
                 return false;

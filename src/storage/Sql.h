@@ -47,7 +47,11 @@ public:
 
     int rowCount() const { return static_cast<int>(m_rowCount); }
     bool eof() const { return m_position >= m_rowCount; }
-    void next() { if (!eof()) ++m_position; }
+    void next()
+    {
+        if (!eof())
+            ++m_position;
+    }
 
     QString text(const QString& column) const;
     qint32 integer(const QString& column) const;

@@ -15,8 +15,7 @@ bool writeResourceToFile(const QString& path, const QString& resource, QString* 
         return QFile::exists(path);
     }
     QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) != source.size()
-        || !target.commit()) {
+    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) != source.size() || !target.commit()) {
         if (error)
             *error = QStringLiteral("Cannot create file \"%1\". %2")
                          .arg(QDir::toNativeSeparators(path), target.errorString());

@@ -10,7 +10,7 @@ namespace quorvel {
 // the right, the button "Close" (agbClose) that hides the window.
 struct ClosingFoot
 {
-    QLayout* layout = nullptr;  // for the caller to place last in its own layout
+    QLayout* layout = nullptr; // for the caller to place last in its own layout
     QPushButton* close = nullptr;
 };
 

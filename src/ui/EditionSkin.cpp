@@ -45,8 +45,7 @@ QString css(const QColor& colour)
 // A vertical gradient from `from` at the top to `to` at the bottom.
 QString verticalGradient(const QColor& from, const QColor& to)
 {
-    return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
-        .arg(css(from), css(to));
+    return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)").arg(css(from), css(to));
 }
 
 // One state of the edition button: the upper half runs topFrom -> topTo, the
@@ -64,11 +63,10 @@ struct ButtonState
 
 QString buttonRule(const ButtonState& state)
 {
-    return QStringLiteral(
-               "%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, "
-               "stop:0.5 %3, stop:0.501 %4, stop:1 %5); border: 1px solid %6; color: %7; }\n")
-        .arg(state.selector, css(state.topFrom), css(state.topTo), css(state.lowFrom),
-             css(state.lowTo), css(state.border), css(state.text));
+    return QStringLiteral("%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, "
+                          "stop:0.5 %3, stop:0.501 %4, stop:1 %5); border: 1px solid %6; color: %7; }\n")
+        .arg(state.selector, css(state.topFrom), css(state.topTo), css(state.lowFrom), css(state.lowTo),
+             css(state.border), css(state.text));
 }
 
 template <typename T = QWidget>
@@ -127,17 +125,15 @@ void setLabel(const QWidget* window, const char* name, const QString& text)
 
 QString tabStyleSheet()
 {
-    return QStringLiteral(
-               "QTabWidget::pane { border: 1px solid %4; background: %1; top: -1px; }\n"
-               "QTabBar { background: %1; }\n"
-               "QTabBar::tab { background: %2; border: 1px solid %4; border-bottom: none;"
-               " border-top-left-radius: 3px; border-top-right-radius: 3px;"
-               " padding: 3px 8px; margin-right: 1px; margin-top: 2px; color: black; }\n"
-               "QTabBar::tab:selected { background: %3; margin-top: 0px; }\n"
-               "QTabBar::tab:disabled { color: %5; }\n")
-        .arg(css(kEditionGrey), verticalGradient(kEditionGrey, kLightGrey),
-             verticalGradient(kEditionGrey, kDarkGrey), css(kDarkGrey),
-             css(QColor(0x80, 0x80, 0x80)));
+    return QStringLiteral("QTabWidget::pane { border: 1px solid %4; background: %1; top: -1px; }\n"
+                          "QTabBar { background: %1; }\n"
+                          "QTabBar::tab { background: %2; border: 1px solid %4; border-bottom: none;"
+                          " border-top-left-radius: 3px; border-top-right-radius: 3px;"
+                          " padding: 3px 8px; margin-right: 1px; margin-top: 2px; color: black; }\n"
+                          "QTabBar::tab:selected { background: %3; margin-top: 0px; }\n"
+                          "QTabBar::tab:disabled { color: %5; }\n")
+        .arg(css(kEditionGrey), verticalGradient(kEditionGrey, kLightGrey), verticalGradient(kEditionGrey, kDarkGrey),
+             css(kDarkGrey), css(QColor(0x80, 0x80, 0x80)));
 }
 
 QString menuStyleSheet()
@@ -146,20 +142,19 @@ QString menuStyleSheet()
     // and separators; the menu has no padding, so the column runs unbroken
     // from top to bottom. A check mark is placed from where the text starts
     // (border and padding, 32 pixels in): 26 back puts it in the column.
-    return QStringLiteral(
-               "QMenuBar { background: %1; }\n"
-               "QMenuBar::item { background: %1; padding: 3px 8px; color: black; }\n"
-               "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; }\n"
-               "QMenu { background: white; border: 1px solid %4; padding: 0px; }\n"
-               "QMenu::item { background: white; color: black; padding: 4px 24px 4px 8px;"
-               " border-left: 24px solid %3; }\n"
-               "QMenu::item:selected { background: %5; border-left-color: %5; }\n"
-               "QMenu::item:disabled { color: #808080; }\n"
-               "QMenu::separator { height: 5px; margin: 0px; border-left: 24px solid %3;"
-               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white,"
-               " stop:0.4 white, stop:0.41 %4, stop:0.59 %4, stop:0.6 white, stop:1 white); }\n"
-               "QMenu::indicator { left: -26px; width: 13px; height: 13px; }\n"
-               "QMenu::icon { left: 6px; }\n")
+    return QStringLiteral("QMenuBar { background: %1; }\n"
+                          "QMenuBar::item { background: %1; padding: 3px 8px; color: black; }\n"
+                          "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; }\n"
+                          "QMenu { background: white; border: 1px solid %4; padding: 0px; }\n"
+                          "QMenu::item { background: white; color: black; padding: 4px 24px 4px 8px;"
+                          " border-left: 24px solid %3; }\n"
+                          "QMenu::item:selected { background: %5; border-left-color: %5; }\n"
+                          "QMenu::item:disabled { color: #808080; }\n"
+                          "QMenu::separator { height: 5px; margin: 0px; border-left: 24px solid %3;"
+                          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white,"
+                          " stop:0.4 white, stop:0.41 %4, stop:0.59 %4, stop:0.6 white, stop:1 white); }\n"
+                          "QMenu::indicator { left: -26px; width: 13px; height: 13px; }\n"
+                          "QMenu::icon { left: 6px; }\n")
         .arg(css(kEditionGrey), verticalGradient(kLightGrey, kEditionGrey),
              QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
                  .arg(css(kEditionGrey), css(kLightGrey)),
@@ -209,8 +204,8 @@ void editMenus(QMainWindow* window)
     if (!bar)
         return;
     bar->setStyleSheet(menuStyleSheet());
-    const QStringList hidden = {QStringLiteral("Fetch Categories"),
-                                QStringLiteral("Share Tallyhawk"), QStringLiteral("Donate")};
+    const QStringList hidden = {QStringLiteral("Fetch Categories"), QStringLiteral("Share Tallyhawk"),
+                                QStringLiteral("Donate")};
     for (QAction* action : menuActions(bar)) {
         const QString caption = plainCaption(action);
         if (hidden.contains(caption))
@@ -311,18 +306,17 @@ QString editionButtonStyleSheet()
     // Later rules win, so pressed beats checked and disabled beats them all.
     const ButtonState states[] = {
         {type, QColor(0xC0C0C0), QColor(0xF7F7F7), QColor(0xC0C0C0), QColor(0xF7F7F7), black, black},
-        {type + QStringLiteral(":hover"), QColor(0xFF5353), QColor(0xFFB7B7), QColor(0xFF5353),
-         QColor(0xFFB7B7), blue, black},
-        {type + QStringLiteral(":checked"), QColor(0xCAD8F5), QColor(0xA0BDF9),
-         QColor(0x9CB4F5), QColor(0xDCDFFF), blue, black},
-        {type + QStringLiteral(":pressed"), QColor(0xCAD8F5), QColor(0xA0BDF9),
-         QColor(0x9CB4F5), QColor(0xCAD8F5), QColor(0x000080), black},
-        {type + QStringLiteral(":disabled"), QColor(0xF2F2F2), QColor(0xF2F2F2),
-         QColor(0xB6B6B6), QColor(0xF2F2F2), grey, grey},
+        {type + QStringLiteral(":hover"), QColor(0xFF5353), QColor(0xFFB7B7), QColor(0xFF5353), QColor(0xFFB7B7), blue,
+         black},
+        {type + QStringLiteral(":checked"), QColor(0xCAD8F5), QColor(0xA0BDF9), QColor(0x9CB4F5), QColor(0xDCDFFF),
+         blue, black},
+        {type + QStringLiteral(":pressed"), QColor(0xCAD8F5), QColor(0xA0BDF9), QColor(0x9CB4F5), QColor(0xCAD8F5),
+         QColor(0x000080), black},
+        {type + QStringLiteral(":disabled"), QColor(0xF2F2F2), QColor(0xF2F2F2), QColor(0xB6B6B6), QColor(0xF2F2F2),
+         grey, grey},
     };
     // A floor on the width keeps a one-word button ("OK") from looking cramped.
-    QString sheet = QStringLiteral(
-                        "%1 { border-radius: 3px; padding: 3px 10px; min-height: 16px; min-width: 48px; }\n")
+    QString sheet = QStringLiteral("%1 { border-radius: 3px; padding: 3px 10px; min-height: 16px; min-width: 48px; }\n")
                         .arg(type);
     for (const ButtonState& state : states)
         sheet += buttonRule(state);
@@ -343,8 +337,7 @@ void skinMainWindow(QMainWindow* window)
     lookButtons(window, {"agbDeleteAlert", "agbAddAlert", "agbCheckSelected", "agbSaveC"});
 
     paintWindow(window);
-    for (const char* panel : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
-                              "pnlResultsHeader"})
+    for (const char* panel : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults", "pnlResultsHeader"})
         paintBackground(control(window, panel), kEditionGrey);
 
     lookTabs(control<QTabWidget>(window, "pcAlertSettings"));
@@ -380,8 +373,7 @@ void skinAboutBox(QWidget* dialog)
     setLabel(dialog, "lbProductName", kEditionTitle);
     setLabel(dialog, "lbRights", kEditionRights);
     setLabel(dialog, "lbSupport", QStringLiteral("For support contact ") + kEditionSupportMail);
-    setLabel(dialog, "lbLink",
-             endpoints::httpAddress(endpoints::editionHost(), QStringLiteral("/")));
+    setLabel(dialog, "lbLink", endpoints::httpAddress(endpoints::editionHost(), QStringLiteral("/")));
 }
 
 void skinNewAlertDialog(QWidget* dialog)

@@ -16,10 +16,10 @@ namespace quorvel {
 // skipped, so a routine never fails.
 
 // Edition colours.
-inline const QColor kEditionGrey = QColor(0xD3, 0xD3, 0xD3);  // windows, panels, tabs, menus
-inline const QColor kLightGrey = QColor(0xE8, 0xE8, 0xE8);    // ends of tab and menu gradients
-inline const QColor kDarkGrey = QColor(0xA2, 0xA2, 0xA2);     // end of the active tab
-inline const QColor kFieldColour = QColor(0xFB, 0xFB, 0xFB);  // edit fields and lists
+inline const QColor kEditionGrey = QColor(0xD3, 0xD3, 0xD3); // windows, panels, tabs, menus
+inline const QColor kLightGrey = QColor(0xE8, 0xE8, 0xE8); // ends of tab and menu gradients
+inline const QColor kDarkGrey = QColor(0xA2, 0xA2, 0xA2); // end of the active tab
+inline const QColor kFieldColour = QColor(0xFB, 0xFB, 0xFB); // edit fields and lists
 
 inline const QString kEditionTitle = QStringLiteral("Quorvel Alert");
 inline const QString kEditionTemplateFile = QStringLiteral("_smytmpf.dat");
@@ -27,7 +27,7 @@ inline const QString kEditionRights = QStringLiteral("Copyright \u00A9 Quorvel. 
 inline const QString kEditionSupportMail = QStringLiteral("support@quorvelalert.example");
 
 // Pictures the program carries.
-inline const QString kBaseBannerPicture = QStringLiteral(":/pictures/banner.png");            // 284 x 49
+inline const QString kBaseBannerPicture = QStringLiteral(":/pictures/banner.png"); // 284 x 49
 inline const QString kEditionBannerPicture = QStringLiteral(":/pictures/banner-edition.png"); // 281 x 49
 inline const QString kProgramIconPicture = QStringLiteral(":/pictures/quorvel.png");
 

@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
 
 namespace quorvel {
@@ -40,7 +39,7 @@ bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
 
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
     bool begun = false;
-    qint64 received = 0;  // of a successful body
+    qint64 received = 0; // of a successful body
     const auto announced = [&] {
         if (begun || !isSuccessStatus(*reply))
             return;

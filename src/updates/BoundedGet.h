@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,18 +17,18 @@ namespace quorvel {
 // byte of an answer is counted as it arrives, a failed answer's body too.
 struct GetLimits
 {
-    qint64 bodyCap = 0;                               // a longer successful body fails
-    std::chrono::milliseconds silence{30000};         // no byte for this long fails
-    std::chrono::milliseconds deadline{0};            // the whole request; 0: none
-    const std::atomic<bool>* cancel = nullptr;        // turning true breaks the request off
+    qint64 bodyCap = 0; // a longer successful body fails
+    std::chrono::milliseconds silence{30000}; // no byte for this long fails
+    std::chrono::milliseconds deadline{0}; // the whole request; 0: none
+    const std::atomic<bool>* cancel = nullptr; // turning true breaks the request off
 };
 
 // Where a successful answer's body goes as it arrives.
 struct GetSink
 {
-    std::function<bool(const QByteArray& piece)> take;  // false stops the request
-    std::function<void(qint64 total)> begin;            // once: the announced total, 0 if none
-    std::function<void(qint64 received)> progress;      // bytes so far
+    std::function<bool(const QByteArray& piece)> take; // false stops the request
+    std::function<void(qint64 total)> begin; // once: the announced total, 0 if none
+    std::function<void(qint64 received)> progress; // bytes so far
 };
 
 // One GET with the caller's client (it must belong to the calling thread; the

@@ -17,8 +17,8 @@ const QByteArray kMarkerContent = QByteArrayLiteral("\r\n");
 bool writeMarker(const QString& path)
 {
     QFile marker(path);
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(kMarkerContent) != kMarkerContent.size()
-        || !marker.flush()) {
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || marker.write(kMarkerContent) != kMarkerContent.size() || !marker.flush()) {
         logError(lcUpdates, QStringLiteral("Cannot write the update marker %1: %2").arg(path, marker.errorString()));
         return false;
     }
@@ -34,8 +34,7 @@ QString updateMarkerPath(const QString& dataFolder)
 
 bool handOverToInstaller(const QString& installerPath, const QString& dataFolder)
 {
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QFile::setPermissions(installerPath, ownerOnly)) {
         logError(lcUpdates, QStringLiteral("Cannot make the installer executable: ") + installerPath);
         return false;

@@ -3,11 +3,9 @@
 #include "base/Logging.h"
 
 #include <QRegularExpression>
-
-#include <sodium.h>
-
 #include <algorithm>
 #include <cctype>
+#include <sodium.h>
 
 namespace quorvel {
 

@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVersionNumber>
-
 #include <optional>
 
 namespace quorvel {
@@ -23,7 +22,7 @@ struct InstallerManifest
 {
     QVersionNumber version;
     qint64 size = 0;
-    QByteArray sha256;  // 32 bytes
+    QByteArray sha256; // 32 bytes
 };
 
 inline constexpr qsizetype kUpdatePublicKeyBytes = 32;

@@ -12,9 +12,8 @@
 
 namespace quorvel {
 
-UpdateDownload* UpdateDownload::launch(const QString& url, const QString& fileName,
-                                         const DownloadSettings& settings, DownloadReporter& reporter,
-                                         QObject* uiContext)
+UpdateDownload* UpdateDownload::launch(const QString& url, const QString& fileName, const DownloadSettings& settings,
+                                       DownloadReporter& reporter, QObject* uiContext)
 {
     auto* download = new UpdateDownload(url, fileName, settings, reporter, uiContext);
     connect(download, &QThread::finished, download, &QObject::deleteLater);
@@ -23,7 +22,7 @@ UpdateDownload* UpdateDownload::launch(const QString& url, const QString& fileNa
 }
 
 UpdateDownload::UpdateDownload(const QString& url, const QString& fileName, const DownloadSettings& settings,
-                                 DownloadReporter& reporter, QObject* uiContext)
+                               DownloadReporter& reporter, QObject* uiContext)
     : m_url(url)
     , m_fileName(fileName)
     , m_settings(settings)
@@ -33,7 +32,8 @@ UpdateDownload::UpdateDownload(const QString& url, const QString& fileName, cons
 {
     // Nobody else may read the installer before it is verified.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        logError(lcUpdates, QStringLiteral("Cannot create the installer file %1: %2").arg(fileName, m_file->errorString()));
+        logError(lcUpdates,
+                 QStringLiteral("Cannot create the installer file %1: %2").arg(fileName, m_file->errorString()));
 }
 
 UpdateDownload::~UpdateDownload() = default;
@@ -134,7 +134,7 @@ std::optional<InstallerManifest> UpdateDownload::fetchManifest(QNetworkAccessMan
 }
 
 UpdateDownload::Outcome UpdateDownload::downloadInstaller(QNetworkAccessManager& client,
-                                                            const InstallerManifest& manifest)
+                                                          const InstallerManifest& manifest)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 written = 0;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -40,9 +39,9 @@ public:
 
 struct DownloadSettings
 {
-    QString dataFolder;             // receives the "update" marker
-    QByteArray publicKey;           // the manifest must be signed for it; empty: nothing is accepted
-    std::chrono::milliseconds readTimeout{30000};  // no byte for this long ends the transfer
+    QString dataFolder; // receives the "update" marker
+    QByteArray publicKey; // the manifest must be signed for it; empty: nothing is accepted
+    std::chrono::milliseconds readTimeout{30000}; // no byte for this long ends the transfer
     qint64 maxInstallerBytes = 512LL * 1024 * 1024;
 };
 
@@ -62,7 +61,7 @@ class UpdateDownload : public QThread
     Q_OBJECT
 public:
     static UpdateDownload* launch(const QString& url, const QString& fileName, const DownloadSettings& settings,
-                                   DownloadReporter& reporter, QObject* uiContext);
+                                  DownloadReporter& reporter, QObject* uiContext);
     ~UpdateDownload() override;
 
     QString fileName() const { return m_fileName; }
@@ -81,7 +80,7 @@ protected:
 
 private:
     UpdateDownload(const QString& url, const QString& fileName, const DownloadSettings& settings,
-                    DownloadReporter& reporter, QObject* uiContext);
+                   DownloadReporter& reporter, QObject* uiContext);
 
     enum class Outcome { Started, Failed, Unverified, NoKey };
 

@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
-
 #include <cmath>
 
 namespace quorvel {
@@ -21,8 +20,7 @@ const QString kLineBreak = QStringLiteral("\r\n");
 // the text around them.
 bool isDirectionControl(char16_t c)
 {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
-           || c == 0x061C;
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 // A reply is shown as text: characters that would break, reorder or turn

@@ -29,9 +29,9 @@ inline const QString kNoNewVersionLine = QStringLiteral("No new version found");
 // What one update check found.
 struct UpdateCheckOutcome
 {
-    bool reachable = false;   // the server answered
-    bool found = false;       // a version other than ours is offered
-    QStringList description;  // lines for the description box, plain text
+    bool reachable = false; // the server answered
+    bool found = false; // a version other than ours is offered
+    QStringList description; // lines for the description box, plain text
 };
 
 // Reads the update reply as the fetch hands it over (or "ERROR"). A first

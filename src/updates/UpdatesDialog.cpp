@@ -2,9 +2,9 @@
 
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
-#include "ui/EditionSkin.h"
 #include "checking/Fetch.h"
 #include "net/Endpoints.h"
+#include "ui/EditionSkin.h"
 #include "ui/WindowSize.h"
 #include "updates/BoundedGet.h"
 #include "updates/InstallerManifest.h"
@@ -43,8 +43,8 @@ constexpr std::chrono::milliseconds kCheckDeadline{60000};
 constexpr int kDownloadEndBoundMs = 5000;
 
 const QString kDownloadQuestion = QStringLiteral("A new version is available\nDo you want to download?");
-const QString kRemoveFailedMessage =
-    QStringLiteral("Error occured\nUnable to delete temp file, please restart your computer.");
+const QString kRemoveFailedMessage = QStringLiteral(
+    "Error occured\nUnable to delete temp file, please restart your computer.");
 
 QLabel* boldLabel(const QString& text, const char* name, QWidget* parent)
 {
@@ -67,9 +67,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 } // namespace
 
 UpdatesDialog::UpdatesDialog(QWidget* parent)
-    : QDialog(parent)
-    , m_client(new QNetworkAccessManager(this))
-    , m_updateKey(builtInUpdatePublicKey())
+    : QDialog(parent), m_client(new QNetworkAccessManager(this)), m_updateKey(builtInUpdatePublicKey())
 {
     setObjectName(QStringLiteral("TdlgUpdates"));
     buildControls();
@@ -95,8 +93,7 @@ UpdatesDialog::~UpdatesDialog()
 void UpdatesDialog::buildControls()
 {
     setWindowTitle(QStringLiteral("Check for updates"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* heading = boldLabel(QStringLiteral("Check for software updates"), "lbHeading", this);
     QFont underlined = heading->font();
     underlined.setUnderline(true);
@@ -251,8 +248,7 @@ void UpdatesDialog::startDownload()
     const QString installer = updateTmpFolder(programWide.dataFolder) + installerFileName();
     if (m_download || (QFile::exists(installer) && !QFile::remove(installer))) {
         setStatus(kStatusRemoveFailed);
-        QMessageBox box(QMessageBox::Critical, programWide.productTitle, kRemoveFailedMessage,
-                        QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, programWide.productTitle, kRemoveFailedMessage, QMessageBox::Ok, this);
         box.exec();
         m_checkNow->setEnabled(checkNowWasEnabled);
         m_downloadButton->setEnabled(downloadWasEnabled);
@@ -262,7 +258,8 @@ void UpdatesDialog::startDownload()
     DownloadSettings settings;
     settings.dataFolder = programWide.dataFolder;
     settings.publicKey = m_updateKey;
-    const QString address = endpoints::httpAddress(programWide.editionHost, installerDownloadPath(*QRandomGenerator::global()));
+    const QString address = endpoints::httpAddress(programWide.editionHost,
+                                                   installerDownloadPath(*QRandomGenerator::global()));
     m_download = UpdateDownload::launch(address, installer, settings, *this, this);
 
     m_checkNow->setEnabled(true);

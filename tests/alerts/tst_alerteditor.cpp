@@ -1,11 +1,10 @@
+#include "PaneFixture.h"
+#include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
-#include "ui/EditionSkin.h"
 #include "storage/Sql.h"
-
-#include "PaneFixture.h"
-#include "TempHome.h"
+#include "ui/EditionSkin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +74,10 @@ private:
     AlertsPane& pane();
     QTreeWidget* list() { return pane().findChild<QTreeWidget*>(QStringLiteral("lvAlerts")); }
     template <typename T>
-    T* child(const char* name) { return pane().findChild<T*>(QLatin1String(name)); }
+    T* child(const char* name)
+    {
+        return pane().findChild<T*>(QLatin1String(name));
+    }
     QString openedId() { return child<QLabel>("lbAlertID")->text(); }
     bool saveEnabled() { return child<QPushButton>("agbSaveC")->isEnabled(); }
     void open(const QString& name) { test::clickRow(list(), test::rowNamed(list(), name)); }
@@ -119,11 +121,12 @@ void TestAlertEditor::addRefusesOrTakes_data()
     const int error = QMessageBox::Critical;
     const QString none;
     QTest::newRow("same name, other letter case")
-        << false << "brass LAMPS" << "There is an alert with this name already\nPlease try again with another name"
-        << error << none;
-    QTest::newRow("wholesale") << false << "lamps wholesale"
-                               << "The word wholesale isn't required when creating an alert\nPlease remove it and try again"
-                               << warning << none;
+        << false << "brass LAMPS"
+        << "There is an alert with this name already\nPlease try again with another name" << error << none;
+    QTest::newRow("wholesale")
+        << false << "lamps wholesale"
+        << "The word wholesale isn't required when creating an alert\nPlease remove it and try again" << warning
+        << none;
     QTest::newRow("-list") << false << "lamps -list"
                            << "The term -list isn't required when creating an alert\nPlease remove it and try again"
                            << warning << none;
@@ -171,11 +174,16 @@ void TestAlertEditor::addRefusesANameThatDiffersOnlyInCase_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("A to Z") << "Brass Lamps" << "BRASS lamps";
-    QTest::newRow("accented Latin") << "Éclair Lots" << "éclair lots";
-    QTest::newRow("Greek") << "ΣΟΦΑΣ" << "σοφας";
-    QTest::newRow("Cyrillic") << "Жук" << "жУК";
-    QTest::newRow("Latin beyond Latin-1") << "Ŋoma" << "ŋOMA";
+    QTest::newRow("A to Z") << "Brass Lamps"
+                            << "BRASS lamps";
+    QTest::newRow("accented Latin") << "Éclair Lots"
+                                    << "éclair lots";
+    QTest::newRow("Greek") << "ΣΟΦΑΣ"
+                           << "σοφας";
+    QTest::newRow("Cyrillic") << "Жук"
+                              << "жУК";
+    QTest::newRow("Latin beyond Latin-1") << "Ŋoma"
+                                          << "ŋOMA";
 }
 
 // The database's own comparison folds only A to Z; the names fold over all
@@ -511,7 +519,7 @@ void TestAlertEditor::changeRulesFollowSiteAndType()
 
     auto* site = child<QComboBox>("cbCountry");
     site->setFocus();
-    QTest::keyClick(site, Qt::Key_Up);  // the entry just above "United States"
+    QTest::keyClick(site, Qt::Key_Up); // the entry just above "United States"
     QCOMPARE(site->currentText(), QStringLiteral("United Kingdom"));
     QVERIFY(!child<QLabel>("lbCategoryNote")->isHidden());
     QVERIFY(!tabs->isTabEnabled(tabs->indexOf(categories)));

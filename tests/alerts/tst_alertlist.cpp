@@ -1,9 +1,8 @@
+#include "PaneFixture.h"
+#include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "storage/Sql.h"
-
-#include "PaneFixture.h"
-#include "TempHome.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -140,9 +139,9 @@ void TestAlertList::rowsSortWithoutRegardToCaseBeyondAtoZ()
     for (const char* name : {"Zulu", "éb", "Éa", "ÉC", "Ωb", "ωa"})
         test::insertAlert(QString::fromUtf8(name), QStringLiteral("lamp"));
     pane().loadAlertList();
-    QCOMPARE(test::rowNames(alertList()), QStringList({QStringLiteral("Éa"), QStringLiteral("éb"), QStringLiteral("ÉC"),
-                                                   QStringLiteral("Zulu"), QStringLiteral("ωa"),
-                                                   QStringLiteral("Ωb")}));
+    QCOMPARE(test::rowNames(alertList()),
+             QStringList({QStringLiteral("Éa"), QStringLiteral("éb"), QStringLiteral("ÉC"), QStringLiteral("Zulu"),
+                          QStringLiteral("ωa"), QStringLiteral("Ωb")}));
 }
 
 void TestAlertList::countdownAfterLoad_data()
@@ -153,8 +152,8 @@ void TestAlertList::countdownAfterLoad_data()
     QTest::newRow("5 minutes, first pass") << 0 << qint64(800) << "4 min(s) and 59 seconds";
     QTest::newRow("5 minutes, at once") << 0 << qint64(0) << "5 min(s) and 0 seconds";
     QTest::newRow("1 hour, at once") << 4 << qint64(0) << "0 min(s) and 3 seconds";
-    QTest::newRow("1 hour, below 60 x 59940 left") << 4 << qint64(3600000 - 60 * 59940 + 1)
-                                                   << "59 min(s) and 59 seconds";
+    QTest::newRow("1 hour, below 60 x 59940 left")
+        << 4 << qint64(3600000 - 60 * 59940 + 1) << "59 min(s) and 59 seconds";
 }
 
 void TestAlertList::countdownAfterLoad()
@@ -203,7 +202,7 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
 
     pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
     pane().runSchedulerPass();
-    QCOMPARE(m_started.size(), 3);  // Clocks again, not the running Lamps
+    QCOMPARE(m_started.size(), 3); // Clocks again, not the running Lamps
     QCOMPARE(m_started[2].name, QStringLiteral("Clocks"));
 }
 
@@ -231,7 +230,7 @@ void TestAlertList::checkSelectedStartsTheOpenAlert()
     const qint32 lamps = test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("brass lamp"));
     auto* check = pane().findChild<QPushButton*>(QStringLiteral("agbCheckSelected"));
     check->click();
-    QVERIFY(m_started.isEmpty());  // nothing open yet
+    QVERIFY(m_started.isEmpty()); // nothing open yet
 
     test::clickRow(alertList(), rowNamed(QStringLiteral("Lamps")));
     pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
@@ -310,7 +309,7 @@ void TestAlertList::newAlertCheckedBeforeItsFirstSave()
     const qint32 fresh = rowNamed(QStringLiteral("Fresh"))->text(kIdColumn).toInt();
     QCOMPARE(statusOf(QStringLiteral("Fresh")), QString());
     pane().runSchedulerPass();
-    QCOMPARE(statusOf(QStringLiteral("Fresh")), QString());  // takes no part yet
+    QCOMPARE(statusOf(QStringLiteral("Fresh")), QString()); // takes no part yet
 
     m_now = 20000;
     pane().finishCheck(QStringLiteral("Fresh"), fresh);

@@ -1,11 +1,10 @@
 // An alert list that cannot be read from the database must say so: an empty
 // list would look as if the user's alerts were gone.
+#include "PaneFixture.h"
+#include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "storage/Sql.h"
-
-#include "PaneFixture.h"
-#include "TempHome.h"
 
 #include <QTest>
 #include <QTreeWidget>
@@ -42,7 +41,8 @@ void TestAlertListUnreadable::failedLoadIsToldAndKeepsTheRows()
     QVERIFY2(watcher.messages.first().text.startsWith(
                  QStringLiteral("Error!\nThe alert list could not be read from the database:\n")),
              qPrintable(watcher.messages.first().text));
-    QVERIFY2(watcher.messages.first().text.contains(QStringLiteral("alerts")), qPrintable(watcher.messages.first().text));
+    QVERIFY2(watcher.messages.first().text.contains(QStringLiteral("alerts")),
+             qPrintable(watcher.messages.first().text));
     QCOMPARE(test::rowNames(list), (QStringList{QStringLiteral("Lamps"), QStringLiteral("Tools")}));
 }
 

@@ -1,6 +1,5 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
-
 #include "alerts/AlertRecord.h"
 #include "storage/Sql.h"
 
@@ -52,12 +51,18 @@ void TestAlertRecord::siteEntryFor_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("exact") << "Canada" << "Canada";
-    QTest::newRow("other case") << "united kingdom" << "United Kingdom";
-    QTest::newRow("capitals") << "EBAY MOTORS" << "eBay Motors";
-    QTest::newRow("empty") << "" << "United States";
-    QTest::newRow("unknown") << "Germany" << "United States";
-    QTest::newRow("trailing blank") << "Canada " << "United States";
+    QTest::newRow("exact") << "Canada"
+                           << "Canada";
+    QTest::newRow("other case") << "united kingdom"
+                                << "United Kingdom";
+    QTest::newRow("capitals") << "EBAY MOTORS"
+                              << "eBay Motors";
+    QTest::newRow("empty") << ""
+                           << "United States";
+    QTest::newRow("unknown") << "Germany"
+                             << "United States";
+    QTest::newRow("trailing blank") << "Canada "
+                                    << "United States";
 }
 
 void TestAlertRecord::siteEntryFor()

@@ -1,7 +1,6 @@
+#include "TempHome.h"
 #include "alerts/AlertRecord.h"
 #include "alerts/AlertRules.h"
-
-#include "TempHome.h"
 
 #include <QTest>
 
@@ -28,7 +27,9 @@ void TestAlertRules::keywordCount_data()
     QTest::newRow("one word with blanks around") << QStringLiteral("  lamp  ") << 1;
     QTest::newRow("two words") << QStringLiteral("red car") << 2;
     QTest::newRow("run of blanks is one break") << QStringLiteral("red \t\r\n car") << 2;
-    QTest::newRow("control character separates") << QStringLiteral("red\x01" "car") << 2;
+    QTest::newRow("control character separates") << QStringLiteral("red\x01"
+                                                                   "car")
+                                                 << 2;
     QTest::newRow("quoted phrase is one word") << QStringLiteral("\"red sports car\"") << 1;
     QTest::newRow("quoted phrase and a word") << QStringLiteral("\"red car\" toy") << 2;
     QTest::newRow("doubled quote stays inside") << QStringLiteral("\"say \"\"hi there\"\" now\"") << 1;
@@ -84,20 +85,30 @@ void TestAlertRules::saveRefusal_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("refusal");
     const QString ok;
-    QTest::newRow("fine") << "Lamps" << "brass lamp" << false << "12,50" << ok;
-    QTest::newRow("misspellings with one word") << "Lamps" << "lamp" << true << "" << ok;
-    QTest::newRow("misspellings with a quoted phrase") << "Lamps" << "\"brass lamp\"" << true << "" << ok;
-    QTest::newRow("misspellings with two words")
-        << "Lamps" << "brass lamp" << true << "" << "You can only have one keyword using the mispelling option";
-    QTest::newRow("blank keywords") << "Lamps" << "   " << false << "" << "You must enter keyword(s) to search for";
-    QTest::newRow("empty name") << "" << "lamp" << false << "" << "You must enter a name for the alert";
+    QTest::newRow("fine") << "Lamps"
+                          << "brass lamp" << false << "12,50" << ok;
+    QTest::newRow("misspellings with one word") << "Lamps"
+                                                << "lamp" << true << "" << ok;
+    QTest::newRow("misspellings with a quoted phrase") << "Lamps"
+                                                       << "\"brass lamp\"" << true << "" << ok;
+    QTest::newRow("misspellings with two words") << "Lamps"
+                                                 << "brass lamp" << true << ""
+                                                 << "You can only have one keyword using the mispelling option";
+    QTest::newRow("blank keywords") << "Lamps"
+                                    << "   " << false << ""
+                                    << "You must enter keyword(s) to search for";
+    QTest::newRow("empty name") << ""
+                                << "lamp" << false << ""
+                                << "You must enter a name for the alert";
     QTest::newRow("long name") << QString(101, QLatin1Char('n')) << "lamp" << false << ""
                                << "The alert name can be at most 100 characters long";
     QTest::newRow("long keywords") << "Lamps" << QString(256, QLatin1Char('k')) << false << ""
                                    << "The keywords can be at most 255 characters long";
-    QTest::newRow("long price") << "Lamps" << "lamp" << false << "12345678901"
+    QTest::newRow("long price") << "Lamps"
+                                << "lamp" << false << "12345678901"
                                 << "A price can be at most 10 characters long";
-    QTest::newRow("price of 10") << "Lamps" << "lamp" << false << "1234567890" << ok;
+    QTest::newRow("price of 10") << "Lamps"
+                                 << "lamp" << false << "1234567890" << ok;
 }
 
 void TestAlertRules::saveRefusal()

@@ -1,6 +1,5 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
-
 #include "alerts/AlertsTransfer.h"
 #include "storage/Sql.h"
 
@@ -24,11 +23,21 @@ QStringList storedAlerts()
 {
     QStringList rows;
     for (const AlertRecord& a : loadAllAlerts()) {
-        rows << QStringList{a.name, a.keywords, QString::number(a.searchtype), QString::number(a.startedwithin),
-                            a.category, QString::number(a.usecategory), QString::number(a.eautomatic),
-                            QString::number(a.automatic), QString::number(a.searchdesc),
-                            QString::number(a.misspellings), QString::number(a.listedpaypal), a.minPrice,
-                            a.maxPrice, a.country, QString::number(a.audio)}
+        rows << QStringList{a.name,
+                            a.keywords,
+                            QString::number(a.searchtype),
+                            QString::number(a.startedwithin),
+                            a.category,
+                            QString::number(a.usecategory),
+                            QString::number(a.eautomatic),
+                            QString::number(a.automatic),
+                            QString::number(a.searchdesc),
+                            QString::number(a.misspellings),
+                            QString::number(a.listedpaypal),
+                            a.minPrice,
+                            a.maxPrice,
+                            a.country,
+                            QString::number(a.audio)}
                     .join(QLatin1Char('|'));
     }
     return rows;
@@ -94,7 +103,7 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
 {
     AlertFields full;
     full.name = QStringLiteral("Caf\u00e9 \"lots\", 12\u20ac");
-    full.keywords = QStringLiteral("\"brass lamp, \"\"old\"\"\"");  // one word: misspellings allowed
+    full.keywords = QStringLiteral("\"brass lamp, \"\"old\"\"\""); // one word: misspellings allowed
     full.searchtype = 1;
     full.startedwithin = qint32(4);
     full.category = QStringLiteral("11700");
@@ -116,7 +125,7 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     QString error;
     QVERIFY2(exportAlertsToFile(path, &error), qPrintable(error));
 
-    m_db.reset();  // closes the database before the fresh, empty one opens
+    m_db.reset(); // closes the database before the fresh, empty one opens
     m_db = std::make_unique<TemplateDatabase>();
     QVERIFY(storedAlerts().isEmpty());
     const ImportOutcome outcome = importAlertsFromFile(path);
@@ -143,7 +152,7 @@ void TestAlertsTransfer::importAddsNewNamesAndReportsSkipped()
     QCOMPARE(outcome.skipped, (QStringList{QStringLiteral("LAMPS"), QStringLiteral("Clocks")}));
     QCOMPARE(outcome.added.size(), size_t(2));
     QCOMPARE(outcome.added[0].name, QStringLiteral("clocks"));
-    QCOMPARE(outcome.added[1].name, QStringLiteral("vases"));  // trimmed, as add does
+    QCOMPARE(outcome.added[1].name, QStringLiteral("vases")); // trimmed, as add does
     QCOMPARE(loadAllAlerts().size(), size_t(3));
 }
 
@@ -155,16 +164,16 @@ void TestAlertsTransfer::namesDifferingInCaseAreOneName_data()
     QTest::addColumn<QStringList>("inFile");
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("skipped");
-    const QString lower = QStringLiteral("\u00fcn\u00ef");  // ünï
-    const QString mixed = QStringLiteral("\u00fcN\u00cf");  // üNÏ
-    const QString upper = QStringLiteral("\u00dcN\u00cf");  // ÜNÏ
+    const QString lower = QStringLiteral("\u00fcn\u00ef"); // ünï
+    const QString mixed = QStringLiteral("\u00fcN\u00cf"); // üNÏ
+    const QString upper = QStringLiteral("\u00dcN\u00cf"); // ÜNÏ
     QTest::newRow("stored") << QStringList{upper} << QStringList{mixed, QStringLiteral("lamps")}
                             << QStringList{QStringLiteral("lamps")} << QStringList{mixed};
-    QTest::newRow("twice in the file") << QStringList{} << QStringList{lower, mixed, upper}
-                                       << QStringList{lower} << QStringList{mixed, upper};
-    QTest::newRow("beyond Latin") << QStringList{QStringLiteral("\u03a3\u039f\u03a6\u0399\u0391")}  // ΣΟΦΙΑ
-                                  << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")}
-                                  << QStringList{} << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")};
+    QTest::newRow("twice in the file") << QStringList{} << QStringList{lower, mixed, upper} << QStringList{lower}
+                                       << QStringList{mixed, upper};
+    QTest::newRow("beyond Latin") << QStringList{QStringLiteral("\u03a3\u039f\u03a6\u0399\u0391")} // ΣΟΦΙΑ
+                                  << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")} << QStringList{}
+                                  << QStringList{QStringLiteral("\u03c3\u03bf\u03c6\u03b9\u03b1")};
     QTest::newRow("other letters stay other names")
         << QStringList{QStringLiteral("Caf\u00e9")} << QStringList{QStringLiteral("Cafe")}
         << QStringList{QStringLiteral("Cafe")} << QStringList{};

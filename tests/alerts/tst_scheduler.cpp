@@ -1,6 +1,5 @@
-#include "alerts/Scheduler.h"
-
 #include "TempHome.h"
+#include "alerts/Scheduler.h"
 
 #include <QTest>
 
@@ -48,29 +47,49 @@ void TestScheduler::step_data()
     QTest::addColumn<QString>("newStatus");
     using S = ScheduleStep;
     const QString none;
-    QTest::newRow("idle, automatic off") << "Idle" << "1000" << "0" << qint64(999999) << S::SetStatus << "Idle";
-    QTest::newRow("countdown, automatic switched off")
-        << "2 min(s) and 3 seconds" << "1000" << "0" << qint64(2000) << S::SetStatus << "Idle";
-    QTest::newRow("first pass after load") << "Idle" << "1000" << "300000" << qint64(1800) << S::SetStatus
-                                           << "4 min(s) and 59 seconds";
-    QTest::newRow("right after a check") << "Idle" << "5000" << "300000" << qint64(5000) << S::SetStatus
-                                         << "5 min(s) and 0 seconds";
-    QTest::newRow("one ms before due") << "1 min(s) and 0 seconds" << "1000" << "300000" << qint64(300999)
-                                       << S::SetStatus << "0 min(s) and 0 seconds";
-    QTest::newRow("due exactly") << "0 min(s) and 0 seconds" << "1000" << "300000" << qint64(301000)
-                                 << S::StartCheck << none;
-    QTest::newRow("long overdue") << "Idle" << "0" << "3600000" << qint64(9000000000) << S::StartCheck << none;
-    QTest::newRow("ticks beyond 32 bits") << "Idle" << "5000000000" << "900000" << qint64(5000000000)
-                                          << S::SetStatus << "15 min(s) and 0 seconds";
-    QTest::newRow("check running") << "Fetching data" << "1000" << "300000" << qint64(999999) << S::LeaveAlone
-                                   << none;
-    QTest::newRow("idle in other case is not idle") << "idle" << "1000" << "0" << qint64(2000) << S::LeaveAlone
-                                                    << none;
-    QTest::newRow("added, not checked yet") << "" << "0" << "" << qint64(999999) << S::LeaveAlone << none;
-    QTest::newRow("checked before its first save") << "Idle" << "5000" << "" << qint64(6000) << S::SetStatus
-                                                   << "Idle";
-    QTest::newRow("unreadable last check") << "Idle" << "soon" << "300000" << qint64(2000) << S::Fail << none;
-    QTest::newRow("unreadable interval") << "Idle" << "1000" << "5 min" << qint64(2000) << S::Fail << none;
+    QTest::newRow("idle, automatic off") << "Idle"
+                                         << "1000"
+                                         << "0" << qint64(999999) << S::SetStatus << "Idle";
+    QTest::newRow("countdown, automatic switched off") << "2 min(s) and 3 seconds"
+                                                       << "1000"
+                                                       << "0" << qint64(2000) << S::SetStatus << "Idle";
+    QTest::newRow("first pass after load") << "Idle"
+                                           << "1000"
+                                           << "300000" << qint64(1800) << S::SetStatus << "4 min(s) and 59 seconds";
+    QTest::newRow("right after a check") << "Idle"
+                                         << "5000"
+                                         << "300000" << qint64(5000) << S::SetStatus << "5 min(s) and 0 seconds";
+    QTest::newRow("one ms before due") << "1 min(s) and 0 seconds"
+                                       << "1000"
+                                       << "300000" << qint64(300999) << S::SetStatus << "0 min(s) and 0 seconds";
+    QTest::newRow("due exactly") << "0 min(s) and 0 seconds"
+                                 << "1000"
+                                 << "300000" << qint64(301000) << S::StartCheck << none;
+    QTest::newRow("long overdue") << "Idle"
+                                  << "0"
+                                  << "3600000" << qint64(9000000000) << S::StartCheck << none;
+    QTest::newRow("ticks beyond 32 bits")
+        << "Idle"
+        << "5000000000"
+        << "900000" << qint64(5000000000) << S::SetStatus << "15 min(s) and 0 seconds";
+    QTest::newRow("check running") << "Fetching data"
+                                   << "1000"
+                                   << "300000" << qint64(999999) << S::LeaveAlone << none;
+    QTest::newRow("idle in other case is not idle") << "idle"
+                                                    << "1000"
+                                                    << "0" << qint64(2000) << S::LeaveAlone << none;
+    QTest::newRow("added, not checked yet") << ""
+                                            << "0"
+                                            << "" << qint64(999999) << S::LeaveAlone << none;
+    QTest::newRow("checked before its first save") << "Idle"
+                                                   << "5000"
+                                                   << "" << qint64(6000) << S::SetStatus << "Idle";
+    QTest::newRow("unreadable last check") << "Idle"
+                                           << "soon"
+                                           << "300000" << qint64(2000) << S::Fail << none;
+    QTest::newRow("unreadable interval") << "Idle"
+                                         << "1000"
+                                         << "5 min" << qint64(2000) << S::Fail << none;
 }
 
 void TestScheduler::step()

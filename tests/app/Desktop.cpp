@@ -3,10 +3,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
-
-#include <functional>
-
 #include <csignal>
+#include <functional>
 #include <sys/prctl.h>
 
 namespace quorvel::test {
@@ -68,16 +66,18 @@ QString Desktop::run(const QString& program, const QStringList& arguments) const
 bool Desktop::start(QString* error, const QSize& screen)
 {
     // -displayfd: the server picks a free display and writes its number.
-    m_server = startChild(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                   QStringLiteral("-screen"), QStringLiteral("0"),
-                                                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                                                   QStringLiteral("tcp")});
+    m_server = startChild(QStringLiteral("Xvfb"),
+                          {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
-    waitUntil([&] {
-        m_server->waitForReadyRead(50);
-        number += m_server->readAllStandardOutput();
-        return number.contains('\n');
-    }, kStartTimeoutMs);
+    waitUntil(
+        [&] {
+            m_server->waitForReadyRead(50);
+            number += m_server->readAllStandardOutput();
+            return number.contains('\n');
+        },
+        kStartTimeoutMs);
     if (!number.contains('\n')) {
         *error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server->readAllStandardError());
         return false;
@@ -94,8 +94,8 @@ bool Desktop::start(QString* error, const QSize& screen)
     QString printed;
     for (int attempt = 0; attempt < 2; ++attempt) {
         m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        const bool up = waitUntil([&] { return managed() || m_windowManager->waitForFinished(0); },
-                                  kStartTimeoutMs) && managed();
+        const bool up = waitUntil([&] { return managed() || m_windowManager->waitForFinished(0); }, kStartTimeoutMs)
+                        && managed();
         if (up)
             return true;
         printed += QString::fromLocal8Bit(m_windowManager->readAllStandardError());
@@ -126,8 +126,8 @@ bool Desktop::startTray(QString* error, TrayPlace place)
 
 QString Desktop::property(quint64 window, const QString& name) const
 {
-    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                      QStringLiteral("-notype"), name})
+    const QString out = run(QStringLiteral("xprop"),
+                            {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"), name})
                             .trimmed();
     const qsizetype equals = out.indexOf(QLatin1String(" = "));
     if (equals >= 0)

@@ -22,7 +22,7 @@ namespace {
 
 // Pixels that change by at least 3:1 between two pictures of a control: what
 // a focus indicator must show.
-constexpr int kVisibleChange = 20;  // pixels: a short line at least
+constexpr int kVisibleChange = 20; // pixels: a short line at least
 
 int strongChanges(const QImage& before, const QImage& after)
 {
@@ -97,13 +97,20 @@ void TestAccessibility::fieldsNameTheirLabel_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
-    QTest::newRow("alert name") << "edName" << "Alert Name";
-    QTest::newRow("keywords") << "edKeywords" << "Keyword(s)";
-    QTest::newRow("search type") << "cbSearchType" << "Search Type";
-    QTest::newRow("time window") << "cbStartedWithin" << "Ending Within";
-    QTest::newRow("site") << "cbCountry" << "eBay Site";
-    QTest::newRow("lowest price") << "edMinPrice" << "Lowest Price";
-    QTest::newRow("highest price") << "edMaxPrice" << "Highest Price";
+    QTest::newRow("alert name") << "edName"
+                                << "Alert Name";
+    QTest::newRow("keywords") << "edKeywords"
+                              << "Keyword(s)";
+    QTest::newRow("search type") << "cbSearchType"
+                                 << "Search Type";
+    QTest::newRow("time window") << "cbStartedWithin"
+                                 << "Ending Within";
+    QTest::newRow("site") << "cbCountry"
+                          << "eBay Site";
+    QTest::newRow("lowest price") << "edMinPrice"
+                                  << "Lowest Price";
+    QTest::newRow("highest price") << "edMaxPrice"
+                                   << "Highest Price";
 }
 
 // A screen reader announces a field with the label that stands beside it
@@ -182,7 +189,7 @@ void TestAccessibility::everyFocusableControlShowsItsFocus()
         QTRY_VERIFY(control->hasFocus());
         if (strongChanges(without, control->grab().toImage()) < kVisibleChange)
             faults << QStringLiteral("%1 (%2)").arg(control->objectName(),
-                                                   QLatin1String(control->metaObject()->className()));
+                                                    QLatin1String(control->metaObject()->className()));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }

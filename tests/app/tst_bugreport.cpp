@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <sys/stat.h>
 
 using namespace quorvel;
@@ -44,7 +43,7 @@ class TestBugReport : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestBugReport(TempHome* home) : m_home(home) {}
+    explicit TestBugReport(TempHome* home) : m_home(home) { }
 
 private slots:
     void lastLogLines_data();
@@ -67,14 +66,15 @@ private:
 
 void TestBugReport::lastLogLines_data()
 {
-    QTest::addColumn<int>("currentLines");  // 0: no file
-    QTest::addColumn<int>("rotatedLines");  // 0: no file
+    QTest::addColumn<int>("currentLines"); // 0: no file
+    QTest::addColumn<int>("rotatedLines"); // 0: no file
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no log") << 0 << 0 << QStringList{};
     QTest::newRow("short log, whole") << 5 << 0 << numberedLines(1, 5);
     QTest::newRow("long log, its last 200") << 450 << 0 << numberedLines(251, 450);
-    QTest::newRow("rotated just now, older lines first") << 30 << 400 << (numberedLines(231, 400) + numberedLines(1, 30));
+    QTest::newRow("rotated just now, older lines first")
+        << 30 << 400 << (numberedLines(231, 400) + numberedLines(1, 30));
     QTest::newRow("current log long enough, rotated one unread") << 200 << 50 << numberedLines(1, 200);
 }
 
@@ -116,9 +116,12 @@ void TestBugReport::forTerminalStripsControls_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain lines and tabs kept") << "a\tb\nc\n" << "a\tb\nc\n";
-    QTest::newRow("escape sequence") << "\x1b]0;owned\x07\x1b[2Jx" << "\uFFFD]0;owned\uFFFD\uFFFD[2Jx";
-    QTest::newRow("carriage return and backspace") << "ok\rbad\b" << "ok\uFFFDbad\uFFFD";
+    QTest::newRow("plain lines and tabs kept") << "a\tb\nc\n"
+                                               << "a\tb\nc\n";
+    QTest::newRow("escape sequence") << "\x1b]0;owned\x07\x1b[2Jx"
+                                     << "\uFFFD]0;owned\uFFFD\uFFFD[2Jx";
+    QTest::newRow("carriage return and backspace") << "ok\rbad\b"
+                                                   << "ok\uFFFDbad\uFFFD";
     QTest::newRow("C1 control sequence introducer") << QStringLiteral("\u009B31m") << QStringLiteral("\uFFFD31m");
     QTest::newRow("delete") << QStringLiteral("a\u007Fb") << QStringLiteral("a\uFFFDb");
 }
@@ -171,7 +174,8 @@ void TestBugReport::printedReportSurvivesHostileFiles()
     else {
         QFile file(log);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("line 1\n\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31mred\n");
+        file.write("line 1\n\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                   "31mred\n");
     }
 
     QProcess printing;

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
-
 #include <algorithm>
 #include <csignal>
 
@@ -27,7 +26,8 @@ namespace {
 // The descriptors open in the process, by number.
 QStringList openDescriptors(qint64 pid)
 {
-    QStringList numbers = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QStringList numbers = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     std::sort(numbers.begin(), numbers.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     return numbers;
 }
@@ -104,7 +104,8 @@ void TestChildProcesses::startedWithTheStandardThreeOnly()
     const bool onlyStandard = QTest::qWaitFor([&] { return openDescriptors(pid) == standard; }, 5000);
     QStringList described;
     for (const QString& fd : openDescriptors(pid))
-        described << fd + QStringLiteral(" -> ") + QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
+        described << fd + QStringLiteral(" -> ")
+                         + QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
     QVERIFY2(onlyStandard, qPrintable(described.join(QStringLiteral(", "))));
 }
 

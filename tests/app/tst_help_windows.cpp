@@ -1,15 +1,14 @@
 #include "../results/WebEngineTestMain.h"
-#include "HttpTestServer.h"
 #include "FontSizes.h"
+#include "HttpTestServer.h"
 #include "LabelFit.h"
-
+#include "app/AboutBox.h"
 #include "app/BugReportCommand.h"
 #include "app/HelpCommands.h"
 #include "app/MainMenu.h"
+#include "app/MainWindow.h"
 #include "app/RecommendedLinksDialog.h"
 #include "app/SearchHelpDialog.h"
-#include "app/AboutBox.h"
-#include "app/MainWindow.h"
 #include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 #include "net/ProxyDialog.h"
@@ -24,8 +23,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -35,12 +34,11 @@ using namespace quorvel::test;
 
 namespace {
 
-const QByteArray kLinksPage = QByteArrayLiteral(
-    "<html><head><title>Links</title></head><body>"
-    "<img src=\"pictures/logo.gif\">"
-    "<a id=\"out\" href=\"http://example.com/shop\">Shop</a>"
-    "<script>document.title = 'scripted';</script>"
-    "</body></html>");
+const QByteArray kLinksPage = QByteArrayLiteral("<html><head><title>Links</title></head><body>"
+                                                "<img src=\"pictures/logo.gif\">"
+                                                "<a id=\"out\" href=\"http://example.com/shop\">Shop</a>"
+                                                "<script>document.title = 'scripted';</script>"
+                                                "</body></html>");
 
 // What a script-free page can still tell: its title.
 QString titleOf(QWebEngineView* view)
@@ -131,14 +129,15 @@ void TestHelpWindows::windowsAreMadeOnceInTheEditionLook()
     AboutBox* about = m_commands->aboutBox();
     QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbProductName"))->text(), QStringLiteral("Quorvel Alert"));
     QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), QStringLiteral("Version 1.4.0"));
-    QVERIFY(about->findChild<QLabel*>(QStringLiteral("lbSupport"))->text().startsWith(
-        QStringLiteral("For support contact ")));
+    QVERIFY(about->findChild<QLabel*>(QStringLiteral("lbSupport"))
+                ->text()
+                .startsWith(QStringLiteral("For support contact ")));
     QCOMPARE(m_commands->linksWindow()->findChild<QLabel*>(QStringLiteral("lbHeading"))->text(),
              QStringLiteral("Quorvel Alert Recommended links"));
     // The edition look reaches the buttons.
     for (QWidget* window : QList<QWidget*>{about, m_commands->searchHelp(), m_commands->proxyDialog()}) {
-        const auto* button = window->findChild<QPushButton*>(
-            window == about ? QStringLiteral("agbOK") : QStringLiteral("agbClose"));
+        const auto* button = window->findChild<QPushButton*>(window == about ? QStringLiteral("agbOK")
+                                                                             : QStringLiteral("agbClose"));
         QVERIFY2(!button->styleSheet().isEmpty(), qPrintable(window->objectName()));
     }
     for (QWidget* window : QList<QWidget*>{about, m_commands->linksWindow(), m_commands->searchHelp()})
@@ -246,14 +245,14 @@ void TestHelpWindows::linksPageShownWhenFirstOpened()
 {
     makeCommands();
     QTRY_COMPARE(m_edition->requests().size(), 1);
-    QTest::qWait(100);  // the fetched page reaches the window
+    QTest::qWait(100); // the fetched page reaches the window
 
     trigger(m_menu.recommendedLinks);
     RecommendedLinksDialog* links = m_commands->linksWindow();
     QVERIFY(links->isVisible());
     QWebEngineView* view = links->webView();
     QVERIFY(view);
-    QTRY_COMPARE_WITH_TIMEOUT(titleOf(view), QStringLiteral("Links"), 20000);  // no script ran
+    QTRY_COMPARE_WITH_TIMEOUT(titleOf(view), QStringLiteral("Links"), 20000); // no script ran
     // Relative addresses resolve against the page's own address.
     QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/pictures/logo.gif")) == 1, 20000);
 
@@ -279,7 +278,7 @@ void TestHelpWindows::linksPageThatFailsShowsTheViewsOwnFailure()
     programWide.editionHost = QStringLiteral("127.0.0.1:") + QString::number(unusedPort());
     makeCommands();
     RecommendedLinksDialog* links = m_commands->linksWindow();
-    QTest::qWait(300);  // both attempts refused
+    QTest::qWait(300); // both attempts refused
 
     trigger(m_menu.recommendedLinks);
     QVERIFY(links->webView());
@@ -326,7 +325,7 @@ void TestHelpWindows::escapeClosesTheLinksWindow()
 
 void TestHelpWindows::reportBugAnswers_data()
 {
-    QTest::addColumn<int>("answer");  // a key, or 0 for a click on "Yes"
+    QTest::addColumn<int>("answer"); // a key, or 0 for a click on "Yes"
     QTest::addColumn<bool>("closes");
     QTest::newRow("Enter at once answers No") << int(Qt::Key_Return) << false;
     QTest::newRow("Escape answers No") << int(Qt::Key_Escape) << false;
@@ -343,7 +342,7 @@ void TestHelpWindows::reportBugAnswers()
     BugReportCommand& command = m_commands->bugReport();
     command.setLauncher([&](const QString& program, const QStringList& arguments) {
         launched << program << arguments;
-        return false;  // not there: the program still ends
+        return false; // not there: the program still ends
     });
     command.setQuitter([&] { ++quits; });
 

@@ -1,6 +1,5 @@
 #include "FreshMainWindow.h"
 #include "TempHome.h"
-
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
@@ -10,16 +9,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <algorithm>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 using namespace quorvel;
 
@@ -329,8 +328,8 @@ void TestKeyboard::tabRunsThroughTheWindowInOrder()
         reached << focusName();
     }
     // The list's buttons, then the editor top to bottom, then the results.
-    const QStringList start{QStringLiteral("agbAddAlert"), QStringLiteral("agbCheckSelected"),
-                            QStringLiteral("edName"), QStringLiteral("edKeywords"), QStringLiteral("lbSearchHelp")};
+    const QStringList start{QStringLiteral("agbAddAlert"), QStringLiteral("agbCheckSelected"), QStringLiteral("edName"),
+                            QStringLiteral("edKeywords"), QStringLiteral("lbSearchHelp")};
     QCOMPARE(reached.mid(0, start.size()), start);
     QVERIFY2(reached.contains(QStringLiteral("cbSearchType")), qPrintable(reached.join(QLatin1Char(' '))));
     const qsizetype save = reached.indexOf(QStringLiteral("agbSaveC"));

@@ -48,17 +48,20 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("Program") << QStringLiteral("mnuProgram")
-                                 << QStringList{QStringLiteral("Fetch Categories"), QStringLiteral("Configure Proxy"),
+                                 << QStringList{QStringLiteral("Fetch Categories"),
+                                                QStringLiteral("Configure Proxy"),
                                                 QStringLiteral("Start with Windows"),
-                                                QStringLiteral("Notifications\u2026"), QStringLiteral("Recent notices"),
-                                                QStringLiteral("-"), QStringLiteral("Quit")};
-        QTest::newRow("Search Alerts") << QStringLiteral("mnuSearchAlerts")
-                                       << QStringList{QStringLiteral("Add new alert"), QStringLiteral("Save changes"),
-                                                      QStringLiteral("Delete Alert"), QStringLiteral("-"),
-                                                      QStringLiteral("Check selected alert"), QStringLiteral("-"),
-                                                      QStringLiteral("Export results\u2026"),
-                                                      QStringLiteral("Export alerts\u2026"),
-                                                      QStringLiteral("Import alerts\u2026")};
+                                                QStringLiteral("Notifications\u2026"),
+                                                QStringLiteral("Recent notices"),
+                                                QStringLiteral("-"),
+                                                QStringLiteral("Quit")};
+        QTest::newRow("Search Alerts")
+            << QStringLiteral("mnuSearchAlerts")
+            << QStringList{QStringLiteral("Add new alert"),        QStringLiteral("Save changes"),
+                           QStringLiteral("Delete Alert"),         QStringLiteral("-"),
+                           QStringLiteral("Check selected alert"), QStringLiteral("-"),
+                           QStringLiteral("Export results\u2026"), QStringLiteral("Export alerts\u2026"),
+                           QStringLiteral("Import alerts\u2026")};
         QTest::newRow("Help") << QStringLiteral("mnuHelp")
                               << QStringList{QStringLiteral("Check for Updates"), QStringLiteral("Report a bug"),
                                              QStringLiteral("-"), QStringLiteral("Video Tutorial"),
@@ -120,7 +123,7 @@ private slots:
     // reaches exactly one entry.
     void accessKeysAreUniqueInEachMenu_data()
     {
-        QTest::addColumn<QString>("menu");  // empty: the bar
+        QTest::addColumn<QString>("menu"); // empty: the bar
         QTest::newRow("bar") << QString();
         for (const char* name : {"mnuProgram", "mnuSearchAlerts", "mnuHelp"})
             QTest::newRow(name) << QString::fromLatin1(name);

@@ -1,11 +1,9 @@
 #include "TempHome.h"
-#include "base/LogSinks.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
-#include "app/Startup.h"
 #include "app/MainWindow.h"
-#include "ui/DataFolderFiles.h"
-#include "ui/EditionSkin.h"
+#include "app/Startup.h"
+#include "base/LogSinks.h"
 #include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
@@ -14,16 +12,18 @@
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/Provisioning.h"
 #include "storage/Sql.h"
+#include "ui/DataFolderFiles.h"
+#include "ui/EditionSkin.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -129,8 +129,7 @@ private slots:
     {
         stopLog();
         database::close();
-        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                   + QStringLiteral("/Quorvel"));
+        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvel"));
         QFile::remove(SettingsStore::filePath());
         autostart::disable();
     }
@@ -158,7 +157,8 @@ private slots:
         MainWindow mainWindow({}, false);
         QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
         QCOMPARE(programWide.applicationTitle, mainWindow.windowTitle());
-        QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(), mainWindow.windowTitle());
+        QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(),
+                 mainWindow.windowTitle());
     }
 
     void argumentsOfTheWindow_data()
@@ -172,8 +172,8 @@ private slots:
         QTest::newRow("-minimize") << QStringList{QStringLiteral("-minimize")} << true << false << false;
         QTest::newRow("/x") << QStringList{QStringLiteral("/x")} << false << true << true;
         QTest::newRow("-MINIMIZE") << QStringList{QStringLiteral("-MINIMIZE")} << false << true << true;
-        QTest::newRow("second ignored")
-            << QStringList{QStringLiteral("x"), QStringLiteral("-minimize")} << false << true << true;
+        QTest::newRow("second ignored") << QStringList{QStringLiteral("x"), QStringLiteral("-minimize")} << false
+                                        << true << true;
     }
 
     void argumentsOfTheWindow()
@@ -226,8 +226,7 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString expected = QStringLiteral("Exec=\"") + QDir::toNativeSeparators(programFilePath())
                                  + QStringLiteral("\"  -minimize");
-        QVERIFY2(QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(expected),
-                 qPrintable(expected));
+        QVERIFY2(QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(expected), qPrintable(expected));
         entry.close();
 
         item->trigger();
@@ -248,8 +247,7 @@ private slots:
 
     void unwritableDataFolderShowsTheErrorAndStaysUp()
     {
-        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                   + QStringLiteral("/Quorvel"));
+        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvel"));
         QFile blocker(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                       + QStringLiteral("/Quorvel"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -305,14 +303,13 @@ private slots:
             if (settings->isTabVisible(index))
                 visibleTabs << settings->tabText(index);
         }
-        QCOMPARE(visibleTabs, (QStringList{QStringLiteral(" General Settings"),
-                                           QStringLiteral(" Automatic Mode "),
+        QCOMPARE(visibleTabs, (QStringList{QStringLiteral(" General Settings"), QStringLiteral(" Automatic Mode "),
                                            QStringLiteral(" Misc Options")}));
         QCOMPARE(settings->styleSheet(), mainWindow.findChild<QTabWidget*>(QStringLiteral("pcResults"))->styleSheet());
         QVERIFY(!settings->styleSheet().isEmpty());
 
-        for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
-                                 "pnlResultsHeader", "tsGeneral", "tsAutoMode", "tsMisc"}) {
+        for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults", "pnlResultsHeader",
+                                 "tsGeneral", "tsAutoMode", "tsMisc"}) {
             const QWidget* widget = mainWindow.findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(widget, name);
             QVERIFY2(widget->autoFillBackground(), name);
@@ -440,8 +437,9 @@ private slots:
                         {QStringLiteral("alert %1").arg(i)});
             const QString title(300, QLatin1Char('t'));
             for (int i = 0; i < 16000; ++i)
-                sqlExec(query, QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, status) "
-                                              "VALUES (:S0, :S1, :S2, 'seen')"),
+                sqlExec(query,
+                        QStringLiteral("INSERT into auctions (parent, ebayid, auctiontitle, status) "
+                                       "VALUES (:S0, :S1, :S2, 'seen')"),
                         {qint32(1 + i % 5), QString::number(i), title});
             QVERIFY(transaction.commit());
         }
@@ -467,7 +465,8 @@ private slots:
             QSignalSpy checked(watch, &DatabaseHealthWatch::checked);
             watch->startAfter(std::chrono::milliseconds(0));
             QVERIFY(checked.wait(60000));
-            const QList<QMessageBox*> boxes = mainWindow.findChildren<QMessageBox*>(QStringLiteral("msgDatabaseDamage"));
+            const QList<QMessageBox*> boxes = mainWindow.findChildren<QMessageBox*>(
+                QStringLiteral("msgDatabaseDamage"));
             QCOMPARE(boxes.size(), 1);
             QVERIFY(boxes.first()->isVisible());
             QVERIFY(!boxes.first()->isModal());
@@ -490,7 +489,7 @@ private slots:
     // a hidden or minimised one; a double click always shows it.
     void trayClicksShowOrHide_data()
     {
-        QTest::addColumn<QString>("before");  // "shown", "hidden", "minimised"
+        QTest::addColumn<QString>("before"); // "shown", "hidden", "minimised"
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("shownAfter");
         QTest::newRow("click on a shown window") << "shown" << int(QSystemTrayIcon::Trigger) << false;

@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "app/SingleInstance.h"
 #include "platform/LocalSocketName.h"
 

@@ -52,8 +52,7 @@ private slots:
         QTest::newRow("-minimize") << QStringList{QStringLiteral("-minimize")} << options(Log::Off, true);
         QTest::newRow("/x resets and logs to file")
             << QStringList{QStringLiteral("/x")} << options(Log::File, false, true);
-        QTest::newRow("capitals are another word")
-            << QStringList{QStringLiteral("-MINIMIZE")} << options(Log::File);
+        QTest::newRow("capitals are another word") << QStringList{QStringLiteral("-MINIMIZE")} << options(Log::File);
         QTest::newRow("anything else logs to file") << QStringList{QStringLiteral("hello")} << options(Log::File);
         QTest::newRow("empty first argument") << QStringList{QString()} << options(Log::File);
         QTest::newRow("/X is not /x") << QStringList{QStringLiteral("/X")} << options(Log::File);
@@ -61,8 +60,7 @@ private slots:
             << QStringList{QStringLiteral("-dev"), QStringLiteral("-minimize")} << options(Log::Tcp);
         QTest::newRow("-minimize second has no effect")
             << QStringList{QStringLiteral("/x"), QStringLiteral("-minimize")} << options(Log::File, false, true);
-        QTest::newRow("blanks around the word")
-            << QStringList{QStringLiteral(" -minimize")} << options(Log::File);
+        QTest::newRow("blanks around the word") << QStringList{QStringLiteral(" -minimize")} << options(Log::File);
     }
 
     void firstArgumentDecides()

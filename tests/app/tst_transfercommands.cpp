@@ -1,10 +1,9 @@
 #include "TempHome.h"
-
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/AlertsTransfer.h"
-#include "app/TransferCommands.h"
 #include "app/MainWindow.h"
+#include "app/TransferCommands.h"
 #include "checking/LocalTime.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
@@ -51,8 +50,7 @@ private:
 qint32 addAlert(const QString& name)
 {
     SqlQuery query;
-    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, startedwithin) VALUES (:S0, 'x', 6)"),
-            {name});
+    sqlExec(query, QStringLiteral("INSERT into alerts (name, keywords, startedwithin) VALUES (:S0, 'x', 6)"), {name});
     sqlSelect(query, QStringLiteral("SELECT id FROM alerts WHERE name=:S0"), {name});
     return query.integer(QStringLiteral("id"));
 }
@@ -64,11 +62,12 @@ void addResult(qint32 parent, const QString& itemId, const QString& title, int m
 {
     const QString end = formatLocalTime(QDateTime::currentDateTime().addSecs(60 * minutesLeft));
     SqlQuery query;
-    sqlExec(query,
-            QStringLiteral("INSERT into auctions (parent, ebayid, startedTime, localST, endTime, localET, auctiontitle, "
-                           "itemurl, price, buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S3, :S4, :S3, "
-                           ":S5, 'http://127.0.0.1/item', '18522.99', :S6, 'EUR', '2', 'new')"),
-            {parent, itemId, startedTime, end, endTime, title, buyNow});
+    sqlExec(
+        query,
+        QStringLiteral("INSERT into auctions (parent, ebayid, startedTime, localST, endTime, localET, auctiontitle, "
+                       "itemurl, price, buynow, sCurren, bidcount, status) VALUES (:S0, :S1, :S2, :S3, :S4, :S3, "
+                       ":S5, 'http://127.0.0.1/item', '18522.99', :S6, 'EUR', '2', 'new')"),
+        {parent, itemId, startedTime, end, endTime, title, buyNow});
 }
 
 } // namespace
@@ -137,14 +136,15 @@ void TestTransferCommands::exportResultsWritesTheRowsAsTheGridShowsThem()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 4);  // header, two rows, the empty rest after the last CR LF
+    QCOMPARE(lines.size(), 4); // header, two rows, the empty rest after the last CR LF
     QCOMPARE(lines[0], QByteArray("Item ID,Auction Title,Bid Count,Current Price,Buy Now,Currency,"
                                   "Start Time (UTC),End Time (UTC),Link\r"));
     // Soonest end first, as the grid sorts at first; amounts as plain
     // numbers, times in UTC, a title a spreadsheet would run kept text.
     QVERIFY2(lines[1].startsWith("111,' =1+2,2,18522.99,,EUR,2026-12-15T08:00:00Z,2026-12-16T00:10:00Z,http://"),
              lines[1].constData());
-    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9" "es\",2,18522.99,20,EUR,"
+    QVERIFY2(lines[2].startsWith("222,\"Plates, \xc3\xa9maill\xc3\xa9"
+                                 "es\",2,18522.99,20,EUR,"
                                  "2026-12-14T23:05:09Z,2026-12-16T00:30:00Z,http://"),
              lines[2].constData());
     // The grid keeps its texts.

@@ -10,8 +10,8 @@
 #include "alerts/AlertMessages.h"
 #include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
-#include "base/ProgramWide.h"
 #include "base/LogSinks.h"
+#include "base/ProgramWide.h"
 #include "platform/Autostart.h"
 #include "platform/SettingsStore.h"
 #include "results/WebEngineSetup.h"
@@ -27,7 +27,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QtTest>
-
 #include <cstdio>
 
 using namespace quorvel;
@@ -171,7 +170,7 @@ private slots:
         QVERIFY(mainWindow.startupCompleted());
         auto* results = mainWindow.findChild<QTabWidget*>(QStringLiteral("pcResults"));
         QVERIFY(results);
-        QCOMPARE(results->currentIndex(), 1);  // the page with the web view
+        QCOMPARE(results->currentIndex(), 1); // the page with the web view
 
         mainWindow.showAtStart();
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.wmState(mainWindow.winId()), QStringLiteral("Iconic"), 10000);
@@ -241,7 +240,7 @@ private slots:
             return frame.top() >= free.top() && frame.left() >= free.left() && frame.right() <= free.right();
         };
         QTRY_VERIFY2(titleBarFree(), qPrintable(describe()));
-        QTest::qWait(500);  // no later move takes it back under the panel
+        QTest::qWait(500); // no later move takes it back under the panel
         QVERIFY2(titleBarFree(), qPrintable(describe()));
     }
 
@@ -295,8 +294,8 @@ int main(int argc, char** argv)
     // The panel's run: a screen lower than the main window with its frame.
     const QSize screen = topPanel ? QSize(1024, 768) : QSize(1280, 1024);
     if (!desktop.start(&error, screen)
-        || (withTray && !desktop.startTray(&error, topPanel ? Desktop::TrayPlace::TopPanel
-                                                              : Desktop::TrayPlace::BottomRight))) {
+        || (withTray
+            && !desktop.startTray(&error, topPanel ? Desktop::TrayPlace::TopPanel : Desktop::TrayPlace::BottomRight))) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -5,26 +5,26 @@
 #include "HttpTestServer.h"
 #include "PaneFixture.h"
 #include "TempHome.h"
-#include "categories/ImportSteps.h"
 #include "categories/CategoriesDialog.h"
+#include "categories/ImportSteps.h"
 #include "platform/SettingsStore.h"
 #include "storage/Sql.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
-#include <functional>
-#include <optional>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -70,7 +70,8 @@ void seedOldGeneration(int count)
 {
     SqlQuery query;
     for (int i = 0; i < count; ++i)
-        sqlExec(query, "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')",
+        sqlExec(query,
+                "INSERT INTO categories (cEBID, cParentID, cName, cToken) VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')",
                 {QString::number(90000 + i)});
 }
 
@@ -86,8 +87,8 @@ std::optional<QString> dlcats()
 
 const QString kArchiveError = QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
 const QString kFeedError = QStringLiteral("Unable to read the category feed. Your categories were not changed.");
-const QString kNothingStorable =
-    QStringLiteral("The category feed holds no categories that can be used. Your categories were not changed.");
+const QString kNothingStorable = QStringLiteral(
+    "The category feed holds no categories that can be used. Your categories were not changed.");
 } // namespace
 
 class TestCategoriesDialog : public QObject
@@ -156,10 +157,10 @@ private slots:
         QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 0);
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(dlcats().value_or("<none>"), QDate::currentDate().toString("dd/MM/yyyy"));
-        QCOMPARE(workFolder(), QStringList({"tmp.zip"}));  // the run's folder is gone
+        QCOMPARE(workFolder(), QStringList({"tmp.zip"})); // the run's folder is gone
         QVERIFY(m_watcher->messages.isEmpty());
-        QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty() ||
-                m_dialog->findChild<QLabel*>("lbTime")->text().startsWith("Time taken - 0:0"));
+        QVERIFY(m_dialog->findChild<QLabel*>("lbTime")->text().isEmpty()
+                || m_dialog->findChild<QLabel*>("lbTime")->text().startsWith("Time taken - 0:0"));
         atRest();
     }
 
@@ -167,7 +168,7 @@ private slots:
     {
         seedOldGeneration(5);
         m_server->enqueue(Answer::failure(404));
-        m_server->enqueue(Answer::failure(404));  // the retry
+        m_server->enqueue(Answer::failure(404)); // the retry
         run();
         QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed"), "done Completed"}));
         QCOMPARE(m_watcher->messages.size(), 1);
@@ -198,17 +199,17 @@ private slots:
             << zipArchive({{"cats.xml", feedXml(generatedCategories(20))}, {"../escape.txt", "x"}}) << badArchive
             << kArchiveError;
         QTest::newRow("link") << zipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << badArchive << kArchiveError;
-        QTest::newRow("two feed files")
-            << zipArchive({{"cats.xml", feedXml(generatedCategories(20))}, {"cats.xml", feedXml({})}}) << badArchive
-            << kArchiveError;
+        QTest::newRow("two feed files") << zipArchive(
+            {{"cats.xml", feedXml(generatedCategories(20))}, {"cats.xml", feedXml({})}})
+                                        << badArchive << kArchiveError;
         QTest::newRow("no feed file") << zipArchive({{"readme.txt", "hi"}}) << badArchive << kArchiveError;
         QTest::newRow("DTD") << zipArchive({{"cats.xml", "<!DOCTYPE r [<!ENTITY a 'b'>]><r><a/><b/><c/><d/><e/></r>"}})
                              << badFeed << kFeedError;
-        QTest::newRow("root with four children") << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed
-                                                 << kFeedError;
+        QTest::newRow("root with four children")
+            << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/></r>"}}) << badFeed << kFeedError;
         QTest::newRow("nesting deeper than 64")
-            << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/>" + QByteArray("<e>").repeated(70) +
-                                            QByteArray("</e>").repeated(70) + "</r>"}})
+            << zipArchive({{"cats.xml", "<r><a/><b/><c/><d/>" + QByteArray("<e>").repeated(70)
+                                            + QByteArray("</e>").repeated(70) + "</r>"}})
             << badFeed << kFeedError;
     }
     void refusedInputEndsTheRun()
@@ -251,7 +252,8 @@ private slots:
         seedOldGeneration(7);
         m_server->enqueue(Answer::ok(zipArchive({{"cats.xml", feedXml(categories)}})));
         run();
-        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "failed")}));
+        QCOMPARE(listedLines(*m_dialog),
+                 QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "failed")}));
         QCOMPARE(m_watcher->messages.size(), 1);
         QCOMPARE(m_watcher->messages.first().text, kNothingStorable);
         QCOMPARE(count(), 7);
@@ -294,9 +296,10 @@ private slots:
         buttonNamed("agbGetCategories")->click();
         QTRY_VERIFY_WITH_TIMEOUT(listedLines(*m_dialog).size() == 4, kRunTimeoutMs);
         m_dialog->abortImport();
-        held.reset();  // rolled back: the worker may begin
+        held.reset(); // rolled back: the worker may begin
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->running(), kRunTimeoutMs);
-        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "working")}));
+        QCOMPARE(listedLines(*m_dialog),
+                 QStringList({line(1, "done"), line(2, "done"), line(3, "done"), line(4, "working")}));
         QCOMPARE(count(), 50);
         QCOMPARE(count("cToken = 'OLDTOKEN0000'"), 50);
         QVERIFY(m_watcher->messages.isEmpty());
@@ -324,7 +327,7 @@ private slots:
         qint64 savedInMs = -1;
         const auto connection = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
             if (value != 1 || bar->maximum() != 20000 || saved)
-                return;  // the first report of the insert loop
+                return; // the first report of the insert loop
             QElapsedTimer clock;
             clock.start();
             SqlQuery save;
@@ -356,7 +359,7 @@ private slots:
         seedOldGeneration(3);
         const QByteArray archive = feedArchive(100);
         m_server->setHandler([&](const RecordedRequest&) {
-            m_dialog->abortImport();  // the request is under way
+            m_dialog->abortImport(); // the request is under way
             return status == 200 ? Answer::ok(archive) : Answer::failure(status);
         });
         run();
@@ -375,7 +378,7 @@ private slots:
         });
         run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")}));  // the download ended at once
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")})); // the download ended at once
         QCOMPARE(count(), 0);
         atRest();
     }
@@ -388,7 +391,7 @@ private slots:
         });
         run();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")}));  // an Abort: the download ended at once
+        QCOMPARE(listedLines(*m_dialog), QStringList({line(1, "failed")})); // an Abort: the download ended at once
         QCOMPARE(count(), 0);
         atRest();
     }
@@ -398,7 +401,7 @@ private slots:
         m_server->setHandler([&](const RecordedRequest&) { return Answer::ok(feedArchive(3000)); });
         buttonNamed("agbGetCategories")->click();
         QTRY_VERIFY_WITH_TIMEOUT(listedLines(*m_dialog).size() >= 4, kRunTimeoutMs);
-        m_dialog.reset();  // waits a bounded time for the worker, no crash, no hang
+        m_dialog.reset(); // waits a bounded time for the worker, no crash, no hang
         QVERIFY(count() <= 3000);
     }
 

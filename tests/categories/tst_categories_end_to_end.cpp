@@ -6,16 +6,16 @@
 #include "ServiceProcess.h"
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
-#include "categories/ImportSteps.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
+#include "categories/ImportSteps.h"
 #include "checking/Fetch.h"
 #include "checking/SearchRequest.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>

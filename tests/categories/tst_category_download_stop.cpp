@@ -43,7 +43,7 @@ public:
     {
         calls << QStringLiteral("step %1 %2").arg(step).arg(int(state));
     }
-    void reportProgress(bool, int, int) override {}
+    void reportProgress(bool, int, int) override { }
     void showImportError(const QString& text) override { calls << QStringLiteral("error ") + text; }
     void refreshCategories() override { calls << QStringLiteral("refresh"); }
     void finishRun() override { calls << QStringLiteral("finish"); }
@@ -76,8 +76,9 @@ private slots:
         QVERIFY(database.isOpen());
         SqlQuery query;
         for (const char* id : {"1", "2", "3"})
-            sqlExec(query, QStringLiteral("INSERT INTO categories (cEBID, cParentID, cName, cToken) "
-                                          "VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')"),
+            sqlExec(query,
+                    QStringLiteral("INSERT INTO categories (cEBID, cParentID, cName, cToken) "
+                                   "VALUES (:S0, :S0, 'Old', 'OLDTOKEN0000')"),
                     {QString::fromLatin1(id)});
         EndlessHttpServer server({200, -1, kServerLimit});
         QTemporaryDir work;

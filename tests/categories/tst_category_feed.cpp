@@ -54,8 +54,8 @@ private slots:
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 1);
         const CategoryRecord record = recordOf(load.feed, 0);
-        const QStringList expected = {"true", "false", "7", "1", "Toys & Games", "7",
-                                      "false", "false", "false", "true", "false", "false"};
+        const QStringList expected = {"true",  "false", "7",     "1",    "Toys & Games", "7",
+                                      "false", "false", "false", "true", "false",        "false"};
         for (int slot = 0; slot < kCategoryFieldCount; ++slot)
             QCOMPARE(record.fields[size_t(slot)], expected.at(slot));
     }
@@ -73,8 +73,8 @@ private slots:
         QTest::newRow("only other letter case leaves it empty")
             << QByteArray("<Category><categoryname>x</categoryname></Category>") << 4 << QString("");
         QTest::newRow("a later element of the same name wins")
-            << QByteArray("<Category><CategoryName>A</CategoryName><CategoryName>B</CategoryName></Category>")
-            << 4 << QString("B");
+            << QByteArray("<Category><CategoryName>A</CategoryName><CategoryName>B</CategoryName></Category>") << 4
+            << QString("B");
         QTest::newRow("text is kept unchanged")
             << QByteArray("<Category><CategoryName>  Two  words </CategoryName></Category>") << 4
             << QString("  Two  words ");
@@ -103,9 +103,9 @@ private slots:
 
     void everyChildOfTheListIsACategory()
     {
-        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list><Category>" + kParent +
-                               "</Category><Other><CategoryID>3</CategoryID>" + kParent +
-                               "</Other>text</list><after><Category>" + kParent + "</Category></after></r>";
+        const QByteArray xml = kHead + "<r>" + kFourChildren + "<list><Category>" + kParent
+                               + "</Category><Other><CategoryID>3</CategoryID>" + kParent
+                               + "</Other>text</list><after><Category>" + kParent + "</Category></after></r>";
         const FeedLoad load = parseCategoryFeed(view(xml));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), 2);
@@ -134,7 +134,8 @@ private slots:
         QTest::newRow("complete") << QByteArray(kParent + name) << true;
         QTest::newRow("no parent id") << name << false;
         QTest::newRow("empty parent id") << QByteArray("<CategoryParentID></CategoryParentID>" + name) << false;
-        QTest::newRow("parent id in other letter case") << QByteArray("<categoryparentid>1</categoryparentid>") << false;
+        QTest::newRow("parent id in other letter case")
+            << QByteArray("<categoryparentid>1</categoryparentid>") << false;
         QTest::newRow("no child at all") << QByteArray() << false;
         QTest::newRow("a text longer than any column") << QByteArray(kParent + longName) << false;
         QTest::newRow("a text as long as the widest may be")
@@ -146,8 +147,8 @@ private slots:
     {
         QFETCH(QByteArray, category);
         QFETCH(bool, kept);
-        const FeedLoad load =
-            parseCategoryFeed(view(listOf("<Category>" + category + "</Category><Category>" + kParent + "</Category>")));
+        const FeedLoad load = parseCategoryFeed(
+            view(listOf("<Category>" + category + "</Category><Category>" + kParent + "</Category>")));
         QVERIFY2(load.ok, qPrintable(load.error));
         QCOMPARE(load.feed.count(), kept ? 2 : 1);
         QCOMPARE(load.feed.dropped(), kept ? 0 : 1);
@@ -178,18 +179,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("xml");
         const QByteArray list = "<list><Category><CategoryID>1</CategoryID></Category></list>";
-        QTest::newRow("DTD") << QByteArray(kHead + "<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + kFourChildren + list + "</r>");
-        QTest::newRow("external DTD") << QByteArray(kHead + "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>" +
-                                                     kFourChildren + list + "</r>");
-        QTest::newRow("entity expansion") << QByteArray(
-            kHead + "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><r>" + kFourChildren +
-            "<list><Category><CategoryName>&b;</CategoryName></Category></list></r>");
-        QTest::newRow("undeclared entity") << QByteArray(kHead + "<r>" + kFourChildren +
-                                                          "<list><Category><CategoryName>&x;</CategoryName></Category></list></r>");
+        QTest::newRow("DTD") << QByteArray(kHead + "<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + kFourChildren + list
+                                           + "</r>");
+        QTest::newRow("external DTD") << QByteArray(kHead + "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>"
+                                                    + kFourChildren + list + "</r>");
+        QTest::newRow("entity expansion")
+            << QByteArray(kHead + "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><r>"
+                          + kFourChildren + "<list><Category><CategoryName>&b;</CategoryName></Category></list></r>");
+        QTest::newRow("undeclared entity") << QByteArray(
+            kHead + "<r>" + kFourChildren + "<list><Category><CategoryName>&x;</CategoryName></Category></list></r>");
         QTest::newRow("root with four children") << QByteArray(kHead + "<r>" + kFourChildren + "</r>");
         QTest::newRow("nesting deeper than 64")
-            << QByteArray(kHead + "<r>" + kFourChildren + list + QByteArray("<x>").repeated(64) +
-                          QByteArray("</x>").repeated(64) + "</r>");
+            << QByteArray(kHead + "<r>" + kFourChildren + list + QByteArray("<x>").repeated(64)
+                          + QByteArray("</x>").repeated(64) + "</r>");
         QTest::newRow("malformed") << QByteArray(kHead + "<r>" + kFourChildren + "<list><Category></list></r>");
         QTest::newRow("truncated") << feedXml({category("1", "1", "A")}).chopped(30);
         QTest::newRow("empty") << QByteArray();

@@ -2,8 +2,8 @@
 // skipped, a new generation that replaces the old one whole or not at all,
 // in short write transactions that let a waiting save go first.
 #include "FeedFixture.h"
-#include "TemplateDatabase.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "categories/CategoryImport.h"
 #include "categories/ImportSteps.h"
 #include "categories/TwinTable.h"
@@ -91,8 +91,9 @@ QStringList formOfTheLiveTable()
     sqlSelect(query, "SELECT sql FROM sqlite_master WHERE type='table' AND name='categories'");
     const QString sql = query.text("sql");
     QStringList form{sql.mid(sql.indexOf('('))};
-    sqlSelect(query, "SELECT il.\"unique\" AS u, group_concat(ii.name) AS columns FROM pragma_index_list('categories') il, "
-                     "pragma_index_info(il.name) ii GROUP BY il.name");
+    sqlSelect(query,
+              "SELECT il.\"unique\" AS u, group_concat(ii.name) AS columns FROM pragma_index_list('categories') il, "
+              "pragma_index_info(il.name) ii GROUP BY il.name");
     QStringList indexes;
     for (; !query.eof(); query.next())
         indexes << query.text("u") + ":" + query.text("columns");
@@ -114,7 +115,7 @@ private slots:
         SqlQuery row;
         sqlSelect(row, "SELECT * FROM categories");
         QCOMPARE(row.rowCount(), 1);
-        QCOMPARE(row.text("cEBID"), QString("0042"));  // ids stay text
+        QCOMPARE(row.text("cEBID"), QString("0042")); // ids stay text
         QCOMPARE(row.text("cName"), QString("Toys"));
         QCOMPARE(row.text("cBOFE"), QString("true"));
         QCOMPARE(row.text("cLevel"), QString("1"));
@@ -134,8 +135,7 @@ private slots:
         QTest::newRow("parent id in other letter case")
             << FeedElement(without(full, "CategoryParentID") << qMakePair(QString("categoryparentid"), QString("1")))
             << false << "";
-        QTest::newRow("name longer than its column")
-            << category("5", "1", QString(76, 'n')) << false << "";
+        QTest::newRow("name longer than its column") << category("5", "1", QString(76, 'n')) << false << "";
         QTest::newRow("name as long as its column") << category("5", "1", QString(75, 'n')) << true << QString(75, 'n');
         QTest::newRow("id longer than its column") << category("12345678901", "1", "Books") << false << "";
     }
@@ -146,8 +146,8 @@ private slots:
         QFETCH(QString, storedName);
         TemplateDatabase db;
         // The refused element sits between two good ones: the others still commit.
-        const InsertResult result =
-            store(feedOf({category("1", "1", "First"), element, category("9", "1", "Last")}), "T1");
+        const InsertResult result = store(feedOf({category("1", "1", "First"), element, category("9", "1", "Last")}),
+                                          "T1");
         QCOMPARE(int(result.outcome), int(InsertOutcome::Done));
         QCOMPARE(result.stored, stored ? 3 : 2);
         QCOMPARE(result.refused, stored ? 0 : 1);
@@ -285,7 +285,7 @@ private slots:
     {
         TemplateDatabase db;
         const QStringList form = formOfTheLiveTable();
-        QCOMPARE(form.size(), 4);  // the statement and three indexes
+        QCOMPARE(form.size(), 4); // the statement and three indexes
         for (const char* token : {"T1", "T2", "T3"}) {
             store(feedOf(generatedCategories(20)), token);
             QCOMPARE(formOfTheLiveTable(), form);
@@ -338,11 +338,13 @@ private slots:
         const FeedElement top = category("7", "7", "Top");
         QTest::newRow("empty list") << QList<FeedElement>() << 0 << 0;
         QTest::newRow("a generated tree") << generatedCategories(30) << 30 << 10;
-        QTest::newRow("children only") << QList<FeedElement>({category("8", "7", "A"), category("9", "7", "B")}) << 2 << 0;
+        QTest::newRow("children only") << QList<FeedElement>({category("8", "7", "A"), category("9", "7", "B")}) << 2
+                                       << 0;
         QTest::newRow("no parent ids") << QList<FeedElement>({without(top, "CategoryParentID")}) << 0 << 0;
         QTest::newRow("top level refused by the table")
             << QList<FeedElement>({category("7", "7", QString(76, 'n')), category("8", "7", "A")}) << 1 << 0;
-        QTest::newRow("ids differing in letter case only") << QList<FeedElement>({category("a7", "A7", "Top")}) << 1 << 1;
+        QTest::newRow("ids differing in letter case only")
+            << QList<FeedElement>({category("a7", "A7", "Top")}) << 1 << 1;
         QTest::newRow("ids differing in leading zeros") << QList<FeedElement>({category("07", "7", "Top")}) << 1 << 0;
     }
     void countsStoredTopLevelCategories()

@@ -104,7 +104,7 @@ private slots:
         QTreeWidgetItem* books = nodeOf(tree(), 1);
         QCOMPARE(texts(tree(), books), QStringList({"Art", "Fiction"}));
         QTreeWidgetItem* fiction = nodeOf(tree(), 10);
-        QCOMPARE(fiction->childCount(), 0);  // two levels down: not yet
+        QCOMPARE(fiction->childCount(), 0); // two levels down: not yet
         books->setExpanded(true);
         QCOMPARE(texts(tree(), fiction), QStringList({"Crime", "Poetry"}));
     }
@@ -230,10 +230,11 @@ private slots:
         QTreeWidgetItem* cars = nodeOf(tree(), 3);
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(cars).center());
         QCOMPARE(shownPath(), QString("Cars"));
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, tree()->visualItemRect(cars).center());
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          tree()->visualItemRect(cars).center());
         QVERIFY(tree()->selectedItems().isEmpty());
         QCOMPARE(tree()->currentItem(), cars);
-        QCOMPARE(shownPath(), QString("Cars"));  // with no selection nothing changes
+        QCOMPARE(shownPath(), QString("Cars")); // with no selection nothing changes
         useSelected();
         QCOMPARE(messages(), QStringList({"You must first select a category to use"}));
         QVERIFY(m_picker->isVisible());
@@ -312,13 +313,16 @@ private:
     QString shownPath() { return m_picker->findChild<QLabel*>("Label2")->text(); }
     void useSelected() { m_picker->findChild<QPushButton*>("agbUseSelected")->click(); }
     template <typename T>
-    T* pane(const char* name) { return m_pane->findChild<T*>(QLatin1String(name)); }
+    T* pane(const char* name)
+    {
+        return m_pane->findChild<T*>(QLatin1String(name));
+    }
     QStringList messages()
     {
         QStringList texts;
         for (const SeenMessage& message : m_watcher->messages)
-            texts << (message.icon == QMessageBox::Critical ? QString() : QStringLiteral("(not an error box) ")) +
-                         message.text;
+            texts << (message.icon == QMessageBox::Critical ? QString() : QStringLiteral("(not an error box) "))
+                         + message.text;
         return texts;
     }
 

@@ -80,14 +80,13 @@ private slots:
         QTest::newRow("a folder named as the feed") << zipArchive({{"cats.xml/x", "x"}, {"cats.xml", kFeed}});
         QTest::newRow("feed in capitals") << zipArchive({{"CATS.XML", kFeed}});
         QTest::newRow("feed behind a dot folder") << zipArchive({{"./cats.xml", kFeed}});
-        QTest::newRow("many entries")
-            << zipArchive([] {
-                   Entries entries;
-                   for (int i = 0; i < 2000; ++i)
-                       entries.append({QString("extra/%1.txt").arg(i), "x"});
-                   entries.append({"cats.xml", kFeed});
-                   return entries;
-               }());
+        QTest::newRow("many entries") << zipArchive([] {
+            Entries entries;
+            for (int i = 0; i < 2000; ++i)
+                entries.append({QString("extra/%1.txt").arg(i), "x"});
+            entries.append({"cats.xml", kFeed});
+            return entries;
+        }());
     }
     void writesTheFeedAlone()
     {
@@ -104,7 +103,8 @@ private slots:
     void zip64ClaimNearTwoToTheSixtyThree()
     {
         QTemporaryDir dir;
-        const QByteArray archive = readFile(QStringLiteral(QUORVEL_ARCHIVE_SEEDS "/zip64_compressed_size_near_2_63.zip"));
+        const QByteArray archive = readFile(
+            QStringLiteral(QUORVEL_ARCHIVE_SEEDS "/zip64_compressed_size_near_2_63.zip"));
         QVERIFY(!archive.isEmpty());
         const Extracted extracted = extractInto(dir, archive);
         QVERIFY2(extracted.result.ok, qPrintable(extracted.result.error));
@@ -140,7 +140,7 @@ private slots:
         QFETCH(QByteArray, archive);
         QTemporaryDir dir;
         ArchiveLimits limits;
-        limits.maxEntryBytes = 256 * 1024;  // the size case stands in for 256 MiB
+        limits.maxEntryBytes = 256 * 1024; // the size case stands in for 256 MiB
         const Extracted extracted = extractInto(dir, archive, limits);
         QVERIFY(!extracted.result.ok);
         QVERIFY(!extracted.result.error.isEmpty());

@@ -3,8 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <memory>
 #include <QUrl>
+#include <memory>
 
 namespace quorvel::test {
 
@@ -18,7 +18,7 @@ void onRequestHead(QTcpSocket* socket, std::function<void(const RecordedRequest&
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, done] {
         if (buffer->contains(kEndOfHead))
-            return;  // already answered; one request per connection
+            return; // already answered; one request per connection
         *buffer += socket->readAll();
         const qsizetype end = buffer->indexOf(kEndOfHead);
         if (end < 0)
@@ -92,8 +92,7 @@ QString RecordedRequest::path() const
     return QUrl(QString::fromLatin1(target)).path();
 }
 
-HttpTestServer::HttpTestServer()
-    : m_server(new QTcpServer(this))
+HttpTestServer::HttpTestServer() : m_server(new QTcpServer(this))
 {
     m_server->listen(QHostAddress::LocalHost);
     connect(m_server, &QTcpServer::newConnection, this, [this] {
@@ -139,7 +138,7 @@ void HttpTestServer::serve(QTcpSocket* socket)
             socket->abort();
             break;
         case Answer::Kind::Stall:
-            break;  // keeps the connection open and says nothing
+            break; // keeps the connection open and says nothing
         case Answer::Kind::Truncated: {
             // Announces twice the body it sends, then hangs up.
             Answer longer = answer;
@@ -161,8 +160,7 @@ void HttpTestServer::serve(QTcpSocket* socket)
     });
 }
 
-TestProxy::TestProxy()
-    : m_server(new QTcpServer(this))
+TestProxy::TestProxy() : m_server(new QTcpServer(this))
 {
     m_server->listen(QHostAddress::LocalHost);
     connect(m_server, &QTcpServer::newConnection, this, [this] {

@@ -16,7 +16,7 @@ namespace quorvel::test {
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target;  // as on the request line (absolute through a proxy)
+    QByteArray target; // as on the request line (absolute through a proxy)
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray header(const QByteArray& name) const;
     // The target's path without its query.
@@ -58,7 +58,7 @@ public:
     ~HttpTestServer() override;
 
     quint16 port() const;
-    QString host() const;  // "127.0.0.1:<port>"
+    QString host() const; // "127.0.0.1:<port>"
     QString url(const QString& path) const;
 
     void enqueue(const Answer& answer) { m_queue << answer; }

@@ -14,7 +14,7 @@ class RecordingSession : public CheckSession
 public:
     QStringList calls;
     QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
-    int itemsBeforeStop = -1;  // -1: never stop
+    int itemsBeforeStop = -1; // -1: never stop
 
     void showStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
     void showNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }

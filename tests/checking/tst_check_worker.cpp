@@ -1,6 +1,6 @@
-#include "TemplateDatabase.h"
 #include "HttpTestServer.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
 #include "checking/CheckWorkers.h"
 #include "checking/Notices.h"
@@ -50,7 +50,8 @@ QString serviceTime(const QDateTime& utc)
 QByteArray oneItemAnswer(const QString& body = {})
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString item = QStringLiteral("<Item><ItemID>42</ItemID><StartTime>%1</StartTime><EndTime>%2</EndTime></Item>")
+    const QString item = QStringLiteral(
+                             "<Item><ItemID>42</ItemID><StartTime>%1</StartTime><EndTime>%2</EndTime></Item>")
                              .arg(serviceTime(now.addDays(-1)), serviceTime(now.addSecs(60)));
     return QStringLiteral("<R><Timestamp>%1</Timestamp><Ack/><Build/><Version/><S><L>%2</L></S>%3</R>")
         .arg(serviceTime(now), item, body)
@@ -154,8 +155,9 @@ void TestCheckWorker::checkEndToEnd()
     workers.start(QStringLiteral("Tools"), id, QStringLiteral("drill"));
     QVERIFY(runToEnd(workers, 1));
 
-    QStringList expected = statuses(QStringLiteral("Tools"), {"Loading settings", "Fetching data", "Processing data...",
-                                                             "Optimizing database...", "Checking for new auctions..."});
+    QStringList expected = statuses(QStringLiteral("Tools"),
+                                    {"Loading settings", "Fetching data", "Processing data...",
+                                     "Optimizing database...", "Checking for new auctions..."});
     if (audio)
         expected << QStringLiteral("sound");
     expected << QStringLiteral("notice:") + newItemsNotice(QStringLiteral("Tools"), id, 1)
@@ -182,8 +184,8 @@ void TestCheckWorker::secondFetchAfterPause()
     QVERIFY(runToEnd(workers, 1));
 
     QCOMPARE(m_reporter.calls.mid(0, 4),
-             statuses(QStringLiteral("Retry"), {"Loading settings", "Fetching data", "Error - waiting 10 sec",
-                                                "Processing data..."}));
+             statuses(QStringLiteral("Retry"),
+                      {"Loading settings", "Fetching data", "Error - waiting 10 sec", "Processing data..."}));
     QCOMPARE(m_reporter.calls.last(), QStringLiteral("Retry finish:") + QString::number(id));
     QCOMPARE(m_server->requests().size(), 3);
 }
@@ -211,9 +213,10 @@ void TestCheckWorker::failedCheckTellsWhy()
     workers.start(QStringLiteral("Down"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
 
-    QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Down"), {"Loading settings", "Fetching data", "Error - waiting 10 sec"})
-                                   << QStringLiteral("notice:") + noAnswerNotice(QStringLiteral("Down"), id, host, reason)
-                                   << QStringLiteral("Down finish:") + QString::number(id));
+    QCOMPARE(m_reporter.calls,
+             statuses(QStringLiteral("Down"), {"Loading settings", "Fetching data", "Error - waiting 10 sec"})
+                 << QStringLiteral("notice:") + noAnswerNotice(QStringLiteral("Down"), id, host, reason)
+                 << QStringLiteral("Down finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(3).contains(host));
     QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
 }
@@ -247,7 +250,8 @@ void TestCheckWorker::errorAnswerSendsReport()
     QCOMPARE(m_server->requests().last().path(), QStringLiteral("/register/error.php"));
     QVERIFY(m_server->requests().last().target.endsWith("&c=37"));
     QCOMPARE(m_reporter.calls.last(), QStringLiteral("Bad finish:") + QString::number(id));
-    QVERIFY(m_reporter.calls.at(m_reporter.calls.size() - 2).startsWith(QStringLiteral("notice:<b><FONT color=\"clred\">Error: Bad (37)")));
+    QVERIFY(m_reporter.calls.at(m_reporter.calls.size() - 2)
+                .startsWith(QStringLiteral("notice:<b><FONT color=\"clred\">Error: Bad (37)")));
 }
 
 // A recorded answer of the old search interface, whose items carry no
@@ -266,13 +270,15 @@ void TestCheckWorker::unreadableAnswerIsTold()
     workers.start(QStringLiteral("Handles"), id, QStringLiteral("brass"));
     QVERIFY(runToEnd(workers, 1));
 
-    const QString notice = QStringLiteral(
-        "notice:<b><FONT color=\"clred\">Error: Handles (unreadable answer)</font></b><br>Severity: Error<br>"
-        "Details: The answer could not be read: an item has no start time<br>Click <ahref=\"%1\">here</a> to "
-        "change your settings").arg(id);
-    QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Handles"), {"Loading settings", "Fetching data",
-                                                                    "Processing data..."})
-                                   << notice << QStringLiteral("Handles finish:") + QString::number(id));
+    const QString notice =
+        QStringLiteral(
+            "notice:<b><FONT color=\"clred\">Error: Handles (unreadable answer)</font></b><br>Severity: Error<br>"
+            "Details: The answer could not be read: an item has no start time<br>Click <ahref=\"%1\">here</a> to "
+            "change your settings")
+            .arg(id);
+    QCOMPARE(m_reporter.calls,
+             statuses(QStringLiteral("Handles"), {"Loading settings", "Fetching data", "Processing data..."})
+                 << notice << QStringLiteral("Handles finish:") + QString::number(id));
     // Nothing stored, and no error report: the service reported no error.
     SqlQuery rows;
     sqlSelect(rows, QStringLiteral("SELECT id FROM auctions WHERE parent=:S0"), {id});
@@ -319,7 +325,7 @@ void TestCheckWorker::stopDuringFetch()
     QVERIFY(workers.stopAll(5000ms));
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Stalled"), {"Loading settings", "Fetching data"}));
-    QCOMPARE(m_server->requests().size(), 1);  // no second attempt once stopping
+    QCOMPARE(m_server->requests().size(), 1); // no second attempt once stopping
 }
 
 void TestCheckWorker::stopWhileWorkerWaitsOnReport()
@@ -334,7 +340,7 @@ void TestCheckWorker::stopWhileWorkerWaitsOnReport()
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls, QStringList());
     QCOMPARE(m_server->requests().size(), 0);
-    workers.start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));  // too late: nothing starts
+    workers.start(QStringLiteral("Blocked"), id, QStringLiteral("saw")); // too late: nothing starts
     QCOMPARE(workers.runningCount(), 0);
 }
 

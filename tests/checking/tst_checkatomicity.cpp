@@ -31,8 +31,8 @@ class QuietSession : public CheckSession
 {
 public:
     void showStatus(const QString&) override { QThread::msleep(15); }
-    void showNotice(const QString&) override {}
-    void playAlertSound() override {}
+    void showNotice(const QString&) override { }
+    void playAlertSound() override { }
     QString fetchText(const QString&) override { return QStringLiteral("OK"); }
     QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
     bool stopRequested() const override { return false; }
@@ -117,11 +117,10 @@ void TestCheckAtomicity::killedCheckLeavesOneGeneration()
                                                   "WHERE parent=%1")
                                        .arg(alert)));
                 QVERIFY(query.next());
-                QVERIFY2(query.value(0).toInt() == 1,
-                         qPrintable(QStringLiteral("round %1, alert %2: %3 generations")
-                                        .arg(round)
-                                        .arg(alert)
-                                        .arg(query.value(0).toInt())));
+                QVERIFY2(query.value(0).toInt() == 1, qPrintable(QStringLiteral("round %1, alert %2: %3 generations")
+                                                                     .arg(round)
+                                                                     .arg(alert)
+                                                                     .arg(query.value(0).toInt())));
                 QCOMPARE(query.value(1).toInt(), kItems);
             }
             check.close();

@@ -55,10 +55,10 @@ void TestFetch::fetchText_data()
     QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2 << "";
     QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "ERROR" << 2 << "HTTP 404 Test";
     QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "ERROR" << 2 << "HTTP 500 Test";
-    QTest::newRow("broken off twice")
-        << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2 << "Connection closed";
-    QTest::newRow("redirect followed")
-        << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body" << 2 << "";
+    QTest::newRow("broken off twice") << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2
+                                      << "Connection closed";
+    QTest::newRow("redirect followed") << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body"
+                                       << 2 << "";
 }
 
 void TestFetch::fetchText()
@@ -180,8 +180,8 @@ void TestFetch::fetchToFile_data()
         << QList{Answer::truncated("first part"), Answer::ok("whole body")} << true << QByteArray("whole body");
     QTest::newRow("failure page is never written")
         << QList{Answer::failure(404), Answer::failure(404)} << false << QByteArray();
-    QTest::newRow("redirect followed")
-        << QList{Answer::redirect("/file"), Answer::ok("moved")} << true << QByteArray("moved");
+    QTest::newRow("redirect followed") << QList{Answer::redirect("/file"), Answer::ok("moved")} << true
+                                       << QByteArray("moved");
 }
 
 void TestFetch::fetchToFile()

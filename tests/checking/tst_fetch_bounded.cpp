@@ -4,8 +4,8 @@
 // server, so the counts below bound what the fetch can have read and held.
 #include "EndlessHttpServer.h"
 #include "TempHome.h"
-#include "net/BoundedReply.h"
 #include "checking/Fetch.h"
+#include "net/BoundedReply.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryFile>
@@ -69,7 +69,7 @@ void TestFetchBounded::endlessAnswerStopsAtItsCap_data()
     QTest::addColumn<bool>("toFile");
     QTest::addColumn<int>("status");
     QTest::addColumn<qint64>("announced");
-    QTest::addColumn<qint64>("cap");  // what the answer of that status may bring
+    QTest::addColumn<qint64>("cap"); // what the answer of that status may bring
     QTest::addColumn<bool>("served");
 
     for (const bool toFile : {false, true}) {
@@ -100,7 +100,7 @@ void TestFetchBounded::endlessAnswerStopsAtItsCap()
     QTRY_COMPARE(server.openConnections(), 0);
 
     QCOMPARE(ok, served);
-    const int attempts = served ? 1 : 2;  // a failed first attempt is tried once more
+    const int attempts = served ? 1 : 2; // a failed first attempt is tried once more
     QCOMPARE(server.requests(), attempts);
     const qint64 bound = attempts * (cap + kInFlight);
     QVERIFY2(server.bytesSent() <= bound,
@@ -131,7 +131,7 @@ void TestFetchBounded::stopEndsAStreamingTransfer()
     QTRY_COMPARE(server.openConnections(), 0);
 
     QVERIFY(!ok);
-    QCOMPARE(server.requests(), 1);  // no second attempt after a stop
+    QCOMPARE(server.requests(), 1); // no second attempt after a stop
     const qint64 afterStop = server.bytesSent() - sentAtStop;
     QVERIFY2(afterStop <= kInFlight, qPrintable(QStringLiteral("%1 bytes sent after the stop").arg(afterStop)));
 }

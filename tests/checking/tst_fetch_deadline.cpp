@@ -26,7 +26,7 @@ constexpr int kLongBody = 100000;
 FetchOptions shortDeadlines()
 {
     FetchOptions options;
-    options.transferTimeout = 60s;  // never reached: the drip keeps bytes moving
+    options.transferTimeout = 60s; // never reached: the drip keeps bytes moving
     options.textDeadline = 300ms;
     options.fileGrace = 300ms;
     options.minFileBytesPerSecond = 1000;
@@ -39,7 +39,7 @@ public:
     QStringList calls;
     void showStatus(const QString&, qint32, const QString& text) override { calls << text; }
     void showNotice(const QString& text) override { calls << QStringLiteral("notice:") + text; }
-    void playAlertSound() override {}
+    void playAlertSound() override { }
     void finishCheck(const QString&, qint32) override { calls << QStringLiteral("finish"); }
 };
 

@@ -23,7 +23,7 @@ private slots:
 void TestLocalTime::parseServiceTime_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QDateTime>("expected");  // invalid: a failure
+    QTest::addColumn<QDateTime>("expected"); // invalid: a failure
 
     const QDate day(2009, 1, 31);
     QTest::newRow("service form") << "2009-01-31T18:45:10.000Z" << QDateTime(day, QTime(18, 45, 10), Qt::UTC);
@@ -54,7 +54,7 @@ void TestLocalTime::toLocalTime_data()
     QTest::addColumn<QString>("timestamp");
     QTest::addColumn<TimeDirection>("direction");
     QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<QString>("expected");  // empty: a failure
+    QTest::addColumn<QString>("expected"); // empty: a failure
 
     const QDateTime noon(QDate(2020, 6, 15), QTime(12, 0));
     const QString stamp = QStringLiteral("2009-01-31T18:45:10.000Z");
@@ -68,11 +68,10 @@ void TestLocalTime::toLocalTime_data()
         << "2009-01-31T18:45:12.990Z" << stamp << TimeDirection::Forwards << noon << "15/06/2020 12:00:02";
     QTest::newRow("across days") << "2009-02-02T18:45:10.000Z" << stamp << TimeDirection::Backwards << noon
                                  << "13/06/2020 12:00:00";
-    QTest::newRow("midnight shows the date alone")
-        << "2009-01-31T18:47:10.000Z" << stamp << TimeDirection::Forwards
-        << QDateTime(QDate(2020, 6, 15), QTime(23, 58)) << "16/06/2020";
-    QTest::newRow("empty Timestamp fails") << "2009-01-31T18:47:10.000Z" << "" << TimeDirection::Forwards << noon
-                                           << "";
+    QTest::newRow("midnight shows the date alone") << "2009-01-31T18:47:10.000Z" << stamp << TimeDirection::Forwards
+                                                   << QDateTime(QDate(2020, 6, 15), QTime(23, 58)) << "16/06/2020";
+    QTest::newRow("empty Timestamp fails") << "2009-01-31T18:47:10.000Z"
+                                           << "" << TimeDirection::Forwards << noon << "";
     QTest::newRow("malformed item time fails") << "31/01/2009" << stamp << TimeDirection::Backwards << noon << "";
 }
 

@@ -29,17 +29,24 @@ void TestMisspellings::query_data()
     QTest::newRow("worked example") << "cat" << cat;
     QTest::newRow("capitals become lower case") << "CaT" << cat;
     QTest::newRow("comma and full stop removed") << "c,a.t" << cat;
-    QTest::newRow("one letter: empty, doubled, itself") << "a" << "(,aa,a)";
-    QTest::newRow("minus words only") << "-list -cheap" << "()";
-    QTest::newRow("nothing") << "" << "()";
+    QTest::newRow("one letter: empty, doubled, itself") << "a"
+                                                        << "(,aa,a)";
+    QTest::newRow("minus words only") << "-list -cheap"
+                                      << "()";
+    QTest::newRow("nothing") << ""
+                             << "()";
     QTest::newRow("letters without a neighbour drop out")
-        << "pal" << "(al,pl,pa,apl,pla,ppal,paal,pall,ppl,paa,pal,pl,psl,pak,pa)";
+        << "pal"
+        << "(al,pl,pa,apl,pla,ppal,paal,pall,ppl,paa,pal,pl,psl,pak,pa)";
     QTest::newRow("quoted phrase: the blank is never doubled or replaced")
-        << "\"a b\"" << "( b,ab,a , ab,ab ,aa b,a b,a bb,aab,a  ,a b,a b,a b,a v,a n)";
-    QTest::newRow("each word from its own letters")
-        << "ab cd" << "(b,a,ba,aab,abb,aa,ab,av,an,d,c,dc,ccd,cdd,cc,cd,cs,cf)";
-    QTest::newRow("digit keeps its place in a neighbour variant") << "a1" << "(1,a,1a,aa1,a11,aa,a1,a1,a1)";
-    QTest::newRow("quote without its end loses the last character") << "\"abc" << "(b,a,ba,aab,abb,aa,ab,av,an)";
+        << "\"a b\""
+        << "( b,ab,a , ab,ab ,aa b,a b,a bb,aab,a  ,a b,a b,a b,a v,a n)";
+    QTest::newRow("each word from its own letters") << "ab cd"
+                                                    << "(b,a,ba,aab,abb,aa,ab,av,an,d,c,dc,ccd,cdd,cc,cd,cs,cf)";
+    QTest::newRow("digit keeps its place in a neighbour variant") << "a1"
+                                                                  << "(1,a,1a,aa1,a11,aa,a1,a1,a1)";
+    QTest::newRow("quote without its end loses the last character") << "\"abc"
+                                                                    << "(b,a,ba,aab,abb,aa,ab,av,an)";
 }
 
 void TestMisspellings::query()

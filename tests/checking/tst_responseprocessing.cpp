@@ -1,6 +1,6 @@
-#include "TemplateDatabase.h"
 #include "RecordingSession.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "checking/InstallationId.h"
 #include "checking/Notices.h"
 #include "checking/ResponseProcessing.h"
@@ -124,8 +124,7 @@ void TestResponseProcessing::cleanup()
     m_db.reset();
 }
 
-QString TestResponseProcessing::process(const QString& response, const CheckRequest& request,
-                                        RecordingSession& session)
+QString TestResponseProcessing::process(const QString& response, const CheckRequest& request, RecordingSession& session)
 {
     static int run = 0;
     AuctionItem item;
@@ -157,7 +156,8 @@ void TestResponseProcessing::twoOfThreeInsideWindow()
     expected << QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 2);
     QCOMPARE(session.calls, expected);
 
-    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")), QStringLiteral("Lot & more \u00a9"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")),
+             QStringLiteral("Lot & more \u00a9"));
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("pic")), QStringLiteral("pics.example.com/101.jpg"));
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("localET")), QStringLiteral("15/06/2020 12:04:00"));
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("localST")), QStringLiteral("14/06/2020 12:04:00"));
@@ -193,7 +193,8 @@ void TestResponseProcessing::droppedItemIsSwept()
     // A refresh brings price and bids; the rest stays as first stored.
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("price")), QStringLiteral("14.00"));
     QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("bidcount")), QStringLiteral("5"));
-    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")), QStringLiteral("Lot & more \u00a9"));
+    QCOMPARE(column(kAlert, QStringLiteral("101"), QStringLiteral("auctiontitle")),
+             QStringLiteral("Lot & more \u00a9"));
     QCOMPARE(second.calls, kAllStatuses);
 }
 
@@ -235,7 +236,8 @@ void TestResponseProcessing::picturesAndCurrency()
     const QString token = process(fixture(QStringLiteral("pictures_and_currency.xml")), auctionsWithin(300), session);
 
     // 403's picture address is too long for its column: that item alone is lost.
-    QCOMPARE(rowsOf(kAlert), (QStringList{row("401", "new", token), row("402", "new", token), row("404", "new", token)}));
+    QCOMPARE(rowsOf(kAlert),
+             (QStringList{row("401", "new", token), row("402", "new", token), row("404", "new", token)}));
     QCOMPARE(column(kAlert, QStringLiteral("401"), QStringLiteral("pic")), QStringLiteral("Pics.Example.com/401.jpg"));
     QCOMPARE(column(kAlert, QStringLiteral("402"), QStringLiteral("sCurren")), QStringLiteral("USD"));
     QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("sCurren")), QStringLiteral("GBP"));
@@ -285,14 +287,16 @@ void TestResponseProcessing::errorAnswer()
     QVERIFY(notice.contains(QStringLiteral("Details: Price &lt;min&gt; &amp; more<br>")));
     QCOMPARE(session.calls, (QStringList{kProcessing, QStringLiteral("notice:") + notice,
                                          QStringLiteral("fetch:") + errorReportAddress(QStringLiteral("10019")),
-                                         QStringLiteral("notice:") + quorvel::totalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
+                                         QStringLiteral("notice:")
+                                             + quorvel::totalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
 
     // The installation identifier is made once and kept.
     const auto kept = SettingsStore().readString(keys::kTallyhawk, QStringLiteral("installid"));
     QVERIFY(kept && kept->size() == 12);
-    QVERIFY(session.calls.at(2).endsWith(QStringLiteral("/register/error.php?t=")
-                                         + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kept->toLatin1().toBase64())))
-                                         + QStringLiteral("&c=10019")));
+    QVERIFY(session.calls.at(2).endsWith(
+        QStringLiteral("/register/error.php?t=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kept->toLatin1().toBase64())))
+        + QStringLiteral("&c=10019")));
     QCOMPARE(installationId(), *kept);
 }
 
@@ -304,7 +308,8 @@ void TestResponseProcessing::unreadableAnswerChangesNothing_data()
     const QString parts = QStringLiteral("<Timestamp>2009-01-31T18:45:10.000Z</Timestamp><Ack/><Build/><Version/>");
     const QString item = QStringLiteral("<Item><ItemID>1</ItemID><StartTime>2009-01-31T18:45:10.000Z</StartTime>"
                                         "<EndTime>2009-01-31T18:46:10.000Z</EndTime></Item>");
-    const QString whole = QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("</L></S></R>");
+    const QString whole = QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item
+                          + QStringLiteral("</L></S></R>");
 
     const QString notXml = QStringLiteral("it is not XML that can be read (");
     QTest::newRow("cut off") << whole.left(whole.size() - 10) << notXml;
@@ -315,22 +320,26 @@ void TestResponseProcessing::unreadableAnswerChangesNothing_data()
     QTest::newRow("entity expansion") << head
                                              + QStringLiteral("<!DOCTYPE R [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
                                                               "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><R>")
-                                             + parts + QStringLiteral("<S><L><Item><Title>&b;</Title></Item></L></S></R>")
+                                             + parts
+                                             + QStringLiteral("<S><L><Item><Title>&b;</Title></Item></L></S></R>")
                                       << notXml;
     QTest::newRow("external entity") << head
-                                            + QStringLiteral("<!DOCTYPE R [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><R>")
-                                            + parts + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>")
+                                            + QStringLiteral(
+                                                "<!DOCTYPE R [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><R>")
+                                            + parts
+                                            + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>")
                                      << notXml;
     QTest::newRow("undeclared entity") << QStringLiteral("<R>") + parts
                                               + QStringLiteral("<S><L><Item><Title>&x;</Title></Item></L></S></R>")
                                        << notXml;
-    QTest::newRow("several megabytes")
-        << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item + QStringLiteral("<!--")
-               + QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("--></L></S></R>")
-        << notXml;
+    QTest::newRow("several megabytes") << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item
+                                              + QStringLiteral("<!--") + QString(5 * 1024 * 1024, QLatin1Char('x'))
+                                              + QStringLiteral("--></L></S></R>")
+                                       << notXml;
     QTest::newRow("nested 100000 deep") << QStringLiteral("<R>") + parts + QStringLiteral("<S><L>") + item
                                                + QStringLiteral("<a>").repeated(100000)
-                                               + QStringLiteral("</a>").repeated(100000) + QStringLiteral("</L></S></R>")
+                                               + QStringLiteral("</a>").repeated(100000)
+                                               + QStringLiteral("</L></S></R>")
                                         << notXml;
 }
 
@@ -359,8 +368,8 @@ void TestResponseProcessing::unreadableTimeIsNamed_data()
     const QString stamp = QStringLiteral("<Timestamp>2009-01-31T18:45:10.000Z</Timestamp>");
     // The old search interface leaves StartTime out of its default output.
     QTest::newRow("no start time") << stamp << QString() << goodEnd << "an item has no start time";
-    QTest::newRow("malformed start time") << stamp << "<StartTime>yesterday</StartTime>" << goodEnd
-                                          << "an item's start time is malformed";
+    QTest::newRow("malformed start time")
+        << stamp << "<StartTime>yesterday</StartTime>" << goodEnd << "an item's start time is malformed";
     QTest::newRow("no end time") << stamp << good << QString() << "an item has no end time";
     QTest::newRow("malformed end time") << stamp << good << "<EndTime>2009-01-3</EndTime>"
                                         << "an item's end time is malformed";
@@ -378,8 +387,9 @@ void TestResponseProcessing::unreadableTimeIsNamed()
     QFETCH(QString, endTime);
     QFETCH(QString, cause);
     seedRow(kAlert, QStringLiteral("900"));
-    const QString response = QStringLiteral("<R>") + timestamp + QStringLiteral("<Ack/><Build/><Version/><S><L><Item>"
-                                                                                 "<ItemID>1</ItemID>")
+    const QString response = QStringLiteral("<R>") + timestamp
+                             + QStringLiteral("<Ack/><Build/><Version/><S><L><Item>"
+                                              "<ItemID>1</ItemID>")
                              + startTime + endTime + QStringLiteral("</Item></L></S><TotalItems>500</TotalItems></R>");
     RecordingSession session;
     process(response, auctionsWithin(300), session);
@@ -397,7 +407,8 @@ void TestResponseProcessing::badTimeStopsWhereItStands()
 
     // 501 was handled before the stop and stays; nothing is swept, counted or warned.
     QCOMPARE(rowsOf(kAlert), (QStringList{row("501", "new", token), row("900", "new", kOldToken)}));
-    QCOMPARE(session.calls, (QStringList{kProcessing, kUnreadable + QStringLiteral("an item's end time is malformed")}));
+    QCOMPARE(session.calls,
+             (QStringList{kProcessing, kUnreadable + QStringLiteral("an item's end time is malformed")}));
 }
 
 void TestResponseProcessing::missingTimestampStopsAtFirstItem()

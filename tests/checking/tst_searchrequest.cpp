@@ -1,5 +1,5 @@
-#include "TemplateDatabase.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "checking/Misspellings.h"
 #include "checking/SearchRequest.h"
 #include "net/Endpoints.h"
@@ -89,8 +89,8 @@ void TestSearchRequest::address_data()
 
     AlertFields unused = us;
     unused.usecategory = false;
-    QTest::newRow("category not used")
-        << unused << keys("descriptionSearch=False;siteID=0;maxEntries=100") << qint64(300) << false;
+    QTest::newRow("category not used") << unused << keys("descriptionSearch=False;siteID=0;maxEntries=100")
+                                       << qint64(300) << false;
 
     AlertFields canada = us;
     canada.country = QStringLiteral("Canada");
@@ -114,17 +114,16 @@ void TestSearchRequest::address_data()
 
     AlertFields noCategory = us;
     noCategory.category = QStringLiteral("-1");
-    QTest::newRow("category -1 is none")
-        << noCategory << keys("descriptionSearch=False;siteID=0;maxEntries=100") << qint64(300) << false;
+    QTest::newRow("category -1 is none") << noCategory << keys("descriptionSearch=False;siteID=0;maxEntries=100")
+                                         << qint64(300) << false;
 
     AlertFields bin;
     bin.searchtype = 1;
     bin.startedwithin = qint32(3);
-    QTest::newRow("Buy It Now") << bin
-                                << QStringList{"descriptionSearch=False", "siteID=0", "maxEntries=100",
-                                               "itemSort=StartDate", "itemType=FixedPricedItem", "securityHash",
-                                               "securityKey"}
-                                << qint64(3600) << true;
+    QTest::newRow("Buy It Now")
+        << bin << QStringList{"descriptionSearch=False",  "siteID=0",     "maxEntries=100", "itemSort=StartDate",
+                              "itemType=FixedPricedItem", "securityHash", "securityKey"}
+        << qint64(3600) << true;
 
     AlertFields other;
     other.searchtype = 2;
@@ -139,8 +138,7 @@ void TestSearchRequest::address_data()
     options.startedwithin = QString();
     options.country = QStringLiteral("United Kingdom");
     QTest::newRow("description, PayPal and a minimum price only")
-        << options
-        << keys("descriptionSearch=True;siteID=3;maxEntries=100;paymentMethod=PayPal;priceMin=5,50")
+        << options << keys("descriptionSearch=True;siteID=3;maxEntries=100;paymentMethod=PayPal;priceMin=5,50")
         << qint64(25056000) << false;
 
     AlertFields prices;
@@ -173,7 +171,8 @@ void TestSearchRequest::address()
     QCOMPARE(sent.first().first, QStringLiteral("query"));
     QCOMPARE(sent.first().second, request.queryValue);
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString got = sent[i + 1].first + (keys[i].contains(QLatin1Char('=')) ? QLatin1Char('=') + sent[i + 1].second : QString());
+        const QString got = sent[i + 1].first
+                            + (keys[i].contains(QLatin1Char('=')) ? QLatin1Char('=') + sent[i + 1].second : QString());
         QCOMPARE(got, keys[i]);
     }
 
@@ -197,14 +196,12 @@ void TestSearchRequest::keywords_data()
     QTest::addColumn<QString>("keywords");
     QTest::addColumn<bool>("misspellings");
     QTest::addColumn<bool>("categorySent");
-    QTest::addColumn<QString>("expected");  // the decoded query value; empty when refused
+    QTest::addColumn<QString>("expected"); // the decoded query value; empty when refused
 
     QTest::newRow("blanks around one word dropped") << "  cat \t" << false << false << kWrapped;
-    QTest::newRow("blanks between words kept")
-        << "red  cat" << false << false << "\"wholesale lot\" red  cat -list";
+    QTest::newRow("blanks between words kept") << "red  cat" << false << false << "\"wholesale lot\" red  cat -list";
     QTest::newRow("automatic check keeps %20") << "red%20cat" << false << false << "\"wholesale lot\" red%20cat -list";
-    QTest::newRow("misspellings of the whole text")
-        << "cat" << true << false << misspellingQuery(kWrapped);
+    QTest::newRow("misspellings of the whole text") << "cat" << true << false << misspellingQuery(kWrapped);
     QTest::newRow("no keywords with a category") << "" << false << true << "\"wholesale lot\"  -list";
     QTest::newRow("no keywords, no category: refused") << "" << false << false << "";
     QTest::newRow("blank keywords, no category: refused") << " \t " << false << false << "";
@@ -229,7 +226,8 @@ void TestSearchRequest::keywords()
         QCOMPARE(decodedQuery(request), expected);
         QVERIFY(!request.url.contains(QLatin1Char('+')));
         QVERIFY(request.url.contains(QStringLiteral("query=")
-                                     + QString::fromLatin1(QUrl::toPercentEncoding(request.queryValue)) + QLatin1Char('&')));
+                                     + QString::fromLatin1(QUrl::toPercentEncoding(request.queryValue))
+                                     + QLatin1Char('&')));
     }
 }
 
@@ -269,11 +267,10 @@ void TestSearchRequest::siteId_data()
 {
     QTest::addColumn<QString>("country");
     QTest::addColumn<QString>("site");
-    const char* table[][2] = {{"Australia", "15"}, {"Belgium", "123"},   {"Canada", "2"},
-                              {"eBay Motors", "100"}, {"France", "71"},  {"Hong Kong", "201"},
-                              {"India", "203"},     {"Italy", "101"},    {"Singapore", "216"},
-                              {"Spain", "186"},     {"United Kingdom", "3"}, {"United States", "0"},
-                              {"", ""},             {"Canada ", ""},     {"ebay motors", ""}};
+    const char* table[][2] = {
+        {"Australia", "15"},     {"Belgium", "123"},     {"Canada", "2"},  {"eBay Motors", "100"}, {"France", "71"},
+        {"Hong Kong", "201"},    {"India", "203"},       {"Italy", "101"}, {"Singapore", "216"},   {"Spain", "186"},
+        {"United Kingdom", "3"}, {"United States", "0"}, {"", ""},         {"Canada ", ""},        {"ebay motors", ""}};
     for (const auto& row : table)
         QTest::addRow("%s", row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
 }

@@ -14,8 +14,8 @@ struct AnswerItem
     QString title;
     QString price;
     QString currency;
-    QString buyItNow;  // empty when the listing has no Buy It Now price
-    QString gallery;   // empty when it has no picture
+    QString buyItNow; // empty when the listing has no Buy It Now price
+    QString gallery; // empty when it has no picture
     QString itemUrl;
     QString bids;
     QString start;

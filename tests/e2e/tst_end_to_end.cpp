@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(q.text(QStringLiteral("keywords")), kKeywords);
         QCOMPARE(q.integer(QStringLiteral("searchtype")), 1);
         QVERIFY(q.yesNo(QStringLiteral("listedpaypal")));
-        QCOMPARE(status(kAlertName), QString());  // not checked yet
+        QCOMPARE(status(kAlertName), QString()); // not checked yet
     }
 
     void firstCheckStoresShowsAndTells()
@@ -327,8 +327,7 @@ private slots:
         const Notices seen = readNotices(m_form->noticeWindow());
         QCOMPARE(int(seen.texts.size()), noticesBefore + 2);
         QCOMPARE(seen.texts.at(noticesBefore), newItemsText(int(fresh.size())));
-        QCOMPARE(m_form->noticeWindow()->positionText(),
-                 QStringLiteral("%1 of %1").arg(noticesBefore + 2));
+        QCOMPARE(m_form->noticeWindow()->positionText(), QStringLiteral("%1 of %1").arg(noticesBefore + 2));
     }
 
     void noticeLinkOpensTheAlert()
@@ -341,7 +340,7 @@ private slots:
         QTRY_VERIFY(m_form->isMinimized());
 
         NoticeWindow* notices = m_form->noticeWindow();
-        notices->showPrevious();  // the new-items notice of the last check
+        notices->showPrevious(); // the new-items notice of the last check
         auto* label = notices->findChild<QLabel*>(QStringLiteral("lbNotice"));
         QVERIFY(label->text().contains(QStringLiteral("new auction(s) found.")));
         const QString target = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(label->text()).captured(1);

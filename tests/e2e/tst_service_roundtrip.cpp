@@ -2,10 +2,10 @@
 // alert goes to the real service program, and its answer is stored into a
 // database made from the program's template.
 #include "BrowseStandIn.h"
-#include "TemplateDatabase.h"
 #include "SearchAnswer.h"
 #include "ServiceProcess.h"
 #include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "alerts/AlertRecord.h"
 #include "base/GenerationToken.h"
 #include "checking/Fetch.h"
@@ -73,8 +73,8 @@ QMap<QString, StoredRow> rowsOf(qint32 alertId)
     for (; !q.eof(); q.next()) {
         const auto t = [&q](const char* column) { return q.text(QLatin1String(column)); };
         rows.insert(t("ebayid"), {t("ebayid"), t("pic"), t("startedTime"), t("localST"), t("endTime"), t("localET"),
-                                  t("auctiontitle"), t("itemurl"), t("price"), t("buynow"), t("bidcount"),
-                                  t("sCurren"), t("token"), t("status")});
+                                  t("auctiontitle"), t("itemurl"), t("price"), t("buynow"), t("bidcount"), t("sCurren"),
+                                  t("token"), t("status")});
     }
     return rows;
 }
@@ -188,15 +188,14 @@ private:
         const bool warned = std::any_of(run.session.notices.cbegin(), run.session.notices.cend(),
                                         [](const QString& n) { return n.contains(QStringLiteral("Warning: ")); });
         QCOMPARE(warned, run.answer.totalItems.toLongLong() > 100);
-        QCOMPARE(run.session.sounds, 0);  // the alert asks for no sound
+        QCOMPARE(run.session.sounds, 0); // the alert asks for no sound
     }
 
 private slots:
     void initTestCase()
     {
-        m_service = std::make_unique<ServiceProcess>(
-            QStringList{QStringLiteral("--seed"), QStringLiteral("4242"), QStringLiteral("--categories"),
-                        QStringLiteral("100")});
+        m_service = std::make_unique<ServiceProcess>(QStringList{
+            QStringLiteral("--seed"), QStringLiteral("4242"), QStringLiteral("--categories"), QStringLiteral("100")});
         QVERIFY2(m_service->waitUntilListening(), qPrintable(m_service->why()));
         qputenv("QUORVEL_SERVICE_HOST", m_service->host().toLatin1());
     }
@@ -215,8 +214,8 @@ private slots:
         QTest::addColumn<qint32>("timeWindow");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("currency");
-        QTest::newRow("all auctions, anytime") << qint32(kAllAuctions) << 6 << QStringLiteral("United States")
-                                               << QStringLiteral("USD");
+        QTest::newRow("all auctions, anytime")
+            << qint32(kAllAuctions) << 6 << QStringLiteral("United States") << QStringLiteral("USD");
         QTest::newRow("all auctions ending within 12 hours")
             << qint32(kAllAuctions) << 4 << QStringLiteral("United States") << QStringLiteral("USD");
         QTest::newRow("buy it now listed within the hour")
@@ -290,7 +289,8 @@ private slots:
             const QDateTime localEnd = *parseLocalTime(row.localET);
             const qint64 sinceStart = secondsFromTimestamp(sent->startUtc, run->answer);
             const qint64 untilEnd = secondsFromTimestamp(sent->endUtc, run->answer);
-            QVERIFY2(localStart >= run->before.addSecs(-sinceStart - 2) && localStart <= run->after.addSecs(-sinceStart + 1),
+            QVERIFY2(localStart >= run->before.addSecs(-sinceStart - 2)
+                         && localStart <= run->after.addSecs(-sinceStart + 1),
                      qPrintable(row.localST + QStringLiteral(" for %1 s before ").arg(sinceStart)
                                 + run->before.toString(Qt::ISODateWithMs)));
             QVERIFY2(localEnd >= run->before.addSecs(untilEnd - 2) && localEnd <= run->after.addSecs(untilEnd + 1),
@@ -352,14 +352,14 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("leaveOut");
         QTest::addColumn<QString>("code");
-        QTest::newRow("signature altered") << QStringLiteral("securityHash") << QString(40, u'0') << false
-                                           << QStringLiteral("11");
-        QTest::newRow("key altered after signing") << QStringLiteral("securityKey") << QStringLiteral("3000001")
-                                                   << false << QStringLiteral("11");
-        QTest::newRow("page size altered") << QStringLiteral("maxEntries") << QStringLiteral("50") << false
-                                           << QStringLiteral("11");
-        QTest::newRow("signature left out") << QStringLiteral("securityHash") << QString() << true
-                                            << QStringLiteral("10");
+        QTest::newRow("signature altered")
+            << QStringLiteral("securityHash") << QString(40, u'0') << false << QStringLiteral("11");
+        QTest::newRow("key altered after signing")
+            << QStringLiteral("securityKey") << QStringLiteral("3000001") << false << QStringLiteral("11");
+        QTest::newRow("page size altered")
+            << QStringLiteral("maxEntries") << QStringLiteral("50") << false << QStringLiteral("11");
+        QTest::newRow("signature left out")
+            << QStringLiteral("securityHash") << QString() << true << QStringLiteral("10");
     }
 
     void refusedSignatureTakesTheErrorPath()
@@ -379,9 +379,8 @@ private slots:
         const int reportsBefore = int(m_service->requestsTo(kErrorPath).size());
 
         QVERIFY(!valueOf(stored->request.url, key).isEmpty());
-        const auto refused = runCheck(alertId, fields.keywords, [&](const QString& url) {
-            return withKey(url, key, value, leaveOut);
-        });
+        const auto refused = runCheck(alertId, fields.keywords,
+                                      [&](const QString& url) { return withKey(url, key, value, leaveOut); });
         QCOMPARE(valueOf(refused->request.url, key), value);
         QVERIFY2(refused->answer.error, qPrintable(refused->response.left(400)));
         QCOMPARE(refused->answer.errorCode, code);
@@ -389,8 +388,9 @@ private slots:
         // The error notice, nothing stored, updated or swept.
         QCOMPARE(refused->session.notices.size(), 1);
         const QString notice = refused->session.notices.first();
-        QVERIFY2(notice.contains(QStringLiteral("Error: %1 (%2)</font></b><br>Severity: %3<br>Details: %4<br>")
-                                     .arg(kName, code, refused->answer.severity, refused->answer.longMessage.toHtmlEscaped())),
+        QVERIFY2(notice.contains(
+                     QStringLiteral("Error: %1 (%2)</font></b><br>Severity: %3<br>Details: %4<br>")
+                         .arg(kName, code, refused->answer.severity, refused->answer.longMessage.toHtmlEscaped())),
                  qPrintable(notice));
         QVERIFY(notice.contains(QStringLiteral("<ahref=\"%1\">here</a>").arg(alertId)));
         QCOMPARE(refused->session.statuses, QStringList{QStringLiteral("Processing data...")});
@@ -405,8 +405,8 @@ private slots:
         QCOMPARE(refused->session.fetched.size(), 2);
         const QString report = refused->session.fetched.last();
         QCOMPARE(report, QStringLiteral("http://") + m_service->host() + kErrorPath + QStringLiteral("?t=")
-                             + QString::fromLatin1(QUrl::toPercentEncoding(
-                                   QString::fromLatin1(installationId().toUtf8().toBase64())))
+                             + QString::fromLatin1(
+                                 QUrl::toPercentEncoding(QString::fromLatin1(installationId().toUtf8().toBase64())))
                              + QStringLiteral("&c=") + code);
         QTRY_COMPARE_WITH_TIMEOUT(int(m_service->requestsTo(kErrorPath).size()), reportsBefore + 1, 10000);
         const QString logged = m_service->requestsTo(kErrorPath).last();
@@ -422,35 +422,37 @@ private slots:
         QVERIFY(standIn.start() > 0);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const auto item = [&now](const char* id, const char* title, int minutesAgo, const char* picture) {
-            QJsonObject listing{{QStringLiteral("itemId"), QStringLiteral("v1|%1|0").arg(QLatin1String(id))},
-                                {QStringLiteral("title"), QLatin1String(title)},
-                                {QStringLiteral("price"), QJsonObject{{QStringLiteral("value"), QStringLiteral("80.00")},
-                                                                      {QStringLiteral("currency"), QStringLiteral("USD")}}},
-                                {QStringLiteral("buyingOptions"), QJsonArray{QStringLiteral("FIXED_PRICE")}},
-                                {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + QLatin1String(id)},
-                                {QStringLiteral("itemCreationDate"),
-                                 now.addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs)}};
+            QJsonObject listing{
+                {QStringLiteral("itemId"), QStringLiteral("v1|%1|0").arg(QLatin1String(id))},
+                {QStringLiteral("title"), QLatin1String(title)},
+                {QStringLiteral("price"), QJsonObject{{QStringLiteral("value"), QStringLiteral("80.00")},
+                                                      {QStringLiteral("currency"), QStringLiteral("USD")}}},
+                {QStringLiteral("buyingOptions"), QJsonArray{QStringLiteral("FIXED_PRICE")}},
+                {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + QLatin1String(id)},
+                {QStringLiteral("itemCreationDate"), now.addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs)}};
             if (*picture)
-                listing.insert(QStringLiteral("image"), QJsonObject{{QStringLiteral("imageUrl"), QLatin1String(picture)}});
+                listing.insert(QStringLiteral("image"),
+                               QJsonObject{{QStringLiteral("imageUrl"), QLatin1String(picture)}});
             return listing;
         };
-        const QByteArray page = QJsonDocument(QJsonObject{
-            {QStringLiteral("total"), 4},
-            {QStringLiteral("itemSummaries"),
-             QJsonArray{item("120000000001", "Wholesale lot 50 lamps <new> & boxed", 10,
-                             "https://i.ebayimg.com/images/g/x1/s-l225.jpg"),
-                        item("120000000002", "Wholesale lot lamps, renewing", 20, ""),
-                        item("120000000003", "Wholesale lot lamps listed long ago", 300, ""),
-                        item("120000000004", "Wholesale lot lamps price list", 10, "")}}}).toJson();
+        const QByteArray page =
+            QJsonDocument(QJsonObject{{QStringLiteral("total"), 4},
+                                      {QStringLiteral("itemSummaries"),
+                                       QJsonArray{item("120000000001", "Wholesale lot 50 lamps <new> & boxed", 10,
+                                                       "https://i.ebayimg.com/images/g/x1/s-l225.jpg"),
+                                                  item("120000000002", "Wholesale lot lamps, renewing", 20, ""),
+                                                  item("120000000003", "Wholesale lot lamps listed long ago", 300, ""),
+                                                  item("120000000004", "Wholesale lot lamps price list", 10, "")}}})
+                .toJson();
         standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
             return service::test::StandInReply{200, page, 0};
         };
         qputenv("QUORVEL_BROWSE_CLIENT_ID", "Quorvel-PRD-id");
         qputenv("QUORVEL_BROWSE_CLIENT_SECRET", "PRD-secret-key");
         QTemporaryDir cache;
-        ServiceProcess bridge({QStringLiteral("--marketplace"), QStringLiteral("browse"), QStringLiteral("--browse-api"),
-                               standIn.base(), QStringLiteral("--browse-auth"), standIn.base(),
-                               QStringLiteral("--browse-cache"), cache.path()});
+        ServiceProcess bridge({QStringLiteral("--marketplace"), QStringLiteral("browse"),
+                               QStringLiteral("--browse-api"), standIn.base(), QStringLiteral("--browse-auth"),
+                               standIn.base(), QStringLiteral("--browse-cache"), cache.path()});
         qunsetenv("QUORVEL_BROWSE_CLIENT_ID");
         qunsetenv("QUORVEL_BROWSE_CLIENT_SECRET");
         QVERIFY2(bridge.waitUntilListening(), qPrintable(bridge.why()));
@@ -506,8 +508,9 @@ private slots:
         QVERIFY(refused->answer.error);
         QCOMPARE(refused->answer.errorCode, QStringLiteral("12001"));
         QCOMPARE(refused->session.notices.size(), 1);
-        QVERIFY2(refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
-                 qPrintable(refused->session.notices.first()));
+        QVERIFY2(
+            refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
+            qPrintable(refused->session.notices.first()));
         QCOMPARE(rowsOf(alertId).keys(), rows.keys());
     }
 };

@@ -4,7 +4,6 @@
 // under test expects, made once before the first input.
 
 #include <QCoreApplication>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +13,7 @@ namespace quorvel::fuzz {
 inline void ensureApplication(int* argc, char*** argv)
 {
     if (!QCoreApplication::instance())
-        new QCoreApplication(*argc, *argv);  // lives for the whole run
+        new QCoreApplication(*argc, *argv); // lives for the whole run
 }
 
 // Stops the run with a report the fuzzer keeps as a crash input.

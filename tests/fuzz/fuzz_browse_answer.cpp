@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
-
 #include <cmath>
 #include <limits>
 
@@ -18,7 +17,7 @@ using namespace quorvel::service;
 
 namespace {
 
-constexpr qint64 kNowMs = 1709294400000LL;  // 2024-03-01T12:00:00Z
+constexpr qint64 kNowMs = 1709294400000LL; // 2024-03-01T12:00:00Z
 constexpr int kCallsPerSearch = 5;
 // The program's columns: prices 50 characters, bid counts 12.
 constexpr qsizetype kPriceColumn = 50;

@@ -17,7 +17,7 @@ constexpr qint64 kEntryCap = 1024 * 1024;
 
 QTemporaryDir* workFolder()
 {
-    static QTemporaryDir folder;  // lives for the whole run
+    static QTemporaryDir folder; // lives for the whole run
     return &folder;
 }
 } // namespace

@@ -12,9 +12,9 @@ namespace {
 // Every '<' of the output must open one of these, written exactly so.
 bool onlyAllowedTags(const QString& richText)
 {
-    static const QRegularExpression allowed(QStringLiteral(
-        R"(\G<(?:/?b|/?i|br|/font|/a|a href="[^"<>]*"|)"
-        R"(font(?: color="#[0-9a-f]{6}")?(?: size="[+-]?[1-7]")?(?: face="[A-Za-z0-9 _,-]+")?)>)"));
+    static const QRegularExpression allowed(
+        QStringLiteral(R"(\G<(?:/?b|/?i|br|/font|/a|a href="[^"<>]*"|)"
+                       R"(font(?: color="#[0-9a-f]{6}")?(?: size="[+-]?[1-7]")?(?: face="[A-Za-z0-9 _,-]+")?)>)"));
     qsizetype at = 0;
     while ((at = richText.indexOf(QLatin1Char('<'), at)) >= 0) {
         const QRegularExpressionMatch tag = allowed.match(richText, at, QRegularExpression::NormalMatch,

@@ -16,9 +16,9 @@ namespace {
 class QuietSession : public CheckSession
 {
 public:
-    void showStatus(const QString&) override {}
-    void showNotice(const QString&) override {}
-    void playAlertSound() override {}
+    void showStatus(const QString&) override { }
+    void showNotice(const QString&) override { }
+    void playAlertSound() override { }
     QString fetchText(const QString&) override { return QStringLiteral("OK"); }
     QDateTime now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
     bool stopRequested() const override { return false; }
@@ -36,7 +36,7 @@ Setup* g_setup = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    g_setup = new Setup;  // before the application object: it points HOME elsewhere
+    g_setup = new Setup; // before the application object: it points HOME elsewhere
     fuzz::ensureApplication(argc, argv);
     g_setup->database = std::make_unique<test::TemplateDatabase>();
     if (!g_setup->database->isOpen())

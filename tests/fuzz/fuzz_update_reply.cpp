@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UpdateCheckOutcome outcome = interpretUpdateReplyBody(body);
     if (outcome.found && !outcome.reachable)
         fuzz::fail("a new version found on a server that did not answer");
-    if (outcome.found && !outcome.description.value(0).contains(QRegularExpression(QStringLiteral("^New version found: *[0-9]"))))
+    if (outcome.found
+        && !outcome.description.value(0).contains(QRegularExpression(QStringLiteral("^New version found: *[0-9]"))))
         fuzz::fail("something other than a version is offered as one");
     for (const QString& line : outcome.description) {
         for (const QChar c : line) {

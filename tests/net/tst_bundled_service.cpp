@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "net/BundledService.h"
 
 #include <QFile>
@@ -55,14 +54,22 @@ void TestBundledService::startedOnlyForTheBuiltInLocalHost_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("builtIn");
     QTest::addColumn<bool>("bundled");
-    QTest::newRow("built-in loopback") << "127.0.0.1:8765" << "127.0.0.1:8765" << true;
-    QTest::newRow("built-in localhost") << "localhost:8765" << "localhost:8765" << true;
-    QTest::newRow("built-in IPv6 loopback") << "[::1]:8765" << "[::1]:8765" << true;
-    QTest::newRow("built-in without port") << "127.0.0.1" << "127.0.0.1" << true;
-    QTest::newRow("user's other port") << "127.0.0.1:9000" << "127.0.0.1:8765" << false;
-    QTest::newRow("user's other host") << "search.example.com" << "127.0.0.1:8765" << false;
-    QTest::newRow("built-in remote host") << "search.example.com" << "search.example.com" << false;
-    QTest::newRow("built-in LAN address") << "192.168.1.5:8765" << "192.168.1.5:8765" << false;
+    QTest::newRow("built-in loopback") << "127.0.0.1:8765"
+                                       << "127.0.0.1:8765" << true;
+    QTest::newRow("built-in localhost") << "localhost:8765"
+                                        << "localhost:8765" << true;
+    QTest::newRow("built-in IPv6 loopback") << "[::1]:8765"
+                                            << "[::1]:8765" << true;
+    QTest::newRow("built-in without port") << "127.0.0.1"
+                                           << "127.0.0.1" << true;
+    QTest::newRow("user's other port") << "127.0.0.1:9000"
+                                       << "127.0.0.1:8765" << false;
+    QTest::newRow("user's other host") << "search.example.com"
+                                       << "127.0.0.1:8765" << false;
+    QTest::newRow("built-in remote host") << "search.example.com"
+                                          << "search.example.com" << false;
+    QTest::newRow("built-in LAN address") << "192.168.1.5:8765"
+                                          << "192.168.1.5:8765" << false;
 }
 
 void TestBundledService::startedOnlyForTheBuiltInLocalHost()
@@ -116,8 +123,8 @@ void TestBundledService::leavesARunningServiceAlone()
 void TestBundledService::missingProgramStartsNothing()
 {
     QTemporaryDir logs;
-    BundledService service(QStringLiteral("127.0.0.1:%1").arg(freePort()), logs.filePath(QStringLiteral("nothing-here")),
-                           logs.filePath(QStringLiteral("service.log")));
+    BundledService service(QStringLiteral("127.0.0.1:%1").arg(freePort()),
+                           logs.filePath(QStringLiteral("nothing-here")), logs.filePath(QStringLiteral("service.log")));
     QSignalSpy settled(&service, &BundledService::settled);
     service.startIfNothingAnswers();
     QVERIFY(settled.wait(10000));

@@ -1,6 +1,6 @@
 #include "TempHome.h"
-#include "net/ProxySettings.h"
 #include "net/ProxyDialog.h"
+#include "net/ProxySettings.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -118,14 +118,19 @@ void TestProxyDialog::loadsWhatIsStored_data()
     QTest::addColumn<QString>("expectedPort");
 
     const Stored none;
-    QTest::newRow("first start, no key") << none << none << none << false << "" << "";
+    QTest::newRow("first start, no key") << none << none << none << false << ""
+                                         << "";
     QTest::newRow("stored off with an address")
-        << Stored(0) << Stored(QStringLiteral("proxy.lan")) << none << false << "proxy.lan" << "";
+        << Stored(0) << Stored(QStringLiteral("proxy.lan")) << none << false << "proxy.lan"
+        << "";
     QTest::newRow("stored on") << Stored(1) << Stored(QStringLiteral("10.0.0.1")) << Stored(QStringLiteral("3128"))
-                               << true << "10.0.0.1" << "3128";
-    QTest::newRow("any non-zero number is on") << Stored(7) << none << none << true << "" << "";
+                               << true << "10.0.0.1"
+                               << "3128";
+    QTest::newRow("any non-zero number is on") << Stored(7) << none << none << true << ""
+                                               << "";
     QTest::newRow("switch stored as text is not read")
-        << Stored(QStringLiteral("1")) << none << Stored(QStringLiteral("80.8")) << false << "" << "80.8";
+        << Stored(QStringLiteral("1")) << none << Stored(QStringLiteral("80.8")) << false << ""
+        << "80.8";
 }
 
 void TestProxyDialog::loadsWhatIsStored()
@@ -237,12 +242,18 @@ void TestProxyDialog::closing_data()
     QTest::addColumn<bool>("byCloseBox");
     QTest::addColumn<bool>("warned");
 
-    QTest::newRow("on, port missing, Close") << true << "proxy.lan" << "" << false << true;
-    QTest::newRow("on, address missing, Close") << true << "" << "8080" << false << true;
-    QTest::newRow("on, port missing, close box") << true << "proxy.lan" << "" << true << false;
-    QTest::newRow("on and complete, Close") << true << "proxy.lan" << "8080" << false << false;
-    QTest::newRow("off and empty, Close") << false << "" << "" << false << false;
-    QTest::newRow("off with an address, close box") << false << "proxy.lan" << "" << true << false;
+    QTest::newRow("on, port missing, Close") << true << "proxy.lan"
+                                             << "" << false << true;
+    QTest::newRow("on, address missing, Close") << true << ""
+                                                << "8080" << false << true;
+    QTest::newRow("on, port missing, close box") << true << "proxy.lan"
+                                                 << "" << true << false;
+    QTest::newRow("on and complete, Close") << true << "proxy.lan"
+                                            << "8080" << false << false;
+    QTest::newRow("off and empty, Close") << false << ""
+                                          << "" << false << false;
+    QTest::newRow("off with an address, close box") << false << "proxy.lan"
+                                                    << "" << true << false;
 }
 
 void TestProxyDialog::closing()
@@ -297,7 +308,7 @@ void TestProxyDialog::unchangedSettingsAreStillWritten()
     settings.deleteValue(keys::kProxy, kServer);
 
     m_dialog->show();
-    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);  // closes as the close box does
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape); // closes as the close box does
 
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(settings.readString(keys::kProxy, kPort), std::optional<QString>(QStringLiteral("8080")));
@@ -314,7 +325,7 @@ void TestProxyDialog::turningTheProxyOffReachesTheValues()
 
     m_dialog->show();
     box()->click();
-    QVERIFY(currentProxy().useProxy);  // only a close copies the controls
+    QVERIFY(currentProxy().useProxy); // only a close copies the controls
     closeButton()->click();
 
     QVERIFY(!currentProxy().useProxy);

@@ -2,8 +2,8 @@
 #include "TempHome.h"
 #include "checking/Fetch.h"
 #include "net/Endpoints.h"
-#include "net/ProxySettings.h"
 #include "net/ProxyDialog.h"
+#include "net/ProxySettings.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -105,8 +105,7 @@ bool TestProxyInUse::fetchFeed()
     QNetworkAccessManager client;
     FetchOptions options;
     options.transferTimeout = 2s;
-    return fetchToFile(endpoints::httpAddress(m_service->host(), kFeed), client, file, options)
-           && file.size() > 0;
+    return fetchToFile(endpoints::httpAddress(m_service->host(), kFeed), client, file, options) && file.size() > 0;
 }
 
 void TestProxyInUse::requestsGoThroughTheConfiguredProxy()
@@ -116,13 +115,12 @@ void TestProxyInUse::requestsGoThroughTheConfiguredProxy()
 
     QCOMPARE(fetchText(kSearch), QStringLiteral("<findItemsAdvancedResponse/>"));
     QVERIFY(fetchFeed());
-    QNetworkAccessManager updateDialogClient;  // lives as long as the program
+    QNetworkAccessManager updateDialogClient; // lives as long as the program
     QVERIFY(fetchText(kUpdateCheck, &updateDialogClient).startsWith(QStringLiteral("Version: 1.4.0")));
 
     const QByteArray origin = "http://" + m_service->host().toLatin1();
-    QCOMPARE(proxy.relayedTargets(),
-             (QList<QByteArray>{origin + kSearch.toLatin1(), origin + kFeed.toLatin1(),
-                                origin + kUpdateCheck.toLatin1()}));
+    QCOMPARE(proxy.relayedTargets(), (QList<QByteArray>{origin + kSearch.toLatin1(), origin + kFeed.toLatin1(),
+                                                        origin + kUpdateCheck.toLatin1()}));
     QCOMPARE(m_service->requests().size(), 3);
 
     // The box cleared: a new client goes direct, one that carries the proxy
@@ -161,7 +159,7 @@ void TestProxyInUse::stalledProxyFailsWithinTheTimeOut()
     QElapsedTimer clock;
     clock.start();
 
-    QCOMPARE(fetchText(kSearch), kFetchError);  // two attempts of 2 s each
+    QCOMPARE(fetchText(kSearch), kFetchError); // two attempts of 2 s each
 
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(stalledProxy.requests().size(), 2);

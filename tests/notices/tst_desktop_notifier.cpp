@@ -1,11 +1,10 @@
+#include "TempHome.h"
 #include "notices/DesktopNotifier.h"
 
-#include "TempHome.h"
-
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -119,7 +118,7 @@ void DesktopNotifierTest::notifyCarriesIconActionAndPicture()
     QCOMPARE(height, 96);
     QCOMPARE(channels, 4);
     QCOMPARE(pixels.size(), stride * height);
-    QCOMPARE(quint8(pixels.at(0)), quint8(0xFF));  // red first: RGBA
+    QCOMPARE(quint8(pixels.at(0)), quint8(0xFF)); // red first: RGBA
     QCOMPARE(notShown.count(), 0);
     serviceBus.unregisterService(kService);
     QDBusConnection::disconnectFromBus(QStringLiteral("service1"));

@@ -1,9 +1,8 @@
-#include "notices/ForwardDocument.h"
-#include "notices/Forwarder.h"
-
 #include "HttpTestServer.h"
 #include "TempHome.h"
 #include "base/Logging.h"
+#include "notices/ForwardDocument.h"
+#include "notices/Forwarder.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -184,7 +183,7 @@ void ForwarderTest::failureIsToldOncePerHour()
     now = now.addSecs(59 * 60);
     forwarder.sendToAddress("{}", address, 5);
     QVERIFY(failed.wait(5000));
-    QCOMPARE(told.count(), 1);  // logged, not told again within the hour
+    QCOMPARE(told.count(), 1); // logged, not told again within the hour
 
     now = now.addSecs(60);
     forwarder.sendToAddress("{}", address, 5);

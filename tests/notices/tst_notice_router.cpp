@@ -1,10 +1,9 @@
+#include "TempHome.h"
 #include "notices/Forwarder.h"
 #include "notices/NoticeRouter.h"
 #include "notices/NoticeSettings.h"
 #include "notices/OwnerOnlyFile.h"
 #include "notices/RecentNotices.h"
-
-#include "TempHome.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -34,9 +33,9 @@ NewItems found(qint32 alertId, int count)
 // What the router's outlets were asked to do.
 struct Shown
 {
-    QStringList own;         // markup
-    QList<int> ownRows;      // rows of a rich notice
-    QStringList desktop;     // summaries
+    QStringList own; // markup
+    QList<int> ownRows; // rows of a rich notice
+    QStringList desktop; // summaries
     int countChanges = 0;
 };
 
@@ -148,7 +147,7 @@ void NoticeRouterTest::targetDecidesWhereNoticesGo()
     QCOMPARE(shown.own.size(), own);
     QCOMPARE(shown.desktop.size(), desktop);
     if (own)
-        QCOMPARE(shown.ownRows.first(), 3);  // rich: the first three items
+        QCOMPARE(shown.ownRows.first(), 3); // rich: the first three items
     if (desktop)
         QCOMPARE(shown.desktop.first(), QStringLiteral("New Items: Alert 3"));
 }
@@ -181,14 +180,14 @@ void NoticeRouterTest::quietHoursGatherIntoOneSummary()
     QVERIFY(shown.own.isEmpty());
     QVERIFY(shown.desktop.isEmpty());
 
-    m_now = QDateTime(QDate(2030, 1, 2), QTime(7, 0));  // over
+    m_now = QDateTime(QDate(2030, 1, 2), QTime(7, 0)); // over
     QVERIFY(!r->quietNow());
     r->tellSummaryIfDue();
     QCOMPARE(shown.own.size(), 1);
     QVERIFY(shown.own.first().contains(QStringLiteral("2 new: <ahref=\"1\">")));
     QVERIFY(shown.own.first().contains(QStringLiteral("1 price drop(s)")));
     r->tellSummaryIfDue();
-    QCOMPARE(shown.own.size(), 1);  // told once
+    QCOMPARE(shown.own.size(), 1); // told once
 }
 
 void NoticeRouterTest::windowShownTellsTheSummaryEarly()
@@ -215,7 +214,8 @@ void NoticeRouterTest::trayCountsClearPerAlert()
     r->showNewItems(found(1, 1), QStringLiteral("c"));
     QCOMPARE(r->counts().total(), 6);
     QCOMPARE(r->counts().alerts(), 2);
-    QVERIFY(r->counts().tooltip(QStringLiteral("Quorvel Alert")).contains(QStringLiteral("6 new item(s) in 2 alert(s)")));
+    QVERIFY(
+        r->counts().tooltip(QStringLiteral("Quorvel Alert")).contains(QStringLiteral("6 new item(s) in 2 alert(s)")));
     const int changes = shown.countChanges;
     r->alertOpened(1);
     QCOMPARE(r->counts().total(), 3);

@@ -1,12 +1,11 @@
+#include "HttpTestServer.h"
+#include "TempHome.h"
 #include "checking/NoticeWindow.h"
 #include "notices/NoticeItemRows.h"
 #include "notices/NotificationsDialog.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"
 #include "notices/ThumbnailLoader.h"
-
-#include "HttpTestServer.h"
-#include "TempHome.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,26 +71,30 @@ private slots:
 
 void NoticeWindowsTest::richRowsShowThreeItemsAsPlainText()
 {
-    const QString longTitle = QStringLiteral("<b>Bold</b> lot of very long cables and lamps and more lamps and more cables");
+    const QString longTitle = QStringLiteral(
+        "<b>Bold</b> lot of very long cables and lamps and more lamps and more cables");
     NoticeItemRows rows({item(QStringLiteral("1"), longTitle), item(QStringLiteral("2"), QStringLiteral("Two")),
-                         item(QStringLiteral("3"), QStringLiteral("Three")), item(QStringLiteral("4"), QStringLiteral("Four"))},
+                         item(QStringLiteral("3"), QStringLiteral("Three")),
+                         item(QStringLiteral("4"), QStringLiteral("Four"))},
                         nullptr);
     const auto rowWidgets = rows.findChildren<QWidget*>(QStringLiteral("noticeItem"));
     QCOMPARE(rowWidgets.size(), NoticeItemRows::kMaxRows);
     const auto titles = rows.findChildren<QLabel*>(QStringLiteral("noticeItemTitle"));
     QCOMPARE(titles.size(), 3);
     QCOMPARE(titles.first()->textFormat(), Qt::PlainText);
-    QVERIFY(titles.first()->text().startsWith(QStringLiteral("<b>Bold</b>")));  // shown as text, not markup
-    QVERIFY(titles.first()->text().endsWith(QChar(0x2026)));  // shortened to fit
-    QCOMPARE(rows.findChildren<QLabel*>(QStringLiteral("noticeItemPrice")).first()->text(), QStringLiteral("12.50 USD"));
+    QVERIFY(titles.first()->text().startsWith(QStringLiteral("<b>Bold</b>"))); // shown as text, not markup
+    QVERIFY(titles.first()->text().endsWith(QChar(0x2026))); // shortened to fit
+    QCOMPARE(rows.findChildren<QLabel*>(QStringLiteral("noticeItemPrice")).first()->text(),
+             QStringLiteral("12.50 USD"));
     // No picture: the placeholder.
     QCOMPARE(shownPicture(*rowWidgets.first()), thumbnailPlaceholder(NoticeItemRows::kThumbnailSide).toImage());
 }
 
 void NoticeWindowsTest::clickOnARowAsksForTheItem()
 {
-    NoticeItemRows rows({item(QStringLiteral("11"), QStringLiteral("One")), item(QStringLiteral("22"), QStringLiteral("Two"))},
-                        nullptr);
+    NoticeItemRows rows(
+        {item(QStringLiteral("11"), QStringLiteral("One")), item(QStringLiteral("22"), QStringLiteral("Two"))},
+        nullptr);
     rows.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rows));
     QSignalSpy clicked(&rows, &NoticeItemRows::itemClicked);
@@ -149,8 +152,8 @@ void NoticeWindowsTest::noticeWindowGrowsForTheRowsAndDropsThem()
     NoticeWindow window;
     window.addNotice(QStringLiteral("plain"));
     QCOMPARE(window.height(), NoticeWindow::kHeight);
-    auto* rows = new NoticeItemRows({item(QStringLiteral("1"), QStringLiteral("One")), item(QStringLiteral("2"), QStringLiteral("Two"))},
-                                    nullptr);
+    auto* rows = new NoticeItemRows(
+        {item(QStringLiteral("1"), QStringLiteral("One")), item(QStringLiteral("2"), QStringLiteral("Two"))}, nullptr);
     QPointer<QWidget> watched(rows);
     window.addNotice(QStringLiteral("rich"), rows);
     QVERIFY(window.height() > NoticeWindow::kHeight + NoticeItemRows::kThumbnailSide);
@@ -192,7 +195,8 @@ void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()
     // OK stores them and reports them.
     QSignalSpy saved(&dialog, &NotificationsDialog::settingsSaved);
     dialog.findChild<QCheckBox*>(QStringLiteral("cbForwardToAddress"))->setChecked(true);
-    dialog.findChild<QLineEdit*>(QStringLiteral("edForwardAddress"))->setText(QStringLiteral(" https://push.example/t "));
+    dialog.findChild<QLineEdit*>(QStringLiteral("edForwardAddress"))
+        ->setText(QStringLiteral(" https://push.example/t "));
     dialog.show();
     dialog.accept();
     QCOMPARE(saved.count(), 1);

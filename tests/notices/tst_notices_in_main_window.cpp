@@ -1,3 +1,5 @@
+#include "TempHome.h"
+#include "TemplateDatabase.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/PriceDropOption.h"
 #include "app/MainWindow.h"
@@ -8,9 +10,6 @@
 #include "notices/NoticeRouter.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"
-
-#include "TempHome.h"
-#include "TemplateDatabase.h"
 #include "storage/Sql.h"
 
 #include <QAction>
@@ -122,8 +121,8 @@ void NoticesInMainWindowTest::priceDropOptionIsSavedWithTheAlert()
     auto* save = pane->findChild<QPushButton*>(QStringLiteral("agbSaveC"));
     QVERIFY(!save->isEnabled());
     box->click();
-    QVERIFY(save->isEnabled());  // a change like any other
-    QVERIFY(!priceDropsOn(m_lamps));  // not before it is saved
+    QVERIFY(save->isEnabled()); // a change like any other
+    QVERIFY(!priceDropsOn(m_lamps)); // not before it is saved
     save->click();
     QVERIFY(priceDropsOn(m_lamps));
     QVERIFY(!priceDropsOn(m_cables));

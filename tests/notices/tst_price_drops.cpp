@@ -1,8 +1,7 @@
-#include "checking/FirstSeenPrices.h"
-#include "checking/ResponseProcessing.h"
-
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/FirstSeenPrices.h"
+#include "checking/ResponseProcessing.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -29,7 +28,8 @@ QString answerWith(const QList<Offer>& offers)
                                 "<ConvertedCurrentPrice currencyID=\"USD\">%2</ConvertedCurrentPrice>")
                      .arg(offer.id, offer.price);
         if (!offer.buynow.isEmpty())
-            items += QStringLiteral("<ConvertedBuyItNowPrice currencyID=\"USD\">%1</ConvertedBuyItNowPrice>").arg(offer.buynow);
+            items += QStringLiteral("<ConvertedBuyItNowPrice currencyID=\"USD\">%1</ConvertedBuyItNowPrice>")
+                         .arg(offer.buynow);
         items += QStringLiteral("<StartTime>2020-06-15T11:00:00.000Z</StartTime>"
                                 "<EndTime>2020-06-18T11:00:00.000Z</EndTime></Item>");
     }
@@ -48,9 +48,9 @@ public:
     QList<NewItems> newItems;
     QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
 
-    void showStatus(const QString&) override {}
-    void showNotice(const QString&) override {}
-    void playAlertSound() override {}
+    void showStatus(const QString&) override { }
+    void showNotice(const QString&) override { }
+    void playAlertSound() override { }
     void showNewItems(const NewItems& found) override { newItems << found; }
     void showPriceDrop(const PriceDrop& drop) override { drops << drop; }
     QString fetchText(const QString&) override { return QStringLiteral("OK"); }
@@ -133,7 +133,7 @@ void PriceDropsTest::oldDatabaseGetsTheTable()
 
     QVERIFY(ensureFirstSeenTable());
     QVERIFY(tableExists(QStringLiteral("item_first_seen")));
-    QVERIFY(ensureFirstSeenTable());  // a second open changes nothing
+    QVERIFY(ensureFirstSeenTable()); // a second open changes nothing
     sqlSelect(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='auctions'"));
     QCOMPARE(query.text(QStringLiteral("sql")), auctionsBefore);
 
@@ -189,7 +189,8 @@ void PriceDropsTest::dropIsToldOncePerDrop()
     for (const Offer& offer : checks) {
         const QList<PriceDrop> drops = check({offer}, true);
         QVERIFY(drops.size() <= 1);
-        seen << (drops.isEmpty() ? QString() : drops.first().oldPrice + QLatin1Char('>') + drops.first().item.countedPrice());
+        seen << (drops.isEmpty() ? QString()
+                                 : drops.first().oldPrice + QLatin1Char('>') + drops.first().item.countedPrice());
         if (!drops.isEmpty()) {
             QCOMPARE(drops.first().alertId, kAlert);
             QCOMPARE(drops.first().alertName, QStringLiteral("Lamps"));
@@ -202,7 +203,8 @@ void PriceDropsTest::dropIsToldOncePerDrop()
 void PriceDropsTest::alertWithoutTheOptionWritesNothing()
 {
     check({{QStringLiteral("601"), QStringLiteral("30.00"), QStringLiteral("30.00")}}, false);
-    const QList<PriceDrop> drops = check({{QStringLiteral("601"), QStringLiteral("10.00"), QStringLiteral("10.00")}}, false);
+    const QList<PriceDrop> drops = check({{QStringLiteral("601"), QStringLiteral("10.00"), QStringLiteral("10.00")}},
+                                         false);
     QVERIFY(drops.isEmpty());
     QCOMPARE(firstSeenRows(), 0);
 }

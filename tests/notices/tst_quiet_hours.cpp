@@ -1,6 +1,5 @@
-#include "notices/QuietHours.h"
-
 #include "TempHome.h"
+#include "notices/QuietHours.h"
 
 #include <QTest>
 

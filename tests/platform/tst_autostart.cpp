@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "platform/Autostart.h"
 
 #include <QDir>
@@ -34,7 +33,8 @@ void TestAutostart::commandLine_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/opt/quorvel/quorvel-alert" << "\"/opt/quorvel/quorvel-alert\"  -minimize";
+    QTest::newRow("plain") << "/opt/quorvel/quorvel-alert"
+                           << "\"/opt/quorvel/quorvel-alert\"  -minimize";
     QTest::newRow("blanks") << "/home/a user/My Apps/quorvel alert"
                             << "\"/home/a user/My Apps/quorvel alert\"  -minimize";
 }
@@ -50,10 +50,14 @@ void TestAutostart::desktopExec_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blanks") << "/home/a user/quorvel alert" << "\"/home/a user/quorvel alert\"  -minimize";
-    QTest::newRow("dollar and percent") << "/opt/$HOME/100%/q" << "\"/opt/\\\\$HOME/100%%/q\"  -minimize";
-    QTest::newRow("quote and backquote") << "/opt/a\"b`c" << "\"/opt/a\\\\\"b\\\\`c\"  -minimize";
-    QTest::newRow("backslash") << "/opt/a\\b" << "\"/opt/a\\\\\\\\b\"  -minimize";
+    QTest::newRow("blanks") << "/home/a user/quorvel alert"
+                            << "\"/home/a user/quorvel alert\"  -minimize";
+    QTest::newRow("dollar and percent") << "/opt/$HOME/100%/q"
+                                        << "\"/opt/\\\\$HOME/100%%/q\"  -minimize";
+    QTest::newRow("quote and backquote") << "/opt/a\"b`c"
+                                         << "\"/opt/a\\\\\"b\\\\`c\"  -minimize";
+    QTest::newRow("backslash") << "/opt/a\\b"
+                               << "\"/opt/a\\\\\\\\b\"  -minimize";
 }
 
 void TestAutostart::desktopExec()

@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "platform/FileSync.h"
 
 #include <QDir>

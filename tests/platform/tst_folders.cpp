@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "platform/Folders.h"
 
 #include <QDir>
@@ -43,8 +42,7 @@ void TestFolders::dataFolder()
 
     QTemporaryDir appData;
     QTemporaryDir working;
-    const QString location = appDataExists ? appData.path()
-                                           : appData.path() + QStringLiteral("/not-there");
+    const QString location = appDataExists ? appData.path() : appData.path() + QStringLiteral("/not-there");
     const QString folder = dataFolderFor(appDataGiven ? location : QString(), working.path() + workingSuffix);
     const QString expected = expectAppData
                                  ? QDir(appData.path()).absolutePath() + QStringLiteral("/Quorvel/QuorvelAlert/")
@@ -65,8 +63,9 @@ void TestFolders::missingDataLocationIsMade()
 
     QCOMPARE(folder, location + QStringLiteral("/Quorvel/QuorvelAlert/"));
     QVERIFY(QFileInfo(location).isDir());
-    QCOMPARE(QFile::permissions(location) & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther
-                                             | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+    QCOMPARE(QFile::permissions(location)
+                 & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther | QFileDevice::WriteOther
+                    | QFileDevice::WriteGroup),
              QFileDevice::Permissions());
     // An existing location is left as it is.
     QVERIFY(QFile::setPermissions(location, QFile::permissions(location) | QFileDevice::ReadGroup));
@@ -80,7 +79,7 @@ void TestFolders::programDataFolder_data()
 {
     QTest::addColumn<bool>("besideProgram");
     QTest::addColumn<bool>("dataFolderExists");
-    QTest::addColumn<QString>("expected");  // relative to the tree's root
+    QTest::addColumn<QString>("expected"); // relative to the tree's root
     QTest::newRow("build folder") << true << false << "bin/";
     QTest::newRow("installed") << false << true << "share/quorvel-alert/";
     QTest::newRow("beside the program wins") << true << true << "bin/";
@@ -102,8 +101,7 @@ void TestFolders::programDataFolder()
         QFile probe(tree.filePath(QStringLiteral("bin/_mytmpf.dat")));
         QVERIFY(probe.open(QIODevice::WriteOnly));
     }
-    const QString folder = programDataFolderFor(tree.filePath(QStringLiteral("bin")),
-                                                QStringLiteral("_mytmpf.dat"),
+    const QString folder = programDataFolderFor(tree.filePath(QStringLiteral("bin")), QStringLiteral("_mytmpf.dat"),
                                                 QStringLiteral("../share/quorvel-alert"));
     QCOMPARE(folder, QDir(root.path()).absolutePath() + QLatin1Char('/') + expected);
 }

@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "base/GenerationToken.h"
 
 #include <QSet>

@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -47,9 +46,12 @@ void TestSettingsStore::keyPathsAndNamesIgnoreCase_data()
 {
     QTest::addColumn<QString>("readKey");
     QTest::addColumn<QString>("readName");
-    QTest::newRow("as written") << "Software\\Quorvel\\Tallyhawk" << "alerts";
-    QTest::newRow("other case") << "SOFTWARE\\quorvel\\TALLYHAWK" << "Alerts";
-    QTest::newRow("trailing delimiter") << "Software\\Quorvel\\Tallyhawk\\" << "ALERTS";
+    QTest::newRow("as written") << "Software\\Quorvel\\Tallyhawk"
+                                << "alerts";
+    QTest::newRow("other case") << "SOFTWARE\\quorvel\\TALLYHAWK"
+                                << "Alerts";
+    QTest::newRow("trailing delimiter") << "Software\\Quorvel\\Tallyhawk\\"
+                                        << "ALERTS";
 }
 
 void TestSettingsStore::keyPathsAndNamesIgnoreCase()
@@ -109,7 +111,8 @@ void TestSettingsStore::valueNamesAndKeysKeptApart()
     store.writeString(keys::kTallyhawk, QStringLiteral("a"), QStringLiteral("plain"));
     store.writeString(keys::kTallyhawk + QStringLiteral("\\a"), QStringLiteral("b"), QStringLiteral("subkey"));
     store.writeString(keys::kProxy, QStringLiteral("a"), QStringLiteral("other key"));
-    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("a/b")), std::optional<QString>(QStringLiteral("slash")));
+    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("a/b")),
+             std::optional<QString>(QStringLiteral("slash")));
     QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("a")), std::optional<QString>(QStringLiteral("plain")));
     QCOMPARE(store.readString(keys::kTallyhawk + QStringLiteral("\\a"), QStringLiteral("b")),
              std::optional<QString>(QStringLiteral("subkey")));
@@ -125,7 +128,8 @@ void TestSettingsStore::deleteValue()
     QVERIFY(!store.valueExists(keys::kTallyhawk, QStringLiteral("dlcats")));
     QVERIFY(!store.deleteValue(keys::kTallyhawk, QStringLiteral("dlcats")));
     QVERIFY(store.keyExists(keys::kTallyhawk));
-    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("alerts")), std::optional<QString>(QStringLiteral("Bell")));
+    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("alerts")),
+             std::optional<QString>(QStringLiteral("Bell")));
 }
 
 void TestSettingsStore::keysExistOnceCreated()

@@ -1,7 +1,6 @@
 #include "ResultsFixture.h"
 
 #include "checking/LocalTime.h"
-
 #include "storage/Sql.h"
 
 #include <QSqlDatabase>
@@ -21,14 +20,13 @@ bool ResultsDatabase::insert(const StoredResult& result)
         db.setDatabaseName(database::path());
         if (db.open()) {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral(
-                "INSERT INTO auctions (parent,ebayid,localST,localET,auctiontitle,itemurl,price,"
-                "buynow,sCurren,bidcount,status,pic,token) "
-                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'TOKEN0000000')"));
+            query.prepare(
+                QStringLiteral("INSERT INTO auctions (parent,ebayid,localST,localET,auctiontitle,itemurl,price,"
+                               "buynow,sCurren,bidcount,status,pic,token) "
+                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'TOKEN0000000')"));
             for (const QVariant& value :
-                 {QVariant(result.parent), result.ebayid, result.localST, result.localET,
-                  result.title, result.itemurl, result.price, result.buynow, result.currency,
-                  result.bidcount, result.status, result.pic})
+                 {QVariant(result.parent), result.ebayid, result.localST, result.localET, result.title, result.itemurl,
+                  result.price, result.buynow, result.currency, result.bidcount, result.status, result.pic})
                 query.addBindValue(value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
             ok = query.exec();
             if (!ok)

@@ -5,7 +5,6 @@
 
 #include "ResultsFixture.h"
 #include "TempHome.h"
-
 #include "alerts/AlertRecord.h"
 #include "base/ProgramWide.h"
 #include "results/ResultsPanel.h"
@@ -27,9 +26,8 @@ namespace {
 
 QByteArray thumbnail(int index)
 {
-    static const QColor colours[] = {QColor(0x4f, 0x8a, 0xc9), QColor(0xd9, 0x7a, 0x3b),
-                                     QColor(0x5b, 0xa8, 0x6b), QColor(0x9b, 0x5d, 0xb8),
-                                     QColor(0xc9, 0x4f, 0x6d), QColor(0x3b, 0xa9, 0xb0)};
+    static const QColor colours[] = {QColor(0x4f, 0x8a, 0xc9), QColor(0xd9, 0x7a, 0x3b), QColor(0x5b, 0xa8, 0x6b),
+                                     QColor(0x9b, 0x5d, 0xb8), QColor(0xc9, 0x4f, 0x6d), QColor(0x3b, 0xa9, 0xb0)};
     QImage image(160, 160, QImage::Format_ARGB32);
     const QColor base = colours[index % 6];
     QPainter painter(&image);

@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "results/ResultsCsv.h"
 #include "results/ResultsText.h"
 
@@ -33,7 +32,8 @@ void TestResultsCsv::field_data()
     QTest::newRow("line feed") << "two\nlines" << QByteArray("\"two\nlines\"\r\n");
     QTest::newRow("carriage return") << "two\rlines" << QByteArray("\"two\rlines\"\r\n");
     QTest::newRow("non-ASCII as UTF-8") << QStringLiteral("Caf\u00e9 \u20ac5 \u65e5\u672c")
-                                        << QByteArray("Caf\xc3\xa9 \xe2\x82\xac" "5 \xe6\x97\xa5\xe6\x9c\xac\r\n");
+                                        << QByteArray("Caf\xc3\xa9 \xe2\x82\xac"
+                                                      "5 \xe6\x97\xa5\xe6\x9c\xac\r\n");
     QTest::newRow("leading blanks kept") << "  lot " << QByteArray("  lot \r\n");
 }
 
@@ -55,28 +55,50 @@ void TestResultsCsv::spreadsheetSafe_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("safe");
-    QTest::newRow("formula") << "=HYPERLINK(\"x\")" << "'=HYPERLINK(\"x\")";
-    QTest::newRow("plus") << "+1+2" << "'+1+2";
-    QTest::newRow("minus") << "-2+3" << "'-2+3";
-    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("tab") << "\t=1" << "'\t=1";
-    QTest::newRow("carriage return") << "\rtext" << "'\rtext";
-    QTest::newRow("line feed") << "\n=1+2" << "'\n=1+2";
-    QTest::newRow("line feed before text") << "\nLamp" << "'\nLamp";
-    QTest::newRow("space before a formula") << " =1+2" << "' =1+2";
-    QTest::newRow("blanks before a plus") << "  \u00a0+1" << "'  \u00a0+1";
-    QTest::newRow("ideographic space before at") << "\u3000@SUM(A1)" << "'\u3000@SUM(A1)";
-    QTest::newRow("full-width equals") << "\uff1dHYPERLINK(\"x\")" << "'\uff1dHYPERLINK(\"x\")";
-    QTest::newRow("space before full-width equals") << " \uff1d1" << "' \uff1d1";
-    QTest::newRow("full-width plus") << "\uff0b1" << "'\uff0b1";
-    QTest::newRow("full-width minus") << "\uff0d1" << "'\uff0d1";
-    QTest::newRow("full-width at") << "\uff20A1" << "'\uff20A1";
-    QTest::newRow("small equals") << "\ufe661" << "'\ufe661";
-    QTest::newRow("plain") << "Lamp = light" << "Lamp = light";
-    QTest::newRow("leading blanks before text") << "  Lamp" << "  Lamp";
-    QTest::newRow("blanks only") << "   " << "   ";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("price") << "$12.50 USD" << "$12.50 USD";
+    QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                             << "'=HYPERLINK(\"x\")";
+    QTest::newRow("plus") << "+1+2"
+                          << "'+1+2";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("carriage return") << "\rtext"
+                                     << "'\rtext";
+    QTest::newRow("line feed") << "\n=1+2"
+                               << "'\n=1+2";
+    QTest::newRow("line feed before text") << "\nLamp"
+                                           << "'\nLamp";
+    QTest::newRow("space before a formula") << " =1+2"
+                                            << "' =1+2";
+    QTest::newRow("blanks before a plus") << "  \u00a0+1"
+                                          << "'  \u00a0+1";
+    QTest::newRow("ideographic space before at") << "\u3000@SUM(A1)"
+                                                 << "'\u3000@SUM(A1)";
+    QTest::newRow("full-width equals") << "\uff1dHYPERLINK(\"x\")"
+                                       << "'\uff1dHYPERLINK(\"x\")";
+    QTest::newRow("space before full-width equals") << " \uff1d1"
+                                                    << "' \uff1d1";
+    QTest::newRow("full-width plus") << "\uff0b1"
+                                     << "'\uff0b1";
+    QTest::newRow("full-width minus") << "\uff0d1"
+                                      << "'\uff0d1";
+    QTest::newRow("full-width at") << "\uff20A1"
+                                   << "'\uff20A1";
+    QTest::newRow("small equals") << "\ufe661"
+                                  << "'\ufe661";
+    QTest::newRow("plain") << "Lamp = light"
+                           << "Lamp = light";
+    QTest::newRow("leading blanks before text") << "  Lamp"
+                                                << "  Lamp";
+    QTest::newRow("blanks only") << "   "
+                                 << "   ";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("price") << "$12.50 USD"
+                           << "$12.50 USD";
 }
 
 void TestResultsCsv::spreadsheetSafe()
@@ -88,21 +110,38 @@ void TestResultsCsv::spreadsheetSafe()
 
 void TestResultsCsv::resultsRecords()
 {
-    ResultRow gbp{QStringLiteral("1234"), QStringLiteral("http://item/1234"), QStringLiteral("Plates, \"fine\""),
-                  QStringLiteral("3"), QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
-                  QStringLiteral("new"), QString(), 3725, QStringLiteral("2026-12-14T23:05:09.000Z"),
+    ResultRow gbp{QStringLiteral("1234"),
+                  QStringLiteral("http://item/1234"),
+                  QStringLiteral("Plates, \"fine\""),
+                  QStringLiteral("3"),
+                  QStringLiteral("18522.99"),
+                  QStringLiteral("20.00"),
+                  QStringLiteral("GBP"),
+                  QStringLiteral("new"),
+                  QString(),
+                  3725,
+                  QStringLiteral("2026-12-14T23:05:09.000Z"),
                   QStringLiteral("2026-12-21T23:05:09.000Z")};
-    ResultRow odd{QStringLiteral("99"), QString(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("0"),
-                  QStringLiteral("-1+2"), QStringLiteral("12,50"), QStringLiteral("@X"), QStringLiteral("seen"),
-                  QString(), 59, QStringLiteral("yesterday"), QString()};
+    ResultRow odd{QStringLiteral("99"),
+                  QString(),
+                  QStringLiteral("=cmd|' /C calc'!A0"),
+                  QStringLiteral("0"),
+                  QStringLiteral("-1+2"),
+                  QStringLiteral("12,50"),
+                  QStringLiteral("@X"),
+                  QStringLiteral("seen"),
+                  QString(),
+                  59,
+                  QStringLiteral("yesterday"),
+                  QString()};
 
     const QList<QStringList> records = resultsCsvRecords({gbp, odd});
     QCOMPARE(records.size(), 3);
-    QCOMPARE(records[0], (QStringList{QStringLiteral("Item ID"), QStringLiteral("Auction Title"),
-                                      QStringLiteral("Bid Count"), QStringLiteral("Current Price"),
-                                      QStringLiteral("Buy Now"), QStringLiteral("Currency"),
-                                      QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"),
-                                      QStringLiteral("Link")}));
+    QCOMPARE(
+        records[0],
+        (QStringList{QStringLiteral("Item ID"), QStringLiteral("Auction Title"), QStringLiteral("Bid Count"),
+                     QStringLiteral("Current Price"), QStringLiteral("Buy Now"), QStringLiteral("Currency"),
+                     QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")}));
     // Numbers a spreadsheet reads as numbers, the currency apart, UTC times.
     QCOMPARE(records[1], (QStringList{QStringLiteral("1234"), QStringLiteral("Plates, \"fine\""), QStringLiteral("3"),
                                       QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
@@ -117,9 +156,9 @@ void TestResultsCsv::resultsRecords()
 // What a spreadsheet reads back: a small RFC 4180 reader over the bytes.
 void TestResultsCsv::readBackByAParser()
 {
-    const QList<QStringList> written{{QStringLiteral("a,b"), QStringLiteral("say \"hi\"\r\nnext"),
-                                      QStringLiteral("\u00fcber")},
-                                     {QString(), QStringLiteral("\"")}};
+    const QList<QStringList> written{
+        {QStringLiteral("a,b"), QStringLiteral("say \"hi\"\r\nnext"), QStringLiteral("\u00fcber")},
+        {QString(), QStringLiteral("\"")}};
     const QString text = QString::fromUtf8(csvText(written));
 
     QList<QStringList> read;

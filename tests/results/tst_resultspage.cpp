@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "results/ResultsPage.h"
 #include "results/ResultsText.h"
 
@@ -85,13 +84,17 @@ void TestResultsPage::pictureCell_data()
 {
     QTest::addColumn<QString>("pic");
     QTest::addColumn<QString>("cell");
-    QTest::newRow("host and path") << "i.example.test/a.jpg"
-                                   << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
-    QTest::newRow("no picture") << "" << " <td class=\"image\"><br>None<br></td>";
-    QTest::newRow("upper-case prefix removed") << "HTTP://i.example.test/a.jpg"
-                                               << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
-    QTest::newRow("every prefix removed") << "http://i.example.test/http://a.jpg"
-                                          << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
+    QTest::newRow("host and path")
+        << "i.example.test/a.jpg"
+        << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
+    QTest::newRow("no picture") << ""
+                                << " <td class=\"image\"><br>None<br></td>";
+    QTest::newRow("upper-case prefix removed")
+        << "HTTP://i.example.test/a.jpg"
+        << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
+    QTest::newRow("every prefix removed")
+        << "http://i.example.test/http://a.jpg"
+        << " <td class=\"image\"><img src=\"http://i.example.test/a.jpg\" loading=\"lazy\"></td>";
     QTest::newRow("https kept behind the prefix")
         << "https://i.example.test/a.jpg"
         << " <td class=\"image\"><img src=\"http://https://i.example.test/a.jpg\" loading=\"lazy\"></td>";
@@ -119,14 +122,19 @@ void TestResultsPage::outsideTextIsEscaped_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("expected");
     QTest::newRow("title with markup")
-        << "title" << "<script>alert('x')</script> & <b>\"bold\"</b>" << 2
+        << "title"
+        << "<script>alert('x')</script> & <b>\"bold\"</b>" << 2
         << "\">&lt;script&gt;alert('x')&lt;/script&gt; &amp; &lt;b&gt;&quot;bold&quot;&lt;/b&gt;</a></td>";
-    QTest::newRow("item id in the link")
-        << "id" << "1\"><b>x" << 2 << "ext=1%22%3E%3Cb%3Ex&amp;item=1%22%3E%3Cb%3Ex\">";
-    QTest::newRow("bid count") << "bids" << "<i>3</i>" << 3 << " <td class=\"bids\">&lt;i&gt;3&lt;/i&gt;</td>";
-    QTest::newRow("price") << "price" << "1<br>" << 4 << " <td class=\"price\">&#36;1&lt;br&gt; USD</td>";
-    QTest::newRow("buy-now price") << "buynow" << "2&3" << 5 << " <td class=\"buynow\">&#36;2&amp;3 USD</td>";
-    QTest::newRow("currency code") << "currency" << "<u>" << 4 << " <td class=\"price\">&#36;25.50 &lt;u&gt;</td>";
+    QTest::newRow("item id in the link") << "id"
+                                         << "1\"><b>x" << 2 << "ext=1%22%3E%3Cb%3Ex&amp;item=1%22%3E%3Cb%3Ex\">";
+    QTest::newRow("bid count") << "bids"
+                               << "<i>3</i>" << 3 << " <td class=\"bids\">&lt;i&gt;3&lt;/i&gt;</td>";
+    QTest::newRow("price") << "price"
+                           << "1<br>" << 4 << " <td class=\"price\">&#36;1&lt;br&gt; USD</td>";
+    QTest::newRow("buy-now price") << "buynow"
+                                   << "2&3" << 5 << " <td class=\"buynow\">&#36;2&amp;3 USD</td>";
+    QTest::newRow("currency code") << "currency"
+                                   << "<u>" << 4 << " <td class=\"price\">&#36;25.50 &lt;u&gt;</td>";
 }
 
 void TestResultsPage::outsideTextIsEscaped()
@@ -159,13 +167,21 @@ void TestResultsPage::amounts_data()
     QTest::addColumn<QString>("buynow");
     QTest::addColumn<QString>("priceCell");
     QTest::addColumn<QString>("buyNowCell");
-    QTest::newRow("pounds") << "GBP" << "9.00" << " <td class=\"price\">&#163;25.50 GBP</td>"
+    QTest::newRow("pounds") << "GBP"
+                            << "9.00"
+                            << " <td class=\"price\">&#163;25.50 GBP</td>"
                             << " <td class=\"buynow\">&#163;9.00 GBP</td>";
-    QTest::newRow("euros, no buy-now price") << "EUR" << "" << " <td class=\"price\">&#8364;25.50 EUR</td>"
+    QTest::newRow("euros, no buy-now price") << "EUR"
+                                             << ""
+                                             << " <td class=\"price\">&#8364;25.50 EUR</td>"
                                              << " <td class=\"buynow\">&nbsp;</td>";
-    QTest::newRow("code outside the table") << "CHF" << "" << " <td class=\"price\">&#36;25.50 CHF</td>"
+    QTest::newRow("code outside the table") << "CHF"
+                                            << ""
+                                            << " <td class=\"price\">&#36;25.50 CHF</td>"
                                             << " <td class=\"buynow\">&nbsp;</td>";
-    QTest::newRow("lower-case code") << "usd" << "1" << " <td class=\"price\">&#36;25.50 usd</td>"
+    QTest::newRow("lower-case code") << "usd"
+                                     << "1"
+                                     << " <td class=\"price\">&#36;25.50 usd</td>"
                                      << " <td class=\"buynow\">&#36;1 usd</td>";
 }
 
@@ -188,15 +204,24 @@ void TestResultsPage::marker_data()
     QTest::addColumn<QString>("templateText");
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("page");
-    QTest::newRow("once") << "<table>*webdata*</table>" << "R\r\n" << "<table>R\r\n</table>";
-    QTest::newRow("twice") << "*webdata*<hr>*webdata*" << "R\r\n" << "R\r\n<hr>R\r\n";
-    QTest::newRow("other letter case") << "<t>*WebData*</t><u>*WEBDATA*</u>" << "R"
+    QTest::newRow("once") << "<table>*webdata*</table>"
+                          << "R\r\n"
+                          << "<table>R\r\n</table>";
+    QTest::newRow("twice") << "*webdata*<hr>*webdata*"
+                           << "R\r\n"
+                           << "R\r\n<hr>R\r\n";
+    QTest::newRow("other letter case") << "<t>*WebData*</t><u>*WEBDATA*</u>"
+                                       << "R"
                                        << "<t>R</t><u>R</u>";
-    QTest::newRow("no marker") << "<table></table>" << "R\r\n" << "<table></table>";
-    QTest::newRow("no rows") << "<table>\r\n*webdata*\r\n</table>" << ""
+    QTest::newRow("no marker") << "<table></table>"
+                               << "R\r\n"
+                               << "<table></table>";
+    QTest::newRow("no rows") << "<table>\r\n*webdata*\r\n</table>"
+                             << ""
                              << "<table>\r\n\r\n</table>";
-    QTest::newRow("rows holding the marker are not searched again")
-        << "*webdata*" << "*webdata*" << "*webdata*";
+    QTest::newRow("rows holding the marker are not searched again") << "*webdata*"
+                                                                    << "*webdata*"
+                                                                    << "*webdata*";
 }
 
 void TestResultsPage::marker()
@@ -211,11 +236,16 @@ void TestResultsPage::templateLines_data()
 {
     QTest::addColumn<QString>("fileText");
     QTest::addColumn<QString>("text");
-    QTest::newRow("line feeds") << "a\nb\n" << "a\r\nb\r\n";
-    QTest::newRow("last line without a break") << "a\r\nb" << "a\r\nb\r\n";
-    QTest::newRow("carriage returns") << "a\rb\r" << "a\r\nb\r\n";
-    QTest::newRow("empty lines kept") << "a\n\nb\n" << "a\r\n\r\nb\r\n";
-    QTest::newRow("empty file") << "" << "";
+    QTest::newRow("line feeds") << "a\nb\n"
+                                << "a\r\nb\r\n";
+    QTest::newRow("last line without a break") << "a\r\nb"
+                                               << "a\r\nb\r\n";
+    QTest::newRow("carriage returns") << "a\rb\r"
+                                      << "a\r\nb\r\n";
+    QTest::newRow("empty lines kept") << "a\n\nb\n"
+                                      << "a\r\n\r\nb\r\n";
+    QTest::newRow("empty file") << ""
+                                << "";
 }
 
 void TestResultsPage::templateLines()
@@ -228,26 +258,28 @@ void TestResultsPage::templateLines()
 void TestResultsPage::contentPolicy_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QString>("before");  // what the policy follows directly
+    QTest::addColumn<QString>("before"); // what the policy follows directly
     QTest::newRow("head") << "<!DOCTYPE html><html><head><title>t</title></head></html>"
                           << "<!DOCTYPE html><html><head>";
-    QTest::newRow("head with attributes, upper case")
-        << "<HTML><HEAD lang=\"en\"><TITLE>t</TITLE></HEAD></HTML>" << "<HTML><HEAD lang=\"en\">";
-    QTest::newRow("header is not head") << "<html><body><header>h</header></body></html>" << "<html>";
-    QTest::newRow("doctype only") << "<!doctype html><table></table>" << "<!doctype html>";
-    QTest::newRow("bare rows") << "<table></table>" << "";
+    QTest::newRow("head with attributes, upper case") << "<HTML><HEAD lang=\"en\"><TITLE>t</TITLE></HEAD></HTML>"
+                                                      << "<HTML><HEAD lang=\"en\">";
+    QTest::newRow("header is not head") << "<html><body><header>h</header></body></html>"
+                                        << "<html>";
+    QTest::newRow("doctype only") << "<!doctype html><table></table>"
+                                  << "<!doctype html>";
+    QTest::newRow("bare rows") << "<table></table>"
+                               << "";
 }
 
 void TestResultsPage::contentPolicy()
 {
     QFETCH(QString, page);
     QFETCH(QString, before);
-    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"")
-                         + kResultsPagePolicy + QStringLiteral("\">");
+    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kResultsPagePolicy
+                         + QStringLiteral("\">");
     const QString result = withContentPolicy(page);
     QCOMPARE(result.count(meta), 1);
-    QVERIFY2(result.startsWith(before + (before.isEmpty() ? meta : QStringLiteral("\r\n") + meta)),
-             qPrintable(result));
+    QVERIFY2(result.startsWith(before + (before.isEmpty() ? meta : QStringLiteral("\r\n") + meta)), qPrintable(result));
     QString without = result;
     without.remove(meta);
     QCOMPARE(without.remove(QStringLiteral("\r\n")), page);

@@ -1,6 +1,5 @@
 #include "ResultsFixture.h"
 #include "WebEngineTestMain.h"
-
 #include "alerts/AlertRecord.h"
 #include "base/ProgramWide.h"
 #include "results/ResultsGrid.h"
@@ -28,8 +27,8 @@ using quorvel::test::StoredResult;
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 0, 0));
-const QString kResetName =
-    QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>");
+const QString kResetName = QStringLiteral(
+    "<FONT face=\"Tahoma\"><b>Results for the alert:</b> None selected.</FONT><br>");
 
 QString countLabel(int count)
 {
@@ -205,8 +204,8 @@ void TestResultsPanel::restingState()
     QVERIFY(sg);
     QCOMPARE(sg->model()->columnCount(), 7);
     QCOMPARE(rowCount(), 1);
-    const QStringList headers{" Item ID ", " Auction Title ", " Bid Count ", " Current Price ",
-                              " Buy Now ", " Started ", " "};
+    const QStringList headers{
+        " Item ID ", " Auction Title ", " Bid Count ", " Current Price ", " Buy Now ", " Started ", " "};
     const QList<int> widths{100, 375, 76, 90, 73, 73, 100};
     for (int c = 0; c < 7; ++c) {
         QCOMPARE(header(c), headers.at(c));
@@ -395,14 +394,12 @@ void TestResultsPanel::headerClickSortsNumbersAsNumbers()
     auto* sg = qobject_cast<ResultsGrid*>(grid());
 
     clickHeader(ResultsModel::kPrice);
-    QCOMPARE(column(ResultsModel::kPrice),
-             (QStringList{"$2.00 USD", "$9.50 USD", "$10.00 USD", "\u00A3100.00 GBP"}));
+    QCOMPARE(column(ResultsModel::kPrice), (QStringList{"$2.00 USD", "$9.50 USD", "$10.00 USD", "\u00A3100.00 GBP"}));
     QCOMPARE(sg->horizontalHeader()->sortIndicatorSection(), int(ResultsModel::kPrice));
     QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 
     clickHeader(ResultsModel::kPrice);
-    QCOMPARE(column(ResultsModel::kPrice),
-             (QStringList{"\u00A3100.00 GBP", "$10.00 USD", "$9.50 USD", "$2.00 USD"}));
+    QCOMPARE(column(ResultsModel::kPrice), (QStringList{"\u00A3100.00 GBP", "$10.00 USD", "$9.50 USD", "$2.00 USD"}));
     QCOMPARE(sg->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     clickHeader(ResultsModel::kItemId);
@@ -427,7 +424,7 @@ void TestResultsPanel::endingColumnSortsThroughTimer4()
 
     clickHeader(ResultsModel::kPrice);
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"602", "603", "601"}));
-    clickHeader(ResultsModel::kPrice);  // the same header again: descending
+    clickHeader(ResultsModel::kPrice); // the same header again: descending
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"601", "603", "602"}));
 
     clickHeader(ResultsModel::kElapsed);
@@ -547,8 +544,7 @@ void TestResultsPanel::titleLinkOpensItemLinkOnce()
     // Beyond the end of the title the cell is no link.
     m_opened.clear();
     const QRect titleCell = grid()->visualRect(grid()->model()->index(0, ResultsModel::kTitle));
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                      QPoint(titleCell.right() - 3, titleCell.center().y()));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(titleCell.right() - 3, titleCell.center().y()));
     QVERIFY(m_opened.isEmpty());
 
     // An item address that is no web address is no link.
@@ -581,8 +577,7 @@ qint64 engineCodeResidentKb()
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (!fields.constFirst().endsWith(':'))
-            engineCode = fields.size() >= 6 && fields.at(1) == "r-xp"
-                         && fields.at(5).contains("libQt6WebEngineCore");
+            engineCode = fields.size() >= 6 && fields.at(1) == "r-xp" && fields.at(5).contains("libQt6WebEngineCore");
         else if (engineCode && fields.constFirst() == "Rss:")
             total += fields.value(1).toLongLong();
     }

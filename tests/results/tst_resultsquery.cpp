@@ -1,6 +1,5 @@
 #include "ResultsFixture.h"
 #include "TempHome.h"
-
 #include "checking/LocalTime.h"
 #include "results/ResultsQuery.h"
 
@@ -79,8 +78,7 @@ void TestResultsQuery::parseLocalTime_data()
     QTest::newRow("no seconds") << "10/03/2024 09:05" << QDateTime(day, QTime(9, 5));
     QTest::newRow("afternoon with PM") << "10/03/2024 2:05:07 PM" << QDateTime(day, QTime(14, 5, 7));
     QTest::newRow("midnight leaves the time out") << "10/03/2024" << QDateTime(day, QTime(0, 0));
-    QTest::newRow("day before month") << "01/12/2024 10:00:00"
-                                      << QDateTime(QDate(2024, 12, 1), QTime(10, 0));
+    QTest::newRow("day before month") << "01/12/2024 10:00:00" << QDateTime(QDate(2024, 12, 1), QTime(10, 0));
     QTest::newRow("year first") << "2024-03-10 12:00:00" << QDateTime();
     QTest::newRow("no such day") << "31/02/2024 10:00:00" << QDateTime();
     QTest::newRow("no such hour") << "10/03/2024 25:00:00" << QDateTime();
@@ -101,7 +99,7 @@ void TestResultsQuery::keptRow_data()
 {
     QTest::addColumn<bool>("buyItNow");
     QTest::addColumn<int>("window");
-    QTest::addColumn<int>("startOffset");  // seconds from now
+    QTest::addColumn<int>("startOffset"); // seconds from now
     QTest::addColumn<int>("endOffset");
     QTest::addColumn<QVariant>("buynow");
     QTest::addColumn<bool>("kept");
@@ -142,8 +140,7 @@ void TestResultsQuery::keptRow()
     stored.buynow = buynow;
     QVERIFY(m_db->insert(stored));
 
-    const std::vector<ResultRow> rows =
-        loadKeptResults(1, buyItNow, quorvel::timeWindowSeconds(window), kNow);
+    const std::vector<ResultRow> rows = loadKeptResults(1, buyItNow, quorvel::timeWindowSeconds(window), kNow);
     QCOMPARE(rows.size(), size_t(kept ? 1 : 0));
     if (kept)
         QCOMPARE(rows.front().distance, qAbs(qint64(buyItNow ? startOffset : endOffset)));
@@ -212,8 +209,7 @@ void TestResultsQuery::gridRows_data()
     QTest::addColumn<QList<int>>("placement");
     QTest::newRow("none") << QStringList{} << QList<int>{};
     QTest::newRow("all with ids") << QStringList{"1", "2", "3"} << QList<int>{0, 1, 2};
-    QTest::newRow("empty id overwritten by the next")
-        << QStringList{"1", "", "3"} << QList<int>{0, 1, 1};
+    QTest::newRow("empty id overwritten by the next") << QStringList{"1", "", "3"} << QList<int>{0, 1, 1};
     QTest::newRow("first empty") << QStringList{"", "2"} << QList<int>{0, 0};
     QTest::newRow("empty ids in a row") << QStringList{"", "", "3", "4"} << QList<int>{0, 0, 0, 1};
     QTest::newRow("last empty stays") << QStringList{"1", ""} << QList<int>{0, 1};

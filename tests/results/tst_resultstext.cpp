@@ -1,5 +1,4 @@
 #include "TempHome.h"
-
 #include "results/NavigationGate.h"
 #include "results/ResultsText.h"
 #include "results/SortKeys.h"
@@ -65,19 +64,41 @@ void TestResultsText::currencySign_data()
     QTest::addColumn<QString>("sign");
     const QString pound(QChar(0x00A3));
     const QString euro(QChar(0x20AC));
-    QTest::newRow("USD html") << "USD" << "html" << "&#36;";
-    QTest::newRow("AUD html") << "AUD" << "html" << "&#36;";
-    QTest::newRow("CAD win") << "CAD" << "win" << "$";
-    QTest::newRow("GBP html") << "GBP" << "html" << "&#163;";
-    QTest::newRow("GBP win") << "GBP" << "win" << pound;
-    QTest::newRow("EUR html") << "EUR" << "html" << "&#8364;";
-    QTest::newRow("EUR win") << "EUR" << "win" << euro;
-    QTest::newRow("lower-case code") << "gbp" << "html" << "&#36;";
-    QTest::newRow("lower-case code, win") << "eur" << "win" << "$";
-    QTest::newRow("unknown code") << "CHF" << "html" << "&#36;";
-    QTest::newRow("empty code") << "" << "win" << "$";
-    QTest::newRow("target compared exactly") << "GBP" << "HTML" << pound;
-    QTest::newRow("empty target") << "EUR" << "" << euro;
+    QTest::newRow("USD html") << "USD"
+                              << "html"
+                              << "&#36;";
+    QTest::newRow("AUD html") << "AUD"
+                              << "html"
+                              << "&#36;";
+    QTest::newRow("CAD win") << "CAD"
+                             << "win"
+                             << "$";
+    QTest::newRow("GBP html") << "GBP"
+                              << "html"
+                              << "&#163;";
+    QTest::newRow("GBP win") << "GBP"
+                             << "win" << pound;
+    QTest::newRow("EUR html") << "EUR"
+                              << "html"
+                              << "&#8364;";
+    QTest::newRow("EUR win") << "EUR"
+                             << "win" << euro;
+    QTest::newRow("lower-case code") << "gbp"
+                                     << "html"
+                                     << "&#36;";
+    QTest::newRow("lower-case code, win") << "eur"
+                                          << "win"
+                                          << "$";
+    QTest::newRow("unknown code") << "CHF"
+                                  << "html"
+                                  << "&#36;";
+    QTest::newRow("empty code") << ""
+                                << "win"
+                                << "$";
+    QTest::newRow("target compared exactly") << "GBP"
+                                             << "HTML" << pound;
+    QTest::newRow("empty target") << "EUR"
+                                  << "" << euro;
 }
 
 void TestResultsText::currencySign()
@@ -92,22 +113,18 @@ void TestResultsText::itemLink_data()
 {
     QTest::addColumn<QString>("itemId");
     QTest::addColumn<QString>("link");
-    QTest::newRow("plain id")
-        << "110123456789"
-        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
-           "&toolid=10001&customid=&ext=110123456789&item=110123456789";
-    QTest::newRow("empty id")
-        << ""
-        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
-           "&toolid=10001&customid=&ext=&item=";
-    QTest::newRow("id encoded")
-        << "12 34"
-        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
-           "&toolid=10001&customid=&ext=12%2034&item=12%2034";
-    QTest::newRow("id cannot add keys")
-        << "5&campid=1"
-        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
-           "&toolid=10001&customid=&ext=5%26campid%3D1&item=5%26campid%3D1";
+    QTest::newRow("plain id") << "110123456789"
+                              << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
+                                 "&toolid=10001&customid=&ext=110123456789&item=110123456789";
+    QTest::newRow("empty id") << ""
+                              << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
+                                 "&toolid=10001&customid=&ext=&item=";
+    QTest::newRow("id encoded") << "12 34"
+                                << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
+                                   "&toolid=10001&customid=&ext=12%2034&item=12%2034";
+    QTest::newRow("id cannot add keys") << "5&campid=1"
+                                        << "http://rover.example.test/rover/1/711-53200-19255-0/1?type=2&campid=777"
+                                           "&toolid=10001&customid=&ext=5%26campid%3D1&item=5%26campid%3D1";
 }
 
 void TestResultsText::itemLink()
@@ -155,20 +172,34 @@ void TestResultsText::numericOrder_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("less");
-    QTest::newRow("numbers, not text") << "9" << "10" << true;
-    QTest::newRow("numbers, not text, reversed") << "10" << "9" << false;
-    QTest::newRow("sign and code skipped") << "$9.50 USD" << "$10.00 USD" << true;
-    QTest::newRow("currency does not change the amount") << "\u00A3100 GBP" << "$20 USD" << false;
-    QTest::newRow("decimals") << "$10.05 USD" << "$10.5 USD" << true;
-    QTest::newRow("thousands separator") << "$1,200.00 USD" << "$999 USD" << false;
-    QTest::newRow("empty before numbers") << "" << "$0 USD" << true;
-    QTest::newRow("numbers after empty") << "$0 USD" << "" << false;
-    QTest::newRow("two empties") << "" << "" << false;
-    QTest::newRow("equal amounts by code") << "$5 AUD" << "$5 USD" << true;
-    QTest::newRow("equal amounts by code, reversed") << "$5 USD" << "$5 AUD" << false;
-    QTest::newRow("equal texts") << "$5 USD" << "$5 USD" << false;
-    QTest::newRow("negative") << "-3" << "2" << true;
-    QTest::newRow("long item ids") << "110123456788" << "110123456789" << true;
+    QTest::newRow("numbers, not text") << "9"
+                                       << "10" << true;
+    QTest::newRow("numbers, not text, reversed") << "10"
+                                                 << "9" << false;
+    QTest::newRow("sign and code skipped") << "$9.50 USD"
+                                           << "$10.00 USD" << true;
+    QTest::newRow("currency does not change the amount") << "\u00A3100 GBP"
+                                                         << "$20 USD" << false;
+    QTest::newRow("decimals") << "$10.05 USD"
+                              << "$10.5 USD" << true;
+    QTest::newRow("thousands separator") << "$1,200.00 USD"
+                                         << "$999 USD" << false;
+    QTest::newRow("empty before numbers") << ""
+                                          << "$0 USD" << true;
+    QTest::newRow("numbers after empty") << "$0 USD"
+                                         << "" << false;
+    QTest::newRow("two empties") << ""
+                                 << "" << false;
+    QTest::newRow("equal amounts by code") << "$5 AUD"
+                                           << "$5 USD" << true;
+    QTest::newRow("equal amounts by code, reversed") << "$5 USD"
+                                                     << "$5 AUD" << false;
+    QTest::newRow("equal texts") << "$5 USD"
+                                 << "$5 USD" << false;
+    QTest::newRow("negative") << "-3"
+                              << "2" << true;
+    QTest::newRow("long item ids") << "110123456788"
+                                   << "110123456789" << true;
 }
 
 void TestResultsText::numericOrder()
@@ -186,17 +217,28 @@ void TestResultsText::textOrder_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("less");
-    QTest::newRow("letters") << "apple" << "Banana" << true;
-    QTest::newRow("letters, reversed") << "Banana" << "apple" << false;
-    QTest::newRow("case only: upper first") << "ABC" << "abc" << true;
-    QTest::newRow("case only, reversed") << "abc" << "ABC" << false;
-    QTest::newRow("accented capital folds") << "Éa" << "éb" << true;
-    QTest::newRow("accented capital folds, reversed") << "éb" << "Éa" << false;
-    QTest::newRow("empty first") << "" << "a" << true;
-    QTest::newRow("prefix first") << "zebra" << "Zebra lot" << true;
-    QTest::newRow("sharp s is not ss") << "straße" << "STRASSE" << false;
-    QTest::newRow("digits before letters") << "10 pens" << "a pen" << true;
-    QTest::newRow("equal") << "Lot" << "Lot" << false;
+    QTest::newRow("letters") << "apple"
+                             << "Banana" << true;
+    QTest::newRow("letters, reversed") << "Banana"
+                                       << "apple" << false;
+    QTest::newRow("case only: upper first") << "ABC"
+                                            << "abc" << true;
+    QTest::newRow("case only, reversed") << "abc"
+                                         << "ABC" << false;
+    QTest::newRow("accented capital folds") << "Éa"
+                                            << "éb" << true;
+    QTest::newRow("accented capital folds, reversed") << "éb"
+                                                      << "Éa" << false;
+    QTest::newRow("empty first") << ""
+                                 << "a" << true;
+    QTest::newRow("prefix first") << "zebra"
+                                  << "Zebra lot" << true;
+    QTest::newRow("sharp s is not ss") << "straße"
+                                       << "STRASSE" << false;
+    QTest::newRow("digits before letters") << "10 pens"
+                                           << "a pen" << true;
+    QTest::newRow("equal") << "Lot"
+                           << "Lot" << false;
 }
 
 void TestResultsText::textOrder()

@@ -1,12 +1,10 @@
 #include "WebEngineTestMain.h"
-
 #include "results/ResultsPage.h"
 #include "results/ResultsWebPage.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -109,15 +107,15 @@ void TestResultsWebPage::cleanup()
 
 void TestResultsWebPage::firstNavigationShowsThePage()
 {
-    const QUrl first = QUrl::fromLocalFile(writePage(QStringLiteral("data.html"),
-                                                     QStringLiteral("<title>one</title>")));
+    const QUrl first = QUrl::fromLocalFile(
+        writePage(QStringLiteral("data.html"), QStringLiteral("<title>one</title>")));
     QVERIFY(showAndWait(*m_page, first));
     QCOMPARE(m_page->url(), first);
     QCOMPARE(m_page->title(), QStringLiteral("one"));
 
     // The next load shows its page too.
-    const QUrl second = QUrl::fromLocalFile(writePage(QStringLiteral("again.html"),
-                                                      QStringLiteral("<title>two</title>")));
+    const QUrl second = QUrl::fromLocalFile(
+        writePage(QStringLiteral("again.html"), QStringLiteral("<title>two</title>")));
     QVERIFY(showAndWait(*m_page, second));
     QCOMPARE(m_page->url(), second);
     QVERIFY(m_opened.isEmpty());
@@ -137,8 +135,8 @@ void TestResultsWebPage::laterNavigationsGoToTheBrowser()
 {
     QFETCH(QString, target);
     QFETCH(bool, opened);
-    const QUrl results = QUrl::fromLocalFile(writePage(QStringLiteral("data.html"),
-                                                       QStringLiteral("<title>results</title>")));
+    const QUrl results = QUrl::fromLocalFile(
+        writePage(QStringLiteral("data.html"), QStringLiteral("<title>results</title>")));
     QVERIFY(showAndWait(*m_page, results));
 
     QSignalSpy finished(m_page, &QWebEnginePage::loadFinished);
@@ -153,9 +151,8 @@ void TestResultsWebPage::laterNavigationsGoToTheBrowser()
 
 void TestResultsWebPage::clickedLinkOpensOutside()
 {
-    const QString html = QStringLiteral(
-        "<html><body style=\"margin:0\"><a href=\"http://127.0.0.1:9/itm/42\" "
-        "style=\"display:block;width:100%;height:400px\">item</a></body></html>");
+    const QString html = QStringLiteral("<html><body style=\"margin:0\"><a href=\"http://127.0.0.1:9/itm/42\" "
+                                        "style=\"display:block;width:100%;height:400px\">item</a></body></html>");
     const QUrl results = QUrl::fromLocalFile(writePage(QStringLiteral("data.html"), html));
     QVERIFY(showAndWait(*m_page, results));
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -176,10 +173,9 @@ void TestResultsWebPage::clickedLinkOpensOutside()
 
 void TestResultsWebPage::scriptsDoNotRun()
 {
-    const QString html = QStringLiteral(
-        "<html><head><title>quiet</title></head><body>"
-        "<script>document.title = 'ran';</script>"
-        "<img src=\"x:\" onerror=\"document.title = 'ran'\"></body></html>");
+    const QString html = QStringLiteral("<html><head><title>quiet</title></head><body>"
+                                        "<script>document.title = 'ran';</script>"
+                                        "<img src=\"x:\" onerror=\"document.title = 'ran'\"></body></html>");
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("s.html"), html))));
     QTest::qWait(200);
     QCOMPARE(m_page->title(), QStringLiteral("quiet"));
@@ -189,12 +185,12 @@ void TestResultsWebPage::lazyPicturesStillRunNoScript()
 {
     // As the results page is shown: lazy pictures on, under its policy.
     m_page->loadPicturesLazily();
-    const QString html = withContentPolicy(QStringLiteral(
-        "<html><head><title>quiet</title></head><body>"
-        "<script>document.title = 'ran';</script>"
-        "<img src=\"x:\" onerror=\"document.title = 'ran'\">"
-        "<a id=\"go\" href=\"javascript:document.title='ran'\">go</a>"
-        "<iframe src=\"javascript:parent.document.title='ran'\"></iframe></body></html>"));
+    const QString html = withContentPolicy(
+        QStringLiteral("<html><head><title>quiet</title></head><body>"
+                       "<script>document.title = 'ran';</script>"
+                       "<img src=\"x:\" onerror=\"document.title = 'ran'\">"
+                       "<a id=\"go\" href=\"javascript:document.title='ran'\">go</a>"
+                       "<iframe src=\"javascript:parent.document.title='ran'\"></iframe></body></html>"));
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("ls.html"), html))));
     QTest::qWait(300);
     QCOMPARE(m_page->title(), QStringLiteral("quiet"));
@@ -226,11 +222,10 @@ void TestResultsWebPage::policyLetsOnlyPicturesIn()
     RecordingServer server;
     QVERIFY(server.isListening());
     const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
-    const QString html = withContentPolicy(
-        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"") + origin
-        + QStringLiteral("/sheet.css\"></head><body><iframe src=\"") + origin
-        + QStringLiteral("/frame.html\"></iframe><img src=\"") + origin
-        + QStringLiteral("/pic.gif\"></body></html>"));
+    const QString html = withContentPolicy(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"") + origin
+                                           + QStringLiteral("/sheet.css\"></head><body><iframe src=\"") + origin
+                                           + QStringLiteral("/frame.html\"></iframe><img src=\"") + origin
+                                           + QStringLiteral("/pic.gif\"></body></html>"));
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("p.html"), html))));
 
     QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains(QStringLiteral("/pic.gif")), 10000);
@@ -247,8 +242,7 @@ void TestResultsWebPage::startedProgramsKeepTheirGl()
                                    withContentPolicy(QStringLiteral("<html><body>page</body></html>")));
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(page)));
     QProcess child;
-    child.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("echo \"[$QT_XCB_GL_INTEGRATION]\"")});
+    child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo \"[$QT_XCB_GL_INTEGRATION]\"")});
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("[]"));
 }

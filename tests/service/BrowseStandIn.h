@@ -13,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <functional>
 
 namespace quorvel::service::test {
@@ -93,7 +92,7 @@ protected:
         return true;
     }
 
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 
 private:
     quint16 m_port = 0;
@@ -105,10 +104,11 @@ private:
                 return {401, R"({"error":"invalid_client","error_description":"client authentication failed"})", 0};
             const QString token = QStringLiteral("token-%1").arg(++tokensIssued);
             validTokens.append(token);
-            return {200, QStringLiteral(R"({"access_token":"%1","expires_in":%2,"token_type":"Application Access Token"})")
-                             .arg(token)
-                             .arg(tokenLifetimeSeconds)
-                             .toUtf8(),
+            return {200,
+                    QStringLiteral(R"({"access_token":"%1","expires_in":%2,"token_type":"Application Access Token"})")
+                        .arg(token)
+                        .arg(tokenLifetimeSeconds)
+                        .toUtf8(),
                     0};
         }
         if (!validTokens.contains(QString::fromLatin1(a.authorization.mid(7))))

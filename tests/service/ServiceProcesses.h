@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-
 #include <csignal>
 
 namespace quorvel::service::test {
@@ -40,7 +39,7 @@ inline bool waitForLine(QProcess& process, QByteArray* output, const QByteArray&
 class RedisServerProcess
 {
 public:
-    explicit RedisServerProcess(QString password = QString()) : m_password(std::move(password)) {}
+    explicit RedisServerProcess(QString password = QString()) : m_password(std::move(password)) { }
     ~RedisServerProcess() { stop(); }
     RedisServerProcess(const RedisServerProcess&) = delete;
     RedisServerProcess& operator=(const RedisServerProcess&) = delete;
@@ -88,16 +87,18 @@ public:
 private:
     bool launch(quint16 port, QString* error)
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("redis-server"),
-                                                               {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
+        const QString program = QStandardPaths::findExecutable(
+            QStringLiteral("redis-server"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
         if (program.isEmpty()) {
             *error = QStringLiteral("redis-server is not installed (scripts/install-deps.sh --test installs it)");
             return false;
         }
-        QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"),
-                              QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
-                              QStringLiteral("--appendonly"), QStringLiteral("no"), QStringLiteral("--dir"),
-                              m_dir.path(), QStringLiteral("--logfile"), QString()};
+        QStringList arguments{QStringLiteral("--port"),       QString::number(port),
+                              QStringLiteral("--bind"),       QStringLiteral("127.0.0.1"),
+                              QStringLiteral("--save"),       QString(),
+                              QStringLiteral("--appendonly"), QStringLiteral("no"),
+                              QStringLiteral("--dir"),        m_dir.path(),
+                              QStringLiteral("--logfile"),    QString()};
         if (!m_password.isEmpty())
             arguments << QStringLiteral("--requirepass") << m_password;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -133,8 +134,10 @@ public:
         const QString ready = m_dir.filePath(QStringLiteral("port"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUORVEL_SERVICE_EXE),
-                        arguments + QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready});
+        m_process.start(
+            QStringLiteral(QUORVEL_SERVICE_EXE),
+            arguments
+                + QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready});
         // The port file follows the line, written whole.
         const QDeadlineTimer deadline(30000);
         bool started = m_process.waitForStarted(30000)

@@ -87,8 +87,7 @@ inline CategoryTree smallTree()
         return c;
     };
     return CategoryTree({make(3, 2, 3, "Players", true), make(1, 1, 1, "Electronics", false),
-                         make(5, 5, 1, "Books", true), make(2, 1, 2, "Audio", false),
-                         make(4, 2, 3, "Speakers", true)});
+                         make(5, 5, 1, "Books", true), make(2, 1, 2, "Audio", false), make(4, 2, 3, "Speakers", true)});
 }
 
 } // namespace quorvel::service::test

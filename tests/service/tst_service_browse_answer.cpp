@@ -13,7 +13,6 @@
 #include <QJsonValue>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <limits>
 
 using namespace quorvel::service;
@@ -92,7 +91,8 @@ private slots:
         outcome.items = QList<Listing>(page.items.begin(), page.items.end());
         outcome.totalItems = int(page.total);
         SearchCriteria criteria;
-        const QByteArray xml = writeSearchAnswer(outcome, criteria, fixedNow(), QStringLiteral("http://127.0.0.1:1"), {});
+        const QByteArray xml = writeSearchAnswer(outcome, criteria, fixedNow(), QStringLiteral("http://127.0.0.1:1"),
+                                                 {});
         QDomDocument document;
         QVERIFY(document.setContent(xml));
         const QDomNodeList items = document.elementsByTagName(QStringLiteral("Item"));
@@ -164,9 +164,10 @@ private slots:
 
     void amountsAsTextOrNumber()
     {
-        const BrowsePage page = parsedPage("{\"itemSummaries\": [{\"legacyItemId\": \"5\", \"buyingOptions\": [\"FIXED_PRICE\"], "
-                                     "\"price\": {\"value\": 12.5, \"currency\": \"EUR\"}}, {\"legacyItemId\": \"6\", "
-                                     "\"price\": {\"value\": \"-3\"}}]}");
+        const BrowsePage page = parsedPage(
+            "{\"itemSummaries\": [{\"legacyItemId\": \"5\", \"buyingOptions\": [\"FIXED_PRICE\"], "
+            "\"price\": {\"value\": 12.5, \"currency\": \"EUR\"}}, {\"legacyItemId\": \"6\", "
+            "\"price\": {\"value\": \"-3\"}}]}");
         QCOMPARE(page.items.size(), size_t(2));
         QCOMPARE(stateAt(page.items.at(0), fixedNow()).currentPrice, 12.5);
         QCOMPARE(page.items.at(0).currency, QStringLiteral("EUR"));
@@ -182,19 +183,19 @@ private slots:
         QTest::addColumn<qint64>("expectedTotal");
         QTest::addColumn<double>("expectedPrice");
         QTest::addColumn<int>("expectedBids");
-        QTest::newRow("ordinary") << QByteArray("250") << QByteArray("\"12.50\"") << QByteArray("3")
-                                  << qint64(250) << 12.5 << 3;
+        QTest::newRow("ordinary") << QByteArray("250") << QByteArray("\"12.50\"") << QByteArray("3") << qint64(250)
+                                  << 12.5 << 3;
         QTest::newRow("past 64 bits") << QByteArray("1e300") << QByteArray("1e308") << QByteArray("1e300")
                                       << kMaxBrowseTotal << kMaxAmount << kMaxBidCount;
         QTest::newRow("near the top of 64 bits")
-            << QByteArray("9.2e18") << QByteArray("\"9.2e18\"") << QByteArray("9223372036854775807")
-            << kMaxBrowseTotal << kMaxAmount << kMaxBidCount;
+            << QByteArray("9.2e18") << QByteArray("\"9.2e18\"") << QByteArray("9223372036854775807") << kMaxBrowseTotal
+            << kMaxAmount << kMaxBidCount;
         QTest::newRow("past int") << QByteArray("2147483648") << QByteArray("2147483648") << QByteArray("2147483648")
                                   << kMaxBrowseTotal << 2147483648.0 << kMaxBidCount;
-        QTest::newRow("negative") << QByteArray("-5") << QByteArray("-1e308") << QByteArray("-3")
-                                  << qint64(0) << 0.0 << 0;
-        QTest::newRow("fractions") << QByteArray("7.9") << QByteArray("0.5") << QByteArray("4.7")
-                                   << qint64(7) << 0.5 << 4;
+        QTest::newRow("negative") << QByteArray("-5") << QByteArray("-1e308") << QByteArray("-3") << qint64(0) << 0.0
+                                  << 0;
+        QTest::newRow("fractions") << QByteArray("7.9") << QByteArray("0.5") << QByteArray("4.7") << qint64(7) << 0.5
+                                   << 4;
     }
 
     void numbersAreKeptWithinTheirLimits()
@@ -205,9 +206,11 @@ private slots:
         QFETCH(qint64, expectedTotal);
         QFETCH(double, expectedPrice);
         QFETCH(int, expectedBids);
-        const BrowsePage page = parsedPage("{\"total\":" + total + ",\"itemSummaries\":[{\"legacyItemId\":\"5\","
-                                     "\"buyingOptions\":[\"AUCTION\",\"FIXED_PRICE\"],\"price\":{\"value\":" + price
-                                     + "},\"currentBidPrice\":{\"value\":" + price + "},\"bidCount\":" + bids + "}]}");
+        const BrowsePage page = parsedPage("{\"total\":" + total
+                                           + ",\"itemSummaries\":[{\"legacyItemId\":\"5\","
+                                             "\"buyingOptions\":[\"AUCTION\",\"FIXED_PRICE\"],\"price\":{\"value\":"
+                                           + price + "},\"currentBidPrice\":{\"value\":" + price
+                                           + "},\"bidCount\":" + bids + "}]}");
         QCOMPARE(page.total, expectedTotal);
         QCOMPARE(page.items.size(), size_t(1));
         const ListingState state = stateAt(page.items.at(0), fixedNow());
@@ -240,7 +243,7 @@ private slots:
         QTest::addColumn<QByteArray>("created");
         QTest::addColumn<QByteArray>("ends");
         QTest::addColumn<qint64>("startMs");
-        QTest::addColumn<qint64>("endMs");  // 0: the next renewal after now
+        QTest::addColumn<qint64>("endMs"); // 0: the next renewal after now
         const qint64 created = at("2024-02-28T10:00:00.000Z");
         const qint64 ends = at("2024-03-01T12:30:00.000Z");
         QTest::newRow("ordinary") << QByteArray("2024-02-28T10:00:00.000Z") << QByteArray("2024-03-01T12:30:00.000Z")
@@ -259,8 +262,8 @@ private slots:
         QFETCH(QByteArray, ends);
         QFETCH(qint64, startMs);
         QFETCH(qint64, endMs);
-        const BrowsePage page = parsedPage("{\"itemSummaries\":[{\"legacyItemId\":\"5\",\"itemCreationDate\":\"" + created
-                                     + "\",\"itemEndDate\":\"" + ends + "\"}]}");
+        const BrowsePage page = parsedPage("{\"itemSummaries\":[{\"legacyItemId\":\"5\",\"itemCreationDate\":\""
+                                           + created + "\",\"itemEndDate\":\"" + ends + "\"}]}");
         QCOMPARE(page.items.size(), size_t(1));
         const Listing& listing = page.items.at(0);
         QCOMPARE(listing.startMs, startMs);
@@ -289,11 +292,16 @@ private slots:
         QTest::addColumn<QString>("legacy");
         QTest::addColumn<QString>("itemId");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("legacy given") << "110550000001" << "v1|999|0" << qint64(110550000001);
-        QTest::newRow("from the item id") << "" << "v1|110550000002|0" << qint64(110550000002);
-        QTest::newRow("variation") << "" << "v1|4455|6677" << qint64(4455);
-        QTest::newRow("none") << "" << "v1|abc|0" << qint64(0);
-        QTest::newRow("negative") << "-5" << "" << qint64(0);
+        QTest::newRow("legacy given") << "110550000001"
+                                      << "v1|999|0" << qint64(110550000001);
+        QTest::newRow("from the item id") << ""
+                                          << "v1|110550000002|0" << qint64(110550000002);
+        QTest::newRow("variation") << ""
+                                   << "v1|4455|6677" << qint64(4455);
+        QTest::newRow("none") << ""
+                              << "v1|abc|0" << qint64(0);
+        QTest::newRow("negative") << "-5"
+                                  << "" << qint64(0);
     }
 
     void legacyItemIds()
@@ -354,9 +362,9 @@ private slots:
         const QByteArray good = "# keys\nclient_id=Quorvel-App-PRD-1234\nclient_secret = PRD-s3cr3t-value\n";
         QTest::newRow("environment") << QByteArray() << 0 << true;
         QTest::newRow("owner-only file") << good << 0600 << true;
-        QTest::newRow("variable names in the file")
-            << QByteArray("QUORVEL_BROWSE_CLIENT_ID=Quorvel-App-PRD-1234\nQUORVEL_BROWSE_CLIENT_SECRET=PRD-s3cr3t-value\n")
-            << 0400 << true;
+        QTest::newRow("variable names in the file") << QByteArray(
+            "QUORVEL_BROWSE_CLIENT_ID=Quorvel-App-PRD-1234\nQUORVEL_BROWSE_CLIENT_SECRET=PRD-s3cr3t-value\n")
+                                                    << 0400 << true;
         QTest::newRow("readable by the group") << good << 0640 << false;
         QTest::newRow("readable by all") << good << 0644 << false;
         QTest::newRow("secret missing") << QByteArray("client_id=Quorvel-App-PRD-1234\n") << 0600 << false;
@@ -379,11 +387,11 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(contents);
             file.close();
-            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(
-                                                    ((permissions & 0400) ? QFileDevice::ReadOwner : 0)
-                                                    | ((permissions & 0200) ? QFileDevice::WriteOwner : 0)
-                                                    | ((permissions & 0040) ? QFileDevice::ReadGroup : 0)
-                                                    | ((permissions & 0004) ? QFileDevice::ReadOther : 0))));
+            QVERIFY(QFile::setPermissions(
+                path, QFileDevice::Permissions(((permissions & 0400) ? QFileDevice::ReadOwner : 0)
+                                               | ((permissions & 0200) ? QFileDevice::WriteOwner : 0)
+                                               | ((permissions & 0040) ? QFileDevice::ReadGroup : 0)
+                                               | ((permissions & 0004) ? QFileDevice::ReadOther : 0))));
         }
         QString error;
         const std::optional<BrowseCredentials> keys = loadBrowseCredentials(path, environment, &error);

@@ -16,11 +16,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <memory>
 #include <quazip.h>
 #include <quazipfile.h>
-
-#include <memory>
 
 using namespace quorvel::service;
 using namespace quorvel::service::test;
@@ -90,8 +88,8 @@ private:
         settings.cacheFolder = m_cache->path();
         m_market = std::make_unique<BrowseMarketplace>(client, settings, [this] { return m_now; });
         m_market->setLogSink([this](const QString& line) { m_log << line; });
-        m_server = std::make_unique<ServiceServer>(*m_market, ServiceServer::EditionSettings{QStringLiteral("9.9"), {}, {}, {}},
-                                                   [this] { return m_now; });
+        m_server = std::make_unique<ServiceServer>(
+            *m_market, ServiceServer::EditionSettings{QStringLiteral("9.9"), {}, {}, {}}, [this] { return m_now; });
         m_server->setLogSink([this](const QString& line) { m_log << line; });
         QString error;
         QVERIFY(m_server->start(QHostAddress::LocalHost, 0, &error) > 0);
@@ -244,7 +242,8 @@ private slots:
         int call = 0;
         m_standIn->searchReply = [&call](const BrowseStandIn::Asked&) {
             ++call;
-            return StandInReply{200, itemsJson({call * 10, call * 10 + 1, (call + 1) * 10}, QStringLiteral("phone lot")), 0};
+            return StandInReply{200,
+                                itemsJson({call * 10, call * 10 + 1, (call + 1) * 10}, QStringLiteral("phone lot")), 0};
         };
         startBridge({100, 5000, 3, kClientSecret});
         QStringList variants;
@@ -293,10 +292,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("the marketplace's refusal") << 400 << browseFixture("error_400.json") << 0 << "12001"
                                                    << "The value of the 'price' filter is not valid.";
-        QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21" << "status 500";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20" << "could not be read";
-        QTest::newRow("too large") << 200 << QByteArray(9 * 1024 * 1024, ' ') << 0 << "23" << "larger than";
-        QTest::newRow("too slow") << 200 << browseFixture("search_page.json") << 3000 << "23" << "no answer within 1 s";
+        QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21"
+                                                  << "status 500";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20"
+                                  << "could not be read";
+        QTest::newRow("too large") << 200 << QByteArray(9 * 1024 * 1024, ' ') << 0 << "23"
+                                   << "larger than";
+        QTest::newRow("too slow") << 200 << browseFixture("search_page.json") << 3000 << "23"
+                                  << "no answer within 1 s";
     }
 
     void refusalsBecomeErrorAnswers()
@@ -347,7 +350,8 @@ private slots:
         m_standIn->validTokens.clear();
         search(signedKeys(QStringLiteral("lot")));
         QVERIFY(m_log.size() > 5);
-        const QString everything = m_log.join(QLatin1Char('\n')) + QString::fromUtf8(QDomDocument(refused).toByteArray());
+        const QString everything = m_log.join(QLatin1Char('\n'))
+                                   + QString::fromUtf8(QDomDocument(refused).toByteArray());
         for (const QString& secret : {kClientId, kClientSecret, QStringLiteral("PRD-wrong-secret-value"),
                                       QStringLiteral("token-1"), QStringLiteral("token-2")})
             QVERIFY2(!everything.contains(secret), qPrintable(secret));

@@ -13,7 +13,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTest>
-
 #include <optional>
 
 using namespace quorvel::service;
@@ -65,8 +64,8 @@ private slots:
         QTest::newRow("past 64 bits") << QByteArray("1e300") << QByteArray("1e308") << QByteArray("1e300");
         QTest::newRow("near the top of 64 bits")
             << QByteArray("9.2e18") << QByteArray("\"9.2e18\"") << QByteArray("9223372036854775807");
-        QTest::newRow("near the top of int") << QByteArray("2147483647") << QByteArray("2147483647.99")
-                                             << QByteArray("2147483647");
+        QTest::newRow("near the top of int")
+            << QByteArray("2147483647") << QByteArray("2147483647.99") << QByteArray("2147483647");
     }
 
     void hugeNumbersLeaveTheAnswerReadable()
@@ -78,10 +77,12 @@ private slots:
         standIn.expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
         standIn.searchReply = [&](const BrowseStandIn::Asked&) {
             return StandInReply{200,
-                                R"({"total":)" + total + R"(,"itemSummaries":[{"legacyItemId":"5","title":"phone",)"
-                                    R"("price":{"value":)" + price + R"(},"currentBidPrice":{"value":)" + price
-                                    + R"(},"bidCount":)" + bids + R"(,"buyingOptions":["AUCTION","FIXED_PRICE"],)"
-                                    R"("itemCreationDate":"9999-12-30T00:00:00.000Z"}]})",
+                                R"({"total":)" + total
+                                    + R"(,"itemSummaries":[{"legacyItemId":"5","title":"phone",)"
+                                      R"("price":{"value":)"
+                                    + price + R"(},"currentBidPrice":{"value":)" + price + R"(},"bidCount":)" + bids
+                                    + R"(,"buyingOptions":["AUCTION","FIXED_PRICE"],)"
+                                      R"("itemCreationDate":"9999-12-30T00:00:00.000Z"}]})",
                                 0};
         };
         QVERIFY(standIn.start() > 0);
@@ -125,7 +126,8 @@ private slots:
 
         for (const int status : {200, 503}) {
             QTest::addRow("search, %d", status) << false << status << qint64(-1) << kCap;
-            QTest::addRow("search, %d announcing a longer body", status) << false << status << kServerLimit << qint64(0);
+            QTest::addRow("search, %d announcing a longer body", status)
+                << false << status << kServerLimit << qint64(0);
             QTest::addRow("token, %d", status) << true << status << qint64(-1) << kTokenCap;
         }
     }

@@ -53,38 +53,80 @@ private slots:
         const QString all = QStringLiteral("buyingOptions:{AUCTION|FIXED_PRICE}");
         QTest::newRow("all auctions, ending first")
             << "\"wholesale lot\" phone -list" << QStringList{} << "wholesale lot phone" << all << "endingSoonest"
-            << "" << "EBAY_US" << "";
+            << ""
+            << "EBAY_US"
+            << "";
         QTest::newRow("Buy It Now, newest first")
-            << "\"wholesale lot\" phone -list"
-            << QStringList{"itemSort=StartDate", "itemType=FixedPricedItem"} << "wholesale lot phone"
-            << "buyingOptions:{FIXED_PRICE}" << "newlyListed" << "" << "EBAY_US" << "";
+            << "\"wholesale lot\" phone -list" << QStringList{"itemSort=StartDate", "itemType=FixedPricedItem"}
+            << "wholesale lot phone"
+            << "buyingOptions:{FIXED_PRICE}"
+            << "newlyListed"
+            << ""
+            << "EBAY_US"
+            << "";
         QTest::newRow("auctions only") << "lamp" << QStringList{"itemType=AuctionItemsOnly"} << "lamp"
-                                       << "buyingOptions:{AUCTION}" << "endingSoonest" << "" << "EBAY_US" << "";
+                                       << "buyingOptions:{AUCTION}"
+                                       << "endingSoonest"
+                                       << ""
+                                       << "EBAY_US"
+                                       << "";
         QTest::newRow("price range in the site's currency")
             << "lamp" << QStringList{"siteID=3", "priceMin=5", "priceMax=20,5"} << "lamp"
-            << all + ",price:[5.00..20.50],priceCurrency:GBP" << "endingSoonest" << "" << "EBAY_GB" << "";
-        QTest::newRow("lowest price only") << "lamp" << QStringList{"siteID=71", "priceMin=7.5"} << "lamp"
-                                           << all + ",price:[7.50..],priceCurrency:EUR" << "endingSoonest" << ""
-                                           << "EBAY_FR" << "";
-        QTest::newRow("description search") << "lamp" << QStringList{"descriptionSearch=True"} << "lamp"
-                                             << all + ",searchInDescription:true" << "endingSoonest" << ""
-                                             << "EBAY_US" << "";
+            << all + ",price:[5.00..20.50],priceCurrency:GBP"
+            << "endingSoonest"
+            << ""
+            << "EBAY_GB"
+            << "";
+        QTest::newRow("lowest price only")
+            << "lamp" << QStringList{"siteID=71", "priceMin=7.5"} << "lamp" << all + ",price:[7.50..],priceCurrency:EUR"
+            << "endingSoonest"
+            << ""
+            << "EBAY_FR"
+            << "";
+        QTest::newRow("description search")
+            << "lamp" << QStringList{"descriptionSearch=True"} << "lamp" << all + ",searchInDescription:true"
+            << "endingSoonest"
+            << ""
+            << "EBAY_US"
+            << "";
         QTest::newRow("category") << "lamp" << QStringList{"categoryID=9355"} << "lamp" << all << "endingSoonest"
-                                  << "9355" << "EBAY_US" << "";
-        QTest::newRow("PayPal only is left out") << "lamp" << QStringList{"paymentMethod=PayPal"} << "lamp" << all
-                                                 << "endingSoonest" << "" << "EBAY_US" << "PayPal";
+                                  << "9355"
+                                  << "EBAY_US"
+                                  << "";
+        QTest::newRow("PayPal only is left out")
+            << "lamp" << QStringList{"paymentMethod=PayPal"} << "lamp" << all << "endingSoonest"
+            << ""
+            << "EBAY_US"
+            << "PayPal";
         QTest::newRow("any of a group") << "(ipod,iphone) case" << QStringList{} << "(ipod, iphone) case" << all
-                                        << "endingSoonest" << "" << "EBAY_US" << "";
+                                        << "endingSoonest"
+                                        << ""
+                                        << "EBAY_US"
+                                        << "";
         QTest::newRow("word beginning sent as the word")
-            << "ipod* -nano -(red,blue)" << QStringList{} << "ipod" << all << "endingSoonest" << "" << "EBAY_US" << "";
-        QTest::newRow("lowest price first") << "lamp" << QStringList{"itemSort=CurrentPrice"} << "lamp" << all
-                                            << "price" << "" << "EBAY_US" << "";
-        QTest::newRow("highest price first") << "lamp" << QStringList{"itemSort=CurrentPriceHighest"} << "lamp"
-                                             << all << "-price" << "" << "EBAY_US" << "";
+            << "ipod* -nano -(red,blue)" << QStringList{} << "ipod" << all << "endingSoonest"
+            << ""
+            << "EBAY_US"
+            << "";
+        QTest::newRow("lowest price first")
+            << "lamp" << QStringList{"itemSort=CurrentPrice"} << "lamp" << all << "price"
+            << ""
+            << "EBAY_US"
+            << "";
+        QTest::newRow("highest price first")
+            << "lamp" << QStringList{"itemSort=CurrentPriceHighest"} << "lamp" << all << "-price"
+            << ""
+            << "EBAY_US"
+            << "";
         QTest::newRow("best match: the marketplace's order")
-            << "lamp" << QStringList{"itemSort=BestMatch"} << "lamp" << all << "" << "" << "EBAY_US" << "";
+            << "lamp" << QStringList{"itemSort=BestMatch"} << "lamp" << all << ""
+            << ""
+            << "EBAY_US"
+            << "";
         QTest::newRow("category alone") << "-list" << QStringList{"categoryID=267"} << "" << all << "endingSoonest"
-                                        << "267" << "EBAY_US" << "";
+                                        << "267"
+                                        << "EBAY_US"
+                                        << "";
     }
 
     void everyOptionReachesTheCall()
@@ -168,7 +210,8 @@ private slots:
         } else {
             QCOMPARE(texts.size(), maxCalls);
             QVERIFY(covered.size() < distinct.size());
-            QVERIFY2(ignored.join(QLatin1Char(' ')).contains(QStringLiteral("not searched")), qPrintable(ignored.join(';')));
+            QVERIFY2(ignored.join(QLatin1Char(' ')).contains(QStringLiteral("not searched")),
+                     qPrintable(ignored.join(';')));
         }
     }
 
@@ -176,8 +219,8 @@ private slots:
     {
         const QString longWord = QString(120, QLatin1Char('x'));
         QStringList ignored;
-        const QStringList texts =
-            browseKeywordTexts(KeywordQuery::parse(QStringLiteral("lamp ") + longWord), 5, &ignored);
+        const QStringList texts = browseKeywordTexts(KeywordQuery::parse(QStringLiteral("lamp ") + longWord), 5,
+                                                     &ignored);
         QCOMPARE(texts, QStringList{QStringLiteral("lamp")});
         QCOMPARE(ignored.size(), 1);
     }

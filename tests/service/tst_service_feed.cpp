@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QTest>
 #include <QXmlStreamReader>
-
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -19,11 +18,18 @@ namespace {
 
 const QStringList& twelveNames()
 {
-    static const QStringList names = {
-        QStringLiteral("BestOfferEnabled"), QStringLiteral("AutoPayEnabled"), QStringLiteral("CategoryID"),
-        QStringLiteral("CategoryLevel"), QStringLiteral("CategoryName"), QStringLiteral("CategoryParentID"),
-        QStringLiteral("Expired"), QStringLiteral("IntlAutosFixedCat"), QStringLiteral("Virtual"),
-        QStringLiteral("LeafCategory"), QStringLiteral("ORPA"), QStringLiteral("LSD")};
+    static const QStringList names = {QStringLiteral("BestOfferEnabled"),
+                                      QStringLiteral("AutoPayEnabled"),
+                                      QStringLiteral("CategoryID"),
+                                      QStringLiteral("CategoryLevel"),
+                                      QStringLiteral("CategoryName"),
+                                      QStringLiteral("CategoryParentID"),
+                                      QStringLiteral("Expired"),
+                                      QStringLiteral("IntlAutosFixedCat"),
+                                      QStringLiteral("Virtual"),
+                                      QStringLiteral("LeafCategory"),
+                                      QStringLiteral("ORPA"),
+                                      QStringLiteral("LSD")};
     return names;
 }
 
@@ -170,7 +176,8 @@ private slots:
             QCOMPARE(r.value(QStringLiteral("CategoryParentID")), QString::number(c.parentId));
             QCOMPARE(r.value(QStringLiteral("CategoryName")), c.name);
             QCOMPARE(r.value(QStringLiteral("CategoryLevel")), QString::number(c.level));
-            QCOMPARE(r.value(QStringLiteral("LeafCategory")), c.leaf ? QStringLiteral("true") : QStringLiteral("false"));
+            QCOMPARE(r.value(QStringLiteral("LeafCategory")),
+                     c.leaf ? QStringLiteral("true") : QStringLiteral("false"));
         }
     }
 

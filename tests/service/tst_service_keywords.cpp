@@ -51,45 +51,79 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("expected");
         // Words: all must match, anywhere, in any letter case.
-        QTest::newRow("all words") << "ipod nano" << "AD";
-        QTest::newRow("letter case") << "IPOD nANO" << "AD";
-        QTest::newRow("comma outside parentheses is and") << "ipod,nano" << "AD";
-        QTest::newRow("comma with blanks") << "ipod , nano" << "AD";
-        QTest::newRow("whole words only") << "ipod" << "ABDE";
-        QTest::newRow("plural is another word") << "lot" << "ABCDEFG";
+        QTest::newRow("all words") << "ipod nano"
+                                   << "AD";
+        QTest::newRow("letter case") << "IPOD nANO"
+                                     << "AD";
+        QTest::newRow("comma outside parentheses is and") << "ipod,nano"
+                                                          << "AD";
+        QTest::newRow("comma with blanks") << "ipod , nano"
+                                           << "AD";
+        QTest::newRow("whole words only") << "ipod"
+                                          << "ABDE";
+        QTest::newRow("plural is another word") << "lot"
+                                                << "ABCDEFG";
         // Groups: any alternative.
-        QTest::newRow("or group") << "(ipod,zune)" << "ABCDE";
-        QTest::newRow("or group with blanks") << "( shuffle , zune )" << "BC";
-        QTest::newRow("group alternative is a phrase") << "(wholesale lot,zune)" << "ACDEF";
-        QTest::newRow("group and word") << "(shuffle,cover) ipod" << "BD";
-        QTest::newRow("unclosed group runs to the end") << "(zune,shuffle" << "BC";
-        QTest::newRow("empty group is ignored") << "() zune" << "C";
-        QTest::newRow("empty alternatives are ignored") << "(,zune,)" << "C";
+        QTest::newRow("or group") << "(ipod,zune)"
+                                  << "ABCDE";
+        QTest::newRow("or group with blanks") << "( shuffle , zune )"
+                                              << "BC";
+        QTest::newRow("group alternative is a phrase") << "(wholesale lot,zune)"
+                                                       << "ACDEF";
+        QTest::newRow("group and word") << "(shuffle,cover) ipod"
+                                        << "BD";
+        QTest::newRow("unclosed group runs to the end") << "(zune,shuffle"
+                                                        << "BC";
+        QTest::newRow("empty group is ignored") << "() zune"
+                                                << "C";
+        QTest::newRow("empty alternatives are ignored") << "(,zune,)"
+                                                        << "C";
         // Phrases: exact sequence.
-        QTest::newRow("phrase") << "\"ipod nano\"" << "AD";
-        QTest::newRow("phrase in other order") << "\"nano ipod\"" << "";
-        QTest::newRow("phrase with sign inside the title") << "\"cover wholesale\"" << "D";
-        QTest::newRow("unclosed phrase runs to the end") << "\"ipod nano" << "AD";
-        QTest::newRow("quoted phrase inside a group") << "(\"ipod shuffle\",zune)" << "BC";
+        QTest::newRow("phrase") << "\"ipod nano\""
+                                << "AD";
+        QTest::newRow("phrase in other order") << "\"nano ipod\""
+                                               << "";
+        QTest::newRow("phrase with sign inside the title") << "\"cover wholesale\""
+                                                           << "D";
+        QTest::newRow("unclosed phrase runs to the end") << "\"ipod nano"
+                                                         << "AD";
+        QTest::newRow("quoted phrase inside a group") << "(\"ipod shuffle\",zune)"
+                                                      << "BC";
         // Exclusions.
-        QTest::newRow("minus word") << "ipod -shuffle" << "ADE";
-        QTest::newRow("minus group") << "ipod -(cover, accessory,shuffle)" << "A";
-        QTest::newRow("minus phrase") << "ipod -\"ipod nano\"" << "BE";
-        QTest::newRow("only exclusions") << "-ipod" << "CFGH";
-        QTest::newRow("lone minus is ignored") << "- ipod" << "ABDE";
-        QTest::newRow("minus inside a word is no exclusion") << "t-shirts" << "F";
-        QTest::newRow("split word as phrase") << "\"t shirts\"" << "F";
+        QTest::newRow("minus word") << "ipod -shuffle"
+                                    << "ADE";
+        QTest::newRow("minus group") << "ipod -(cover, accessory,shuffle)"
+                                     << "A";
+        QTest::newRow("minus phrase") << "ipod -\"ipod nano\""
+                                      << "BE";
+        QTest::newRow("only exclusions") << "-ipod"
+                                         << "CFGH";
+        QTest::newRow("lone minus is ignored") << "- ipod"
+                                               << "ABDE";
+        QTest::newRow("minus inside a word is no exclusion") << "t-shirts"
+                                                             << "F";
+        QTest::newRow("split word as phrase") << "\"t shirts\""
+                                              << "F";
         // Asterisk: word starting with.
-        QTest::newRow("prefix") << "ipod*" << "ABDEG";
-        QTest::newRow("prefix of several words") << "nano*" << "ADG";
-        QTest::newRow("prefix inside a phrase") << "\"ipod sh*\"" << "B";
-        QTest::newRow("prefix in a group") << "(zun*,shuf*)" << "BC";
-        QTest::newRow("lone asterisk is ignored") << "* zune" << "C";
+        QTest::newRow("prefix") << "ipod*"
+                                << "ABDEG";
+        QTest::newRow("prefix of several words") << "nano*"
+                                                 << "ADG";
+        QTest::newRow("prefix inside a phrase") << "\"ipod sh*\""
+                                                << "B";
+        QTest::newRow("prefix in a group") << "(zun*,shuf*)"
+                                           << "BC";
+        QTest::newRow("lone asterisk is ignored") << "* zune"
+                                                  << "C";
         // What the program sends.
-        QTest::newRow("program with keyword") << "\"wholesale lot\" ipod -list" << "AD";
-        QTest::newRow("program without keyword") << "\"wholesale lot\"  -list" << "ACDF";
-        QTest::newRow("spelling variants") << "(wholesale lot,wholesal elot,ipdo,ipod)" << "ABCDEF";
-        QTest::newRow("empty query matches all") << "" << "ABCDEFGH";
+        QTest::newRow("program with keyword") << "\"wholesale lot\" ipod -list"
+                                              << "AD";
+        QTest::newRow("program without keyword") << "\"wholesale lot\"  -list"
+                                                 << "ACDF";
+        QTest::newRow("spelling variants") << "(wholesale lot,wholesal elot,ipdo,ipod)"
+                                           << "ABCDEF";
+        QTest::newRow("empty query matches all") << ""
+                                                 << "ABCDEFGH";
     }
 
     void matches()

@@ -158,7 +158,8 @@ private slots:
         QTest::newRow("ending first") << int(SortOrder::EndingSoonest) << int(ItemTypeFilter::All)
                                       << QStringLiteral("lot*");
         QTest::newRow("auctions ending first, rarer words")
-            << int(SortOrder::EndingSoonest) << int(ItemTypeFilter::AuctionsOnly) << QStringLiteral("(headphones,sunglasses)");
+            << int(SortOrder::EndingSoonest) << int(ItemTypeFilter::AuctionsOnly)
+            << QStringLiteral("(headphones,sunglasses)");
     }
 
     void aBusySiteGivesThePageOfTheWholeWeek()
@@ -172,7 +173,8 @@ private slots:
         SimulatedMarketplace market(settings);
 
         // Every listing of the week, made one by one, searched whole.
-        const CategoryTree tree = CategoryTree::generate(settings.seed, settings.categoryCount, settings.categoryLevels);
+        const CategoryTree tree = CategoryTree::generate(settings.seed, settings.categoryCount,
+                                                         settings.categoryLevels);
         const ListingGenerator generator(settings.seed, rate, tree);
         std::vector<Listing> week;
         const int site = siteIndex(3);

@@ -18,10 +18,12 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<double>("speed");
         QTest::newRow("default") << QStringList{} << true << 1.0;
-        QTest::newRow("an hour a minute") << QStringList{QStringLiteral("--speed"), QStringLiteral("60")} << true << 60.0;
+        QTest::newRow("an hour a minute")
+            << QStringList{QStringLiteral("--speed"), QStringLiteral("60")} << true << 60.0;
         QTest::newRow("fraction") << QStringList{QStringLiteral("--speed=2.5")} << true << 2.5;
         QTest::newRow("largest") << QStringList{QStringLiteral("--speed"), QStringLiteral("10000")} << true << 10000.0;
-        QTest::newRow("slower than real") << QStringList{QStringLiteral("--speed"), QStringLiteral("0.5")} << false << 0.0;
+        QTest::newRow("slower than real")
+            << QStringList{QStringLiteral("--speed"), QStringLiteral("0.5")} << false << 0.0;
         QTest::newRow("too fast") << QStringList{QStringLiteral("--speed"), QStringLiteral("10001")} << false << 0.0;
         QTest::newRow("not a number") << QStringList{QStringLiteral("--speed"), QStringLiteral("fast")} << false << 0.0;
         QTest::newRow("no value") << QStringList{QStringLiteral("--speed")} << false << 0.0;
@@ -47,17 +49,30 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("wrong"); // empty: accepted
         QTest::newRow("defaults") << QStringList{} << QString();
-        QTest::newRow("bridge with its stand-in")
-            << QStringList{"--marketplace", "browse", "--browse-api", "http://127.0.0.1:9/", "--browse-auth",
-                           "http://127.0.0.1:9", "--browse-daily-calls", "20", "--browse-calls-per-search", "3",
-                           "--browse-timeout", "5", "--browse-cache", "/tmp/x", "--browse-credentials", "keys"}
-            << QString();
+        QTest::newRow("bridge with its stand-in") << QStringList{"--marketplace",
+                                                                 "browse",
+                                                                 "--browse-api",
+                                                                 "http://127.0.0.1:9/",
+                                                                 "--browse-auth",
+                                                                 "http://127.0.0.1:9",
+                                                                 "--browse-daily-calls",
+                                                                 "20",
+                                                                 "--browse-calls-per-search",
+                                                                 "3",
+                                                                 "--browse-timeout",
+                                                                 "5",
+                                                                 "--browse-cache",
+                                                                 "/tmp/x",
+                                                                 "--browse-credentials",
+                                                                 "keys"}
+                                                  << QString();
         QTest::newRow("unknown marketplace") << QStringList{"--marketplace", "live"} << "--marketplace";
         QTest::newRow("address without a host") << QStringList{"--browse-api", "https://"} << "--browse-api";
-        QTest::newRow("address of another kind") << QStringList{"--browse-auth", "ftp://example.com"} << "--browse-auth";
+        QTest::newRow("address of another kind")
+            << QStringList{"--browse-auth", "ftp://example.com"} << "--browse-auth";
         QTest::newRow("no calls a day") << QStringList{"--browse-daily-calls", "0"} << "--browse-daily-calls";
-        QTest::newRow("too many calls a search") << QStringList{"--browse-calls-per-search", "51"}
-                                                 << "--browse-calls-per-search";
+        QTest::newRow("too many calls a search")
+            << QStringList{"--browse-calls-per-search", "51"} << "--browse-calls-per-search";
         QTest::newRow("time-out not a number") << QStringList{"--browse-timeout", "soon"} << "--browse-timeout";
     }
 
@@ -100,8 +115,8 @@ private slots:
         const QStringList browse{"--marketplace", "browse"};
         QTest::newRow("host, port and database") << browse + QStringList{"--shared-state", "redis://10.0.0.5:6380/2"}
                                                  << QString() << "10.0.0.5" << 6380 << 2;
-        QTest::newRow("the usual port and database") << browse + QStringList{"--shared-state", "redis://cache.lan"}
-                                                     << QString() << "cache.lan" << 6379 << 0;
+        QTest::newRow("the usual port and database")
+            << browse + QStringList{"--shared-state", "redis://cache.lan"} << QString() << "cache.lan" << 6379 << 0;
         QTest::newRow("with a password file")
             << browse + QStringList{"--shared-state", "redis://cache.lan/", "--shared-state-password-file", "pw"}
             << QString() << "cache.lan" << 6379 << 0;
@@ -109,10 +124,10 @@ private slots:
                                                  << "password-file" << QString() << 0 << 0;
         QTest::newRow("another scheme") << browse + QStringList{"--shared-state", "http://cache.lan:6379"}
                                         << "redis://HOST" << QString() << 0 << 0;
-        QTest::newRow("no such database") << browse + QStringList{"--shared-state", "redis://cache.lan/16"}
-                                          << "database" << QString() << 0 << 0;
-        QTest::newRow("the simulated marketplace") << QStringList{"--shared-state", "redis://cache.lan"}
-                                                   << "--marketplace browse" << QString() << 0 << 0;
+        QTest::newRow("no such database")
+            << browse + QStringList{"--shared-state", "redis://cache.lan/16"} << "database" << QString() << 0 << 0;
+        QTest::newRow("the simulated marketplace")
+            << QStringList{"--shared-state", "redis://cache.lan"} << "--marketplace browse" << QString() << 0 << 0;
         QTest::newRow("a password file alone") << browse + QStringList{"--shared-state-password-file", "pw"}
                                                << "needs --shared-state" << QString() << 0 << 0;
     }
@@ -155,7 +170,7 @@ private slots:
         QFETCH(double, speed);
         QFETCH(qint64, realElapsed);
         QFETCH(qint64, marketElapsed);
-        const qint64 start = 1709294400000;  // 2024-03-01T12:00:00Z
+        const qint64 start = 1709294400000; // 2024-03-01T12:00:00Z
         qint64 real = start;
         const MsClock clock = quorvel::service::scaledClock(speed, [&real] { return real; });
         QCOMPARE(clock(), start);

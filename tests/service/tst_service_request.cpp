@@ -44,14 +44,22 @@ private slots:
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plus stays a plus") << QByteArray("query=ab+c/d==") << "query" << "ab+c/d==";
-        QTest::newRow("encoded plus") << QByteArray("query=ab%2Bc%2Fd%3D%3D") << "query" << "ab+c/d==";
-        QTest::newRow("encoded blank") << QByteArray("priceMin=1%202") << "priceMin" << "1 2";
-        QTest::newRow("encoded ampersand") << QByteArray("a=x%26y&b=2") << "a" << "x&y";
-        QTest::newRow("encoded key") << QByteArray("site%49D=3") << "siteID" << "3";
-        QTest::newRow("last of a repeated key") << QByteArray("c=1&c=2") << "c" << "2";
-        QTest::newRow("key without value") << QByteArray("customid=&x") << "x" << "";
-        QTest::newRow("equals sign inside the value") << QByteArray("q=a=b") << "q" << "a=b";
+        QTest::newRow("plus stays a plus") << QByteArray("query=ab+c/d==") << "query"
+                                           << "ab+c/d==";
+        QTest::newRow("encoded plus") << QByteArray("query=ab%2Bc%2Fd%3D%3D") << "query"
+                                      << "ab+c/d==";
+        QTest::newRow("encoded blank") << QByteArray("priceMin=1%202") << "priceMin"
+                                       << "1 2";
+        QTest::newRow("encoded ampersand") << QByteArray("a=x%26y&b=2") << "a"
+                                           << "x&y";
+        QTest::newRow("encoded key") << QByteArray("site%49D=3") << "siteID"
+                                     << "3";
+        QTest::newRow("last of a repeated key") << QByteArray("c=1&c=2") << "c"
+                                                << "2";
+        QTest::newRow("key without value") << QByteArray("customid=&x") << "x"
+                                           << "";
+        QTest::newRow("equals sign inside the value") << QByteArray("q=a=b") << "q"
+                                                      << "a=b";
     }
 
     void decodesRawQueryStrings()
@@ -68,8 +76,10 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("expectedError");
-        QTest::newRow("as signed") << "" << "";
-        QTest::newRow("hash in capitals") << "upper-hash" << "";
+        QTest::newRow("as signed") << ""
+                                   << "";
+        QTest::newRow("hash in capitals") << "upper-hash"
+                                          << "";
         QTest::newRow("altered query") << "query" << error_codes::kBadSignature;
         QTest::newRow("altered key") << "securityKey" << error_codes::kBadSignature;
         QTest::newRow("altered page size") << "maxEntries" << error_codes::kBadSignature;
@@ -104,17 +114,27 @@ private slots:
         QTest::newRow("no page size") << "maxEntries" << remove << error_codes::kMissingParameter;
         QTest::newRow("no hash") << "securityHash" << remove << error_codes::kMissingParameter;
         QTest::newRow("no key") << "securityKey" << remove << error_codes::kMissingParameter;
-        QTest::newRow("unknown site") << "siteID" << "77" << error_codes::kBadValue;
-        QTest::newRow("empty site") << "siteID" << "" << error_codes::kBadValue;
-        QTest::newRow("price not a number") << "priceMin" << "cheap" << error_codes::kBadValue;
-        QTest::newRow("negative price") << "priceMax" << "-3" << error_codes::kBadValue;
-        QTest::newRow("unknown listing type") << "itemType" << "Lottery" << error_codes::kBadValue;
-        QTest::newRow("unknown sort") << "itemSort" << "Random" << error_codes::kBadValue;
-        QTest::newRow("unknown payment") << "paymentMethod" << "Cheque" << error_codes::kBadValue;
-        QTest::newRow("category not a number") << "categoryID" << "-1x" << error_codes::kBadValue;
-        QTest::newRow("description flag") << "descriptionSearch" << "Maybe" << error_codes::kBadValue;
+        QTest::newRow("unknown site") << "siteID"
+                                      << "77" << error_codes::kBadValue;
+        QTest::newRow("empty site") << "siteID"
+                                    << "" << error_codes::kBadValue;
+        QTest::newRow("price not a number") << "priceMin"
+                                            << "cheap" << error_codes::kBadValue;
+        QTest::newRow("negative price") << "priceMax"
+                                        << "-3" << error_codes::kBadValue;
+        QTest::newRow("unknown listing type") << "itemType"
+                                              << "Lottery" << error_codes::kBadValue;
+        QTest::newRow("unknown sort") << "itemSort"
+                                      << "Random" << error_codes::kBadValue;
+        QTest::newRow("unknown payment") << "paymentMethod"
+                                         << "Cheque" << error_codes::kBadValue;
+        QTest::newRow("category not a number") << "categoryID"
+                                               << "-1x" << error_codes::kBadValue;
+        QTest::newRow("description flag") << "descriptionSearch"
+                                          << "Maybe" << error_codes::kBadValue;
         QTest::newRow("optional keys may be left out") << "itemSort" << remove << QString();
-        QTest::newRow("empty price means none") << "priceMin" << "" << QString();
+        QTest::newRow("empty price means none") << "priceMin"
+                                                << "" << QString();
     }
 
     void answersBadRequestsWithAnError()
@@ -144,7 +164,8 @@ private slots:
         QFETCH(QString, query);
         QueryKeys keys = signedKeys(QString());
         keys.insert(QStringLiteral("query"), query);
-        keys.insert(QStringLiteral("securityHash"), requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
+        keys.insert(QStringLiteral("securityHash"),
+                    requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
         const QString code = errorCodeOf(keys);
         QVERIFY2(code == error_codes::kBadQuery || code == error_codes::kTooLarge, qPrintable(code));
     }
@@ -195,7 +216,8 @@ private slots:
         const QString query = QString::fromLatin1(QByteArray("caf\xe9").toBase64()); // Latin-1, not UTF-8
         QueryKeys keys = signedKeys(QString());
         keys.insert(QStringLiteral("query"), query);
-        keys.insert(QStringLiteral("securityHash"), requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
+        keys.insert(QStringLiteral("securityHash"),
+                    requestSignature(query, QStringLiteral("123456"), QStringLiteral("100")));
         QCOMPARE(criteriaOf(keys).keywordText, QStringLiteral("caf\u00e9"));
     }
 };

@@ -197,7 +197,8 @@ private slots:
         SearchOutcome outcome;
         outcome.items = {fixture.at(1), fixture.at(2)};
         outcome.totalItems = 2;
-        const QByteArray xml = writeSearchAnswer(outcome, criteria(QStringLiteral("ipod")), fixedNow(), kBase, smallTree());
+        const QByteArray xml = writeSearchAnswer(outcome, criteria(QStringLiteral("ipod")), fixedNow(), kBase,
+                                                 smallTree());
         QVERIFY2(!xml.contains("<Errors>"), "a title must never turn a result into an error answer");
 
         const QDomElement root = parse(xml).documentElement();
@@ -211,18 +212,21 @@ private slots:
         const QDomElement auction = items.at(0).toElement();
         QCOMPARE(auction.tagName(), QStringLiteral("Item"));
         QCOMPARE(auction.firstChildElement(QStringLiteral("ItemID")).text(), QStringLiteral("2"));
-        QCOMPARE(auction.firstChildElement(QStringLiteral("Title")).text(), QStringLiteral("Lot <Errors> & \"quoted\"  items"));
+        QCOMPARE(auction.firstChildElement(QStringLiteral("Title")).text(),
+                 QStringLiteral("Lot <Errors> & \"quoted\"  items"));
         QCOMPARE(auction.firstChildElement(QStringLiteral("BidCount")).text(), QStringLiteral("2"));
         const QDomElement price = auction.firstChildElement(QStringLiteral("ConvertedCurrentPrice"));
         QCOMPARE(price.text(), QStringLiteral("14.00"));
         QCOMPARE(price.attribute(QStringLiteral("currencyID")), QStringLiteral("USD"));
         QVERIFY(auction.firstChildElement(QStringLiteral("ConvertedBuyItNowPrice")).isNull());
         const QRegularExpression serviceTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
-        QCOMPARE(auction.firstChildElement(QStringLiteral("StartTime")).text(), QStringLiteral("2024-03-01T11:00:00.000Z"));
+        QCOMPARE(auction.firstChildElement(QStringLiteral("StartTime")).text(),
+                 QStringLiteral("2024-03-01T11:00:00.000Z"));
         QVERIFY(serviceTime.match(auction.firstChildElement(QStringLiteral("EndTime")).text()).hasMatch());
         const QString gallery = auction.firstChildElement(QStringLiteral("GalleryURL")).text();
         QCOMPARE(gallery, kBase + QStringLiteral("/img/2.jpg"));
-        QCOMPARE(auction.firstChildElement(QStringLiteral("ViewItemURLForNaturalSearch")).text(), kBase + QStringLiteral("/itm/2"));
+        QCOMPARE(auction.firstChildElement(QStringLiteral("ViewItemURLForNaturalSearch")).text(),
+                 kBase + QStringLiteral("/itm/2"));
 
         const QDomElement withBuyItNow = items.at(1).toElement();
         const QDomElement buyNow = withBuyItNow.firstChildElement(QStringLiteral("ConvertedBuyItNowPrice"));

@@ -18,7 +18,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 #include <sodium.h>
 
@@ -62,8 +61,9 @@ Answer get(const QUrl& url, bool followRedirects = true)
 {
     const auto client = newClient();
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, followRedirects
+                                                                       ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                       : QNetworkRequest::ManualRedirectPolicy);
     return collect(client->get(request));
 }
 
@@ -136,9 +136,9 @@ private slots:
         const QByteArray secret(reinterpret_cast<const char*>(sk), sizeof sk);
 
         m_market = std::make_unique<FixedMarketplace>(smallTree(), listings());
-        ServiceServer::EditionSettings edition{QStringLiteral("9.9"), QStringLiteral("Shiny"), m_installer,
-                                               signCombined(installerManifest(QStringLiteral("9.9"), m_installer),
-                                                            secret)};
+        ServiceServer::EditionSettings edition{
+            QStringLiteral("9.9"), QStringLiteral("Shiny"), m_installer,
+            signCombined(installerManifest(QStringLiteral("9.9"), m_installer), secret)};
         m_server = std::make_unique<ServiceServer>(*m_market, edition, [] { return fixedNow(); });
         m_server->setLogSink([this](const QString& line) { m_log.append(line); });
         QString error;
@@ -154,8 +154,10 @@ private slots:
         QVERIFY(doc.setContent(a.body));
         const QDomElement root = doc.documentElement();
         QCOMPARE(root.lastChildElement().text(), QStringLiteral("5"));
-        const QDomElement first = root.firstChildElement(QStringLiteral("SearchResult")).firstChild().firstChildElement();
-        QCOMPARE(first.firstChildElement(QStringLiteral("Title")).text(), QStringLiteral("Wholesale Lot 1 iPod <Nano> & Co"));
+        const QDomElement first =
+            root.firstChildElement(QStringLiteral("SearchResult")).firstChild().firstChildElement();
+        QCOMPARE(first.firstChildElement(QStringLiteral("Title")).text(),
+                 QStringLiteral("Wholesale Lot 1 iPod <Nano> & Co"));
 
         // The addresses in the answer lead back to this server.
         const QString gallery = first.firstChildElement(QStringLiteral("GalleryURL")).text();
@@ -208,8 +210,10 @@ private slots:
         // The text "ipod>?" encodes to "aXBvZD4/", "ab>" to "YWI+": sent raw.
         for (const QString& keywords : {QStringLiteral("ipod>?"), QStringLiteral("ipod ab>")}) {
             const QueryKeys keys = signedKeys(keywords);
-            QString raw = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?query=%1&maxEntries=100&securityHash=%2&securityKey=123456")
-                              .arg(keys.value(QStringLiteral("query")), keys.value(QStringLiteral("securityHash")));
+            QString raw =
+                QStringLiteral(
+                    "/ebayAPI/tallyhawk/tallyhawk.php?query=%1&maxEntries=100&securityHash=%2&securityKey=123456")
+                    .arg(keys.value(QStringLiteral("query")), keys.value(QStringLiteral("securityHash")));
             const Answer a = get(QUrl(url(QString()).toString() + raw, QUrl::TolerantMode));
             QCOMPARE(a.status, 200);
             QVERIFY2(!a.body.contains("<Errors>"), a.body.constData());
@@ -222,17 +226,23 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("contains");
-        QTest::newRow("update check") << "/updates.php?ABB=321" << 200 << QByteArray("text/plain") << QByteArray("Version: 9.9\r\nNotes: Shiny");
+        QTest::newRow("update check") << "/updates.php?ABB=321" << 200 << QByteArray("text/plain")
+                                      << QByteArray("Version: 9.9\r\nNotes: Shiny");
         QTest::newRow("tutorial") << "/tutorial/" << 200 << QByteArray("text/html") << QByteArray("<h1>");
-        QTest::newRow("recommended links") << "/program_recommended_links.php" << 200 << QByteArray("text/html") << QByteArray("<a href=");
+        QTest::newRow("recommended links")
+            << "/program_recommended_links.php" << 200 << QByteArray("text/html") << QByteArray("<a href=");
         QTest::newRow("share") << "/share/" << 200 << QByteArray("text/html") << QByteArray("<h1>");
         QTest::newRow("donate") << "/donate/" << 200 << QByteArray("text/html") << QByteArray("<h1>");
-        QTest::newRow("category feed") << "/mbin/cats.zip" << 200 << QByteArray("application/zip") << QByteArray("cats.xml");
+        QTest::newRow("category feed") << "/mbin/cats.zip" << 200 << QByteArray("application/zip")
+                                       << QByteArray("cats.xml");
         QTest::newRow("png picture") << "/img/3.png" << 200 << QByteArray("image/png") << QByteArray("PNG");
         QTest::newRow("unknown item") << "/itm/424242" << 404 << QByteArray("text/html") << QByteArray("not found");
-        QTest::newRow("item id not a number") << "/itm/abc" << 404 << QByteArray("text/html") << QByteArray("not found");
-        QTest::newRow("picture name not ours") << "/img/..%2F..%2Fetc.jpg" << 404 << QByteArray("text/html") << QByteArray("Not found");
-        QTest::newRow("unknown path") << "/wp-admin/<script>" << 404 << QByteArray("text/html") << QByteArray("&lt;script&gt;");
+        QTest::newRow("item id not a number")
+            << "/itm/abc" << 404 << QByteArray("text/html") << QByteArray("not found");
+        QTest::newRow("picture name not ours")
+            << "/img/..%2F..%2Fetc.jpg" << 404 << QByteArray("text/html") << QByteArray("Not found");
+        QTest::newRow("unknown path") << "/wp-admin/<script>" << 404 << QByteArray("text/html")
+                                      << QByteArray("&lt;script&gt;");
     }
 
     void servesThePages()
@@ -299,7 +309,8 @@ private slots:
 
     void affiliateLinksRedirectToTheItemPage()
     {
-        const QString link = QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=5336224516&toolid=10001&customid=&ext=4&item=4");
+        const QString link = QStringLiteral(
+            "/rover/1/711-53200-19255-0/1?type=2&campid=5336224516&toolid=10001&customid=&ext=4&item=4");
         const Answer redirect = get(url(link), false);
         QCOMPARE(redirect.status, 302);
         QCOMPARE(redirect.location, url(QStringLiteral("/itm/4")).toEncoded());
@@ -326,8 +337,8 @@ private slots:
         QTest::newRow("large body") << "GET /updates.php HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n"
                                            + QByteArray(2000000, 'b')
                                     << QByteArray("Version:");
-        QTest::newRow("hostile host header") << QByteArray("GET /rover/1/x?item=5 HTTP/1.1\r\nHost: evil\"><x\r\n\r\n")
-                                             << QByteArray("evil");
+        QTest::newRow("hostile host header")
+            << QByteArray("GET /rover/1/x?item=5 HTTP/1.1\r\nHost: evil\"><x\r\n\r\n") << QByteArray("evil");
     }
 
     void survivesHostileRequests()
@@ -347,7 +358,8 @@ private slots:
         for (int c = 0; c < 8; ++c) {
             clients.push_back(newClient());
             for (int r = 0; r < 6; ++r) {
-                const QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"), QString::number(c * 100 + r));
+                const QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"),
+                                                  QString::number(c * 100 + r));
                 replies.append(clients.back()->get(QNetworkRequest(searchUrl(keys))));
             }
         }
@@ -365,8 +377,9 @@ private slots:
         QProcess service;
         service.start(QStringLiteral(QUORVEL_SERVICE_EXE),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,
-                       QStringLiteral("--categories"), QStringLiteral("100"), QStringLiteral("--rate"), QStringLiteral("0.5"),
-                       QStringLiteral("--version"), QStringLiteral("7.7"), QStringLiteral("--notes"), QStringLiteral("Faster")});
+                       QStringLiteral("--categories"), QStringLiteral("100"), QStringLiteral("--rate"),
+                       QStringLiteral("0.5"), QStringLiteral("--version"), QStringLiteral("7.7"),
+                       QStringLiteral("--notes"), QStringLiteral("Faster")});
         QVERIFY(service.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 30000);
         QFile portFile(ready);
@@ -378,7 +391,8 @@ private slots:
         const Answer update = get(QUrl(base + QStringLiteral("/updates.php?ABB=5")));
         QCOMPARE(update.body, QByteArray("Version: 7.7\r\nNotes: Faster"));
         const QueryKeys keys = signedKeys(QStringLiteral("\"wholesale lot\" -list"));
-        const Answer search = get(QUrl(base + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(encodeKeys(keys))));
+        const Answer search = get(
+            QUrl(base + QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(encodeKeys(keys))));
         QCOMPARE(search.status, 200);
         QVERIFY(search.body.contains("<Item>"));
 
@@ -410,8 +424,9 @@ private slots:
         file.close();
         QProcess service;
         service.start(QStringLiteral(QUORVEL_SERVICE_EXE),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--version"), QStringLiteral("1.5 beta"),
-                       QStringLiteral("--installer"), installer, QStringLiteral("--signing-key"), key});
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--version"),
+                       QStringLiteral("1.5 beta"), QStringLiteral("--installer"), installer,
+                       QStringLiteral("--signing-key"), key});
         QVERIFY(service.waitForFinished(10000));
         QVERIFY(service.exitCode() != 0);
         QVERIFY(service.readAllStandardError().contains("1.5 beta"));

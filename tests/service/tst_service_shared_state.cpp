@@ -17,7 +17,6 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
 using namespace quorvel::service;
@@ -39,7 +38,8 @@ QByteArray searchAnswerFor(const QString& q, bool dated)
         items << QStringLiteral(R"({"itemId":"v1|%1|0","title":"%2 lot %3","price":{"value":"10.00","currency":"USD"},)"
                                 R"("buyingOptions":["FIXED_PRICE"]%4})")
                      .arg(id)
-                     .arg(q, word, dated ? QStringLiteral(R"(,"itemCreationDate":"2024-02-20T10:00:00.000Z")") : QString());
+                     .arg(q, word,
+                          dated ? QStringLiteral(R"(,"itemCreationDate":"2024-02-20T10:00:00.000Z")") : QString());
     }
     return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(items.size()).arg(items.join(',')).toUtf8();
 }
@@ -88,11 +88,13 @@ private:
         environment.insert(kClientSecretVariable, kClientSecret);
         for (int i = 0; i < count; ++i) {
             auto service = std::make_unique<ServiceProcess>();
-            QStringList arguments{QStringLiteral("--marketplace"), QStringLiteral("browse"),
-                                  QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
-                                  m_standIn->base(), QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
-                                  QStringLiteral("--browse-timeout"), QStringLiteral("10"),
-                                  QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i))};
+            QStringList arguments{
+                QStringLiteral("--marketplace"),        QStringLiteral("browse"),
+                QStringLiteral("--browse-api"),         m_standIn->base(),
+                QStringLiteral("--browse-auth"),        m_standIn->base(),
+                QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
+                QStringLiteral("--browse-timeout"),     QStringLiteral("10"),
+                QStringLiteral("--browse-cache"),       m_dir->filePath(QStringLiteral("cache%1").arg(i))};
             if (shared)
                 arguments << QStringLiteral("--shared-state") << m_redis->address()
                           << QStringLiteral("--shared-state-password-file") << password.fileName();
@@ -149,8 +151,9 @@ private slots:
         m_standIn = std::make_unique<BrowseStandIn>();
         m_standIn->expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
         m_standIn->searchReply = [this](const BrowseStandIn::Asked& asked) {
-            return StandInReply{200, searchAnswerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), m_dated),
-                                m_searchDelayMs};
+            return StandInReply{
+                200, searchAnswerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), m_dated),
+                m_searchDelayMs};
         };
         QVERIFY(m_standIn->start() > 0);
     }
@@ -291,7 +294,8 @@ private slots:
         const auto bothBack = [&] {
             ++round;
             allAnswered = allAnswered
-                          && text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack") == QLatin1String("Success");
+                          && text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack")
+                                 == QLatin1String("Success");
             return instance(0).output().contains("Redis back") && instance(1).output().contains("Redis back");
         };
         QTRY_VERIFY_WITH_TIMEOUT(bothBack(), 20000);
@@ -352,7 +356,8 @@ private slots:
         QCOMPARE(state.answerOrClaim(QStringLiteral("small"), QStringLiteral("call|small"), 60000).answer,
                  std::optional<QByteArray>(QByteArray(1000, 'a')));
         // Too large to read: as if there were none, so the call is made again.
-        const SharedState::Sought large = state.answerOrClaim(QStringLiteral("large"), QStringLiteral("call|large"), 60000);
+        const SharedState::Sought large = state.answerOrClaim(QStringLiteral("large"), QStringLiteral("call|large"),
+                                                              60000);
         QCOMPARE(large.answer, std::nullopt);
         QVERIFY(large.claimed);
         QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
@@ -385,8 +390,9 @@ private slots:
     {
         RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
         QStringList log;
-        RedisSharedState state(address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
-                               [&log](const QString& line) { log << line; });
+        RedisSharedState state(
+            address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
+            [&log](const QString& line) { log << line; });
         const QString key = QStringLiteral("EBAY_US|q=kettle");
         const QString claim = QStringLiteral("call|EBAY_US|q=kettle");
         QVERIFY(state.answerOrClaim(key, claim, 60000).claimed);
@@ -403,8 +409,9 @@ private slots:
     {
         RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, QByteArrayLiteral("not-the-password")};
         QStringList log;
-        RedisSharedState state(address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
-                               [&log](const QString& line) { log << line; });
+        RedisSharedState state(
+            address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
+            [&log](const QString& line) { log << line; });
         const QDate today = QDate::currentDate();
         QVERIFY(state.spendCall(today, 1));
         QVERIFY(!state.spendCall(today, 1));

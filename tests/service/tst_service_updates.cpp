@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sodium.h>
 
 using namespace quorvel::service;
@@ -91,7 +90,8 @@ private slots:
         QFile pub(keyPath + QStringLiteral(".pub"));
         QVERIFY(pub.open(QIODevice::ReadOnly));
         QCOMPARE(pub.readAll(), *publicKey);
-        QCOMPARE(QFile::permissions(keyPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(keyPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
 
         const std::optional<QByteArray> secret = loadSigningKey(keyPath, &error);
         QVERIFY2(secret, qPrintable(error));

@@ -19,18 +19,28 @@ private slots:
 void TestSoundCatalogue::findsResourceWhateverTheCase_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("resource");  // file name expected, empty = none
+    QTest::addColumn<QString>("resource"); // file name expected, empty = none
 
-    QTest::newRow("display name") << "Alert" << "ALERT.wav";
-    QTest::newRow("mixed case finds upper") << "SubDive" << "SUBDIVE.wav";
-    QTest::newRow("lower case") << "doorbell" << "DOORBELL.wav";
-    QTest::newRow("resource name") << "WHOOPY" << "WHOOPY.wav";
-    QTest::newRow("crowd") << "cRoWd" << "CROWD.wav";
-    QTest::newRow("buzzer") << "Buzzer" << "BUZZER.wav";
-    QTest::newRow("empty name") << "" << "";
-    QTest::newRow("unknown name") << "Siren" << "";
-    QTest::newRow("file name is not the name") << "ALERT.wav" << "";
-    QTest::newRow("part of a name") << "Alert " << "";
+    QTest::newRow("display name") << "Alert"
+                                  << "ALERT.wav";
+    QTest::newRow("mixed case finds upper") << "SubDive"
+                                            << "SUBDIVE.wav";
+    QTest::newRow("lower case") << "doorbell"
+                                << "DOORBELL.wav";
+    QTest::newRow("resource name") << "WHOOPY"
+                                   << "WHOOPY.wav";
+    QTest::newRow("crowd") << "cRoWd"
+                           << "CROWD.wav";
+    QTest::newRow("buzzer") << "Buzzer"
+                            << "BUZZER.wav";
+    QTest::newRow("empty name") << ""
+                                << "";
+    QTest::newRow("unknown name") << "Siren"
+                                  << "";
+    QTest::newRow("file name is not the name") << "ALERT.wav"
+                                               << "";
+    QTest::newRow("part of a name") << "Alert "
+                                    << "";
 }
 
 void TestSoundCatalogue::findsResourceWhateverTheCase()

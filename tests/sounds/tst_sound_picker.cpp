@@ -1,13 +1,12 @@
 #include "TempHome.h"
 #include "platform/SettingsStore.h"
-#include "sounds/SoundPlayer.h"
 #include "sounds/SoundPicker.h"
+#include "sounds/SoundPlayer.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 using namespace quorvel;
@@ -19,16 +18,14 @@ const QString kValue = QStringLiteral("alerts");
 // A picker as the program creates it, with Preview's sounds recorded.
 struct Picker
 {
-    Picker()
-        : window(std::make_unique<SoundPicker>())
+    Picker() : window(std::make_unique<SoundPicker>())
     {
         window->setSoundPlayer([this](const QString& name) { played << name; });
     }
 
     void pressPreview() const
     {
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("agbPreview")),
-                          Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("agbPreview")), Qt::LeftButton);
     }
 
     std::unique_ptr<SoundPicker> window;
@@ -62,7 +59,7 @@ void TestSoundPicker::init()
 
 void TestSoundPicker::restoresStoredChoice_data()
 {
-    QTest::addColumn<QString>("stored");  // "int:N", "text:..." or "" for nothing
+    QTest::addColumn<QString>("stored"); // "int:N", "text:..." or "" for nothing
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
 
@@ -133,8 +130,7 @@ void TestSoundPicker::closeHidesAndKeepsChoice()
     picker.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(picker.window.get()));
 
-    QTest::mouseClick(picker.window->findChild<QPushButton*>(QStringLiteral("agbClose")),
-                      Qt::LeftButton);
+    QTest::mouseClick(picker.window->findChild<QPushButton*>(QStringLiteral("agbClose")), Qt::LeftButton);
     QVERIFY(!picker.window->isVisible());
 
     picker.window->show();
@@ -153,15 +149,14 @@ void TestSoundPicker::windowTexts()
         names << list->itemText(i);
     QCOMPARE(names, (QStringList{"Alert", "Buzzer", "Crowd", "Doorbell", "SubDive", "Whoopy"}));
     for (const char* button : {"agbPreview", "agbClose"})
-        QVERIFY2(!picker.window->findChild<QPushButton*>(QLatin1String(button))->styleSheet().isEmpty(),
-                 button);
+        QVERIFY2(!picker.window->findChild<QPushButton*>(QLatin1String(button))->styleSheet().isEmpty(), button);
 }
 
 void TestSoundPicker::playingWithoutAudioOutputIsSilent()
 {
     // The test machine has no audio output: nothing plays, nothing fails.
-    for (const QString& name : {QStringLiteral("Alert"), QStringLiteral("SubDive"),
-                                QStringLiteral("NoSuchSound"), QString()}) {
+    for (const QString& name :
+         {QStringLiteral("Alert"), QStringLiteral("SubDive"), QStringLiteral("NoSuchSound"), QString()}) {
         playWaveResource(name);
         QVERIFY(!isWaveSoundPlaying());
     }

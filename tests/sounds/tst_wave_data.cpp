@@ -34,8 +34,7 @@ QByteArray fmtChunk(int rate, int channels, int bits, int tag = 1)
 {
     const int blockAlign = channels * bits / 8;
     return chunk("fmt ", u16(quint16(tag)) + u16(quint16(channels)) + u32(quint32(rate))
-                             + u32(quint32(rate * blockAlign)) + u16(quint16(blockAlign))
-                             + u16(quint16(bits)));
+                             + u32(quint32(rate * blockAlign)) + u16(quint16(blockAlign)) + u16(quint16(bits)));
 }
 
 QByteArray riff(const QByteArray& chunks, const QByteArray& form = "WAVE")
@@ -115,37 +114,30 @@ void TestWaveData::parsesWave_data()
     QTest::addColumn<int>("frames");
 
     const QByteArray fourFrames = int16Samples({1, 2, 3, 4});
-    QTest::newRow("16-bit mono")
-        << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames)) << true << 8000 << 1 << 16 << 4;
-    QTest::newRow("8-bit stereo")
-        << riff(fmtChunk(11025, 2, 8) + chunk("data", uint8Samples({1, 2, 3, 4, 5, 6})))
-        << true << 11025 << 2 << 8 << 3;
-    QTest::newRow("other chunks, odd length, skipped")
-        << riff(chunk("LIST", "abc") + fmtChunk(22050, 1, 8) + chunk("fact", u32(5))
-                + chunk("data", uint8Samples({9, 9})))
-        << true << 22050 << 1 << 8 << 2;
+    QTest::newRow("16-bit mono") << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames)) << true << 8000 << 1 << 16
+                                 << 4;
+    QTest::newRow("8-bit stereo") << riff(fmtChunk(11025, 2, 8) + chunk("data", uint8Samples({1, 2, 3, 4, 5, 6})))
+                                  << true << 11025 << 2 << 8 << 3;
+    QTest::newRow("other chunks, odd length, skipped") << riff(
+        chunk("LIST", "abc") + fmtChunk(22050, 1, 8) + chunk("fact", u32(5)) + chunk("data", uint8Samples({9, 9})))
+                                                       << true << 22050 << 1 << 8 << 2;
     QTest::newRow("data cut short keeps whole frames")
-        << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames + "\x01", 400))
-        << true << 8000 << 1 << 16 << 4;
-    QTest::newRow("not RIFF") << QByteArray("RIFX") + riff(fmtChunk(8000, 1, 16)).mid(4)
-                              << false << 0 << 0 << 0 << 0;
-    QTest::newRow("RIFF but not WAVE")
-        << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames), "AVI ")
-        << false << 0 << 0 << 0 << 0;
-    QTest::newRow("compressed") << riff(fmtChunk(8000, 1, 16, 2) + chunk("data", fourFrames))
-                                << false << 0 << 0 << 0 << 0;
-    QTest::newRow("12-bit samples") << riff(fmtChunk(8000, 1, 12) + chunk("data", fourFrames))
-                                    << false << 0 << 0 << 0 << 0;
+        << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames + "\x01", 400)) << true << 8000 << 1 << 16 << 4;
+    QTest::newRow("not RIFF") << QByteArray("RIFX") + riff(fmtChunk(8000, 1, 16)).mid(4) << false << 0 << 0 << 0 << 0;
+    QTest::newRow("RIFF but not WAVE") << riff(fmtChunk(8000, 1, 16) + chunk("data", fourFrames), "AVI ") << false << 0
+                                       << 0 << 0 << 0;
+    QTest::newRow("compressed") << riff(fmtChunk(8000, 1, 16, 2) + chunk("data", fourFrames)) << false << 0 << 0 << 0
+                                << 0;
+    QTest::newRow("12-bit samples") << riff(fmtChunk(8000, 1, 12) + chunk("data", fourFrames)) << false << 0 << 0 << 0
+                                    << 0;
     QTest::newRow("no data chunk") << riff(fmtChunk(8000, 1, 16)) << false << 0 << 0 << 0 << 0;
-    QTest::newRow("data before format")
-        << riff(chunk("data", fourFrames) + fmtChunk(8000, 1, 16)) << false << 0 << 0 << 0 << 0;
-    QTest::newRow("empty data") << riff(fmtChunk(8000, 1, 16) + chunk("data", {}))
-                                << false << 0 << 0 << 0 << 0;
-    QTest::newRow("no channels") << riff(fmtChunk(8000, 0, 16) + chunk("data", fourFrames))
-                                 << false << 0 << 0 << 0 << 0;
-    QTest::newRow("short format chunk")
-        << riff(chunk("fmt ", u16(1) + u16(1)) + chunk("data", fourFrames))
-        << false << 0 << 0 << 0 << 0;
+    QTest::newRow("data before format") << riff(chunk("data", fourFrames) + fmtChunk(8000, 1, 16)) << false << 0 << 0
+                                        << 0 << 0;
+    QTest::newRow("empty data") << riff(fmtChunk(8000, 1, 16) + chunk("data", {})) << false << 0 << 0 << 0 << 0;
+    QTest::newRow("no channels") << riff(fmtChunk(8000, 0, 16) + chunk("data", fourFrames)) << false << 0 << 0 << 0
+                                 << 0;
+    QTest::newRow("short format chunk") << riff(chunk("fmt ", u16(1) + u16(1)) + chunk("data", fourFrames)) << false
+                                        << 0 << 0 << 0 << 0;
     QTest::newRow("header only") << QByteArray("RIFF\x04\0\0\0WAVE", 12) << false << 0 << 0 << 0 << 0;
     QTest::newRow("empty file") << QByteArray() << false << 0 << 0 << 0 << 0;
 }
@@ -183,31 +175,23 @@ void TestWaveData::convertsSamples_data()
 
     const int int16 = int(SampleEncoding::Int16);
     QTest::newRow("unsigned 8-bit to signed 16-bit")
-        << 8 << 1 << 8000 << uint8Samples({128, 255, 0}) << 8000 << 1 << int16
-        << QList<double>{0, 32511, -32767};
-    QTest::newRow("16-bit to unsigned 8-bit")
-        << 16 << 1 << 8000 << int16Samples({0, -32768, 16384}) << 8000 << 1
-        << int(SampleEncoding::UInt8) << QList<double>{128, 1, 192};
-    QTest::newRow("stereo mixed to mono")
-        << 16 << 2 << 8000 << int16Samples({1000, 3000, -500, -1500}) << 8000 << 1 << int16
-        << QList<double>{2000, -1000};
-    QTest::newRow("mono copied to both channels")
-        << 16 << 1 << 8000 << int16Samples({1000, -2000}) << 8000 << 2 << int16
-        << QList<double>{1000, 1000, -2000, -2000};
+        << 8 << 1 << 8000 << uint8Samples({128, 255, 0}) << 8000 << 1 << int16 << QList<double>{0, 32511, -32767};
+    QTest::newRow("16-bit to unsigned 8-bit") << 16 << 1 << 8000 << int16Samples({0, -32768, 16384}) << 8000 << 1
+                                              << int(SampleEncoding::UInt8) << QList<double>{128, 1, 192};
+    QTest::newRow("stereo mixed to mono") << 16 << 2 << 8000 << int16Samples({1000, 3000, -500, -1500}) << 8000 << 1
+                                          << int16 << QList<double>{2000, -1000};
+    QTest::newRow("mono copied to both channels") << 16 << 1 << 8000 << int16Samples({1000, -2000}) << 8000 << 2
+                                                  << int16 << QList<double>{1000, 1000, -2000, -2000};
     QTest::newRow("twice the rate interpolates")
-        << 16 << 1 << 8000 << int16Samples({0, 16384}) << 16000 << 1 << int16
-        << QList<double>{0, 8192, 16384, 16384};
+        << 16 << 1 << 8000 << int16Samples({0, 16384}) << 16000 << 1 << int16 << QList<double>{0, 8192, 16384, 16384};
     QTest::newRow("half the rate drops every other frame")
-        << 16 << 1 << 16000 << int16Samples({100, 200, 300, 400}) << 8000 << 1 << int16
-        << QList<double>{100, 300};
+        << 16 << 1 << 16000 << int16Samples({100, 200, 300, 400}) << 8000 << 1 << int16 << QList<double>{100, 300};
     QTest::newRow("to float") << 16 << 1 << 8000 << int16Samples({16384, -32768}) << 8000 << 1
                               << int(SampleEncoding::Float) << QList<double>{0.5, -1.0};
-    QTest::newRow("to 32-bit") << 16 << 1 << 8000 << int16Samples({16384}) << 8000 << 1
-                               << int(SampleEncoding::Int32) << QList<double>{1073741824};
-    QTest::newRow("no target rate") << 16 << 1 << 8000 << int16Samples({1}) << 0 << 1 << int16
-                                    << QList<double>{};
-    QTest::newRow("no samples") << 16 << 1 << 8000 << QByteArray() << 8000 << 1 << int16
-                                << QList<double>{};
+    QTest::newRow("to 32-bit") << 16 << 1 << 8000 << int16Samples({16384}) << 8000 << 1 << int(SampleEncoding::Int32)
+                               << QList<double>{1073741824};
+    QTest::newRow("no target rate") << 16 << 1 << 8000 << int16Samples({1}) << 0 << 1 << int16 << QList<double>{};
+    QTest::newRow("no samples") << 16 << 1 << 8000 << QByteArray() << 8000 << 1 << int16 << QList<double>{};
 }
 
 void TestWaveData::convertsSamples()
@@ -226,14 +210,11 @@ void TestWaveData::convertsSamples()
     const QList<double> actual = decoded(convertPcm(sound, {targetRate, targetChannels, encoding}), encoding);
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i) {
-        const double tolerance = encoding == SampleEncoding::Float ? 1e-4
-                               : encoding == SampleEncoding::Int32 ? 70000
-                                                                   : 1;
+        const double tolerance = encoding == SampleEncoding::Float   ? 1e-4
+                                 : encoding == SampleEncoding::Int32 ? 70000
+                                                                     : 1;
         QVERIFY2(qAbs(actual.at(i) - expected.at(i)) <= tolerance,
-                 qPrintable(QStringLiteral("sample %1: %2, expected %3")
-                                .arg(i)
-                                .arg(actual.at(i))
-                                .arg(expected.at(i))));
+                 qPrintable(QStringLiteral("sample %1: %2, expected %3").arg(i).arg(actual.at(i)).arg(expected.at(i))));
     }
 }
 

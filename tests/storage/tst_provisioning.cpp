@@ -1,7 +1,6 @@
 #include "ChildCopy.h"
 #include "StorageFixture.h"
 #include "TempHome.h"
-
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
@@ -10,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -523,7 +522,8 @@ void TestProvisioning::databaseWithoutProgramTablesIsReportedAndKept()
     const ProvisionResult result = provision(ProvisionPolicy());
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("DB.mdb")) && result.error.contains(QStringLiteral("auctions"))
-                 && result.error.contains(QStringLiteral("categories")) && !result.error.contains(QStringLiteral("alerts,")),
+                 && result.error.contains(QStringLiteral("categories"))
+                 && !result.error.contains(QStringLiteral("alerts,")),
              qPrintable(result.error));
     QCOMPARE(contentsOf(database()), before);
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("DB damaged*")}, QDir::Files), QStringList());
@@ -619,7 +619,8 @@ void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
     // The saved rows are the stored ones, ids and all, and the database takes new ones.
     QVERIFY(database::open(database()));
     SqlQuery query;
-    sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%30"));
+    sqlSelect(query,
+              QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%30"));
     QCOMPARE(query.integer(QStringLiteral("n")), result.salvage.results);
     sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("after the salvage")});
     QVERIFY(!query.failed());
@@ -638,7 +639,7 @@ void TestProvisioning::largeDatabaseIsCheckedWholeAfterACrash()
     // The log a run that never closed the database leaves beside it.
     QVERIFY(writeFile(database() + QStringLiteral("-wal"), {}));
     ProvisionPolicy policy;
-    policy.wholeCheckBytes = 0;  // every file counts as large
+    policy.wholeCheckBytes = 0; // every file counts as large
 
     const ProvisionResult result = provision(policy);
     QVERIFY(result.ok);
@@ -668,8 +669,8 @@ QStringList alertRowsOf(const QString& path)
             QSqlQuery query(db);
             query.exec(QStringLiteral("SELECT id, name, keywords FROM alerts ORDER BY id"));
             while (query.next())
-                rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
-                                                       query.value(2).toString());
+                rows << QStringLiteral("%1|%2|%3")
+                            .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("alert-rows"));
@@ -723,9 +724,8 @@ void TestProvisioning::damageFoundWhileRunningIsRepairedAtTheNextStart()
     const ProvisionResult next = provision(ProvisionPolicy());
     QVERIFY(next.ok);
     QVERIFY2(!next.keptAsidePath.isEmpty(), qPrintable(next.notice));
-    QVERIFY2(next.notice.contains(QStringLiteral("%1 alert(s) and %2 result(s) were saved")
-                                      .arg(kAlerts + 1)
-                                      .arg(next.salvage.results)),
+    QVERIFY2(next.notice.contains(
+                 QStringLiteral("%1 alert(s) and %2 result(s) were saved").arg(kAlerts + 1).arg(next.salvage.results)),
              qPrintable(next.notice));
     QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
     QCOMPARE(alertRowsOf(database()), alerts);
@@ -767,7 +767,7 @@ void TestProvisioning::markerOfDamageGoneSinceIsDropped()
     seedWithResults(30, 3000);
     QVERIFY(markDamaged(database(), QStringLiteral("Page 9: btreeInitPage() returns error code 11")));
     ProvisionPolicy policy;
-    policy.wholeCheckBytes = 0;  // only the note asks for the whole check
+    policy.wholeCheckBytes = 0; // only the note asks for the whole check
     const ProvisionResult result = provision(policy);
     QVERIFY(result.ok);
     QVERIFY(result.notice.isEmpty());

@@ -1,7 +1,6 @@
 #include "LogCapture.h"
 #include "StorageFixture.h"
 #include "TempHome.h"
-
 #include "base/ProgramWide.h"
 #include "storage/Sql.h"
 
@@ -37,8 +36,22 @@ qint32 addAlert(const QString& name)
 
 SqlValues alertUpdate(const QString& name, const QString& minPrice, qint32 id)
 {
-    return {name, QStringLiteral("kw"), 1, 2, QStringLiteral("cat"), true, true, 3, false, true,
-            false, minPrice, QStringLiteral("99"), QStringLiteral("Canada"), true, id};
+    return {name,
+            QStringLiteral("kw"),
+            1,
+            2,
+            QStringLiteral("cat"),
+            true,
+            true,
+            3,
+            false,
+            true,
+            false,
+            minPrice,
+            QStringLiteral("99"),
+            QStringLiteral("Canada"),
+            true,
+            id};
 }
 
 } // namespace
@@ -95,35 +108,64 @@ void TestSql::columnWidthsAndEmptyText_data()
     QTest::addColumn<bool>("stored");
 
     const auto text = [](int length) { return QString(length, QLatin1Char('x')); };
-    QTest::newRow("name 100") << "alerts" << "name" << text(100) << true;
-    QTest::newRow("name 101") << "alerts" << "name" << text(101) << false;
-    QTest::newRow("name 100 accented letters") << "alerts" << "name" << QString(100, QChar(0xE9)) << true;
-    QTest::newRow("name empty") << "alerts" << "name" << QStringLiteral("") << false;
-    QTest::newRow("name NULL") << "alerts" << "name" << QString() << true;
-    QTest::newRow("keywords 255") << "alerts" << "keywords" << text(255) << true;
-    QTest::newRow("keywords 256") << "alerts" << "keywords" << text(256) << false;
-    QTest::newRow("keywords empty") << "alerts" << "keywords" << QStringLiteral("") << true;
-    QTest::newRow("category 51") << "alerts" << "category" << text(51) << false;
-    QTest::newRow("minPrice 10") << "alerts" << "minPrice" << text(10) << true;
-    QTest::newRow("minPrice 11") << "alerts" << "minPrice" << text(11) << false;
-    QTest::newRow("maxPrice 11") << "alerts" << "maxPrice" << text(11) << false;
-    QTest::newRow("country 256") << "alerts" << "country" << text(256) << false;
-    QTest::newRow("ebayid 51") << "auctions" << "ebayid" << text(51) << false;
-    QTest::newRow("auctiontitle long") << "auctions" << "auctiontitle" << text(5000) << true;
-    QTest::newRow("bidcount 13") << "auctions" << "bidcount" << text(13) << false;
-    QTest::newRow("token 12") << "auctions" << "token" << text(12) << true;
-    QTest::newRow("token 13") << "auctions" << "token" << text(13) << false;
-    QTest::newRow("status new") << "auctions" << "status" << QStringLiteral("new") << true;
-    QTest::newRow("status empty") << "auctions" << "status" << QStringLiteral("") << false;
-    QTest::newRow("status 11") << "auctions" << "status" << text(11) << false;
-    QTest::newRow("pic 76") << "auctions" << "pic" << text(76) << false;
-    QTest::newRow("cEBID 11") << "categories" << "cEBID" << text(11) << false;
-    QTest::newRow("cName 75") << "categories" << "cName" << text(75) << true;
-    QTest::newRow("cName 76") << "categories" << "cName" << text(76) << false;
-    QTest::newRow("cParentID empty") << "categories" << "cParentID" << QStringLiteral("") << false;
-    QTest::newRow("cParentID NULL") << "categories" << "cParentID" << QString() << true;
-    QTest::newRow("cToken empty") << "categories" << "cToken" << QStringLiteral("") << false;
-    QTest::newRow("cToken 13") << "categories" << "cToken" << text(13) << false;
+    QTest::newRow("name 100") << "alerts"
+                              << "name" << text(100) << true;
+    QTest::newRow("name 101") << "alerts"
+                              << "name" << text(101) << false;
+    QTest::newRow("name 100 accented letters") << "alerts"
+                                               << "name" << QString(100, QChar(0xE9)) << true;
+    QTest::newRow("name empty") << "alerts"
+                                << "name" << QStringLiteral("") << false;
+    QTest::newRow("name NULL") << "alerts"
+                               << "name" << QString() << true;
+    QTest::newRow("keywords 255") << "alerts"
+                                  << "keywords" << text(255) << true;
+    QTest::newRow("keywords 256") << "alerts"
+                                  << "keywords" << text(256) << false;
+    QTest::newRow("keywords empty") << "alerts"
+                                    << "keywords" << QStringLiteral("") << true;
+    QTest::newRow("category 51") << "alerts"
+                                 << "category" << text(51) << false;
+    QTest::newRow("minPrice 10") << "alerts"
+                                 << "minPrice" << text(10) << true;
+    QTest::newRow("minPrice 11") << "alerts"
+                                 << "minPrice" << text(11) << false;
+    QTest::newRow("maxPrice 11") << "alerts"
+                                 << "maxPrice" << text(11) << false;
+    QTest::newRow("country 256") << "alerts"
+                                 << "country" << text(256) << false;
+    QTest::newRow("ebayid 51") << "auctions"
+                               << "ebayid" << text(51) << false;
+    QTest::newRow("auctiontitle long") << "auctions"
+                                       << "auctiontitle" << text(5000) << true;
+    QTest::newRow("bidcount 13") << "auctions"
+                                 << "bidcount" << text(13) << false;
+    QTest::newRow("token 12") << "auctions"
+                              << "token" << text(12) << true;
+    QTest::newRow("token 13") << "auctions"
+                              << "token" << text(13) << false;
+    QTest::newRow("status new") << "auctions"
+                                << "status" << QStringLiteral("new") << true;
+    QTest::newRow("status empty") << "auctions"
+                                  << "status" << QStringLiteral("") << false;
+    QTest::newRow("status 11") << "auctions"
+                               << "status" << text(11) << false;
+    QTest::newRow("pic 76") << "auctions"
+                            << "pic" << text(76) << false;
+    QTest::newRow("cEBID 11") << "categories"
+                              << "cEBID" << text(11) << false;
+    QTest::newRow("cName 75") << "categories"
+                              << "cName" << text(75) << true;
+    QTest::newRow("cName 76") << "categories"
+                              << "cName" << text(76) << false;
+    QTest::newRow("cParentID empty") << "categories"
+                                     << "cParentID" << QStringLiteral("") << false;
+    QTest::newRow("cParentID NULL") << "categories"
+                                    << "cParentID" << QString() << true;
+    QTest::newRow("cToken empty") << "categories"
+                                  << "cToken" << QStringLiteral("") << false;
+    QTest::newRow("cToken 13") << "categories"
+                               << "cToken" << text(13) << false;
 }
 
 void TestSql::columnWidthsAndEmptyText()
@@ -215,8 +257,8 @@ void TestSql::displayText_data()
     QTest::newRow("kinds of value") << QStringLiteral("X :S0 :S1 :S2 :S3")
                                     << SqlValues{QStringLiteral("t"), 42, true, false}
                                     << QStringLiteral("X t 42 True False");
-    QTest::newRow("marker in other case") << QStringLiteral("a=:s0 AND b=:S0") << SqlValues{QStringLiteral("x")}
-                                          << QStringLiteral("a=x AND b=x");
+    QTest::newRow("marker in other case")
+        << QStringLiteral("a=:s0 AND b=:S0") << SqlValues{QStringLiteral("x")} << QStringLiteral("a=x AND b=x");
     QTest::newRow("no values") << QStringLiteral("SELECT ':S0'") << SqlValues{} << QStringLiteral("SELECT ':S0'");
 }
 
@@ -298,8 +340,9 @@ void TestSql::failureIsLoggedAndNotRaised()
     const qsizetype first = messages.indexOf(log.startingWith(QStringLiteral("SQL Query ERROR")).first());
     QVERIFY(messages[first].endsWith(QStringLiteral("INSERT into alerts (name) VALUES ()")));
     QVERIFY(messages.value(first + 1).startsWith(QStringLiteral("SQL ERROR")));
-    QVERIFY(log.startingWith(QStringLiteral("SQL Query ERROR")).last().endsWith(
-        QStringLiteral("SELECT nothing FROM nowhere WHERE a=b")));
+    QVERIFY(log.startingWith(QStringLiteral("SQL Query ERROR"))
+                .last()
+                .endsWith(QStringLiteral("SELECT nothing FROM nowhere WHERE a=b")));
 }
 
 void TestSql::notADatabaseFailsToOpen()
@@ -423,7 +466,8 @@ void TestSql::olderDatabaseGetsItsIndexesOnOpen_data()
 {
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("statement");
-    QTest::newRow("alert name") << "alerts_name" << "SELECT id FROM alerts WHERE name='lamps'";
+    QTest::newRow("alert name") << "alerts_name"
+                                << "SELECT id FROM alerts WHERE name='lamps'";
     QTest::newRow("item of an alert") << "auctions_parent_ebayid"
                                       << "SELECT id FROM auctions WHERE parent=1 AND ebayid='1234'";
 }

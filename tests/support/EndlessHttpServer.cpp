@@ -28,10 +28,7 @@ public:
         });
     }
 
-    quint16 listen()
-    {
-        return m_server->listen(QHostAddress::LocalHost) ? m_server->serverPort() : 0;
-    }
+    quint16 listen() { return m_server->listen(QHostAddress::LocalHost) ? m_server->serverPort() : 0; }
 
 private:
     void serve(QTcpSocket* socket)
@@ -47,7 +44,7 @@ private:
         auto sentHere = std::make_shared<qint64>(0);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head, sentHere] {
             if (head->contains(kEndOfHead)) {
-                socket->readAll();  // one request per connection
+                socket->readAll(); // one request per connection
                 return;
             }
             *head += socket->readAll();
@@ -89,16 +86,15 @@ private:
     QTcpServer* m_server;
 };
 
-EndlessHttpServer::EndlessHttpServer(const Options& options)
-    : m_options(options)
+EndlessHttpServer::EndlessHttpServer(const Options& options) : m_options(options)
 {
     m_thread.setObjectName(QStringLiteral("EndlessHttpServer"));
     m_thread.start();
     m_connections = new Connections(*this);
     m_connections->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_connections, &QObject::deleteLater);
-    QMetaObject::invokeMethod(m_connections, [this] { m_port = m_connections->listen(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_connections, [this] { m_port = m_connections->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 EndlessHttpServer::~EndlessHttpServer()

@@ -21,7 +21,7 @@ public:
     struct Options
     {
         int status = 200;
-        qint64 announcedLength = -1;  // sent as Content-Length when >= 0
+        qint64 announcedLength = -1; // sent as Content-Length when >= 0
         qint64 hardLimit = 1LL << 30;
     };
 
@@ -30,7 +30,7 @@ public:
     EndlessHttpServer(const EndlessHttpServer&) = delete;
     EndlessHttpServer& operator=(const EndlessHttpServer&) = delete;
 
-    QString base() const;  // "http://127.0.0.1:<port>"
+    QString base() const; // "http://127.0.0.1:<port>"
     QString url(const QString& path) const;
 
     qint64 bytesSent() const { return m_sent.load(); }
@@ -45,7 +45,7 @@ private:
 
     const Options m_options;
     QThread m_thread;
-    Connections* m_connections = nullptr;  // lives on m_thread
+    Connections* m_connections = nullptr; // lives on m_thread
     quint16 m_port = 0;
     std::atomic<qint64> m_sent{0};
     std::atomic<int> m_requests{0};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace quorvel::test {
 
@@ -26,21 +26,21 @@ private:
 } // namespace quorvel::test
 
 // Test entry points that set up a temporary HOME before the application.
-#define QUORVEL_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char** argv)                                      \
-    {                                                                    \
-        quorvel::test::TempHome home;                                    \
-        QCoreApplication app(argc, argv);                                \
-        TestObject tc;                                                   \
-        return QTest::qExec(&tc, argc, argv);                            \
+#define QUORVEL_TEST_MAIN(TestObject)                                                                                  \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        quorvel::test::TempHome home;                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-#define QUORVEL_TEST_GUI_MAIN(TestObject)                               \
-    int main(int argc, char** argv)                                      \
-    {                                                                    \
-        quorvel::test::TempHome home;                                    \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);      \
-        QApplication app(argc, argv);                                    \
-        TestObject tc;                                                   \
-        return QTest::qExec(&tc, argc, argv);                            \
+#define QUORVEL_TEST_GUI_MAIN(TestObject)                                                                              \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        quorvel::test::TempHome home;                                                                                  \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -33,7 +33,7 @@ struct AlertFields
     QString name = QStringLiteral("Test alert");
     QString keywords = QStringLiteral("cat");
     qint32 searchtype = 0;
-    SqlValue startedwithin = qint32(0);  // a null QString stores NULL
+    SqlValue startedwithin = qint32(0); // a null QString stores NULL
     QString category;
     bool usecategory = false;
     bool eautomatic = false;
@@ -52,7 +52,6 @@ qint32 insertAlert(const AlertFields& fields);
 
 // An alert as the add command leaves it: a name, maybe keywords and an
 // automatic mode, everything else unset.
-qint32 insertAlert(const QString& name, const QString& keywords = {}, bool eautomatic = false,
-                   qint32 automatic = 0);
+qint32 insertAlert(const QString& name, const QString& keywords = {}, bool eautomatic = false, qint32 automatic = 0);
 
 } // namespace quorvel::test

@@ -152,8 +152,7 @@ QStringList SkinTestWindow::visibleEntries(const QString& menuTitle) const
         return entries;
     for (const QAction* action : holder->actions()) {
         if (action->isVisible())
-            entries << (action->isSeparator() ? QStringLiteral("-")
-                                              : action->text().remove(QLatin1Char('&')));
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text().remove(QLatin1Char('&')));
     }
     return entries;
 }

@@ -3,8 +3,8 @@
 // read on them, in every state.
 #include "ColourContrast.h"
 #include "TempHome.h"
-#include "alerts/NewAlertDialog.h"
 #include "alerts/AlertsPane.h"
+#include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
 #include "platform/Folders.h"
 #include "storage/Sql.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
-
 #include <map>
 
 using namespace quorvel;
@@ -67,7 +66,7 @@ struct Pair
 {
     const char* what;
     QPalette::ColorRole text;
-    QPalette::ColorRole ground;  // QPalette::NoRole: the backdrop
+    QPalette::ColorRole ground; // QPalette::NoRole: the backdrop
 };
 
 QList<Pair> pairsOf(const QWidget* widget)
@@ -218,14 +217,21 @@ void TestDarkDesktop::paletteTextContrasts()
 void TestDarkDesktop::shownTextContrasts_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("text");  // put into a field first; empty: as it stands
-    QTest::newRow("alert name") << "edName" << "Brass lamp";
-    QTest::newRow("keywords") << "edKeywords" << "lamp -shade";
-    QTest::newRow("name caption") << "lbNameCaption" << "";
-    QTest::newRow("search type caption") << "lbSearchType" << "";
-    QTest::newRow("search type list") << "cbSearchType" << "";
-    QTest::newRow("site list") << "cbCountry" << "";
-    QTest::newRow("alert list") << "lvAlerts" << "";
+    QTest::addColumn<QString>("text"); // put into a field first; empty: as it stands
+    QTest::newRow("alert name") << "edName"
+                                << "Brass lamp";
+    QTest::newRow("keywords") << "edKeywords"
+                              << "lamp -shade";
+    QTest::newRow("name caption") << "lbNameCaption"
+                                  << "";
+    QTest::newRow("search type caption") << "lbSearchType"
+                                         << "";
+    QTest::newRow("search type list") << "cbSearchType"
+                                      << "";
+    QTest::newRow("site list") << "cbCountry"
+                               << "";
+    QTest::newRow("alert list") << "lvAlerts"
+                                << "";
 }
 
 // What the screen shows, for the controls the user reads most.
@@ -246,7 +252,7 @@ void TestDarkDesktop::shownTextContrasts()
         field->setText(text);
     QRect inner = widget->rect().adjusted(4, 4, -4, -4);
     if (qobject_cast<QComboBox*>(widget))
-        inner.setWidth(inner.width() * 3 / 5);  // the entry, not the arrow
+        inner.setWidth(inner.width() * 3 / 5); // the entry, not the arrow
     if (auto* view = qobject_cast<QAbstractItemView*>(widget))
         inner = view->viewport()->geometry().adjusted(2, 2, -2, -2);
     const double contrast = textContrastIn(widget->grab(inner).toImage());

@@ -19,9 +19,8 @@ namespace {
 
 using SkinRoutine = void (*)(QWidget*);
 
-const SkinRoutine kDialogRoutines[] = {skinProxyDialog,   skinAboutBox,    skinNewAlertDialog,
-                                       skinUpdatesDialog, skinLinksDialog, skinSearchHelpDialog,
-                                       skinSoundDialog};
+const SkinRoutine kDialogRoutines[] = {skinProxyDialog, skinAboutBox,         skinNewAlertDialog, skinUpdatesDialog,
+                                       skinLinksDialog, skinSearchHelpDialog, skinSoundDialog};
 
 QColor rgb(QRgb value)
 {
@@ -30,9 +29,8 @@ QColor rgb(QRgb value)
 
 bool near(QColor actual, QColor expected, int tolerance = 14)
 {
-    return qAbs(actual.red() - expected.red()) <= tolerance
-        && qAbs(actual.green() - expected.green()) <= tolerance
-        && qAbs(actual.blue() - expected.blue()) <= tolerance;
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+           && qAbs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 QString describe(QColor actual, QColor expected)
@@ -42,8 +40,7 @@ QString describe(QColor actual, QColor expected)
 
 bool paintedIn(const QWidget* widget, const QColor& colour)
 {
-    return widget && widget->autoFillBackground()
-        && widget->palette().color(QPalette::Window) == colour;
+    return widget && widget->autoFillBackground() && widget->palette().color(QPalette::Window) == colour;
 }
 
 } // namespace
@@ -78,15 +75,13 @@ void TestEditionSkin::mainWindowMenus()
     SkinTestWindow window;
     skinMainWindow(&window);
 
-    QCOMPARE(window.visibleEntries(),
-             (QStringList{"Program", "Search Alerts", "Help", "Recommended Links"}));
+    QCOMPARE(window.visibleEntries(), (QStringList{"Program", "Search Alerts", "Help", "Recommended Links"}));
     QCOMPARE(window.visibleEntries(QStringLiteral("Program")),
              (QStringList{"Configure Proxy", "Start with Windows", "-", "Quit"}));
     QCOMPARE(window.visibleEntries(QStringLiteral("Search Alerts")),
              (QStringList{"Add new alert", "-", "Check selected alert"}));
     QCOMPARE(window.visibleEntries(QStringLiteral("Help")),
-             (QStringList{"Check for Updates", "Report a bug", "-", "Video Tutorial",
-                          "About Quorvel Alert"}));
+             (QStringList{"Check for Updates", "Report a bug", "-", "Video Tutorial", "About Quorvel Alert"}));
 }
 
 void TestEditionSkin::mainWindowCaptionAndValues()
@@ -103,7 +98,7 @@ void TestEditionSkin::mainWindowTabs()
 {
     SkinTestWindow window;
     auto* settings = window.findChild<QTabWidget*>(QStringLiteral("pcAlertSettings"));
-    settings->setCurrentIndex(1);  // the Categories page on view
+    settings->setCurrentIndex(1); // the Categories page on view
     skinMainWindow(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -118,8 +113,7 @@ void TestEditionSkin::mainWindowTabs()
         QVERIFY2(paintedIn(window.findChild<QWidget*>(QLatin1String(name)), kEditionGrey), name);
     settings->setCurrentIndex(0);
     QWidget* general = window.findChild<QWidget*>(QStringLiteral("tsGeneral"));
-    const QColor shown = general->grab().toImage().pixelColor(general->width() - 3,
-                                                              general->height() - 3);
+    const QColor shown = general->grab().toImage().pixelColor(general->width() - 3, general->height() - 3);
     QVERIFY2(near(shown, kEditionGrey, 2), qPrintable(describe(shown, kEditionGrey)));
 }
 
@@ -152,8 +146,7 @@ void TestEditionSkin::mainWindowColours()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.palette().color(QPalette::Window), kEditionGrey);
-    for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults",
-                             "pnlResultsHeader"})
+    for (const char* name : {"pnlTop", "pnlAlertList", "pnlEditor", "pnlButtons", "pnlResults", "pnlResultsHeader"})
         QVERIFY2(paintedIn(window.findChild<QWidget*>(QLatin1String(name)), kEditionGrey), name);
 
     // What the screen shows, not only what the palette says.
@@ -162,16 +155,14 @@ void TestEditionSkin::mainWindowColours()
     QVERIFY2(near(shown, kEditionGrey, 2), qPrintable(describe(shown, kEditionGrey)));
 
     for (const char* name : {"edName", "edKeywords", "edMinPrice", "edMaxPrice"})
-        QCOMPARE(window.findChild<QLineEdit*>(QLatin1String(name))->palette().color(QPalette::Base),
-                 kFieldColour);
+        QCOMPARE(window.findChild<QLineEdit*>(QLatin1String(name))->palette().color(QPalette::Base), kFieldColour);
     for (const char* name : {"cbSearchType", "cbCountry", "cbStartedWithin", "cbTimer"}) {
         const auto* list = window.findChild<QComboBox*>(QLatin1String(name));
         QCOMPARE(list->palette().color(QPalette::Button), kFieldColour);
         QCOMPARE(list->palette().color(QPalette::Base), kFieldColour);
     }
     for (const char* name : {"agbDeleteAlert", "agbAddAlert", "agbCheckSelected", "agbSaveC"})
-        QCOMPARE(window.findChild<QPushButton*>(QLatin1String(name))->styleSheet(),
-                 editionButtonStyleSheet());
+        QCOMPARE(window.findChild<QPushButton*>(QLatin1String(name))->styleSheet(), editionButtonStyleSheet());
 }
 
 void TestEditionSkin::buttonLook_data()
@@ -183,16 +174,15 @@ void TestEditionSkin::buttonLook_data()
     QTest::addColumn<QColor>("lowTo");
     QTest::addColumn<QColor>("border");
 
-    QTest::newRow("normal") << "normal" << rgb(0xC0C0C0) << rgb(0xF7F7F7) << rgb(0xC0C0C0)
-                            << rgb(0xF7F7F7) << rgb(0x000000);
-    QTest::newRow("hot") << "hot" << rgb(0xFF5353) << rgb(0xFFB7B7) << rgb(0xFF5353)
-                         << rgb(0xFFB7B7) << rgb(0x0000FF);
-    QTest::newRow("down") << "down" << rgb(0xCAD8F5) << rgb(0xA0BDF9) << rgb(0x9CB4F5)
-                          << rgb(0xCAD8F5) << rgb(0x000080);
-    QTest::newRow("checked") << "checked" << rgb(0xCAD8F5) << rgb(0xA0BDF9)
-                             << rgb(0x9CB4F5) << rgb(0xDCDFFF) << rgb(0x0000FF);
-    QTest::newRow("disabled") << "disabled" << rgb(0xF2F2F2) << rgb(0xF2F2F2)
-                              << rgb(0xB6B6B6) << rgb(0xF2F2F2) << rgb(0x808080);
+    QTest::newRow("normal") << "normal" << rgb(0xC0C0C0) << rgb(0xF7F7F7) << rgb(0xC0C0C0) << rgb(0xF7F7F7)
+                            << rgb(0x000000);
+    QTest::newRow("hot") << "hot" << rgb(0xFF5353) << rgb(0xFFB7B7) << rgb(0xFF5353) << rgb(0xFFB7B7) << rgb(0x0000FF);
+    QTest::newRow("down") << "down" << rgb(0xCAD8F5) << rgb(0xA0BDF9) << rgb(0x9CB4F5) << rgb(0xCAD8F5)
+                          << rgb(0x000080);
+    QTest::newRow("checked") << "checked" << rgb(0xCAD8F5) << rgb(0xA0BDF9) << rgb(0x9CB4F5) << rgb(0xDCDFFF)
+                             << rgb(0x0000FF);
+    QTest::newRow("disabled") << "disabled" << rgb(0xF2F2F2) << rgb(0xF2F2F2) << rgb(0xB6B6B6) << rgb(0xF2F2F2)
+                              << rgb(0x808080);
 }
 
 void TestEditionSkin::buttonLook()
@@ -239,21 +229,19 @@ void TestEditionSkin::buttonLook()
     };
     for (const auto& sample : samples) {
         const QColor actual = image.pixelColor(x, sample.y);
-        QVERIFY2(near(actual, sample.expected),
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(sample.where),
-                                                         describe(actual, sample.expected))));
+        QVERIFY2(near(actual, sample.expected), qPrintable(QStringLiteral("%1: %2").arg(
+                                                    QLatin1String(sample.where), describe(actual, sample.expected))));
     }
 }
 
 void TestEditionSkin::dialogs_data()
 {
-    QTest::addColumn<int>("routine");  // index into kDialogRoutines
+    QTest::addColumn<int>("routine"); // index into kDialogRoutines
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QStringList>("panels");
-    QTest::addColumn<QStringList>("labels");  // name=expected text
+    QTest::addColumn<QStringList>("labels"); // name=expected text
 
-    auto row = [](const char* name, SkinRoutine routine, QStringList buttons, QStringList panels,
-                  QStringList labels) {
+    auto row = [](const char* name, SkinRoutine routine, QStringList buttons, QStringList panels, QStringList labels) {
         const int index = int(std::find(std::begin(kDialogRoutines), std::end(kDialogRoutines), routine)
                               - std::begin(kDialogRoutines));
         QTest::newRow(name) << index << buttons << panels << labels;
@@ -261,8 +249,7 @@ void TestEditionSkin::dialogs_data()
     row("proxy", skinProxyDialog, {"agbClose"}, {"pnlProxy"}, {});
     row("about", skinAboutBox, {"agbOK"}, {},
         {"lbProductName=Quorvel Alert", "lbRights=" + kEditionRights,
-         "lbSupport=For support contact " + kEditionSupportMail,
-         "lbLink=http://127.0.0.1:8765/"});
+         "lbSupport=For support contact " + kEditionSupportMail, "lbLink=http://127.0.0.1:8765/"});
     row("new alert", skinNewAlertDialog, {"agbOK"}, {}, {});
     row("updates", skinUpdatesDialog, {"agbCheckNow", "agbDownload", "agbClose"}, {"sbStatus"}, {});
     row("links", skinLinksDialog, {}, {}, {"lbHeading=Quorvel Alert Recommended links"});
@@ -283,8 +270,7 @@ void TestEditionSkin::dialogs()
     for (const QString& name : buttons)
         (new QPushButton(&dialog))->setObjectName(name);
     for (const QString& name : panels) {
-        QWidget* panel = name == QLatin1String("sbStatus") ? new QStatusBar(&dialog)
-                                                           : new QWidget(&dialog);
+        QWidget* panel = name == QLatin1String("sbStatus") ? new QStatusBar(&dialog) : new QWidget(&dialog);
         panel->setObjectName(name);
     }
     for (const QString& label : labels)
@@ -299,8 +285,7 @@ void TestEditionSkin::dialogs()
         QCOMPARE(dialog.findChild<QPushButton*>(name)->styleSheet(), editionButtonStyleSheet());
     QVERIFY2(bystander->styleSheet().isEmpty(), "only the named buttons change");
     for (const QString& label : labels)
-        QCOMPARE(dialog.findChild<QLabel*>(label.section('=', 0, 0))->text(),
-                 label.section('=', 1));
+        QCOMPARE(dialog.findChild<QLabel*>(label.section('=', 0, 0))->text(), label.section('=', 1));
 }
 
 void TestEditionSkin::missingControlsAreSkipped()
@@ -321,10 +306,10 @@ void TestEditionSkin::missingControlsAreSkipped()
 
 void TestEditionSkin::categoriesTabOutOfReach_data()
 {
-    QTest::addColumn<int>("key");          // 0: a wheel step
+    QTest::addColumn<int>("key"); // 0: a wheel step
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("wheelDelta");
-    QTest::addColumn<bool>("moves");  // whether the tab set answers this input at all
+    QTest::addColumn<bool>("moves"); // whether the tab set answers this input at all
     QTest::newRow("wheel down") << 0 << 0 << -120 << true;
     QTest::newRow("wheel up") << 0 << 0 << 120 << true;
     QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 0 << true;
@@ -358,8 +343,8 @@ void TestEditionSkin::categoriesTabOutOfReach()
         if (key == 0) {
             QTabBar* bar = settings->tabBar();
             const QPointF at = bar->tabRect(bar->currentIndex()).center();
-            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, wheelDelta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
             QApplication::sendEvent(bar, &wheel);
         } else {
             QTest::keyClick(settings->currentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));

@@ -22,18 +22,19 @@ QByteArray head(int status, qint64 length)
 
 } // namespace
 
-EndlessServer::EndlessServer(int status, qint64 announcedLength)
-    : m_status(status), m_announced(announcedLength)
+EndlessServer::EndlessServer(int status, qint64 announcedLength) : m_status(status), m_announced(announcedLength)
 {
     // The server is made on its own thread, which serves it from then on.
     m_context.moveToThread(&m_thread);
     m_thread.start();
-    QMetaObject::invokeMethod(&m_context, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this] { listen(); }, Qt::BlockingQueuedConnection);
 }
 
 EndlessServer::~EndlessServer()
 {
-    QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

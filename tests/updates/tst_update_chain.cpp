@@ -72,8 +72,11 @@ private:
                     return;
                 const QByteArray answerHead = answer->left(headEnd).toLower();
                 const qsizetype field = answerHead.indexOf("content-length:");
-                const qsizetype length =
-                    field < 0 ? 0 : answerHead.mid(field + 15, answerHead.indexOf('\r', field) - field - 15).trimmed().toLongLong();
+                const qsizetype length = field < 0
+                                             ? 0
+                                             : answerHead.mid(field + 15, answerHead.indexOf('\r', field) - field - 15)
+                                                   .trimmed()
+                                                   .toLongLong();
                 if (answer->size() < headEnd + 4 + length)
                     return;
                 if (installer && length > 100) {
@@ -145,7 +148,7 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.descriptionLines(), (QStringList{QStringLiteral("New version found: 1.5.0"),
-                                                      QStringLiteral("Bug fixes and small improvements.")}));
+                                                     QStringLiteral("Bug fixes and small improvements.")}));
 
     QVERIFY(ending.wait(30000));
     QCOMPARE(dialog.findChild<QStatusBar*>()->currentMessage(), QStringLiteral("Download complete, installing..."));
@@ -161,7 +164,7 @@ void TestUpdateChain::failsClosed_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("status");
-    QTest::addColumn<int>("installerRequests");  // none when the manifest already fails
+    QTest::addColumn<int>("installerRequests"); // none when the manifest already fails
     QTest::newRow("installer tampered on the way") << "tampered" << QString(kStatusUnverified) << 1;
     QTest::newRow("an older version, signed") << "older" << QString(kStatusUnverified) << 0;
     QTest::newRow("no signed manifest") << "missing" << QString(kStatusDownloadFailed) << 0;

@@ -3,8 +3,8 @@
 // silent start-up check, the menu command, Close or a second Download while a
 // download runs, no download without a key, and texts that fit their labels.
 #include "EndlessServer.h"
-#include "HttpTestServer.h"
 #include "FontSizes.h"
+#include "HttpTestServer.h"
 #include "LabelFit.h"
 #include "ModalAnswer.h"
 #include "TempHome.h"
@@ -122,7 +122,7 @@ void TestUpdateDialog::createdReady()
 
 void TestUpdateDialog::checkNow_data()
 {
-    QTest::addColumn<QByteArray>("reply");  // empty: the server is unreachable
+    QTest::addColumn<QByteArray>("reply"); // empty: the server is unreachable
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("download");
@@ -140,9 +140,9 @@ void TestUpdateDialog::checkNow_data()
     QTest::newRow("direction override neutralised")
         << QStringLiteral("Version: 1.5\r\nNotes: fixes \u202Eexe.txt").toUtf8()
         << QStringList{"New version found: 1.5", QStringLiteral("fixes \uFFFDexe.txt")} << "Complete" << true;
-    QTest::newRow("huge reply is cut off") << QByteArray("Version: 9\r\nNotes: ").append(QByteArray(300000, 'a'))
-                                           << QStringList{"Unable to access server. Please try again"}
-                                           << "Error - unable to connect" << false;
+    QTest::newRow("huge reply is cut off")
+        << QByteArray("Version: 9\r\nNotes: ").append(QByteArray(300000, 'a'))
+        << QStringList{"Unable to access server. Please try again"} << "Error - unable to connect" << false;
     QTest::newRow("unreachable") << QByteArray() << QStringList{"Unable to access server. Please try again"}
                                  << "Error - unable to connect" << false;
 }

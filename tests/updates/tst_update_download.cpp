@@ -8,8 +8,8 @@
 #include "TestInstaller.h"
 #include "net/ProxySettings.h"
 #include "updates/InstallerHandOver.h"
-#include "updates/UpdateRules.h"
 #include "updates/UpdateDownload.h"
+#include "updates/UpdateRules.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,7 +124,10 @@ private slots:
 
 private:
     UpdateDownload* launch(const QString& url, std::chrono::milliseconds readTimeout = 30000ms);
-    bool waitForFinish(int ms = 30000) { return QTest::qWaitFor([&] { return m_reporter->finishes > 0; }, ms); }
+    bool waitForFinish(int ms = 30000)
+    {
+        return QTest::qWaitFor([&] { return m_reporter->finishes > 0; }, ms);
+    }
     void expectNothingBehind(const QString& status = kStatusDownloadFailed);
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QByteArray manifest() const { return signedManifest(m_secret, kOffered, m_installer); }
@@ -197,7 +200,8 @@ void TestUpdateDownload::signedInstallerIsStartedAfterTheMarker()
     QFile marker(updateMarkerPath(m_dir->path() + QLatin1Char('/')));
     QVERIFY(marker.open(QIODevice::ReadOnly));
     QCOMPARE(marker.readAll(), QByteArray("\r\n"));
-    QCOMPARE(QFile::permissions(path(installerFileName())) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+    QCOMPARE(QFile::permissions(path(installerFileName()))
+                 & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QCOMPARE(m_reporter->sizes.first(), sizeLabelText(1500000, QLocale()));
@@ -293,23 +297,23 @@ void TestUpdateDownload::withoutAKeyNothingIsAsked()
 
 void TestUpdateDownload::endlessAnswersAreCutAtTheirCap_data()
 {
-    QTest::addColumn<QString>("served");  // which request gets the endless answer
+    QTest::addColumn<QString>("served"); // which request gets the endless answer
     QTest::addColumn<int>("status");
     QTest::addColumn<qint64>("announced");
-    QTest::addColumn<qint64>("cap");      // the most of the endless body that may be read
+    QTest::addColumn<qint64>("cap"); // the most of the endless body that may be read
     QTest::addColumn<QString>("outcome");
 
     constexpr qint64 kManifestSize = 2 * 1024 * 1024;
-    QTest::newRow("installer past its manifest's size") << "installer" << 200 << qint64(0) << kManifestSize
-                                                        << QString(kStatusUnverified);
-    QTest::newRow("installer announcing 10 GB") << "installer" << 200 << qint64(10'000'000'000) << qint64(0)
-                                                << QString(kStatusDownloadFailed);
-    QTest::newRow("installer's failure page") << "installer" << 503 << qint64(0) << kFailedBodyCap
-                                              << QString(kStatusDownloadFailed);
+    QTest::newRow("installer past its manifest's size")
+        << "installer" << 200 << qint64(0) << kManifestSize << QString(kStatusUnverified);
+    QTest::newRow("installer announcing 10 GB")
+        << "installer" << 200 << qint64(10'000'000'000) << qint64(0) << QString(kStatusDownloadFailed);
+    QTest::newRow("installer's failure page")
+        << "installer" << 503 << qint64(0) << kFailedBodyCap << QString(kStatusDownloadFailed);
     QTest::newRow("endless manifest") << "manifest" << 200 << qint64(0) << kSignedManifestCap
                                       << QString(kStatusDownloadFailed);
-    QTest::newRow("manifest's failure page") << "manifest" << 503 << qint64(0) << kFailedBodyCap
-                                             << QString(kStatusDownloadFailed);
+    QTest::newRow("manifest's failure page")
+        << "manifest" << 503 << qint64(0) << kFailedBodyCap << QString(kStatusDownloadFailed);
 }
 
 void TestUpdateDownload::endlessAnswersAreCutAtTheirCap()

@@ -25,35 +25,33 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QStringList>("description");
 
-        QTest::newRow("exact version line") << "Version: 1.4.0\r\nNotes: Fixes" << true << false
-                                            << QStringList{"No new version found"};
-        QTest::newRow("exact version line alone") << "Version: 1.4.0" << true << false
-                                                  << QStringList{"No new version found"};
-        QTest::newRow("trailing space kept") << "Version: 1.4.0 \r\nNotes: Fixes" << true << true
-                                             << QStringList{"New version found: 1.4.0 ", "Fixes"};
-        QTest::newRow("lower-case prefix still removed") << "version: 1.4.0\r\nNotes: Fixes" << true << true
-                                                         << QStringList{"New version found: 1.4.0", "Fixes"};
-        QTest::newRow("older version counts as new") << "Version: 1.3.9\r\nNotes: Old" << true << true
-                                                     << QStringList{"New version found: 1.3.9", "Old"};
-        QTest::newRow("version 1.5 with Fixes") << "Version: 1.5\r\nNotes: Fixes" << true << true
-                                                << QStringList{"New version found: 1.5", "Fixes"};
+        QTest::newRow("exact version line")
+            << "Version: 1.4.0\r\nNotes: Fixes" << true << false << QStringList{"No new version found"};
+        QTest::newRow("exact version line alone")
+            << "Version: 1.4.0" << true << false << QStringList{"No new version found"};
+        QTest::newRow("trailing space kept")
+            << "Version: 1.4.0 \r\nNotes: Fixes" << true << true << QStringList{"New version found: 1.4.0 ", "Fixes"};
+        QTest::newRow("lower-case prefix still removed")
+            << "version: 1.4.0\r\nNotes: Fixes" << true << true << QStringList{"New version found: 1.4.0", "Fixes"};
+        QTest::newRow("older version counts as new")
+            << "Version: 1.3.9\r\nNotes: Old" << true << true << QStringList{"New version found: 1.3.9", "Old"};
+        QTest::newRow("version 1.5 with Fixes")
+            << "Version: 1.5\r\nNotes: Fixes" << true << true << QStringList{"New version found: 1.5", "Fixes"};
         QTest::newRow("prefixes removed in any case")
-            << "VERSION: 2.0\r\nnotes: a Notes: b" << true << true
-            << QStringList{"New version found: 2.0", "a b"};
-        QTest::newRow("version with a suffix") << "Version: 2.0-beta1\r\nNotes: Try" << true << true
-                                               << QStringList{"New version found: 2.0-beta1", "Try"};
-        QTest::newRow("one line: new version, empty notes") << "Version: 1.5" << true << true
-                                                            << QStringList{"New version found: 1.5", ""};
-        QTest::newRow("third line ignored") << "Version: 1.5\r\nNotes: A\r\nmore" << true << true
-                                            << QStringList{"New version found: 1.5", "A"};
+            << "VERSION: 2.0\r\nnotes: a Notes: b" << true << true << QStringList{"New version found: 2.0", "a b"};
+        QTest::newRow("version with a suffix")
+            << "Version: 2.0-beta1\r\nNotes: Try" << true << true << QStringList{"New version found: 2.0-beta1", "Try"};
+        QTest::newRow("one line: new version, empty notes")
+            << "Version: 1.5" << true << true << QStringList{"New version found: 1.5", ""};
+        QTest::newRow("third line ignored")
+            << "Version: 1.5\r\nNotes: A\r\nmore" << true << true << QStringList{"New version found: 1.5", "A"};
         // A first line that is no version line is no answer of the update
         // server: a captive portal's page, an error text.
         const QStringList unreachable{"Unable to access server. Please try again"};
         QTest::newRow("portal page") << "<html><b>Login</b>\r\n<p>portal" << false << false << unreachable;
-        QTest::newRow("version text without a version") << "Version: soon\r\nNotes: x" << false << false
-                                                        << unreachable;
-        QTest::newRow("version then more words") << "Version: 2.0 version: x\r\nNotes: x" << false << false
-                                                 << unreachable;
+        QTest::newRow("version text without a version") << "Version: soon\r\nNotes: x" << false << false << unreachable;
+        QTest::newRow("version then more words")
+            << "Version: 2.0 version: x\r\nNotes: x" << false << false << unreachable;
         QTest::newRow("no prefix") << "1.5\r\nNotes: x" << false << false << unreachable;
         QTest::newRow("direction override inside the version")
             << QStringLiteral("Version: 1.5\u202E0.1\r\nNotes: x") << false << false << unreachable;
@@ -79,29 +77,33 @@ private slots:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QStringList>("description");
 
-        QTest::newRow("LF lines, outer blanks") << QByteArray("\n Version: 1.5\nNotes: Fixes \n") << true
-                                                << QStringList{"New version found: 1.5", "Fixes"};
-        QTest::newRow("empty body is a failure") << QByteArray() << false
-                                                 << QStringList{"Unable to access server. Please try again"};
+        QTest::newRow("LF lines, outer blanks")
+            << QByteArray("\n Version: 1.5\nNotes: Fixes \n") << true << QStringList{"New version found: 1.5", "Fixes"};
+        QTest::newRow("empty body is a failure")
+            << QByteArray() << false << QStringList{"Unable to access server. Please try again"};
         QTest::newRow("blanks only") << QByteArray(" \r\n\t") << false
                                      << QStringList{"Unable to access server. Please try again"};
         QTest::newRow("binary: controls and bad bytes shown as replacement")
-            << QByteArray("Version: 1.5\r\nNotes: \x01\xff\x1b[2Ja\x0b" "b") << true
+            << QByteArray("Version: 1.5\r\nNotes: \x01\xff\x1b[2Ja\x0b"
+                          "b")
+            << true
             << QStringList{QStringLiteral("New version found: 1.5"), QStringLiteral("\uFFFD\uFFFD\uFFFD[2Ja\uFFFDb")};
-        QTest::newRow("separators cannot add lines") << QByteArray("Version: 1.5\r\nNotes: a\xe2\x80\xa8" "b") << true
-                                                     << QStringList{QStringLiteral("New version found: 1.5"),
-                                                                    QStringLiteral("a\uFFFDb")};
+        QTest::newRow("separators cannot add lines")
+            << QByteArray("Version: 1.5\r\nNotes: a\xe2\x80\xa8"
+                          "b")
+            << true << QStringList{QStringLiteral("New version found: 1.5"), QStringLiteral("a\uFFFDb")};
         // Embeddings, overrides, isolates and marks would turn the text round.
         QTest::newRow("direction controls shown as replacement")
             << QStringLiteral("Version: 1.5\r\nNotes: a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i"
-                              "\u2069j\u200Ek\u200Fl\u061Cm").toUtf8()
+                              "\u2069j\u200Ek\u200Fl\u061Cm")
+                   .toUtf8()
             << true
             << QStringList{QStringLiteral("New version found: 1.5"),
                            QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh\uFFFDi\uFFFDj\uFFFDk"
                                           "\uFFFDl\uFFFDm")};
-        QTest::newRow("portal page with status 200") << QByteArray("<!DOCTYPE html>\n<html><body>Sign in</body></html>")
-                                                     << false
-                                                     << QStringList{"Unable to access server. Please try again"};
+        QTest::newRow("portal page with status 200")
+            << QByteArray("<!DOCTYPE html>\n<html><body>Sign in</body></html>") << false
+            << QStringList{"Unable to access server. Please try again"};
         QTest::newRow("cut at NUL") << QByteArray("Version: 1.4.0\0garbage", 23) << true
                                     << QStringList{"No new version found"};
     }
@@ -122,12 +124,18 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("1500000 bytes") << qint64(1500000) << "en_US" << "1.43 Mb";
-        QTest::newRow("comma separator") << qint64(1500000) << "de_DE" << "1,43 Mb";
-        QTest::newRow("nothing announced") << qint64(0) << "en_US" << "0.00 Mb";
-        QTest::newRow("remainder of a KiB dropped") << qint64(1023) << "en_US" << "0.00 Mb";
-        QTest::newRow("one MiB") << qint64(1048576) << "en_US" << "1.00 Mb";
-        QTest::newRow("no group separator") << qint64(1200) * 1048576 << "en_US" << "1200.00 Mb";
+        QTest::newRow("1500000 bytes") << qint64(1500000) << "en_US"
+                                       << "1.43 Mb";
+        QTest::newRow("comma separator") << qint64(1500000) << "de_DE"
+                                         << "1,43 Mb";
+        QTest::newRow("nothing announced") << qint64(0) << "en_US"
+                                           << "0.00 Mb";
+        QTest::newRow("remainder of a KiB dropped") << qint64(1023) << "en_US"
+                                                    << "0.00 Mb";
+        QTest::newRow("one MiB") << qint64(1048576) << "en_US"
+                                 << "1.00 Mb";
+        QTest::newRow("no group separator") << qint64(1200) * 1048576 << "en_US"
+                                            << "1200.00 Mb";
     }
 
     void sizeLabel()
@@ -145,12 +153,18 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
 
-        QTest::newRow("1 of 8, half to even down") << qint64(1) << qint64(8) << "0" << "12";
-        QTest::newRow("3 of 8, half to even up") << qint64(3) << qint64(8) << "12" << "38";
-        QTest::newRow("500 of 1000") << qint64(500) << qint64(1000) << "0" << "50";
-        QTest::newRow("all") << qint64(1000) << qint64(1000) << "50" << "100";
-        QTest::newRow("nothing yet keeps it") << qint64(0) << qint64(1000) << "0" << "0";
-        QTest::newRow("no total keeps it") << qint64(700) << qint64(0) << "0" << "0";
+        QTest::newRow("1 of 8, half to even down") << qint64(1) << qint64(8) << "0"
+                                                   << "12";
+        QTest::newRow("3 of 8, half to even up") << qint64(3) << qint64(8) << "12"
+                                                 << "38";
+        QTest::newRow("500 of 1000") << qint64(500) << qint64(1000) << "0"
+                                     << "50";
+        QTest::newRow("all") << qint64(1000) << qint64(1000) << "50"
+                             << "100";
+        QTest::newRow("nothing yet keeps it") << qint64(0) << qint64(1000) << "0"
+                                              << "0";
+        QTest::newRow("no total keeps it") << qint64(700) << qint64(0) << "0"
+                                           << "0";
     }
 
     void percent()
@@ -185,12 +199,18 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("followed");
 
-        QTest::newRow("http to another host") << "http://a/x" << "http://b/y" << true;
-        QTest::newRow("http to https") << "http://a/x" << "https://b/y" << true;
-        QTest::newRow("https to https") << "https://a/x" << "https://b/y" << true;
-        QTest::newRow("https down to http") << "https://a/x" << "http://b/y" << false;
-        QTest::newRow("to a local file") << "http://a/x" << "file:///etc/passwd" << false;
-        QTest::newRow("to ftp") << "http://a/x" << "ftp://b/y" << false;
+        QTest::newRow("http to another host") << "http://a/x"
+                                              << "http://b/y" << true;
+        QTest::newRow("http to https") << "http://a/x"
+                                       << "https://b/y" << true;
+        QTest::newRow("https to https") << "https://a/x"
+                                        << "https://b/y" << true;
+        QTest::newRow("https down to http") << "https://a/x"
+                                            << "http://b/y" << false;
+        QTest::newRow("to a local file") << "http://a/x"
+                                         << "file:///etc/passwd" << false;
+        QTest::newRow("to ftp") << "http://a/x"
+                                << "ftp://b/y" << false;
     }
 
     void redirects()
@@ -203,8 +223,8 @@ private slots:
 
     void manifest_data()
     {
-        QTest::addColumn<QByteArray>("text");    // what is signed
-        QTest::addColumn<int>("tamper");         // 0 none, 1 byte of the text changed, 2 signature cut, 3 other key, 4 no key
+        QTest::addColumn<QByteArray>("text"); // what is signed
+        QTest::addColumn<int>("tamper"); // 0 none, 1 byte of the text changed, 2 signature cut, 3 other key, 4 no key
         QTest::addColumn<bool>("opens");
         const QByteArray installer = QByteArray("#!/bin/sh\nexit 0\n").repeated(3000);
         const QByteArray good = manifestLines("1.5.0", installer);
@@ -223,8 +243,8 @@ private slots:
         QTest::newRow("size of letters") << QByteArray(good).replace("size 51000", "size 5e4") << 0 << false;
         QTest::newRow("size 0") << QByteArray(good).replace("size 51000", "size 0") << 0 << false;
         QTest::newRow("negative size") << QByteArray(good).replace("size 51000", "size -1") << 0 << false;
-        QTest::newRow("size beyond 64 bits") << QByteArray(good).replace("size 51000", "size 99999999999999999999") << 0
-                                             << false;
+        QTest::newRow("size beyond 64 bits")
+            << QByteArray(good).replace("size 51000", "size 99999999999999999999") << 0 << false;
         QTest::newRow("digest one digit short") << good.left(good.size() - 2) + "\n" << 0 << false;
         QTest::newRow("two spaces") << QByteArray(good).replace("size ", "size  ") << 0 << false;
         QTest::newRow("nothing signed") << QByteArray() << 0 << false;
@@ -239,11 +259,20 @@ private slots:
         QByteArray signedText = signCombined(secretKey, text);
         QByteArray publicKey = publicKeyOf(secretKey);
         switch (tamper) {
-        case 1: signedText[70] = char(signedText[70] ^ 1); break;
-        case 2: signedText.remove(10, 1); break;
-        case 3: publicKey = publicKeyOf(newSecretKey()); break;
-        case 4: publicKey.clear(); break;
-        default: break;
+        case 1:
+            signedText[70] = char(signedText[70] ^ 1);
+            break;
+        case 2:
+            signedText.remove(10, 1);
+            break;
+        case 3:
+            publicKey = publicKeyOf(newSecretKey());
+            break;
+        case 4:
+            publicKey.clear();
+            break;
+        default:
+            break;
         }
         const std::optional<InstallerManifest> manifest = openSignedManifest(signedText, publicKey);
         QCOMPARE(manifest.has_value(), opens);
@@ -264,7 +293,7 @@ private slots:
     void newerVersion_data()
     {
         QTest::addColumn<QString>("offered");
-        QTest::addColumn<bool>("newer");  // than 1.4.0
+        QTest::addColumn<bool>("newer"); // than 1.4.0
         QTest::newRow("next minor") << "1.5.0" << true;
         QTest::newRow("next patch") << "1.4.1" << true;
         QTest::newRow("two-digit minor") << "1.10" << true;

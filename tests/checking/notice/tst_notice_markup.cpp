@@ -26,11 +26,16 @@ void TestNoticeMarkup::translates_data()
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("richText");
 
-    QTest::newRow("plain text") << "5 new auction(s) found." << "5 new auction(s) found.";
-    QTest::newRow("bold") << "<b>x</b>" << "<b>x</b>";
-    QTest::newRow("bold in capitals, closed in lower case") << "<B>x</b>" << "<b>x</b>";
-    QTest::newRow("italic") << "<I>Alert</I>" << "<i>Alert</i>";
-    QTest::newRow("line breaks") << "a<br>b<BR>c<br/>d<br />e" << "a<br>b<br>c<br>d<br>e";
+    QTest::newRow("plain text") << "5 new auction(s) found."
+                                << "5 new auction(s) found.";
+    QTest::newRow("bold") << "<b>x</b>"
+                          << "<b>x</b>";
+    QTest::newRow("bold in capitals, closed in lower case") << "<B>x</b>"
+                                                            << "<b>x</b>";
+    QTest::newRow("italic") << "<I>Alert</I>"
+                            << "<i>Alert</i>";
+    QTest::newRow("line breaks") << "a<br>b<BR>c<br/>d<br />e"
+                                 << "a<br>b<br>c<br>d<br>e";
     QTest::newRow("font with colour, size and face")
         << "<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT>"
         << "<font color=\"#ff0000\" size=\"3\" face=\"Impact\">Quorvel</font>";
@@ -38,30 +43,40 @@ void TestNoticeMarkup::translates_data()
                                                << "<font color=\"#000000\">n</font>";
     QTest::newRow("lower-case colour name") << "<FONT color=\"clred\">Error</font>"
                                             << "<font color=\"#ff0000\">Error</font>";
-    QTest::newRow("maroon") << "<font COLOR=\"clMaroon\">w</FONT>" << "<font color=\"#800000\">w</font>";
+    QTest::newRow("maroon") << "<font COLOR=\"clMaroon\">w</FONT>"
+                            << "<font color=\"#800000\">w</font>";
     QTest::newRow("unknown colour left out") << "<FONT color=\"clPink\" face=\"ARIAL\">p</FONT>"
                                              << "<font face=\"ARIAL\">p</font>";
-    QTest::newRow("size out of range left out") << "<FONT size=\"12\">s</FONT>" << "<font>s</font>";
+    QTest::newRow("size out of range left out") << "<FONT size=\"12\">s</FONT>"
+                                                << "<font>s</font>";
     QTest::newRow("link written without a blank") << "<ahref=\"42\">Click here</a>"
                                                   << "<a href=\"42\">Click here</a>";
-    QTest::newRow("link closed in capitals") << "<AHREF=\"7\">here</A>" << "<a href=\"7\">here</a>";
-    QTest::newRow("link written with a blank") << "<a href=\"9\">x</a>" << "<a href=\"9\">x</a>";
-    QTest::newRow("other attributes of a link dropped")
-        << "<ahref=\"1\" onclick=\"steal()\">x</a>" << "<a href=\"1\">x</a>";
-    QTest::newRow("quote inside a link target cannot leave it")
-        << "<ahref='1\" onmouseover=\"x'>y</a>" << "<a href=\"1&quot; onmouseover=&quot;x\">y</a>";
-    QTest::newRow("'>' inside a quoted value") << "<ahref=\"a>b\">y</a>" << "<a href=\"a&gt;b\">y</a>";
+    QTest::newRow("link closed in capitals") << "<AHREF=\"7\">here</A>"
+                                             << "<a href=\"7\">here</a>";
+    QTest::newRow("link written with a blank") << "<a href=\"9\">x</a>"
+                                               << "<a href=\"9\">x</a>";
+    QTest::newRow("other attributes of a link dropped") << "<ahref=\"1\" onclick=\"steal()\">x</a>"
+                                                        << "<a href=\"1\">x</a>";
+    QTest::newRow("quote inside a link target cannot leave it") << "<ahref='1\" onmouseover=\"x'>y</a>"
+                                                                << "<a href=\"1&quot; onmouseover=&quot;x\">y</a>";
+    QTest::newRow("'>' inside a quoted value") << "<ahref=\"a>b\">y</a>"
+                                               << "<a href=\"a&gt;b\">y</a>";
     QTest::newRow("unknown tag shown as text") << "<script>alert(1)</script>"
                                                << "&lt;script&gt;alert(1)&lt;/script&gt;";
     QTest::newRow("picture tag shown as text") << "<img src=x onerror=y>"
                                                << "&lt;img src=x onerror=y&gt;";
-    QTest::newRow("tag name must end") << "<b1>x" << "&lt;b1&gt;x";
-    QTest::newRow("unclosed tag at the end") << "x <b" << "x &lt;b";
-    QTest::newRow("lone brackets") << "1 < 2 > 0" << "1 &lt; 2 &gt; 0";
-    QTest::newRow("entities kept") << "&lt;b&gt; &amp; &#39; &#x41;" << "&lt;b&gt; &amp; &#39; &#x41;";
-    QTest::newRow("bare ampersand escaped") << "AT&T & co" << "AT&amp;T &amp; co";
-    QTest::newRow("unsafe face characters removed")
-        << "<FONT face=\"Arial;}<x>\">f</FONT>" << "<font face=\"Arialx\">f</font>";
+    QTest::newRow("tag name must end") << "<b1>x"
+                                       << "&lt;b1&gt;x";
+    QTest::newRow("unclosed tag at the end") << "x <b"
+                                             << "x &lt;b";
+    QTest::newRow("lone brackets") << "1 < 2 > 0"
+                                   << "1 &lt; 2 &gt; 0";
+    QTest::newRow("entities kept") << "&lt;b&gt; &amp; &#39; &#x41;"
+                                   << "&lt;b&gt; &amp; &#39; &#x41;";
+    QTest::newRow("bare ampersand escaped") << "AT&T & co"
+                                            << "AT&amp;T &amp; co";
+    QTest::newRow("unsafe face characters removed") << "<FONT face=\"Arial;}<x>\">f</FONT>"
+                                                    << "<font face=\"Arialx\">f</font>";
     QTest::newRow("face list") << "<FONT face=\"Impact, Arial\">f</FONT>"
                                << "<font face=\"Impact,Arial\">f</font>";
     QTest::newRow("new-items notice")
@@ -89,7 +104,8 @@ void TestNoticeMarkup::missingFacesLeftOut_data()
 
     QTest::newRow("missing face") << "<FONT color=\"clRed\" face=\"Impact\">Q</FONT>"
                                   << "<font color=\"#ff0000\">Q</font>";
-    QTest::newRow("installed face") << "<FONT face=\"ARIAL\">A</FONT>" << "<font face=\"ARIAL\">A</font>";
+    QTest::newRow("installed face") << "<FONT face=\"ARIAL\">A</FONT>"
+                                    << "<font face=\"ARIAL\">A</font>";
     QTest::newRow("list keeps the installed ones") << "<FONT face=\"Impact,Arial,Nope\">A</FONT>"
                                                    << "<font face=\"Arial\">A</font>";
 }
@@ -109,18 +125,30 @@ void TestNoticeMarkup::colourNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("colour");
 
-    QTest::newRow("clRed") << "clRed" << "#ff0000";
-    QTest::newRow("clred") << "clred" << "#ff0000";
-    QTest::newRow("CLRED") << "CLRED" << "#ff0000";
-    QTest::newRow("clBlack") << "clBlack" << "#000000";
-    QTest::newRow("clMaroon") << "clMaroon" << "#800000";
-    QTest::newRow("clNavy") << "clNavy" << "#000080";
-    QTest::newRow("clGreen") << "clGreen" << "#008000";
-    QTest::newRow("hex") << "#00AAff" << "#00aaff";
-    QTest::newRow("short hex") << "#0af" << "";
-    QTest::newRow("plain colour word") << "red" << "";
-    QTest::newRow("style injection") << "red;background:url(x)" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("clRed") << "clRed"
+                           << "#ff0000";
+    QTest::newRow("clred") << "clred"
+                           << "#ff0000";
+    QTest::newRow("CLRED") << "CLRED"
+                           << "#ff0000";
+    QTest::newRow("clBlack") << "clBlack"
+                             << "#000000";
+    QTest::newRow("clMaroon") << "clMaroon"
+                              << "#800000";
+    QTest::newRow("clNavy") << "clNavy"
+                            << "#000080";
+    QTest::newRow("clGreen") << "clGreen"
+                             << "#008000";
+    QTest::newRow("hex") << "#00AAff"
+                         << "#00aaff";
+    QTest::newRow("short hex") << "#0af"
+                               << "";
+    QTest::newRow("plain colour word") << "red"
+                                       << "";
+    QTest::newRow("style injection") << "red;background:url(x)"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestNoticeMarkup::colourNames()

@@ -35,8 +35,8 @@ std::optional<QPoint> findLink(QLabel* label)
     QSignalSpy hovered(label, &QLabel::linkHovered);
     for (int y = 1; y < label->height(); y += 2) {
         for (int x = 1; x < label->width(); x += 3) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPointF(x, y)),
-                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(label, &move);
             if (!hovered.isEmpty() && !hovered.last().at(0).toString().isEmpty())
                 return QPoint(x, y);
@@ -75,10 +75,8 @@ void TestNoticeWindow::placementAndLook()
     // Fades in to 210 of 255.
     QTRY_VERIFY(qAbs(window.windowOpacity() - 210.0 / 255.0) < 0.01);
 
-    QCOMPARE(window.findChild<QToolButton*>(QStringLiteral("btnDelete"))->toolTip(),
-             QStringLiteral("Delete"));
-    QCOMPARE(window.findChild<QToolButton*>(QStringLiteral("btnClose"))->toolTip(),
-             QStringLiteral("Close"));
+    QCOMPARE(window.findChild<QToolButton*>(QStringLiteral("btnDelete"))->toolTip(), QStringLiteral("Delete"));
+    QCOMPARE(window.findChild<QToolButton*>(QStringLiteral("btnClose"))->toolTip(), QStringLiteral("Close"));
 }
 
 void TestNoticeWindow::positionTextAndPaging()
@@ -97,7 +95,7 @@ void TestNoticeWindow::positionTextAndPaging()
     click(window.findChild<QToolButton*>(QStringLiteral("btnPrevious")));
     QCOMPARE(window.positionText(), QStringLiteral("1 of 2"));
     QVERIFY(text->text().contains(QLatin1String("first")));
-    window.showPrevious();  // already at the first
+    window.showPrevious(); // already at the first
     QCOMPARE(window.positionText(), QStringLiteral("1 of 2"));
     click(window.findChild<QToolButton*>(QStringLiteral("btnNext")));
     QCOMPARE(window.positionText(), QStringLiteral("2 of 2"));

@@ -13,7 +13,7 @@
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "app/NoticeCommands.h"
-#include "checking/CheckWorkers.h"
+#include "checking/RunningChecks.h"
 #include "notices/NoticeRouter.h"
 #include "platform/TickCount.h"
 #include "results/WebEngineSetup.h"
@@ -132,9 +132,9 @@ int main(int argc, char** argv)
         test::AlertFields alert;
         alert.name = QStringLiteral("Alert %1").arg(i + 1, 3, 10, QLatin1Char('0'));
         alert.keywords = kKeywords.at(i % kKeywords.size());
-        alert.startedwithin = qint32(6); // anytime
-        alert.eautomatic = true;
-        alert.automatic = 0; // every 5 minutes
+        alert.timeWindow = qint32(6); // anytime
+        alert.automaticMode = true;
+        alert.intervalCode = 0; // every 5 minutes
         test::insertAlert(alert);
     }
     database::close();

@@ -64,8 +64,8 @@ Round timedRound(const QString& answer, qint32 alert, int round)
     CheckRequest request;
     request.timeWindow = 25056000;
     AuctionItem item;
-    item.parent = alert;
-    item.token = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
+    item.alertId = alert;
+    item.runToken = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
     QuietSession session;
     QElapsedTimer clock;
     const double cpuBefore = threadCpuMs();

@@ -7,7 +7,7 @@
 #include "BenchFigures.h"
 #include "ServiceProcess.h"
 #include "checking/CheckReporter.h"
-#include "checking/CheckWorkers.h"
+#include "checking/RunningChecks.h"
 #include "storage/Sql.h"
 #include "storage/Template.h"
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     const QList<qint32> alerts = addAlerts();
 
     QuietReporter reporter;
-    CheckWorkers workers(reporter);
+    RunningChecks workers(reporter);
     CheckTiming timing;
     timing.retryDelay = std::chrono::milliseconds(100);
     workers.setTiming(timing);
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         else
             startBatch();
     };
-    QObject::connect(&workers, &CheckWorkers::checkEnded, &app, [&] {
+    QObject::connect(&workers, &RunningChecks::checkEnded, &app, [&] {
         ++ended;
         if (started < checks && started % kStep != 0)
             startNext();

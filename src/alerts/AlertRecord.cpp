@@ -38,21 +38,21 @@ const QStringList& siteNames()
     return names;
 }
 
-qint64 timeWindowSeconds(qint32 startedwithin)
+qint64 timeWindowSeconds(qint32 timeWindow)
 {
     static constexpr qint64 kSeconds[] = {300, 600, 1800, 3600, 43200, 86400};
     constexpr qint64 kAnytimeSeconds = 25056000;
-    if (startedwithin < 0 || startedwithin >= qint32(std::size(kSeconds)))
+    if (timeWindow < 0 || timeWindow >= qint32(std::size(kSeconds)))
         return kAnytimeSeconds;
-    return kSeconds[startedwithin];
+    return kSeconds[timeWindow];
 }
 
-qint64 intervalOf(bool eautomatic, qint32 automaticCode)
+qint64 intervalOf(bool automaticMode, qint32 intervalCode)
 {
     static constexpr qint64 kIntervals[] = {300000, 900000, 1800000, 2700000, 3600000};
-    if (!eautomatic || automaticCode < 0 || automaticCode >= qint32(std::size(kIntervals)))
+    if (!automaticMode || intervalCode < 0 || intervalCode >= qint32(std::size(kIntervals)))
         return 0;
-    return kIntervals[automaticCode];
+    return kIntervals[intervalCode];
 }
 
 QString siteEntryFor(const QString& storedCountry)
@@ -70,19 +70,19 @@ AlertRecord alertFromRow(const SqlQuery& query)
     alert.id = query.integer(QStringLiteral("id"));
     alert.name = query.text(QStringLiteral("name"));
     alert.keywords = query.text(QStringLiteral("keywords"));
-    alert.searchtype = query.integer(QStringLiteral("searchtype"));
-    alert.startedwithin = query.integer(QStringLiteral("startedwithin"));
-    alert.category = query.text(QStringLiteral("category"));
-    alert.usecategory = query.yesNo(QStringLiteral("usecategory"));
-    alert.eautomatic = query.yesNo(QStringLiteral("Eautomatic"));
-    alert.automatic = query.integer(QStringLiteral("automatic"));
-    alert.searchdesc = query.yesNo(QStringLiteral("searchdesc"));
-    alert.misspellings = query.yesNo(QStringLiteral("misspellings"));
-    alert.listedpaypal = query.yesNo(QStringLiteral("listedpaypal"));
+    alert.searchType = query.integer(QStringLiteral("searchtype"));
+    alert.timeWindow = query.integer(QStringLiteral("startedwithin"));
+    alert.categoryId = query.text(QStringLiteral("category"));
+    alert.useCategory = query.yesNo(QStringLiteral("usecategory"));
+    alert.automaticMode = query.yesNo(QStringLiteral("Eautomatic"));
+    alert.intervalCode = query.integer(QStringLiteral("automatic"));
+    alert.searchDescriptions = query.yesNo(QStringLiteral("searchdesc"));
+    alert.includeMisspellings = query.yesNo(QStringLiteral("misspellings"));
+    alert.paypalOnly = query.yesNo(QStringLiteral("listedpaypal"));
     alert.minPrice = query.text(QStringLiteral("minPrice"));
     alert.maxPrice = query.text(QStringLiteral("maxPrice"));
-    alert.country = query.text(QStringLiteral("country"));
-    alert.audio = query.yesNo(QStringLiteral("audio"));
+    alert.site = query.text(QStringLiteral("country"));
+    alert.playSound = query.yesNo(QStringLiteral("audio"));
     return alert;
 }
 

@@ -18,19 +18,19 @@ struct AlertRecord
     qint32 id = 0;
     QString name;
     QString keywords;
-    qint32 searchtype = kAllAuctions;
-    qint32 startedwithin = 0; // index into timeWindowTexts()
-    QString category; // marketplace category id; empty = none
-    bool usecategory = false;
-    bool eautomatic = false;
-    qint32 automatic = 0; // index into intervalTexts()
-    bool searchdesc = false;
-    bool misspellings = false;
-    bool listedpaypal = false;
+    qint32 searchType = kAllAuctions;
+    qint32 timeWindow = 0; // index into timeWindowTexts()
+    QString categoryId; // marketplace category id; empty = none
+    bool useCategory = false;
+    bool automaticMode = false;
+    qint32 intervalCode = 0; // index into intervalTexts()
+    bool searchDescriptions = false;
+    bool includeMisspellings = false;
+    bool paypalOnly = false;
     QString minPrice;
     QString maxPrice;
-    QString country; // one of siteNames(); empty until first save
-    bool audio = false;
+    QString site; // one of siteNames(); empty until first save
+    bool playSound = false;
 };
 
 // The texts the editor lists for each code, in code order.
@@ -42,11 +42,11 @@ inline const QString kDefaultSite = QStringLiteral("United States");
 
 // Seconds of the time window with this code; any code outside the list
 // (no selection included) means "Anytime", 290 days.
-qint64 timeWindowSeconds(qint32 startedwithin);
+qint64 timeWindowSeconds(qint32 timeWindow);
 
 // Milliseconds between automatic checks: 0 when automatic mode is off or the
 // code is outside the interval list.
-qint64 intervalOf(bool eautomatic, qint32 automaticCode);
+qint64 intervalOf(bool automaticMode, qint32 intervalCode);
 
 // The site entry that equals the stored text without regard to case, or the
 // default site when none does.

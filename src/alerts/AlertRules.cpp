@@ -76,7 +76,7 @@ NewAlertNameIssue checkNewAlertName(const QString& typed)
 
 QString saveRefusal(const AlertRecord& alert)
 {
-    if (alert.misspellings && keywordCount(alert.keywords) > 1)
+    if (alert.includeMisspellings && keywordCount(alert.keywords) > 1)
         return QStringLiteral("You can only have one keyword using the mispelling option");
     if (alert.keywords.trimmed().isEmpty())
         return QStringLiteral("You must enter keyword(s) to search for");

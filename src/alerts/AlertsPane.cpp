@@ -50,7 +50,7 @@ private:
 QStringList loadedRowCells(const AlertRecord& alert, const QString& loadedAt)
 {
     return {alert.keywords, kIdle, QString::number(alert.id), loadedAt,
-            QString::number(intervalOf(alert.eautomatic, alert.automatic))};
+            QString::number(intervalOf(alert.automaticMode, alert.intervalCode))};
 }
 
 QString newAlertNameMessage(NewAlertNameIssue issue)
@@ -305,9 +305,9 @@ void AlertsPane::saveOpenAlert()
                            "category=:S4, usecategory=:S5, Eautomatic=:S6, automatic=:S7, searchdesc=:S8, "
                            "misspellings=:S9, listedpaypal=:S10, minPrice=:S11, maxPrice=:S12, country=:S13, "
                            "audio=:S14 WHERE id=:S15"),
-            {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
-             alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
-             alert.minPrice, alert.maxPrice, alert.country, alert.audio, alert.id});
+            {alert.name, alert.keywords, alert.searchType, alert.timeWindow, alert.categoryId, alert.useCategory,
+             alert.automaticMode, alert.intervalCode, alert.searchDescriptions, alert.includeMisspellings,
+             alert.paypalOnly, alert.minPrice, alert.maxPrice, alert.site, alert.playSound, alert.id});
     programWide.logStatements = false;
     setPriceDropsOn(alert.id, m_editor->priceDropsChecked());
     m_editor->markSaved();
@@ -320,7 +320,7 @@ void AlertsPane::saveOpenAlert()
     if (!row)
         return;
     row->setText(kKeywordsColumn, alert.keywords);
-    row->setText(kIntervalColumn, QString::number(intervalOf(alert.eautomatic, alert.automatic)));
+    row->setText(kIntervalColumn, QString::number(intervalOf(alert.automaticMode, alert.intervalCode)));
     updateSchedule(row);
     m_list->setRowName(row, alert.name);
     m_editor->setOpenAlertName(alert.name);

@@ -55,10 +55,10 @@ struct TextColumn
 };
 const TextColumn kTextColumns[] = {
     {"keywords", &AlertRecord::keywords, kMaxKeywordsLength, nullptr, nullptr},
-    {"category", &AlertRecord::category, 50, &isCategoryId, "a category number"},
+    {"category", &AlertRecord::categoryId, 50, &isCategoryId, "a category number"},
     {"minPrice", &AlertRecord::minPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
     {"maxPrice", &AlertRecord::maxPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
-    {"country", &AlertRecord::country, 255, &isSiteName, "one of the editor's sites, such as \"United States\""},
+    {"country", &AlertRecord::site, 255, &isSiteName, "one of the editor's sites, such as \"United States\""},
 };
 
 // The list columns: a code is a place in the list the editor shows.
@@ -69,9 +69,9 @@ struct CodeColumn
     const QStringList& (*texts)();
 };
 const CodeColumn kCodeColumns[] = {
-    {"searchtype", &AlertRecord::searchtype, &searchTypeTexts},
-    {"startedwithin", &AlertRecord::startedwithin, &timeWindowTexts},
-    {"automatic", &AlertRecord::automatic, &intervalTexts},
+    {"searchtype", &AlertRecord::searchType, &searchTypeTexts},
+    {"startedwithin", &AlertRecord::timeWindow, &timeWindowTexts},
+    {"automatic", &AlertRecord::intervalCode, &intervalTexts},
 };
 
 struct YesNoColumn
@@ -80,9 +80,9 @@ struct YesNoColumn
     bool AlertRecord::*field;
 };
 const YesNoColumn kYesNoColumns[] = {
-    {"usecategory", &AlertRecord::usecategory},   {"Eautomatic", &AlertRecord::eautomatic},
-    {"searchdesc", &AlertRecord::searchdesc},     {"misspellings", &AlertRecord::misspellings},
-    {"listedpaypal", &AlertRecord::listedpaypal}, {"audio", &AlertRecord::audio},
+    {"usecategory", &AlertRecord::useCategory},       {"Eautomatic", &AlertRecord::automaticMode},
+    {"searchdesc", &AlertRecord::searchDescriptions}, {"misspellings", &AlertRecord::includeMisspellings},
+    {"listedpaypal", &AlertRecord::paypalOnly},       {"audio", &AlertRecord::playSound},
 };
 
 QString quoted(const QString& value)
@@ -177,13 +177,13 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         *error = QStringLiteral("\"keywords\" is empty; an alert needs words to search for");
         return std::nullopt;
     }
-    if (alert.misspellings && keywordCount(alert.keywords) > 1) {
+    if (alert.includeMisspellings && keywordCount(alert.keywords) > 1) {
         *error = QStringLiteral("\"misspellings\" is true with more than one keyword; it takes a single keyword");
         return std::nullopt;
     }
     // Stored as the editor's list writes it.
-    if (!alert.country.isEmpty())
-        alert.country = siteEntryFor(alert.country);
+    if (!alert.site.isEmpty())
+        alert.site = siteEntryFor(alert.site);
     return alert;
 }
 
@@ -210,9 +210,9 @@ std::optional<qint32> insertAlert(const AlertRecord& alert)
                              "usecategory, Eautomatic, automatic, searchdesc, misspellings, "
                              "listedpaypal, minPrice, maxPrice, country, audio) VALUES (:S0, :S1, :S2, "
                              ":S3, :S4, :S5, :S6, :S7, :S8, :S9, :S10, :S11, :S12, :S13, :S14) RETURNING id"),
-              {alert.name, alert.keywords, alert.searchtype, alert.startedwithin, alert.category, alert.usecategory,
-               alert.eautomatic, alert.automatic, alert.searchdesc, alert.misspellings, alert.listedpaypal,
-               alert.minPrice, alert.maxPrice, alert.country, alert.audio});
+              {alert.name, alert.keywords, alert.searchType, alert.timeWindow, alert.categoryId, alert.useCategory,
+               alert.automaticMode, alert.intervalCode, alert.searchDescriptions, alert.includeMisspellings,
+               alert.paypalOnly, alert.minPrice, alert.maxPrice, alert.site, alert.playSound});
     if (query.failed() || query.eof())
         return std::nullopt;
     return query.integer(QStringLiteral("id"));

@@ -6,7 +6,7 @@ namespace quorvel {
 
 namespace {
 
-const QString kKey = keys::kTallyhawk + QStringLiteral("\\Notices\\PriceDrops");
+const QString kKey = keys::kProgram + QStringLiteral("\\Notices\\PriceDrops");
 
 QString valueName(qint32 alertId)
 {

@@ -38,12 +38,12 @@ HelpCommands::HelpCommands(QWidget* mainWindow)
 void HelpCommands::connectMenu(const MainMenu& menu)
 {
     connect(menu.configureProxy, &QAction::triggered, m_proxy, [this] { bringUp(m_proxy); });
-    connect(menu.aboutTallyhawk, &QAction::triggered, m_about, [this] { bringUp(m_about); });
+    connect(menu.aboutProgram, &QAction::triggered, m_about, [this] { bringUp(m_about); });
     connect(menu.recommendedLinks, &QAction::triggered, m_links, [this] { bringUp(m_links); });
     connect(menu.reportBug, &QAction::triggered, this, [this] { m_bugReport.reportBug(m_mainWindow); });
     connect(menu.videoTutorial, &QAction::triggered, this,
             [this] { openPage(programWide.editionHost, endpoints::kTutorialPath); });
-    connect(menu.shareTallyhawk, &QAction::triggered, this,
+    connect(menu.shareProgram, &QAction::triggered, this,
             [this] { openPage(endpoints::serviceHost(), endpoints::kSharePath); });
     connect(menu.donate, &QAction::triggered, this,
             [this] { openPage(endpoints::serviceHost(), endpoints::kDonatePath); });

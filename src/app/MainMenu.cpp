@@ -76,12 +76,11 @@ MainMenu buildMainMenu(QMenuBar* bar)
     named(menu.help->addSeparator(), QStringLiteral("sepHelp"));
     menu.videoTutorial = named(menu.help->addAction(QStringLiteral("&Video Tutorial")),
                                QStringLiteral("actVideoTutorial"));
-    menu.aboutTallyhawk = named(menu.help->addAction(QStringLiteral("&About Tallyhawk")),
-                                QStringLiteral("actAboutTallyhawk"));
+    menu.aboutProgram = named(menu.help->addAction(QStringLiteral("&About Tallyhawk")),
+                              QStringLiteral("actAboutTallyhawk"));
 
     // Commands straight on the menu bar.
-    menu.shareTallyhawk = named(bar->addAction(QStringLiteral("Share &Tallyhawk")),
-                                QStringLiteral("actShareTallyhawk"));
+    menu.shareProgram = named(bar->addAction(QStringLiteral("Share &Tallyhawk")), QStringLiteral("actShareTallyhawk"));
     menu.donate = named(bar->addAction(QStringLiteral("&Donate")), QStringLiteral("actDonate"));
     menu.recommendedLinks = named(bar->addAction(QStringLiteral("&Recommended Links")),
                                   QStringLiteral("actRecommendedLinks"));

@@ -36,9 +36,9 @@ struct MainMenu
     QAction* checkForUpdates = nullptr;
     QAction* reportBug = nullptr;
     QAction* videoTutorial = nullptr;
-    QAction* aboutTallyhawk = nullptr;
+    QAction* aboutProgram = nullptr;
 
-    QAction* shareTallyhawk = nullptr;
+    QAction* shareProgram = nullptr;
     QAction* donate = nullptr;
     QAction* recommendedLinks = nullptr;
 };

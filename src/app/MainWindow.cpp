@@ -13,10 +13,10 @@
 #include "base/ProgramWide.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
-#include "checking/CheckWorkers.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/NoticeWindow.h"
 #include "checking/Notices.h"
+#include "checking/RunningChecks.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -73,7 +73,7 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_categoriesDialog = new CategoriesDialog(this);
     m_categoryPicker = new CategoryPicker(m_alertsPane, this);
     m_soundPicker = new SoundPicker(this);
-    m_checks = new CheckWorkers(*this, this);
+    m_checks = new RunningChecks(*this, this);
     connectParts();
 }
 
@@ -135,7 +135,7 @@ void MainWindow::placeFrame()
 
 void MainWindow::connectParts()
 {
-    connect(m_menu.startWithWindows, &QAction::triggered, this, &MainWindow::setStartWithWindows);
+    connect(m_menu.startWithWindows, &QAction::triggered, this, &MainWindow::setStartAtLogin);
     connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
     connect(m_tray, &TrayIcon::quitRequested, this, &QWidget::close);
     connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainWindow);
@@ -321,7 +321,7 @@ void MainWindow::openAlertFromNotice(const QString& target)
     m_alertsPane->openAlert(target);
 }
 
-void MainWindow::setStartWithWindows(bool checked)
+void MainWindow::setStartAtLogin(bool checked)
 {
     QUORVEL_LOG_SCOPE(lcApp);
     if (checked)

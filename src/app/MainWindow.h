@@ -10,7 +10,7 @@
 class QSplitter;
 
 namespace quorvel {
-class CheckWorkers;
+class RunningChecks;
 }
 
 namespace quorvel {
@@ -97,7 +97,7 @@ private:
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
     void showStartupFailure(const QString& message);
-    void setStartWithWindows(bool checked);
+    void setStartAtLogin(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();
 
@@ -111,7 +111,7 @@ private:
     HelpCommands* m_help = nullptr;
     CategoriesDialog* m_categoriesDialog = nullptr;
     CategoryPicker* m_categoryPicker = nullptr;
-    CheckWorkers* m_checks = nullptr;
+    RunningChecks* m_checks = nullptr;
     TrayIcon* m_tray = nullptr;
     // Held for the whole run: keeps other copies from compacting under us.
     std::unique_ptr<InstanceLock> m_instanceLock;

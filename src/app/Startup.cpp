@@ -60,8 +60,8 @@ MarkerOutcome clearUpdateMarkerOrReset(const QString& dataFolder, bool resetRequ
     if (!resetRequested)
         return MarkerOutcome::Nothing;
     SettingsStore store;
-    if (store.keyExists(keys::kTallyhawk))
-        store.deleteValue(keys::kTallyhawk, QStringLiteral("dlcats"));
+    if (store.keyExists(keys::kProgram))
+        store.deleteValue(keys::kProgram, QStringLiteral("dlcats"));
     return MarkerOutcome::SettingsReset;
 }
 

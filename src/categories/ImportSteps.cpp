@@ -53,13 +53,13 @@ QString importWorkFolder(const QString& programFolder, const QString& dataFolder
 void recordCategoryDownload(const QDate& date)
 {
     SettingsStore store;
-    store.createKey(keys::kTallyhawk);
-    store.writeString(keys::kTallyhawk, kDownloadDateValue, date.toString(kDownloadDateFormat));
+    store.createKey(keys::kProgram);
+    store.writeString(keys::kProgram, kDownloadDateValue, date.toString(kDownloadDateFormat));
 }
 
 QString lastCategoryDownload()
 {
-    return SettingsStore().readString(keys::kTallyhawk, kDownloadDateValue).value_or(QString());
+    return SettingsStore().readString(keys::kProgram, kDownloadDateValue).value_or(QString());
 }
 
 } // namespace quorvel

@@ -7,26 +7,26 @@ namespace quorvel {
 
 void clearItem(AuctionItem& item)
 {
-    for (QString* field : {&item.pic, &item.ebayid, &item.startedTime, &item.endTime, &item.auctiontitle, &item.itemurl,
-                           &item.price, &item.buynow, &item.bidcount})
+    for (QString* field : {&item.picture, &item.itemId, &item.startTime, &item.endTime, &item.title, &item.pageAddress,
+                           &item.price, &item.buyItNowPrice, &item.bidCount})
         field->clear();
 }
 
 void setItemField(AuctionItem& item, const QString& elementName, const QString& text)
 {
     if (elementName == QLatin1String("GalleryURL")) {
-        item.pic = QString(text).remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+        item.picture = QString(text).remove(QStringLiteral("http://"), Qt::CaseInsensitive);
         return;
     }
     const std::array<std::pair<const char*, QString AuctionItem::*>, 8> fields = {{
-        {"ItemID", &AuctionItem::ebayid},
-        {"Title", &AuctionItem::auctiontitle},
-        {"BidCount", &AuctionItem::bidcount},
+        {"ItemID", &AuctionItem::itemId},
+        {"Title", &AuctionItem::title},
+        {"BidCount", &AuctionItem::bidCount},
         {"ConvertedCurrentPrice", &AuctionItem::price},
-        {"ConvertedBuyItNowPrice", &AuctionItem::buynow},
-        {"StartTime", &AuctionItem::startedTime},
+        {"ConvertedBuyItNowPrice", &AuctionItem::buyItNowPrice},
+        {"StartTime", &AuctionItem::startTime},
         {"EndTime", &AuctionItem::endTime},
-        {"ViewItemURLForNaturalSearch", &AuctionItem::itemurl},
+        {"ViewItemURLForNaturalSearch", &AuctionItem::pageAddress},
     }};
     for (const auto& [name, field] : fields) {
         if (elementName == QLatin1String(name)) {

@@ -5,27 +5,27 @@
 namespace quorvel {
 
 // One item of a search response on its way into table "auctions". A check
-// keeps one record for all its items: sCurren carries over from the item
-// before when an item names no currency, and token is the check's run token.
+// keeps one record for all its items: the currency carries over from the item
+// before when an item names no currency, and runToken is the check's run token.
 struct AuctionItem
 {
-    qint32 parent = 0; // the alert id
-    QString pic; // "GalleryURL" without its "http://"
-    QString ebayid;
-    QString startedTime;
-    QString localST;
+    qint32 alertId = 0; // column parent
+    QString picture; // "GalleryURL" without its "http://"
+    QString itemId;
+    QString startTime;
+    QString localStartTime;
     QString endTime;
-    QString localET;
-    QString auctiontitle;
-    QString itemurl;
+    QString localEndTime;
+    QString title;
+    QString pageAddress;
     QString price;
-    QString buynow;
-    QString bidcount;
-    QString sCurren;
-    QString token;
+    QString buyItNowPrice;
+    QString bidCount;
+    QString currency;
+    QString runToken;
 };
 
-// Empties the fields an item fills; leaves localST, localET, sCurren, token.
+// Empties the fields an item fills; leaves the local times, the currency and the run token.
 void clearItem(AuctionItem& item);
 
 // Stores the text of an item's child element into its field; elements of

@@ -12,7 +12,7 @@ namespace quorvel {
 // this order: showStatus texts in step order; for new items playAlertSound
 // (only when the alert's sound flag is set) before showNewItems; then any
 // price drops; a totals warning after them; finishCheck last, exactly once. Once
-// CheckWorkers::stopAll has begun, no call reaches the window any more.
+// RunningChecks::stopAll has begun, no call reaches the window any more.
 class CheckReporter
 {
 public:

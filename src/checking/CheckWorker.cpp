@@ -30,8 +30,8 @@ CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString
     , m_uiContext(uiContext)
 {
     Q_ASSERT(uiContext);
-    m_item.parent = alertId;
-    m_item.token = generationToken();
+    m_item.alertId = alertId;
+    m_item.runToken = generationToken();
 }
 
 CheckWorker::~CheckWorker() = default;

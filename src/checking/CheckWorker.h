@@ -47,7 +47,7 @@ public:
 
     qint32 alertId() const { return m_alertId; }
     QString alertName() const { return m_alertName; }
-    QString runToken() const { return m_item.token; }
+    QString runToken() const { return m_item.runToken; }
 
     // Any thread. Aborts the running request, ends the pause, drops every
     // report not yet begun.

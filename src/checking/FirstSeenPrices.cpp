@@ -39,11 +39,11 @@ std::optional<QString> notePrice(const AuctionItem& item, const QDateTime& now)
 {
     const QString counted = foundItemOf(item).countedPrice();
     SqlQuery query;
-    sqlSelect(query, kFind, {item.parent, item.ebayid});
+    sqlSelect(query, kFind, {item.alertId, item.itemId});
     if (query.failed())
         return std::nullopt;
     if (query.eof()) {
-        sqlExec(query, kInsert, {item.parent, item.ebayid, counted, item.sCurren, now.toString(Qt::ISODate)});
+        sqlExec(query, kInsert, {item.alertId, item.itemId, counted, item.currency, now.toString(Qt::ISODate)});
         return std::nullopt;
     }
     const QString told = query.text(QStringLiteral("told"));
@@ -52,7 +52,7 @@ std::optional<QString> notePrice(const AuctionItem& item, const QDateTime& now)
     const auto current = priceValue(counted);
     if (!before || !current || *current >= *before)
         return std::nullopt;
-    sqlExec(query, kTell, {counted, item.parent, item.ebayid});
+    sqlExec(query, kTell, {counted, item.alertId, item.itemId});
     return lowest;
 }
 

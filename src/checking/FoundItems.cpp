@@ -4,8 +4,8 @@ namespace quorvel {
 
 FoundItem foundItemOf(const AuctionItem& item)
 {
-    return FoundItem{item.ebayid,  item.auctiontitle, item.price,   item.buynow,
-                     item.sCurren, item.localET,      item.itemurl, item.pic};
+    return FoundItem{item.itemId,   item.title,        item.price,       item.buyItNowPrice,
+                     item.currency, item.localEndTime, item.pageAddress, item.picture};
 }
 
 } // namespace quorvel

@@ -12,20 +12,20 @@ namespace quorvel {
 // them, not escaped.
 struct FoundItem
 {
-    QString ebayid;
+    QString itemId;
     QString title;
     QString price; // current price
-    QString buynow; // Buy It Now price; empty for a plain auction
+    QString buyItNowPrice; // Buy It Now price; empty for a plain auction
     QString currency;
     QString localEndTime;
-    QString itemurl;
-    QString pic; // stored without its "http://"
+    QString pageAddress;
+    QString picture; // stored without its "http://"
 
     // The price a drop is measured on: the Buy It Now price of a fixed-price
     // item, else the current price (an auction's only falls by a relisting).
-    QString countedPrice() const { return buynow.isEmpty() ? price : buynow; }
+    QString countedPrice() const { return buyItNowPrice.isEmpty() ? price : buyItNowPrice; }
     // The picture's web address; empty when the item has none.
-    QString pictureAddress() const { return pic.isEmpty() ? QString() : QStringLiteral("http://") + pic; }
+    QString pictureAddress() const { return picture.isEmpty() ? QString() : QStringLiteral("http://") + picture; }
 };
 
 FoundItem foundItemOf(const AuctionItem& item);

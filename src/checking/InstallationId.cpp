@@ -25,11 +25,11 @@ QString installationId()
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     SettingsStore store;
-    const auto kept = store.readString(keys::kTallyhawk, kInstallIdValue);
+    const auto kept = store.readString(keys::kProgram, kInstallIdValue);
     if (kept && kept->size() == kTokenLength)
         return *kept;
     const QString made = generationToken();
-    store.writeString(keys::kTallyhawk, kInstallIdValue, made);
+    store.writeString(keys::kProgram, kInstallIdValue, made);
     return made;
 }
 

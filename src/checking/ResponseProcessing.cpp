@@ -45,15 +45,15 @@ bool readItem(const XmlElement& element, const QString& timestamp, const QDateTi
         setItemField(item, field.name, field.text());
         if (field.name == QLatin1String("ConvertedCurrentPrice")) {
             if (const auto currency = field.attribute(QStringLiteral("currencyID")))
-                item.sCurren = *currency;
+                item.currency = *currency;
         }
     }
-    const auto start = toLocalTime(item.startedTime, timestamp, TimeDirection::Backwards, now);
+    const auto start = toLocalTime(item.startTime, timestamp, TimeDirection::Backwards, now);
     const auto end = toLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
     if (!start || !end)
         return false;
-    item.localST = *start;
-    item.localET = *end;
+    item.localStartTime = *start;
+    item.localEndTime = *end;
     return true;
 }
 
@@ -61,9 +61,9 @@ bool readItem(const XmlElement& element, const QString& timestamp, const QDateTi
 // any other from the end.
 bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QDateTime& now)
 {
-    if (request.buyItNow && item.buynow.isEmpty())
+    if (request.buyItNow && item.buyItNowPrice.isEmpty())
         return false;
-    const auto distance = wallClockDistance(request.buyItNow ? item.localST : item.localET, now);
+    const auto distance = wallClockDistance(request.buyItNow ? item.localStartTime : item.localEndTime, now);
     return distance && *distance < request.timeWindow;
 }
 
@@ -72,14 +72,14 @@ bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QD
 std::optional<QString> storeItem(const AuctionItem& item, bool priceDrops, const QDateTime& now)
 {
     SqlQuery query;
-    sqlSelect(query, kFindItem, {item.parent, item.ebayid});
+    sqlSelect(query, kFindItem, {item.alertId, item.itemId});
     if (query.eof()) {
         sqlExec(query, kInsertItem,
-                {item.parent, item.pic, item.ebayid, item.startedTime, item.localST, item.endTime, item.localET,
-                 item.auctiontitle, item.itemurl, item.price, item.buynow, item.sCurren, item.bidcount, item.token,
-                 kNew});
+                {item.alertId, item.picture, item.itemId, item.startTime, item.localStartTime, item.endTime,
+                 item.localEndTime, item.title, item.pageAddress, item.price, item.buyItNowPrice, item.currency,
+                 item.bidCount, item.runToken, kNew});
     } else {
-        sqlExec(query, kRefreshItem, {item.price, item.bidcount, kSeen, item.token, item.parent, item.ebayid});
+        sqlExec(query, kRefreshItem, {item.price, item.bidCount, kSeen, item.runToken, item.alertId, item.itemId});
     }
     // An item that comes back after a sweep is new again, and still told
     // when it came back cheaper than it first was.
@@ -125,7 +125,7 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                 if (!readItem(element, timestamp, now, item)) {
                     logError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
-                                             .arg(item.ebayid, item.startedTime, item.endTime, timestamp));
+                                             .arg(item.itemId, item.startTime, item.endTime, timestamp));
                     return false;
                 }
                 if (insideWindow(item, request, now))
@@ -157,7 +157,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     const KeptItems kept = collectItems(root.children[kResultGroupIndex], timestamp, request, item, session);
     // The item record still holds the item the walk stopped at.
     if (!kept.complete && !session.stopRequested())
-        problem = itemTimeProblem(item.startedTime, item.endTime, timestamp);
+        problem = itemTimeProblem(item.startTime, item.endTime, timestamp);
     if (kept.complete) {
         // Reported before the writes: the window's wait must not hold the
         // database for the other checks.
@@ -174,16 +174,16 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     QList<PriceDrop> drops;
     for (const AuctionItem& keptItem : kept.items) {
         if (const auto fellFrom = storeItem(keptItem, request.priceDrops, now))
-            drops.append(PriceDrop{alertName, item.parent, foundItemOf(keptItem), *fellFrom});
+            drops.append(PriceDrop{alertName, item.alertId, foundItemOf(keptItem), *fellFrom});
     }
     if (!kept.complete) {
         transaction.commit();
         return false;
     }
     SqlQuery query;
-    sqlExec(query, kSweep, {item.token, item.parent});
-    sqlSelect(query, kNewItems, {kNew, item.parent});
-    NewItems found{alertName, item.parent, query.rowCount(), readNewItems(query)};
+    sqlExec(query, kSweep, {item.runToken, item.alertId});
+    sqlSelect(query, kNewItems, {kNew, item.alertId});
+    NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
     if (!transaction.commit())
         return false;
 
@@ -288,10 +288,10 @@ QString processResponse(const QString& response, const QString& alertName, const
 
     QString problem;
     if (response.contains(QStringLiteral("<Errors>")))
-        handleErrorAnswer(*root, alertName, item.parent, session);
+        handleErrorAnswer(*root, alertName, item.alertId, session);
     else if (!handleResults(*root, timestamp, alertName, request, item, session, problem))
         return problem;
-    warnAboutTotals(*root, alertName, item.parent, request.pageSize, session);
+    warnAboutTotals(*root, alertName, item.alertId, request.pageSize, session);
     return {};
 }
 

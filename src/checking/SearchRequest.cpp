@@ -39,10 +39,10 @@ QString key(const char* name, const QString& value)
 
 } // namespace
 
-qint64 timeWindowSeconds(const QString& startedwithin)
+qint64 timeWindowSeconds(const QString& timeWindowText)
 {
     bool ok = false;
-    const qint32 code = startedwithin.toInt(&ok);
+    const qint32 code = timeWindowText.toInt(&ok);
     return timeWindowSeconds(ok ? code : -1);
 }
 
@@ -96,21 +96,22 @@ CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords)
     const bool found = !row.eof();
     const AlertRecord alert = found ? alertFromRow(row) : AlertRecord{};
     request.timeWindow = timeWindowSeconds(found ? row.text(QStringLiteral("startedwithin")) : QString());
-    request.buyItNow = found && alert.searchtype == kBuyItNow;
-    request.audio = alert.audio;
+    request.buyItNow = found && alert.searchType == kBuyItNow;
+    request.audio = alert.playSound;
 
     const QString decorated = decoratedKeywords(keywords);
-    request.queryValue = base64Of(alert.misspellings ? misspellingQuery(decorated) : decorated);
-    const QString site = alert.country.isEmpty() ? kUnitedStatesSite : siteIdOf(alert.country);
-    if (alert.usecategory && site == kUnitedStatesSite && !alert.category.isEmpty() && alert.category != kNoCategory)
-        request.category = alert.category;
+    request.queryValue = base64Of(alert.includeMisspellings ? misspellingQuery(decorated) : decorated);
+    const QString site = alert.site.isEmpty() ? kUnitedStatesSite : siteIdOf(alert.site);
+    if (alert.useCategory && site == kUnitedStatesSite && !alert.categoryId.isEmpty()
+        && alert.categoryId != kNoCategory)
+        request.category = alert.categoryId;
     request.refused = trimmedBlanks(keywords).isEmpty() && request.category.isEmpty();
 
     QString query = QStringLiteral("query=") + encoded(request.queryValue);
-    query += key("descriptionSearch", alert.searchdesc ? QStringLiteral("True") : QStringLiteral("False"));
+    query += key("descriptionSearch", alert.searchDescriptions ? QStringLiteral("True") : QStringLiteral("False"));
     query += key("siteID", site);
     query += key("maxEntries", QString::number(request.pageSize));
-    if (alert.listedpaypal)
+    if (alert.paypalOnly)
         query += key("paymentMethod", QStringLiteral("PayPal"));
     if (!alert.minPrice.isEmpty())
         query += key("priceMin", alert.minPrice);

@@ -23,7 +23,7 @@ struct CheckRequest
 
 // Seconds of the time window stored as the alert's "startedwithin" code;
 // codes outside 0..5 and an empty value stand for 290 days ("Anytime").
-qint64 timeWindowSeconds(const QString& startedwithin);
+qint64 timeWindowSeconds(const QString& timeWindowText);
 
 // The marketplace site number of one of the twelve country names (exact,
 // letter case included); empty for any other text.

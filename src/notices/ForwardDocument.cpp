@@ -11,12 +11,12 @@ QByteArray forwardDocument(const NewItems& found, const std::function<QString(co
     QJsonArray items;
     for (const FoundItem& item : found.items) {
         items.append(QJsonObject{
-            {QStringLiteral("id"), item.ebayid},
+            {QStringLiteral("id"), item.itemId},
             {QStringLiteral("title"), item.title},
             {QStringLiteral("price"), item.countedPrice()},
             {QStringLiteral("currency"), item.currency},
             {QStringLiteral("endTime"), item.localEndTime},
-            {QStringLiteral("page"), pageOf(item.ebayid)},
+            {QStringLiteral("page"), pageOf(item.itemId)},
             {QStringLiteral("picture"), item.pictureAddress()},
         });
     }
@@ -34,7 +34,7 @@ QByteArray forwardDocument(const NewItems& found, const std::function<QString(co
 NewItems testItems()
 {
     FoundItem item;
-    item.ebayid = QStringLiteral("110000000001");
+    item.itemId = QStringLiteral("110000000001");
     item.title = QStringLiteral("Test item: wholesale lot of 50 cables");
     item.price = QStringLiteral("19.99");
     item.currency = QStringLiteral("USD");

@@ -88,7 +88,7 @@ void NoticeItemRows::showEvent(QShowEvent* event)
 
 QWidget* NoticeItemRows::makeRow(const FoundItem& item)
 {
-    const QString itemId = item.ebayid;
+    const QString itemId = item.itemId;
     auto* row = new ClickableRow([this, itemId] { emit itemClicked(itemId); }, this);
     row->setObjectName(QStringLiteral("noticeItem"));
     row->setToolTip(QStringLiteral("<p>%1</p>").arg(item.title.toHtmlEscaped()));

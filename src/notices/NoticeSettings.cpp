@@ -10,7 +10,7 @@ namespace quorvel {
 
 namespace {
 
-const QString kKey = keys::kTallyhawk + QStringLiteral("\\Notices");
+const QString kKey = keys::kProgram + QStringLiteral("\\Notices");
 const QString kRich = QStringLiteral("RichNotice");
 const QString kTarget = QStringLiteral("ShowOn");
 const QString kQuiet = QStringLiteral("QuietHours");

@@ -37,7 +37,7 @@ public:
 
 // The keys the program uses.
 namespace keys {
-inline const QString kTallyhawk = QStringLiteral("Software\\Quorvel\\Tallyhawk");
+inline const QString kProgram = QStringLiteral("Software\\Quorvel\\Tallyhawk");
 inline const QString kProxy = QStringLiteral("Software\\QuorVel\\proxy");
 inline const QString kRun = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 } // namespace keys

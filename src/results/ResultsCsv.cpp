@@ -75,9 +75,9 @@ QList<QStringList> resultsCsvRecords(const std::vector<ResultRow>& rows)
                     QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")});
     const ItemLinkMaker link;
     for (const ResultRow& row : rows) {
-        records.append({spreadsheetSafe(row.ebayid), spreadsheetSafe(row.auctiontitle), spreadsheetSafe(row.bidcount),
-                        amountField(row.price), amountField(row.buynow), spreadsheetSafe(row.sCurren),
-                        utcField(row.startedTime), utcField(row.endTime), link(row.ebayid)});
+        records.append({spreadsheetSafe(row.itemId), spreadsheetSafe(row.title), spreadsheetSafe(row.bidCount),
+                        amountField(row.price), amountField(row.buyItNowPrice), spreadsheetSafe(row.currency),
+                        utcField(row.startedTime), utcField(row.endTime), link(row.itemId)});
     }
     return records;
 }

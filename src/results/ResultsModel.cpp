@@ -63,7 +63,7 @@ ResultsModel::GridRow ResultsModel::makeRow(const ResultRow& row)
     GridRow grid;
     const QStringList cells = gridCellTexts(row);
     std::copy(cells.begin(), cells.end(), grid.cells.begin());
-    grid.itemurl = row.itemurl;
+    grid.pageAddress = row.pageAddress;
     grid.isNew = row.isNew();
     return grid;
 }
@@ -71,7 +71,7 @@ ResultsModel::GridRow ResultsModel::makeRow(const ResultRow& row)
 const QString& ResultsModel::linkOf(const GridRow& row)
 {
     if (!row.link) {
-        const QUrl address(row.itemurl);
+        const QUrl address(row.pageAddress);
         row.link = isWebAddress(address) ? address.toString() : QString();
     }
     return *row.link;

@@ -55,8 +55,8 @@ private:
         std::array<QString, kColumnCount> cells;
         // Made for a column when it is first sorted by.
         std::array<CellSortKey, kColumnCount> keys;
-        QString itemurl;
-        // The title's link, read from itemurl when first asked for (a row
+        QString pageAddress;
+        // The title's link, read from pageAddress when first asked for (a row
         // scrolled into view): empty when it is no web address.
         mutable std::optional<QString> link;
         bool isNew = false;

@@ -51,16 +51,17 @@ namespace {
 template <typename Add>
 void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& add)
 {
-    const QString sign = currencySign(row.sCurren, kHtmlTarget);
+    const QString sign = currencySign(row.currency, kHtmlTarget);
     add(QStringLiteral("<tr class=\"itemrow\">"));
-    add(pictureCell(row.pic));
-    add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.ebayid)) % QStringLiteral("\">")
-        % escaped(row.auctiontitle) % QStringLiteral("</a></td>"));
-    add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidcount) % QStringLiteral("</td>"));
-    add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.sCurren) % QStringLiteral("</td>"));
-    add(row.buynow.isEmpty() ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
-                             : QString(QStringLiteral(" <td class=\"buynow\">")
-                                       % amountText(sign, row.buynow, row.sCurren) % QStringLiteral("</td>")));
+    add(pictureCell(row.picture));
+    add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.itemId)) % QStringLiteral("\">")
+        % escaped(row.title) % QStringLiteral("</a></td>"));
+    add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidCount) % QStringLiteral("</td>"));
+    add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.currency) % QStringLiteral("</td>"));
+    add(row.buyItNowPrice.isEmpty()
+            ? QStringLiteral(" <td class=\"buynow\">&nbsp;</td>")
+            : QString(QStringLiteral(" <td class=\"buynow\">") % amountText(sign, row.buyItNowPrice, row.currency)
+                      % QStringLiteral("</td>")));
     add(QStringLiteral(" <td class=\"endtime\">") % formatElapsed(qint32(row.distance)) % QStringLiteral("</td>"));
     add(QStringLiteral("</tr>"));
 }

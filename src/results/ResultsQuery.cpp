@@ -19,11 +19,11 @@ QString amountCell(const QString& amount, const QString& currency)
 
 QStringList gridCellTexts(const ResultRow& row)
 {
-    return {row.ebayid,
-            row.auctiontitle,
-            row.bidcount,
-            amountCell(row.price, row.sCurren),
-            row.buynow.isEmpty() ? QString() : amountCell(row.buynow, row.sCurren),
+    return {row.itemId,
+            row.title,
+            row.bidCount,
+            amountCell(row.price, row.currency),
+            row.buyItNowPrice.isEmpty() ? QString() : amountCell(row.buyItNowPrice, row.currency),
             formatElapsed(qint32(row.distance)),
             QString::number(row.distance)};
 }
@@ -79,7 +79,7 @@ std::vector<int> assignGridRows(const std::vector<ResultRow>& rows)
         if (lastHasId)
             ++last;
         placement.push_back(last);
-        lastHasId = !row.ebayid.isEmpty();
+        lastHasId = !row.itemId.isEmpty();
     }
     return placement;
 }

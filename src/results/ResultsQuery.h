@@ -13,15 +13,15 @@ namespace quorvel {
 // One stored result of an alert that lies inside the alert's time window.
 struct ResultRow
 {
-    QString ebayid;
-    QString itemurl;
-    QString auctiontitle;
-    QString bidcount;
+    QString itemId;
+    QString pageAddress;
+    QString title;
+    QString bidCount;
     QString price;
-    QString buynow;
-    QString sCurren;
+    QString buyItNowPrice;
+    QString currency;
     QString status;
-    QString pic;
+    QString picture;
     qint64 distance = 0; // seconds between now and the row's time, no sign
     QString startedTime; // start and end as the marketplace sent them
     QString endTime;

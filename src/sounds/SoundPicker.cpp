@@ -100,9 +100,9 @@ void SoundPicker::restoreChoice()
 {
     // Only read: a missing key is not created here.
     const SettingsStore store;
-    if (!store.keyExists(keys::kTallyhawk))
+    if (!store.keyExists(keys::kProgram))
         return;
-    const auto stored = store.readInteger(keys::kTallyhawk, kChoiceValue);
+    const auto stored = store.readInteger(keys::kProgram, kChoiceValue);
     if (!stored)
         return;
     // An index outside the list leaves nothing chosen, so nothing plays.
@@ -112,7 +112,7 @@ void SoundPicker::restoreChoice()
 
 void SoundPicker::storeChoice(int index)
 {
-    SettingsStore().writeInteger(keys::kTallyhawk, kChoiceValue, index);
+    SettingsStore().writeInteger(keys::kProgram, kChoiceValue, index);
 }
 
 void SoundPicker::preview()

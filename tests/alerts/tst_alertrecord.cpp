@@ -24,7 +24,7 @@ private slots:
 
 void TestAlertRecord::intervalRule_data()
 {
-    QTest::addColumn<bool>("eautomatic");
+    QTest::addColumn<bool>("automaticMode");
     QTest::addColumn<int>("code");
     QTest::addColumn<qint64>("interval");
     QTest::newRow("yes, 0") << true << 0 << qint64(300000);
@@ -41,10 +41,10 @@ void TestAlertRecord::intervalRule_data()
 
 void TestAlertRecord::intervalRule()
 {
-    QFETCH(bool, eautomatic);
+    QFETCH(bool, automaticMode);
     QFETCH(int, code);
     QFETCH(qint64, interval);
-    QCOMPARE(intervalOf(eautomatic, code), interval);
+    QCOMPARE(intervalOf(automaticMode, code), interval);
 }
 
 void TestAlertRecord::siteEntryFor_data()
@@ -98,16 +98,16 @@ void TestAlertRecord::newAlertReadsBackDefaults()
     QVERIFY(alert->id > 0);
     QCOMPARE(alert->name, QStringLiteral("Lamps"));
     QVERIFY(alert->keywords.isEmpty());
-    QCOMPARE(alert->searchtype, qint32(kAllAuctions));
-    QCOMPARE(alert->startedwithin, 0);
-    QVERIFY(alert->category.isEmpty());
-    QVERIFY(!alert->usecategory);
-    QVERIFY(!alert->eautomatic);
-    QCOMPARE(alert->automatic, 0);
-    QVERIFY(!alert->searchdesc && !alert->misspellings && !alert->listedpaypal && !alert->audio);
+    QCOMPARE(alert->searchType, qint32(kAllAuctions));
+    QCOMPARE(alert->timeWindow, 0);
+    QVERIFY(alert->categoryId.isEmpty());
+    QVERIFY(!alert->useCategory);
+    QVERIFY(!alert->automaticMode);
+    QCOMPARE(alert->intervalCode, 0);
+    QVERIFY(!alert->searchDescriptions && !alert->includeMisspellings && !alert->paypalOnly && !alert->playSound);
     QVERIFY(alert->minPrice.isEmpty() && alert->maxPrice.isEmpty());
-    QVERIFY(alert->country.isEmpty());
-    QCOMPARE(quorvel::siteEntryFor(alert->country), QStringLiteral("United States"));
+    QVERIFY(alert->site.isEmpty());
+    QCOMPARE(quorvel::siteEntryFor(alert->site), QStringLiteral("United States"));
 }
 
 void TestAlertRecord::savedAlertReadsBack()
@@ -127,14 +127,14 @@ void TestAlertRecord::savedAlertReadsBack()
     database::close();
 
     QCOMPARE(alert.keywords, QStringLiteral("brass clock"));
-    QCOMPARE(alert.searchtype, qint32(kBuyItNow));
-    QCOMPARE(alert.startedwithin, 6);
-    QCOMPARE(alert.category, QStringLiteral("1234"));
-    QVERIFY(alert.usecategory && alert.eautomatic && alert.misspellings && alert.audio);
-    QVERIFY(!alert.searchdesc && !alert.listedpaypal);
-    QCOMPARE(intervalOf(alert.eautomatic, alert.automatic), qint64(3600000));
+    QCOMPARE(alert.searchType, qint32(kBuyItNow));
+    QCOMPARE(alert.timeWindow, 6);
+    QCOMPARE(alert.categoryId, QStringLiteral("1234"));
+    QVERIFY(alert.useCategory && alert.automaticMode && alert.includeMisspellings && alert.playSound);
+    QVERIFY(!alert.searchDescriptions && !alert.paypalOnly);
+    QCOMPARE(intervalOf(alert.automaticMode, alert.intervalCode), qint64(3600000));
     QCOMPARE(alert.minPrice, QStringLiteral("1,50 abc"));
-    QCOMPARE(quorvel::siteEntryFor(alert.country), QStringLiteral("France"));
+    QCOMPARE(quorvel::siteEntryFor(alert.site), QStringLiteral("France"));
 }
 
 void TestAlertRecord::missingAlertIsNone()

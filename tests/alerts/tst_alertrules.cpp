@@ -121,7 +121,7 @@ void TestAlertRules::saveRefusal()
     AlertRecord alert;
     alert.name = name;
     alert.keywords = keywords;
-    alert.misspellings = misspellings;
+    alert.includeMisspellings = misspellings;
     alert.maxPrice = price;
     QCOMPARE(quorvel::saveRefusal(alert), refusal);
 }

@@ -25,19 +25,19 @@ QStringList storedAlerts()
     for (const AlertRecord& a : loadAllAlerts()) {
         rows << QStringList{a.name,
                             a.keywords,
-                            QString::number(a.searchtype),
-                            QString::number(a.startedwithin),
-                            a.category,
-                            QString::number(a.usecategory),
-                            QString::number(a.eautomatic),
-                            QString::number(a.automatic),
-                            QString::number(a.searchdesc),
-                            QString::number(a.misspellings),
-                            QString::number(a.listedpaypal),
+                            QString::number(a.searchType),
+                            QString::number(a.timeWindow),
+                            a.categoryId,
+                            QString::number(a.useCategory),
+                            QString::number(a.automaticMode),
+                            QString::number(a.intervalCode),
+                            QString::number(a.searchDescriptions),
+                            QString::number(a.includeMisspellings),
+                            QString::number(a.paypalOnly),
                             a.minPrice,
                             a.maxPrice,
-                            a.country,
-                            QString::number(a.audio)}
+                            a.site,
+                            QString::number(a.playSound)}
                     .join(QLatin1Char('|'));
     }
     return rows;
@@ -104,19 +104,19 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     AlertFields full;
     full.name = QStringLiteral("Caf\u00e9 \"lots\", 12\u20ac");
     full.keywords = QStringLiteral("\"brass lamp, \"\"old\"\"\""); // one word: misspellings allowed
-    full.searchtype = 1;
-    full.startedwithin = qint32(4);
-    full.category = QStringLiteral("11700");
-    full.usecategory = true;
-    full.eautomatic = true;
-    full.automatic = 3;
-    full.searchdesc = true;
-    full.misspellings = true;
-    full.listedpaypal = true;
+    full.searchType = 1;
+    full.timeWindow = qint32(4);
+    full.categoryId = QStringLiteral("11700");
+    full.useCategory = true;
+    full.automaticMode = true;
+    full.intervalCode = 3;
+    full.searchDescriptions = true;
+    full.includeMisspellings = true;
+    full.paypalOnly = true;
     full.minPrice = QStringLiteral("1.50");
     full.maxPrice = QStringLiteral("99");
-    full.country = QStringLiteral("United Kingdom");
-    full.audio = true;
+    full.site = QStringLiteral("United Kingdom");
+    full.playSound = true;
     QVERIFY(insertAlert(full) > 0);
     QVERIFY(insertAlert(QStringLiteral("bare"), QStringLiteral("lamp")) > 0);
     const QStringList before = storedAlerts();

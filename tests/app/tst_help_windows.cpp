@@ -147,14 +147,14 @@ void TestHelpWindows::windowsAreMadeOnceInTheEditionLook()
 void TestHelpWindows::aboutShownTwiceIsOneWindow()
 {
     makeCommands();
-    trigger(m_menu.aboutTallyhawk);
+    trigger(m_menu.aboutProgram);
     QVERIFY(m_commands->aboutBox()->isVisible());
     QVERIFY(!m_commands->aboutBox()->isModal());
     m_commands->aboutBox()->findChild<QPushButton*>(QStringLiteral("agbOK"))->click();
     QVERIFY(!m_commands->aboutBox()->isVisible());
 
-    trigger(m_menu.aboutTallyhawk);
-    trigger(m_menu.aboutTallyhawk);
+    trigger(m_menu.aboutProgram);
+    trigger(m_menu.aboutProgram);
     QVERIFY(m_commands->aboutBox()->isVisible());
     QCOMPARE(m_main->findChildren<AboutBox*>().size(), 1);
 }
@@ -382,9 +382,9 @@ void TestHelpWindows::mainWindowWiresTheCommands()
 
     main.mainMenu().configureProxy->trigger();
     QVERIFY(commands->proxyDialog()->isVisible());
-    main.mainMenu().aboutTallyhawk->trigger();
+    main.mainMenu().aboutProgram->trigger();
     QVERIFY(commands->aboutBox()->isVisible());
-    QCOMPARE(main.mainMenu().aboutTallyhawk->text().remove(QLatin1Char('&')), QStringLiteral("About Quorvel Alert"));
+    QCOMPARE(main.mainMenu().aboutProgram->text().remove(QLatin1Char('&')), QStringLiteral("About Quorvel Alert"));
     auto* searchHelpLink = main.findChild<QLabel*>(QStringLiteral("lbSearchHelp"));
     QVERIFY(searchHelpLink);
     QTest::mouseClick(searchHelpLink, Qt::LeftButton);

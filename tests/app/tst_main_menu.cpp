@@ -99,8 +99,8 @@ private slots:
         row("actCheckForUpdates", "Check for Updates", m_menu.checkForUpdates);
         row("actReportBug", "Report a bug", m_menu.reportBug);
         row("actVideoTutorial", "Video Tutorial", m_menu.videoTutorial);
-        row("actAboutTallyhawk", "About Tallyhawk", m_menu.aboutTallyhawk);
-        row("actShareTallyhawk", "Share Tallyhawk", m_menu.shareTallyhawk);
+        row("actAboutTallyhawk", "About Tallyhawk", m_menu.aboutProgram);
+        row("actShareTallyhawk", "Share Tallyhawk", m_menu.shareProgram);
         row("actDonate", "Donate", m_menu.donate);
         row("actRecommendedLinks", "Recommended Links", m_menu.recommendedLinks);
     }

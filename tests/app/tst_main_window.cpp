@@ -206,11 +206,11 @@ private slots:
             QFile file(markerPath);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        SettingsStore().writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("03/04/2026"));
+        SettingsStore().writeString(keys::kProgram, QStringLiteral("dlcats"), QStringLiteral("03/04/2026"));
 
         MainWindow mainWindow({QStringLiteral("/x")}, false);
         QVERIFY(!QFile::exists(markerPath));
-        QCOMPARE(SettingsStore().valueExists(keys::kTallyhawk, QStringLiteral("dlcats")), dlcatsKept);
+        QCOMPARE(SettingsStore().valueExists(keys::kProgram, QStringLiteral("dlcats")), dlcatsKept);
     }
 
     void startWithWindowsWritesAndRemovesTheEntry()

@@ -131,14 +131,14 @@ private slots:
         if (markerPresent)
             touch(marker);
         SettingsStore store;
-        store.writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("01/02/2026"));
-        store.writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("Alert2"));
+        store.writeString(keys::kProgram, QStringLiteral("dlcats"), QStringLiteral("01/02/2026"));
+        store.writeString(keys::kProgram, QStringLiteral("alerts"), QStringLiteral("Alert2"));
 
         QCOMPARE(clearUpdateMarkerOrReset(folder, resetRequested), outcome);
         QVERIFY(!QFile::exists(marker));
-        QCOMPARE(store.valueExists(keys::kTallyhawk, QStringLiteral("dlcats")), dlcatsKept);
+        QCOMPARE(store.valueExists(keys::kProgram, QStringLiteral("dlcats")), dlcatsKept);
         // The reset forgets only the download date; the sound choice stays.
-        QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("alerts")), QStringLiteral("Alert2"));
+        QCOMPARE(store.readString(keys::kProgram, QStringLiteral("alerts")), QStringLiteral("Alert2"));
     }
 
     void resetWithoutKeyCreatesNothing()
@@ -147,7 +147,7 @@ private slots:
         SettingsStore::setLocation(settings.path());
         QTemporaryDir data;
         QCOMPARE(clearUpdateMarkerOrReset(data.path() + QLatin1Char('/'), true), MarkerOutcome::SettingsReset);
-        QVERIFY(!SettingsStore().keyExists(keys::kTallyhawk));
+        QVERIFY(!SettingsStore().keyExists(keys::kProgram));
         SettingsStore::setLocation(QString());
     }
 

@@ -82,7 +82,7 @@ QByteArray feedArchive(int count)
 
 std::optional<QString> dlcats()
 {
-    return SettingsStore().readString(keys::kTallyhawk, kDlcats);
+    return SettingsStore().readString(keys::kProgram, kDlcats);
 }
 
 const QString kArchiveError = QStringLiteral("Unable to unzip the category feed. Your categories were not changed.");
@@ -107,7 +107,7 @@ private slots:
         settings.workFolder = m_work->path() + "/_tmp/";
         m_dialog->setImportSettings(settings);
         m_dialog->show();
-        SettingsStore().deleteValue(keys::kTallyhawk, kDlcats);
+        SettingsStore().deleteValue(keys::kProgram, kDlcats);
         m_watcher = std::make_unique<ModalWatcher>();
     }
 

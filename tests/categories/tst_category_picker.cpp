@@ -189,8 +189,8 @@ private slots:
         addTree();
         AlertFields fields;
         fields.name = "Poems";
-        fields.category = "101";
-        fields.usecategory = true;
+        fields.categoryId = "101";
+        fields.useCategory = true;
         const qint32 id = insertAlert(fields);
         create();
         m_pane->openAlert(QString::number(id));
@@ -204,7 +204,7 @@ private slots:
         addTree();
         AlertFields second;
         second.name = "Second";
-        second.category = "3";
+        second.categoryId = "3";
         const qint32 first = insertAlert("First", "a");
         const qint32 other = insertAlert(second);
         create();

@@ -2,8 +2,8 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
-#include "checking/CheckWorkers.h"
 #include "checking/Notices.h"
+#include "checking/RunningChecks.h"
 
 #include <QtTest>
 
@@ -91,7 +91,7 @@ private slots:
 
 private:
     qint32 addAlert(const QString& name, const QString& keywords, bool audio = false);
-    bool runToEnd(CheckWorkers& workers, int checks);
+    bool runToEnd(RunningChecks& workers, int checks);
 
     std::unique_ptr<TemplateDatabase> m_db;
     std::unique_ptr<HttpTestServer> m_server;
@@ -125,13 +125,13 @@ qint32 TestCheckWorker::addAlert(const QString& name, const QString& keywords, b
     AlertFields fields;
     fields.name = name;
     fields.keywords = keywords;
-    fields.audio = audio;
+    fields.playSound = audio;
     return insertAlert(fields);
 }
 
-bool TestCheckWorker::runToEnd(CheckWorkers& workers, int checks)
+bool TestCheckWorker::runToEnd(RunningChecks& workers, int checks)
 {
-    QSignalSpy ended(&workers, &CheckWorkers::checkEnded);
+    QSignalSpy ended(&workers, &RunningChecks::checkEnded);
     while (ended.size() < checks) {
         if (!ended.wait(10000))
             return false;
@@ -150,7 +150,7 @@ void TestCheckWorker::checkEndToEnd()
 {
     QFETCH(bool, audio);
     const qint32 id = addAlert(QStringLiteral("Tools"), QStringLiteral("drill"), audio);
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     workers.start(QStringLiteral("Tools"), id, QStringLiteral("drill"));
     QVERIFY(runToEnd(workers, 1));
@@ -178,7 +178,7 @@ void TestCheckWorker::secondFetchAfterPause()
     m_server->enqueue(Answer::failure(500));
     m_server->enqueue(Answer::failure(503));
     const qint32 id = addAlert(QStringLiteral("Retry"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     workers.start(QStringLiteral("Retry"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
@@ -208,7 +208,7 @@ void TestCheckWorker::failedCheckTellsWhy()
     m_server->setHandler([](const RecordedRequest&) { return Answer::failure(503); });
     qputenv("QUORVEL_SERVICE_HOST", host.toLatin1());
     const qint32 id = addAlert(QStringLiteral("Down"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     workers.start(QStringLiteral("Down"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
@@ -224,7 +224,7 @@ void TestCheckWorker::failedCheckTellsWhy()
 void TestCheckWorker::refusedCheckSendsNothing()
 {
     const qint32 id = addAlert(QStringLiteral("Empty"), QString());
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.start(QStringLiteral("Empty"), id, QStringLiteral("  "));
     QVERIFY(runToEnd(workers, 1));
 
@@ -242,7 +242,7 @@ void TestCheckWorker::errorAnswerSendsReport()
                    : Answer::ok("thanks");
     });
     const qint32 id = addAlert(QStringLiteral("Bad"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.start(QStringLiteral("Bad"), id, QStringLiteral("saw"));
     QVERIFY(runToEnd(workers, 1));
 
@@ -266,7 +266,7 @@ void TestCheckWorker::unreadableAnswerIsTold()
         return request.path() == kSearchPath ? Answer::ok(answer) : Answer::ok("thanks");
     });
     const qint32 id = addAlert(QStringLiteral("Handles"), QStringLiteral("brass"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.start(QStringLiteral("Handles"), id, QStringLiteral("brass"));
     QVERIFY(runToEnd(workers, 1));
 
@@ -288,7 +288,7 @@ void TestCheckWorker::unreadableAnswerIsTold()
 
 void TestCheckWorker::severalChecksAtOnce()
 {
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     QList<qint32> ids;
     for (int i = 0; i < 4; ++i) {
@@ -317,7 +317,7 @@ void TestCheckWorker::stopDuringFetch()
     m_server->setHandler([](const RecordedRequest&) { return Answer::stall(); });
     m_timing.fetch.transferTimeout = 600s;
     const qint32 id = addAlert(QStringLiteral("Stalled"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     workers.start(QStringLiteral("Stalled"), id, QStringLiteral("saw"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, 10000);
@@ -331,7 +331,7 @@ void TestCheckWorker::stopDuringFetch()
 void TestCheckWorker::stopWhileWorkerWaitsOnReport()
 {
     const qint32 id = addAlert(QStringLiteral("Blocked"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.start(QStringLiteral("Blocked"), id, QStringLiteral("saw"));
     // The UI thread runs no event: the worker sits in its first report.
     QThread::msleep(300);
@@ -349,7 +349,7 @@ void TestCheckWorker::stopDuringPause()
     qputenv("QUORVEL_SERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(unusedPort()).toLatin1());
     m_timing.retryDelay = 600s;
     const qint32 id = addAlert(QStringLiteral("Paused"), QStringLiteral("saw"));
-    CheckWorkers workers(m_reporter);
+    RunningChecks workers(m_reporter);
     workers.setTiming(m_timing);
     workers.start(QStringLiteral("Paused"), id, QStringLiteral("saw"));
     QTRY_VERIFY_WITH_TIMEOUT(m_reporter.calls.contains(QStringLiteral("Paused status:Error - waiting 10 sec")), 10000);

@@ -46,8 +46,8 @@ void checkAlert(qint32 alert, int cycle)
     CheckRequest request;
     request.timeWindow = 25056000;
     AuctionItem item;
-    item.parent = alert;
-    item.token = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
+    item.alertId = alert;
+    item.runToken = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
     const qint64 firstId = 1000000LL * alert + (cycle % 2) * (kItems / 2);
     QuietSession session;
     processResponse(sampleAnswer(kItems, firstId, check), QStringLiteral("Alert"), request, item, session);

@@ -5,8 +5,8 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
-#include "checking/CheckWorkers.h"
 #include "checking/Fetch.h"
+#include "checking/RunningChecks.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -169,12 +169,12 @@ void TestFetchDeadline::drippedCheckEndsAndIsCheckedAgain()
     const qint32 id = insertAlert(fields);
 
     StatusRecorder reporter;
-    CheckWorkers workers(reporter);
+    RunningChecks workers(reporter);
     CheckTiming timing;
     timing.retryDelay = 10ms;
     timing.fetch = shortDeadlines();
     workers.setTiming(timing);
-    QSignalSpy ended(&workers, &CheckWorkers::checkEnded);
+    QSignalSpy ended(&workers, &RunningChecks::checkEnded);
 
     workers.start(fields.name, id, fields.keywords);
     QVERIFY(ended.wait(10000));

@@ -128,12 +128,12 @@ QString TestResponseProcessing::process(const QString& response, const CheckRequ
 {
     static int run = 0;
     AuctionItem item;
-    item.parent = kAlert;
-    item.token = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
+    item.alertId = kAlert;
+    item.runToken = QStringLiteral("RUNTOKEN%1").arg(++run, 4, 10, QLatin1Char('0'));
     const QString problem = processResponse(response, kName, request, item, session);
     if (!problem.isEmpty())
         session.calls << kUnreadable + problem;
-    return item.token;
+    return item.runToken;
 }
 
 void TestResponseProcessing::twoOfThreeInsideWindow_data()
@@ -291,7 +291,7 @@ void TestResponseProcessing::errorAnswer()
                                              + quorvel::totalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
 
     // The installation identifier is made once and kept.
-    const auto kept = SettingsStore().readString(keys::kTallyhawk, QStringLiteral("installid"));
+    const auto kept = SettingsStore().readString(keys::kProgram, QStringLiteral("installid"));
     QVERIFY(kept && kept->size() == 12);
     QVERIFY(session.calls.at(2).endsWith(
         QStringLiteral("/register/error.php?t=")

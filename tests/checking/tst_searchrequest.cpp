@@ -82,61 +82,61 @@ void TestSearchRequest::address_data()
     };
 
     AlertFields us;
-    us.category = QStringLiteral("1234");
-    us.usecategory = true;
+    us.categoryId = QStringLiteral("1234");
+    us.useCategory = true;
     QTest::newRow("United States with a category used")
         << us << keys("descriptionSearch=False;siteID=0;maxEntries=100", "categoryID=1234") << qint64(300) << false;
 
     AlertFields unused = us;
-    unused.usecategory = false;
+    unused.useCategory = false;
     QTest::newRow("category not used") << unused << keys("descriptionSearch=False;siteID=0;maxEntries=100")
                                        << qint64(300) << false;
 
     AlertFields canada = us;
-    canada.country = QStringLiteral("Canada");
+    canada.site = QStringLiteral("Canada");
     QTest::newRow("Canada never sends a category")
         << canada << keys("descriptionSearch=False;siteID=2;maxEntries=100") << qint64(300) << false;
 
     AlertFields empty = us;
-    empty.country.clear();
+    empty.site.clear();
     QTest::newRow("empty country is site 0 and may send a category")
         << empty << keys("descriptionSearch=False;siteID=0;maxEntries=100", "categoryID=1234") << qint64(300) << false;
 
     AlertFields unknown = us;
-    unknown.country = QStringLiteral("Atlantis");
+    unknown.site = QStringLiteral("Atlantis");
     QTest::newRow("unknown country: empty site, no category")
         << unknown << keys("descriptionSearch=False;siteID=;maxEntries=100") << qint64(300) << false;
 
     AlertFields lower = us;
-    lower.country = QStringLiteral("canada");
+    lower.site = QStringLiteral("canada");
     QTest::newRow("country compared with its letter case")
         << lower << keys("descriptionSearch=False;siteID=;maxEntries=100") << qint64(300) << false;
 
     AlertFields noCategory = us;
-    noCategory.category = QStringLiteral("-1");
+    noCategory.categoryId = QStringLiteral("-1");
     QTest::newRow("category -1 is none") << noCategory << keys("descriptionSearch=False;siteID=0;maxEntries=100")
                                          << qint64(300) << false;
 
     AlertFields bin;
-    bin.searchtype = 1;
-    bin.startedwithin = qint32(3);
+    bin.searchType = 1;
+    bin.timeWindow = qint32(3);
     QTest::newRow("Buy It Now")
         << bin << QStringList{"descriptionSearch=False",  "siteID=0",     "maxEntries=100", "itemSort=StartDate",
                               "itemType=FixedPricedItem", "securityHash", "securityKey"}
         << qint64(3600) << true;
 
     AlertFields other;
-    other.searchtype = 2;
-    other.startedwithin = qint32(6);
+    other.searchType = 2;
+    other.timeWindow = qint32(6);
     QTest::newRow("listing type 2 is all auctions")
         << other << keys("descriptionSearch=False;siteID=0;maxEntries=100") << qint64(25056000) << false;
 
     AlertFields options;
-    options.searchdesc = true;
-    options.listedpaypal = true;
+    options.searchDescriptions = true;
+    options.paypalOnly = true;
     options.minPrice = QStringLiteral("5,50");
-    options.startedwithin = QString();
-    options.country = QStringLiteral("United Kingdom");
+    options.timeWindow = QString();
+    options.site = QStringLiteral("United Kingdom");
     QTest::newRow("description, PayPal and a minimum price only")
         << options << keys("descriptionSearch=True;siteID=3;maxEntries=100;paymentMethod=PayPal;priceMin=5,50")
         << qint64(25056000) << false;
@@ -144,7 +144,7 @@ void TestSearchRequest::address_data()
     AlertFields prices;
     prices.minPrice = QStringLiteral("1&x=2");
     prices.maxPrice = QStringLiteral("9 +/");
-    prices.startedwithin = qint32(5);
+    prices.timeWindow = qint32(5);
     QTest::newRow("price texts stay inside their own values")
         << prices << keys("descriptionSearch=False;siteID=0;maxEntries=100;priceMin=1&x=2;priceMax=9 +/")
         << qint64(86400) << false;
@@ -214,9 +214,9 @@ void TestSearchRequest::keywords()
     QFETCH(bool, categorySent);
     QFETCH(QString, expected);
     AlertFields alert;
-    alert.misspellings = misspellings;
-    alert.usecategory = categorySent;
-    alert.category = QStringLiteral("777");
+    alert.includeMisspellings = misspellings;
+    alert.useCategory = categorySent;
+    alert.categoryId = QStringLiteral("777");
 
     const CheckRequest request = buildSearchRequest(insertAlert(alert), keywords);
 

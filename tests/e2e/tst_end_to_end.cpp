@@ -7,9 +7,9 @@
 #include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
-#include "checking/CheckWorkers.h"
 #include "checking/Fetch.h"
 #include "checking/NoticeWindow.h"
+#include "checking/RunningChecks.h"
 #include "checking/SearchRequest.h"
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
@@ -144,9 +144,9 @@ private:
         return child;
     }
 
-    CheckWorkers* checkWorkers() const
+    RunningChecks* checkWorkers() const
     {
-        auto* workers = m_form->findChild<CheckWorkers*>();
+        auto* workers = m_form->findChild<RunningChecks*>();
         if (!workers)
             qFatal("no check workers");
         return workers;
@@ -172,7 +172,7 @@ private:
     // "Check selected", and the wait until that check has ended.
     void checkOpenAlert()
     {
-        QSignalSpy ended(checkWorkers(), &CheckWorkers::checkEnded);
+        QSignalSpy ended(checkWorkers(), &RunningChecks::checkEnded);
         click("agbCheckSelected");
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kCheckBoundMs);
         QCOMPARE(ended.first().first().toInt(), m_alertId);
@@ -366,7 +366,7 @@ private slots:
         const QMap<QString, QString> rowsBefore = storedRows(m_alertId);
 
         auto* workers = checkWorkers();
-        QSignalSpy ended(workers, &CheckWorkers::checkEnded);
+        QSignalSpy ended(workers, &RunningChecks::checkEnded);
         QSignalSpy ending(m_form.get(), &MainWindow::programEnding);
         click("agbCheckSelected");
         QTRY_COMPARE_WITH_TIMEOUT(int(silent.requests().size()), 1, kCheckBoundMs);

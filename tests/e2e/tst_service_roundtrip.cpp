@@ -61,8 +61,8 @@ private:
 
 struct StoredRow
 {
-    QString ebayid, pic, startedTime, localST, endTime, localET, title, itemurl, price, buynow, bidcount, currency,
-        token, status;
+    QString itemId, picture, startTime, localStartTime, endTime, localEndTime, title, pageAddress, price, buyItNowPrice,
+        bidCount, currency, runToken, status;
 };
 
 QMap<QString, StoredRow> rowsOf(qint32 alertId)
@@ -121,8 +121,8 @@ std::unique_ptr<CheckRun> runCheck(qint32 alertId, const QString& keywords,
     run->request = buildSearchRequest(alertId, keywords);
     if (alterUrl)
         run->request.url = alterUrl(run->request.url);
-    run->item.parent = alertId;
-    run->item.token = generationToken();
+    run->item.alertId = alertId;
+    run->item.runToken = generationToken();
     run->response = run->session.fetchText(run->request.url);
     run->answer = readSearchAnswer(run->response);
     run->before = QDateTime::currentDateTime();
@@ -233,9 +233,9 @@ private slots:
         AlertFields fields;
         fields.name = kName;
         fields.keywords = QStringLiteral("lot");
-        fields.searchtype = searchType;
-        fields.startedwithin = timeWindow;
-        fields.country = country;
+        fields.searchType = searchType;
+        fields.timeWindow = timeWindow;
+        fields.site = country;
         const qint32 alertId = insertAlert(fields);
         QVERIFY(alertId > 0);
 
@@ -258,49 +258,50 @@ private slots:
         QVERIFY2(mustKeep > 0, "no listing of the answer lies inside the window");
 
         for (const StoredRow& row : rows) {
-            const AnswerItem* sent = run->answer.item(row.ebayid);
-            QVERIFY2(sent, qPrintable(row.ebayid));
+            const AnswerItem* sent = run->answer.item(row.itemId);
+            QVERIFY2(sent, qPrintable(row.itemId));
             QCOMPARE(row.title, sent->title);
             QCOMPARE(row.price, sent->price);
-            QCOMPARE(row.buynow, sent->buyItNow);
-            QCOMPARE(row.bidcount, sent->bids);
+            QCOMPARE(row.buyItNowPrice, sent->buyItNow);
+            QCOMPARE(row.bidCount, sent->bids);
             QCOMPARE(row.currency, currency);
-            QCOMPARE(row.itemurl, sent->itemUrl);
-            QCOMPARE(row.startedTime, sent->start);
+            QCOMPARE(row.pageAddress, sent->itemUrl);
+            QCOMPARE(row.startTime, sent->start);
             QCOMPARE(row.endTime, sent->end);
             QCOMPARE(row.status, QStringLiteral("new"));
-            QCOMPARE(row.token, run->item.token);
+            QCOMPARE(row.runToken, run->item.runToken);
             if (searchType == kBuyItNow)
-                QVERIFY(!row.buynow.isEmpty());
+                QVERIFY(!row.buyItNowPrice.isEmpty());
             // The picture's address without its scheme: host, port and path.
             if (sent->gallery.isEmpty()) {
-                QVERIFY(row.pic.isEmpty());
+                QVERIFY(row.picture.isEmpty());
             } else {
                 QVERIFY(sent->gallery.startsWith(QStringLiteral("http://")));
-                QCOMPARE(row.pic, sent->gallery.mid(7));
-                QVERIFY(row.pic.startsWith(m_service->host() + QStringLiteral("/img/")));
+                QCOMPARE(row.picture, sent->gallery.mid(7));
+                QVERIFY(row.picture.startsWith(m_service->host() + QStringLiteral("/img/")));
             }
             // Local times: as far from the local clock as the service's
             // times lie from its Timestamp, to the second (the service's
             // fractions of a second are read to the hundredth only).
-            QVERIFY2(isLocalTimeText(row.localST) && isLocalTimeText(row.localET),
-                     qPrintable(row.localST + u'|' + row.localET));
-            const QDateTime localStart = *parseLocalTime(row.localST);
-            const QDateTime localEnd = *parseLocalTime(row.localET);
+            QVERIFY2(isLocalTimeText(row.localStartTime) && isLocalTimeText(row.localEndTime),
+                     qPrintable(row.localStartTime + u'|' + row.localEndTime));
+            const QDateTime localStart = *parseLocalTime(row.localStartTime);
+            const QDateTime localEnd = *parseLocalTime(row.localEndTime);
             const qint64 sinceStart = secondsFromTimestamp(sent->startUtc, run->answer);
             const qint64 untilEnd = secondsFromTimestamp(sent->endUtc, run->answer);
             QVERIFY2(localStart >= run->before.addSecs(-sinceStart - 2)
                          && localStart <= run->after.addSecs(-sinceStart + 1),
-                     qPrintable(row.localST + QStringLiteral(" for %1 s before ").arg(sinceStart)
+                     qPrintable(row.localStartTime + QStringLiteral(" for %1 s before ").arg(sinceStart)
                                 + run->before.toString(Qt::ISODateWithMs)));
             QVERIFY2(localEnd >= run->before.addSecs(untilEnd - 2) && localEnd <= run->after.addSecs(untilEnd + 1),
-                     qPrintable(row.localET + QStringLiteral(" for %1 s after ").arg(untilEnd)
+                     qPrintable(row.localEndTime + QStringLiteral(" for %1 s after ").arg(untilEnd)
                                 + run->before.toString(Qt::ISODateWithMs)));
             // Running across the check, to the second the texts hold: an
             // auction ending within a second of the check reads as ended in
             // that second.
             QVERIFY2(localStart <= run->after.addSecs(1) && localEnd >= run->before.addSecs(-1),
-                     qPrintable(row.localST + u'|' + row.localET + u'|' + run->before.toString(Qt::ISODateWithMs)));
+                     qPrintable(row.localStartTime + u'|' + row.localEndTime + u'|'
+                                + run->before.toString(Qt::ISODateWithMs)));
         }
         checkNotices(*run, int(rows.size()));
     }
@@ -310,14 +311,14 @@ private slots:
         AlertFields fields;
         fields.name = kName;
         fields.keywords = QStringLiteral("lot");
-        fields.startedwithin = 6;
+        fields.timeWindow = 6;
         const qint32 alertId = insertAlert(fields);
         const auto first = runCheck(alertId, fields.keywords);
         const QMap<QString, StoredRow> before = rowsOf(alertId);
         QVERIFY(!before.isEmpty());
 
         const auto second = runCheck(alertId, fields.keywords);
-        QVERIFY(second->item.token != first->item.token);
+        QVERIFY(second->item.runToken != first->item.runToken);
         const QMap<QString, StoredRow> after = rowsOf(alertId);
         // Everything the second answer holds is stored; nothing else is left.
         QCOMPARE(QSet<QString>(after.keyBegin(), after.keyEnd()), second->answer.ids());
@@ -325,8 +326,8 @@ private slots:
         int carriedOver = 0;
         int fresh = 0;
         for (const StoredRow& row : after) {
-            QCOMPARE(row.token, second->item.token);
-            const auto earlier = before.constFind(row.ebayid);
+            QCOMPARE(row.runToken, second->item.runToken);
+            const auto earlier = before.constFind(row.itemId);
             if (earlier == before.constEnd()) {
                 QCOMPARE(row.status, QStringLiteral("new"));
                 ++fresh;
@@ -335,11 +336,11 @@ private slots:
             ++carriedOver;
             QCOMPARE(row.status, QStringLiteral("seen"));
             // A refresh changes price, bids, status and token only.
-            QCOMPARE(row.localST, earlier->localST);
-            QCOMPARE(row.localET, earlier->localET);
+            QCOMPARE(row.localStartTime, earlier->localStartTime);
+            QCOMPARE(row.localEndTime, earlier->localEndTime);
             QCOMPARE(row.title, earlier->title);
-            QCOMPARE(row.pic, earlier->pic);
-            QCOMPARE(row.price, second->answer.item(row.ebayid)->price);
+            QCOMPARE(row.picture, earlier->picture);
+            QCOMPARE(row.price, second->answer.item(row.itemId)->price);
         }
         // A second later the marketplace is nearly the same.
         QVERIFY2(carriedOver >= before.size() * 9 / 10, qPrintable(QString::number(carriedOver)));
@@ -371,7 +372,7 @@ private slots:
         AlertFields fields;
         fields.name = kName;
         fields.keywords = QStringLiteral("lot");
-        fields.startedwithin = 6;
+        fields.timeWindow = 6;
         const qint32 alertId = insertAlert(fields);
         const auto stored = runCheck(alertId, fields.keywords);
         const QMap<QString, StoredRow> before = rowsOf(alertId);
@@ -397,7 +398,7 @@ private slots:
         const QMap<QString, StoredRow> after = rowsOf(alertId);
         QCOMPARE(after.keys(), before.keys());
         for (const StoredRow& row : after) {
-            QCOMPARE(row.token, stored->item.token);
+            QCOMPARE(row.runToken, stored->item.runToken);
             QCOMPARE(row.status, QStringLiteral("new"));
         }
 
@@ -467,9 +468,9 @@ private slots:
         AlertFields fields;
         fields.name = kName;
         fields.keywords = QStringLiteral("lamps");
-        fields.searchtype = kBuyItNow;
-        fields.startedwithin = 3;
-        fields.listedpaypal = true;
+        fields.searchType = kBuyItNow;
+        fields.timeWindow = 3;
+        fields.paypalOnly = true;
         const qint32 alertId = insertAlert(fields);
         const auto run = runCheck(alertId, fields.keywords);
         QVERIFY2(run->answer.readable && !run->answer.error, qPrintable(run->response.left(400)));
@@ -489,15 +490,16 @@ private slots:
         QCOMPARE(rows.keys(), (QStringList{QStringLiteral("120000000001"), QStringLiteral("120000000002")}));
         const StoredRow& lamps = rows.first();
         QCOMPARE(lamps.title, QStringLiteral("Wholesale lot 50 lamps <new> & boxed"));
-        QCOMPARE(lamps.itemurl, QStringLiteral("https://www.ebay.com/itm/120000000001"));
-        QCOMPARE(lamps.pic, QStringLiteral("i.ebayimg.com/images/g/x1/s-l225.jpg"));
+        QCOMPARE(lamps.pageAddress, QStringLiteral("https://www.ebay.com/itm/120000000001"));
+        QCOMPARE(lamps.picture, QStringLiteral("i.ebayimg.com/images/g/x1/s-l225.jpg"));
         QCOMPARE(lamps.price, QStringLiteral("80.00"));
-        QCOMPARE(lamps.buynow, QStringLiteral("80.00"));
+        QCOMPARE(lamps.buyItNowPrice, QStringLiteral("80.00"));
         QCOMPARE(lamps.currency, QStringLiteral("USD"));
-        QCOMPARE(lamps.bidcount, QStringLiteral("0"));
+        QCOMPARE(lamps.bidCount, QStringLiteral("0"));
         QCOMPARE(lamps.status, QStringLiteral("new"));
         for (const StoredRow& row : rows)
-            QVERIFY2(isLocalTimeText(row.localST) && isLocalTimeText(row.localET), qPrintable(row.localET));
+            QVERIFY2(isLocalTimeText(row.localStartTime) && isLocalTimeText(row.localEndTime),
+                     qPrintable(row.localEndTime));
         checkNotices(*run, 2);
 
         // The marketplace's refusal reaches the user as the error notice.

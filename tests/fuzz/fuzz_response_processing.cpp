@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.buyItNow = size > 0 && (data[0] & 1);
     request.timeWindow = 25056000;
     AuctionItem item;
-    item.parent = 1;
-    item.token = QStringLiteral("FUZZ%1").arg(++run % 100000000, 8, 10, QLatin1Char('0'));
+    item.alertId = 1;
+    item.runToken = QStringLiteral("FUZZ%1").arg(++run % 100000000, 8, 10, QLatin1Char('0'));
     QuietSession session;
     const QString response = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     processResponse(response, QStringLiteral("Fuzz"), request, item, session);

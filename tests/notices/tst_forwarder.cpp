@@ -38,18 +38,18 @@ const QString kToken = QStringLiteral("tk_s3cr3t_9f8e");
 NewItems twoItems()
 {
     FoundItem auction;
-    auction.ebayid = QStringLiteral("2201");
+    auction.itemId = QStringLiteral("2201");
     auction.title = QStringLiteral("Lot of 40 \"brass\" lamps");
     auction.price = QStringLiteral("12.50");
     auction.currency = QStringLiteral("USD");
     auction.localEndTime = QStringLiteral("01/02/2031 10:00:00");
-    auction.pic = QStringLiteral("pics.example/2201.jpg");
+    auction.picture = QStringLiteral("pics.example/2201.jpg");
     FoundItem fixed = auction;
-    fixed.ebayid = QStringLiteral("2202");
+    fixed.itemId = QStringLiteral("2202");
     fixed.title = QStringLiteral("Cables, 100 pieces");
     fixed.price = QStringLiteral("30.00");
-    fixed.buynow = QStringLiteral("25.00");
-    fixed.pic.clear();
+    fixed.buyItNowPrice = QStringLiteral("25.00");
+    fixed.picture.clear();
     return NewItems{QStringLiteral("Lamps & cables"), 7, 2, {auction, fixed}};
 }
 

@@ -22,7 +22,7 @@ NewItems found(qint32 alertId, int count)
     NewItems items{QStringLiteral("Alert %1").arg(alertId), alertId, count, {}};
     for (int i = 0; i < count; ++i) {
         FoundItem item;
-        item.ebayid = QString::number(alertId * 100 + i);
+        item.itemId = QString::number(alertId * 100 + i);
         item.title = QStringLiteral("Item %1").arg(i);
         item.price = QStringLiteral("1.00");
         items.items << item;

@@ -29,11 +29,11 @@ namespace {
 FoundItem item(const QString& id, const QString& title, const QString& pic = {})
 {
     FoundItem found;
-    found.ebayid = id;
+    found.itemId = id;
     found.title = title;
     found.price = QStringLiteral("12.50");
     found.currency = QStringLiteral("USD");
-    found.pic = pic;
+    found.picture = pic;
     return found;
 }
 

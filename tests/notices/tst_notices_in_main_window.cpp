@@ -28,7 +28,7 @@ NewItems newItems(qint32 alertId, const QString& name, int count)
     NewItems found{name, alertId, count, {}};
     for (int i = 0; i < count; ++i) {
         FoundItem item;
-        item.ebayid = QStringLiteral("9%1").arg(i);
+        item.itemId = QStringLiteral("9%1").arg(i);
         item.title = QStringLiteral("Lamp %1").arg(i);
         item.price = QStringLiteral("3.00");
         found.items << item;

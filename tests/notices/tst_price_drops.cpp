@@ -17,7 +17,7 @@ struct Offer
 {
     QString id;
     QString price;
-    QString buynow;
+    QString buyItNowPrice;
 };
 
 QString answerWith(const QList<Offer>& offers)
@@ -27,9 +27,9 @@ QString answerWith(const QList<Offer>& offers)
         items += QStringLiteral("<Item><ItemID>%1</ItemID><Title>Item %1 &amp; more</Title>"
                                 "<ConvertedCurrentPrice currencyID=\"USD\">%2</ConvertedCurrentPrice>")
                      .arg(offer.id, offer.price);
-        if (!offer.buynow.isEmpty())
+        if (!offer.buyItNowPrice.isEmpty())
             items += QStringLiteral("<ConvertedBuyItNowPrice currencyID=\"USD\">%1</ConvertedBuyItNowPrice>")
-                         .arg(offer.buynow);
+                         .arg(offer.buyItNowPrice);
         items += QStringLiteral("<StartTime>2020-06-15T11:00:00.000Z</StartTime>"
                                 "<EndTime>2020-06-18T11:00:00.000Z</EndTime></Item>");
     }
@@ -110,8 +110,8 @@ QList<PriceDrop> PriceDropsTest::check(const QList<Offer>& offers, bool priceDro
     request.timeWindow = kAnytime;
     request.priceDrops = priceDrops;
     AuctionItem item;
-    item.parent = kAlert;
-    item.token = QStringLiteral("PRICERUN%1").arg(++run, 4, 10, QLatin1Char('0'));
+    item.alertId = kAlert;
+    item.runToken = QStringLiteral("PRICERUN%1").arg(++run, 4, 10, QLatin1Char('0'));
     DropSession session;
     const QString problem = processResponse(answerWith(offers), QStringLiteral("Lamps"), request, item, session);
     if (!problem.isEmpty())
@@ -194,7 +194,7 @@ void PriceDropsTest::dropIsToldOncePerDrop()
         if (!drops.isEmpty()) {
             QCOMPARE(drops.first().alertId, kAlert);
             QCOMPARE(drops.first().alertName, QStringLiteral("Lamps"));
-            QCOMPARE(drops.first().item.ebayid, offer.id);
+            QCOMPARE(drops.first().item.itemId, offer.id);
         }
     }
     QCOMPARE(seen, told);
@@ -220,7 +220,7 @@ void PriceDropsTest::newItemsAreReportedWithTheirFields()
     QCOMPARE(found.count, 2);
     QCOMPARE(found.alertId, kAlert);
     QCOMPARE(found.items.size(), 2);
-    QCOMPARE(found.items.at(0).ebayid, QStringLiteral("701"));
+    QCOMPARE(found.items.at(0).itemId, QStringLiteral("701"));
     QCOMPARE(found.items.at(0).title, QStringLiteral("Item 701 & more"));
     QCOMPARE(found.items.at(0).currency, QStringLiteral("USD"));
     QCOMPARE(found.items.at(1).countedPrice(), QStringLiteral("6.00"));

@@ -58,7 +58,7 @@ void TestSettingsStore::keyPathsAndNamesIgnoreCase()
 {
     QFETCH(QString, readKey);
     QFETCH(QString, readName);
-    SettingsStore().writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("Chime"));
+    SettingsStore().writeString(keys::kProgram, QStringLiteral("alerts"), QStringLiteral("Chime"));
     QCOMPARE(SettingsStore().readString(readKey, readName), std::optional<QString>(QStringLiteral("Chime")));
     QVERIFY(SettingsStore().valueExists(readKey, readName));
     QVERIFY(SettingsStore().keyExists(readKey));
@@ -107,14 +107,13 @@ void TestSettingsStore::textsKeptExactly()
 void TestSettingsStore::valueNamesAndKeysKeptApart()
 {
     SettingsStore store;
-    store.writeString(keys::kTallyhawk, QStringLiteral("a/b"), QStringLiteral("slash"));
-    store.writeString(keys::kTallyhawk, QStringLiteral("a"), QStringLiteral("plain"));
-    store.writeString(keys::kTallyhawk + QStringLiteral("\\a"), QStringLiteral("b"), QStringLiteral("subkey"));
+    store.writeString(keys::kProgram, QStringLiteral("a/b"), QStringLiteral("slash"));
+    store.writeString(keys::kProgram, QStringLiteral("a"), QStringLiteral("plain"));
+    store.writeString(keys::kProgram + QStringLiteral("\\a"), QStringLiteral("b"), QStringLiteral("subkey"));
     store.writeString(keys::kProxy, QStringLiteral("a"), QStringLiteral("other key"));
-    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("a/b")),
-             std::optional<QString>(QStringLiteral("slash")));
-    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("a")), std::optional<QString>(QStringLiteral("plain")));
-    QCOMPARE(store.readString(keys::kTallyhawk + QStringLiteral("\\a"), QStringLiteral("b")),
+    QCOMPARE(store.readString(keys::kProgram, QStringLiteral("a/b")), std::optional<QString>(QStringLiteral("slash")));
+    QCOMPARE(store.readString(keys::kProgram, QStringLiteral("a")), std::optional<QString>(QStringLiteral("plain")));
+    QCOMPARE(store.readString(keys::kProgram + QStringLiteral("\\a"), QStringLiteral("b")),
              std::optional<QString>(QStringLiteral("subkey")));
     QCOMPARE(store.readString(keys::kProxy, QStringLiteral("a")), std::optional<QString>(QStringLiteral("other key")));
 }
@@ -122,13 +121,13 @@ void TestSettingsStore::valueNamesAndKeysKeptApart()
 void TestSettingsStore::deleteValue()
 {
     SettingsStore store;
-    store.writeString(keys::kTallyhawk, QStringLiteral("dlcats"), QStringLiteral("01/02/2024"));
-    store.writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("Bell"));
-    QVERIFY(store.deleteValue(keys::kTallyhawk, QStringLiteral("DLCATS")));
-    QVERIFY(!store.valueExists(keys::kTallyhawk, QStringLiteral("dlcats")));
-    QVERIFY(!store.deleteValue(keys::kTallyhawk, QStringLiteral("dlcats")));
-    QVERIFY(store.keyExists(keys::kTallyhawk));
-    QCOMPARE(store.readString(keys::kTallyhawk, QStringLiteral("alerts")),
+    store.writeString(keys::kProgram, QStringLiteral("dlcats"), QStringLiteral("01/02/2024"));
+    store.writeString(keys::kProgram, QStringLiteral("alerts"), QStringLiteral("Bell"));
+    QVERIFY(store.deleteValue(keys::kProgram, QStringLiteral("DLCATS")));
+    QVERIFY(!store.valueExists(keys::kProgram, QStringLiteral("dlcats")));
+    QVERIFY(!store.deleteValue(keys::kProgram, QStringLiteral("dlcats")));
+    QVERIFY(store.keyExists(keys::kProgram));
+    QCOMPARE(store.readString(keys::kProgram, QStringLiteral("alerts")),
              std::optional<QString>(QStringLiteral("Bell")));
 }
 
@@ -144,21 +143,21 @@ void TestSettingsStore::keysExistOnceCreated()
 
 void TestSettingsStore::relocatedStore()
 {
-    SettingsStore().writeString(keys::kTallyhawk, QStringLiteral("alerts"), QStringLiteral("here"));
+    SettingsStore().writeString(keys::kProgram, QStringLiteral("alerts"), QStringLiteral("here"));
     QCOMPARE(QFileInfo(SettingsStore::filePath()).absolutePath(), QDir(m_location->path()).absolutePath());
     QVERIFY(QFileInfo::exists(SettingsStore::filePath()));
 
     QTemporaryDir elsewhere;
     SettingsStore::setLocation(elsewhere.path());
-    QVERIFY(!SettingsStore().valueExists(keys::kTallyhawk, QStringLiteral("alerts")));
+    QVERIFY(!SettingsStore().valueExists(keys::kProgram, QStringLiteral("alerts")));
 
     SettingsStore::setLocation(QString());
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(SettingsStore::filePath().startsWith(config + QLatin1Char('/')));
-    QVERIFY(!SettingsStore().valueExists(keys::kTallyhawk, QStringLiteral("alerts")));
+    QVERIFY(!SettingsStore().valueExists(keys::kProgram, QStringLiteral("alerts")));
 
     SettingsStore::setLocation(m_location->path());
-    QCOMPARE(SettingsStore().readString(keys::kTallyhawk, QStringLiteral("alerts")),
+    QCOMPARE(SettingsStore().readString(keys::kProgram, QStringLiteral("alerts")),
              std::optional<QString>(QStringLiteral("here")));
 }
 

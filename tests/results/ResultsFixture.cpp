@@ -25,8 +25,9 @@ bool ResultsDatabase::insert(const StoredResult& result)
                                "buynow,sCurren,bidcount,status,pic,token) "
                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'TOKEN0000000')"));
             for (const QVariant& value :
-                 {QVariant(result.parent), result.ebayid, result.localST, result.localET, result.title, result.itemurl,
-                  result.price, result.buynow, result.currency, result.bidcount, result.status, result.pic})
+                 {QVariant(result.alertId), result.itemId, result.localStartTime, result.localEndTime, result.title,
+                  result.pageAddress, result.price, result.buyItNowPrice, result.currency, result.bidCount,
+                  result.status, result.picture})
                 query.addBindValue(value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
             ok = query.exec();
             if (!ok)

@@ -11,18 +11,18 @@ namespace quorvel::test {
 // A stored result as the check writes it; times are kept as local time texts.
 struct StoredResult
 {
-    qint32 parent = 1;
-    QVariant ebayid;
-    QVariant localST;
-    QVariant localET;
+    qint32 alertId = 1;
+    QVariant itemId;
+    QVariant localStartTime;
+    QVariant localEndTime;
     QVariant title = QStringLiteral("Lot of 50 pens");
-    QVariant itemurl = QStringLiteral("http://127.0.0.1/item");
+    QVariant pageAddress = QStringLiteral("http://127.0.0.1/item");
     QVariant price = QStringLiteral("12.50");
-    QVariant buynow;
+    QVariant buyItNowPrice;
     QVariant currency = QStringLiteral("USD");
-    QVariant bidcount = QStringLiteral("3");
+    QVariant bidCount = QStringLiteral("3");
     QVariant status = QStringLiteral("seen");
-    QVariant pic;
+    QVariant picture;
 };
 
 // The template database with the means to store results as a check does.

@@ -68,7 +68,7 @@ struct Sample
 {
     const char* title;
     const char* price;
-    const char* buynow;
+    const char* buyItNowPrice;
     const char* currency;
     const char* bids;
     int endsIn;
@@ -106,17 +106,17 @@ int main(int argc, char** argv)
     int index = 0;
     for (const Sample& sample : kSamples) {
         test::StoredResult row;
-        row.ebayid = QString::number(3550120400LL + index * 7919);
-        row.localST = test::localTimeText(now.addSecs(-3600));
-        row.localET = test::localTimeText(now.addSecs(sample.endsIn));
+        row.itemId = QString::number(3550120400LL + index * 7919);
+        row.localStartTime = test::localTimeText(now.addSecs(-3600));
+        row.localEndTime = test::localTimeText(now.addSecs(sample.endsIn));
         row.title = QString::fromUtf8(sample.title);
         row.price = QString::fromLatin1(sample.price);
-        row.buynow = QString::fromLatin1(sample.buynow);
+        row.buyItNowPrice = QString::fromLatin1(sample.buyItNowPrice);
         row.currency = QString::fromLatin1(sample.currency);
-        row.bidcount = QString::fromLatin1(sample.bids);
+        row.bidCount = QString::fromLatin1(sample.bids);
         row.status = sample.isNew ? QStringLiteral("new") : QStringLiteral("seen");
         if (index != 3)
-            row.pic = QStringLiteral("127.0.0.1:%1/p/%2.png").arg(pictures.serverPort()).arg(index);
+            row.picture = QStringLiteral("127.0.0.1:%1/p/%2.png").arg(pictures.serverPort()).arg(index);
         db.insert(row);
         ++index;
     }

@@ -11,15 +11,15 @@ namespace {
 ResultRow sampleRow()
 {
     ResultRow row;
-    row.ebayid = QStringLiteral("110001");
-    row.itemurl = QStringLiteral("http://127.0.0.1/itm/110001");
-    row.auctiontitle = QStringLiteral("Wholesale lot 100 phone cases");
-    row.bidcount = QStringLiteral("7");
+    row.itemId = QStringLiteral("110001");
+    row.pageAddress = QStringLiteral("http://127.0.0.1/itm/110001");
+    row.title = QStringLiteral("Wholesale lot 100 phone cases");
+    row.bidCount = QStringLiteral("7");
     row.price = QStringLiteral("25.50");
-    row.buynow = QStringLiteral("40.00");
-    row.sCurren = QStringLiteral("USD");
+    row.buyItNowPrice = QStringLiteral("40.00");
+    row.currency = QStringLiteral("USD");
     row.status = QStringLiteral("new");
-    row.pic = QStringLiteral("127.0.0.1/pics/110001.jpg");
+    row.picture = QStringLiteral("127.0.0.1/pics/110001.jpg");
     row.distance = 3725;
     return row;
 }
@@ -111,7 +111,7 @@ void TestResultsPage::pictureCell()
     QFETCH(QString, pic);
     QFETCH(QString, cell);
     ResultRow row = sampleRow();
-    row.pic = pic;
+    row.picture = pic;
     QCOMPARE(resultRowLines(row).at(1), cell);
 }
 
@@ -145,17 +145,17 @@ void TestResultsPage::outsideTextIsEscaped()
     QFETCH(QString, expected);
     ResultRow row = sampleRow();
     if (field == QLatin1String("title"))
-        row.auctiontitle = value;
+        row.title = value;
     else if (field == QLatin1String("id"))
-        row.ebayid = value;
+        row.itemId = value;
     else if (field == QLatin1String("bids"))
-        row.bidcount = value;
+        row.bidCount = value;
     else if (field == QLatin1String("price"))
         row.price = value;
     else if (field == QLatin1String("buynow"))
-        row.buynow = value;
+        row.buyItNowPrice = value;
     else
-        row.sCurren = value;
+        row.currency = value;
     const QString text = resultRowLines(row).at(line);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY(!text.contains(value) || value.toHtmlEscaped() == value);
@@ -192,8 +192,8 @@ void TestResultsPage::amounts()
     QFETCH(QString, priceCell);
     QFETCH(QString, buyNowCell);
     ResultRow row = sampleRow();
-    row.sCurren = currency;
-    row.buynow = buynow;
+    row.currency = currency;
+    row.buyItNowPrice = buynow;
     const QStringList lines = resultRowLines(row);
     QCOMPARE(lines.at(4), priceCell);
     QCOMPARE(lines.at(5), buyNowCell);
@@ -300,8 +300,8 @@ void TestResultsPage::pageFromShippedTemplates()
     QCOMPARE(templateFile.count(kWebDataMarker, Qt::CaseInsensitive), 1);
 
     ResultRow second = sampleRow();
-    second.ebayid = QStringLiteral("110002");
-    second.auctiontitle = QStringLiteral("<img src=x>");
+    second.itemId = QStringLiteral("110002");
+    second.title = QStringLiteral("<img src=x>");
     const QString page = buildResultsPage(templateFile, {sampleRow(), second});
     QVERIFY(!page.contains(kWebDataMarker, Qt::CaseInsensitive));
     QCOMPARE(page.count(QStringLiteral("<tr class=\"itemrow\">")), 2);

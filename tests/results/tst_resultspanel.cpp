@@ -45,11 +45,11 @@ QString templateFolder()
 StoredResult result(const QString& id, int endOffset, const QString& price = QStringLiteral("10.00"))
 {
     StoredResult stored;
-    stored.ebayid = id;
-    stored.localST = localTimeText(kNow.addSecs(-7200));
-    stored.localET = localTimeText(kNow.addSecs(endOffset));
+    stored.itemId = id;
+    stored.localStartTime = localTimeText(kNow.addSecs(-7200));
+    stored.localEndTime = localTimeText(kNow.addSecs(endOffset));
     stored.price = price;
-    stored.itemurl = QStringLiteral("http://127.0.0.1/itm/") + id;
+    stored.pageAddress = QStringLiteral("http://127.0.0.1/itm/") + id;
     stored.title = QStringLiteral("Title ") + id;
     return stored;
 }
@@ -265,8 +265,8 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
 {
     StoredResult gbp = result(QStringLiteral("104"), 120, QStringLiteral("3.20"));
     gbp.currency = QStringLiteral("GBP");
-    gbp.buynow = QStringLiteral("5.00");
-    gbp.bidcount = QStringLiteral("11");
+    gbp.buyItNowPrice = QStringLiteral("5.00");
+    gbp.bidCount = QStringLiteral("11");
     QVERIFY(insert({result(QStringLiteral("101"), 299), result(QStringLiteral("102"), 300),
                     result(QStringLiteral("103"), -30), gbp}));
 
@@ -299,13 +299,13 @@ void TestResultsPanel::loadShowsRowsInsideTheWindow()
 void TestResultsPanel::buyItNowVariant()
 {
     StoredResult listed = result(QStringLiteral("201"), 999999);
-    listed.localST = localTimeText(kNow.addSecs(-500));
-    listed.buynow = QStringLiteral("30.00");
+    listed.localStartTime = localTimeText(kNow.addSecs(-500));
+    listed.buyItNowPrice = QStringLiteral("30.00");
     StoredResult auctionOnly = result(QStringLiteral("202"), 60);
-    auctionOnly.localST = localTimeText(kNow.addSecs(-100));
+    auctionOnly.localStartTime = localTimeText(kNow.addSecs(-100));
     StoredResult tooOld = listed;
-    tooOld.ebayid = QStringLiteral("203");
-    tooOld.localST = localTimeText(kNow.addSecs(-600));
+    tooOld.itemId = QStringLiteral("203");
+    tooOld.localStartTime = localTimeText(kNow.addSecs(-600));
     QVERIFY(insert({listed, auctionOnly, tooOld}));
 
     QVERIFY(loadShown(m_panel, kBuyItNow, 1, QStringLiteral("Lots")));
@@ -385,9 +385,9 @@ void TestResultsPanel::headerClickSortsNumbersAsNumbers()
 {
     StoredResult pounds = result(QStringLiteral("9"), 10, QStringLiteral("100.00"));
     pounds.currency = QStringLiteral("GBP");
-    pounds.buynow = QStringLiteral("120.00");
+    pounds.buyItNowPrice = QStringLiteral("120.00");
     StoredResult withBuyNow = result(QStringLiteral("10"), 20, QStringLiteral("2.00"));
-    withBuyNow.buynow = QStringLiteral("9.99");
+    withBuyNow.buyItNowPrice = QStringLiteral("9.99");
     QVERIFY(insert({result(QStringLiteral("1000"), 30, QStringLiteral("9.50")), pounds, withBuyNow,
                     result(QStringLiteral("200"), 40, QStringLiteral("10.00"))}));
     QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Numbers")));
@@ -521,7 +521,7 @@ void TestResultsPanel::pageIsWrittenAndShown()
 void TestResultsPanel::titleLinkOpensItemLinkOnce()
 {
     StoredResult scripted = result(QStringLiteral("902"), 20);
-    scripted.itemurl = QStringLiteral("javascript:alert(1)");
+    scripted.pageAddress = QStringLiteral("javascript:alert(1)");
     QVERIFY(insert({result(QStringLiteral("901"), 10), scripted}));
     QVERIFY(loadShown(m_panel, kAllAuctions, 6, QStringLiteral("Links")));
     QCOMPARE(column(ResultsModel::kItemId), (QStringList{"901", "902"}));
@@ -691,7 +691,7 @@ void TestResultsPanel::quickLoadsShowOnlyTheLast()
     for (int alert = 1; alert <= 3; ++alert) {
         for (int i = 0; i < alert * 200; ++i) {
             StoredResult row = result(QStringLiteral("%1%2").arg(alert).arg(i, 4, 10, QLatin1Char('0')), 60 + i);
-            row.parent = alert;
+            row.alertId = alert;
             QVERIFY(m_db->insert(row));
         }
     }
@@ -718,7 +718,7 @@ void TestResultsPanel::resetDropsALoadUnderWay()
 {
     QVERIFY(insert({result(QStringLiteral("981"), 10)}));
     StoredResult other = result(QStringLiteral("982"), 10);
-    other.parent = 2;
+    other.alertId = 2;
     QVERIFY(m_db->insert(other));
     QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
 

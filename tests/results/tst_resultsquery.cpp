@@ -134,10 +134,10 @@ void TestResultsQuery::keptRow()
     QFETCH(bool, kept);
 
     StoredResult stored;
-    stored.ebayid = QStringLiteral("1001");
-    stored.localST = localTimeText(kNow.addSecs(startOffset));
-    stored.localET = localTimeText(kNow.addSecs(endOffset));
-    stored.buynow = buynow;
+    stored.itemId = QStringLiteral("1001");
+    stored.localStartTime = localTimeText(kNow.addSecs(startOffset));
+    stored.localEndTime = localTimeText(kNow.addSecs(endOffset));
+    stored.buyItNowPrice = buynow;
     QVERIFY(m_db->insert(stored));
 
     const std::vector<ResultRow> rows = loadKeptResults(1, buyItNow, quorvel::timeWindowSeconds(window), kNow);
@@ -149,57 +149,57 @@ void TestResultsQuery::keptRow()
 void TestResultsQuery::keptRowsCarryTheirFields()
 {
     StoredResult first;
-    first.ebayid = QStringLiteral("2001");
-    first.localET = localTimeText(kNow.addSecs(100));
+    first.itemId = QStringLiteral("2001");
+    first.localEndTime = localTimeText(kNow.addSecs(100));
     first.title = QStringLiteral("Box of 200 <b>bulbs</b>");
-    first.itemurl = QStringLiteral("http://127.0.0.1/itm/2001");
+    first.pageAddress = QStringLiteral("http://127.0.0.1/itm/2001");
     first.price = QStringLiteral("8.99");
-    first.buynow = QStringLiteral("15.00");
+    first.buyItNowPrice = QStringLiteral("15.00");
     first.currency = QStringLiteral("GBP");
-    first.bidcount = QStringLiteral("4");
+    first.bidCount = QStringLiteral("4");
     first.status = QStringLiteral("new");
-    first.pic = QStringLiteral("127.0.0.1/p/2001.jpg");
+    first.picture = QStringLiteral("127.0.0.1/p/2001.jpg");
     StoredResult unreadable;
-    unreadable.ebayid = QStringLiteral("2002");
-    unreadable.localET = QStringLiteral("tomorrow");
+    unreadable.itemId = QStringLiteral("2002");
+    unreadable.localEndTime = QStringLiteral("tomorrow");
     StoredResult last;
-    last.ebayid = QStringLiteral("2003");
-    last.localET = localTimeText(kNow.addSecs(50));
+    last.itemId = QStringLiteral("2003");
+    last.localEndTime = localTimeText(kNow.addSecs(50));
     for (const StoredResult& stored : {first, unreadable, last})
         QVERIFY(m_db->insert(stored));
 
     const std::vector<ResultRow> rows = loadKeptResults(1, false, quorvel::timeWindowSeconds(6), kNow);
     QCOMPARE(rows.size(), size_t(2));
     const ResultRow& row = rows.front();
-    QCOMPARE(row.ebayid, QStringLiteral("2001"));
-    QCOMPARE(row.auctiontitle, QStringLiteral("Box of 200 <b>bulbs</b>"));
-    QCOMPARE(row.itemurl, QStringLiteral("http://127.0.0.1/itm/2001"));
+    QCOMPARE(row.itemId, QStringLiteral("2001"));
+    QCOMPARE(row.title, QStringLiteral("Box of 200 <b>bulbs</b>"));
+    QCOMPARE(row.pageAddress, QStringLiteral("http://127.0.0.1/itm/2001"));
     QCOMPARE(row.price, QStringLiteral("8.99"));
-    QCOMPARE(row.buynow, QStringLiteral("15.00"));
-    QCOMPARE(row.sCurren, QStringLiteral("GBP"));
-    QCOMPARE(row.bidcount, QStringLiteral("4"));
-    QCOMPARE(row.pic, QStringLiteral("127.0.0.1/p/2001.jpg"));
+    QCOMPARE(row.buyItNowPrice, QStringLiteral("15.00"));
+    QCOMPARE(row.currency, QStringLiteral("GBP"));
+    QCOMPARE(row.bidCount, QStringLiteral("4"));
+    QCOMPARE(row.picture, QStringLiteral("127.0.0.1/p/2001.jpg"));
     QVERIFY(row.isNew());
     QCOMPARE(row.distance, qint64(100));
     // In the order stored, the unreadable one left out.
-    QCOMPARE(rows.back().ebayid, QStringLiteral("2003"));
+    QCOMPARE(rows.back().itemId, QStringLiteral("2003"));
     QVERIFY(!rows.back().isNew());
 }
 
 void TestResultsQuery::otherAlertsRowsStayOut()
 {
     StoredResult mine;
-    mine.ebayid = QStringLiteral("3001");
-    mine.localET = localTimeText(kNow.addSecs(10));
+    mine.itemId = QStringLiteral("3001");
+    mine.localEndTime = localTimeText(kNow.addSecs(10));
     StoredResult theirs = mine;
-    theirs.parent = 2;
-    theirs.ebayid = QStringLiteral("3002");
+    theirs.alertId = 2;
+    theirs.itemId = QStringLiteral("3002");
     QVERIFY(m_db->insert(mine));
     QVERIFY(m_db->insert(theirs));
 
     const std::vector<ResultRow> rows = loadKeptResults(2, false, quorvel::timeWindowSeconds(0), kNow);
     QCOMPARE(rows.size(), size_t(1));
-    QCOMPARE(rows.front().ebayid, QStringLiteral("3002"));
+    QCOMPARE(rows.front().itemId, QStringLiteral("3002"));
     QVERIFY(loadKeptResults(0, false, quorvel::timeWindowSeconds(6), kNow).empty());
 }
 

@@ -81,9 +81,9 @@ void TestSoundPicker::restoresStoredChoice()
 
     SettingsStore store;
     if (stored.startsWith(QLatin1String("int:")))
-        store.writeInteger(keys::kTallyhawk, kValue, stored.mid(4).toInt());
+        store.writeInteger(keys::kProgram, kValue, stored.mid(4).toInt());
     else if (stored.startsWith(QLatin1String("text:")))
-        store.writeString(keys::kTallyhawk, kValue, stored.mid(5));
+        store.writeString(keys::kProgram, kValue, stored.mid(5));
 
     Picker picker;
     QCOMPARE(picker.window->soundList()->currentIndex(), index);
@@ -103,10 +103,10 @@ void TestSoundPicker::choiceSurvivesRestart()
         list->setFocus();
         // The user steps down twice: Buzzer, then Crowd; each is stored at once.
         QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(SettingsStore().readInteger(keys::kTallyhawk, kValue), std::optional<qint32>(1));
+        QCOMPARE(SettingsStore().readInteger(keys::kProgram, kValue), std::optional<qint32>(1));
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentText(), QStringLiteral("Crowd"));
-        QCOMPARE(SettingsStore().readInteger(keys::kTallyhawk, kValue), std::optional<qint32>(2));
+        QCOMPARE(SettingsStore().readInteger(keys::kProgram, kValue), std::optional<qint32>(2));
     }
 
     Picker restarted;
@@ -114,18 +114,18 @@ void TestSoundPicker::choiceSurvivesRestart()
     restarted.pressPreview();
     QCOMPARE(restarted.played, QStringList{QStringLiteral("Crowd")});
     // Restoring is no choice of the user's: nothing was written back.
-    QCOMPARE(SettingsStore().readInteger(keys::kTallyhawk, kValue), std::optional<qint32>(2));
+    QCOMPARE(SettingsStore().readInteger(keys::kProgram, kValue), std::optional<qint32>(2));
 }
 
 void TestSoundPicker::creatingDoesNotCreateKey()
 {
     Picker picker;
-    QVERIFY(!SettingsStore().keyExists(keys::kTallyhawk));
+    QVERIFY(!SettingsStore().keyExists(keys::kProgram));
 }
 
 void TestSoundPicker::closeHidesAndKeepsChoice()
 {
-    SettingsStore().writeInteger(keys::kTallyhawk, kValue, 4);
+    SettingsStore().writeInteger(keys::kProgram, kValue, 4);
     Picker picker;
     picker.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(picker.window.get()));

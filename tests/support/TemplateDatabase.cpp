@@ -22,8 +22,9 @@ qint32 insertAlert(const AlertFields& f)
                            "Eautomatic,automatic,searchdesc,misspellings,listedpaypal,minPrice,maxPrice,"
                            "country,audio) "
                            "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)"),
-            {f.name, f.keywords, f.searchtype, f.startedwithin, f.category, f.usecategory, f.eautomatic, f.automatic,
-             f.searchdesc, f.misspellings, f.listedpaypal, f.minPrice, f.maxPrice, f.country, f.audio});
+            {f.name, f.keywords, f.searchType, f.timeWindow, f.categoryId, f.useCategory, f.automaticMode,
+             f.intervalCode, f.searchDescriptions, f.includeMisspellings, f.paypalOnly, f.minPrice, f.maxPrice, f.site,
+             f.playSound});
     sqlSelect(query, QStringLiteral("SELECT max(id) AS id FROM alerts"));
     return query.integer(QStringLiteral("id"));
 }
@@ -33,9 +34,9 @@ qint32 insertAlert(const QString& name, const QString& keywords, bool eautomatic
     AlertFields fields;
     fields.name = name;
     fields.keywords = keywords;
-    fields.eautomatic = eautomatic;
-    fields.automatic = automatic;
-    fields.country = QString();
+    fields.automaticMode = eautomatic;
+    fields.intervalCode = automatic;
+    fields.site = QString();
     return insertAlert(fields);
 }
 

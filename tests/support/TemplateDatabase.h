@@ -32,19 +32,19 @@ struct AlertFields
 {
     QString name = QStringLiteral("Test alert");
     QString keywords = QStringLiteral("cat");
-    qint32 searchtype = 0;
-    SqlValue startedwithin = qint32(0); // a null QString stores NULL
-    QString category;
-    bool usecategory = false;
-    bool eautomatic = false;
-    qint32 automatic = 0;
-    bool searchdesc = false;
-    bool misspellings = false;
-    bool listedpaypal = false;
+    qint32 searchType = 0;
+    SqlValue timeWindow = qint32(0); // a null QString stores NULL
+    QString categoryId;
+    bool useCategory = false;
+    bool automaticMode = false;
+    qint32 intervalCode = 0;
+    bool searchDescriptions = false;
+    bool includeMisspellings = false;
+    bool paypalOnly = false;
     QString minPrice;
     QString maxPrice;
-    QString country = QStringLiteral("United States");
-    bool audio = false;
+    QString site = QStringLiteral("United States");
+    bool playSound = false;
 };
 
 // Inserts the alert and returns its id (0 on failure).

@@ -54,9 +54,8 @@ void drawBell(QPainter& painter, const QRectF& box, const QColor& body, const QC
     painter.drawLine(QPointF(x + w * 0.60, y + h * 0.52), QPointF(x + w * 0.68, y + h * 0.60));
 }
 
-void drawBanner(const QString& path, int width, const QColor& top, const QColor& bottom,
-                const QColor& mark, const QString& name, const QString& second,
-                const QColor& nameColour, const QString& tagline)
+void drawBanner(const QString& path, int width, const QColor& top, const QColor& bottom, const QColor& mark,
+                const QString& name, const QString& second, const QColor& nameColour, const QString& tagline)
 {
     QImage image = blank(width, 49);
     QPainter painter(&image);
@@ -107,10 +106,9 @@ void drawIcon(const QString& path, int size)
     painter.setPen(QPen(QColor(0x60, 0x60, 0x60), size / 32.0));
     painter.setBrush(back);
     const qreal margin = size / 16.0;
-    painter.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin),
-                            size / 6.0, size / 6.0);
-    drawBell(painter, QRectF(size * 0.12, size * 0.1, size * 0.76, size * 0.8),
-             QColor(0xE0, 0x30, 0x30), QColor(0x70, 0x10, 0x10));
+    painter.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size / 6.0, size / 6.0);
+    drawBell(painter, QRectF(size * 0.12, size * 0.1, size * 0.76, size * 0.8), QColor(0xE0, 0x30, 0x30),
+             QColor(0x70, 0x10, 0x10));
     painter.end();
     image.save(path);
 }
@@ -148,13 +146,12 @@ int main(int argc, char** argv)
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
 
-    drawBanner(folder.filePath(QStringLiteral("banner.png")), 284, QColor(0xE4, 0xF1, 0xFB),
-               QColor(0xA6, 0xCA, 0xF0), QColor(0x42, 0x7B, 0xBB), QStringLiteral("Tallyhawk"),
-               QString(), QColor(0x1F, 0x4E, 0x8C), QStringLiteral("New eBay listings, as they appear"));
+    drawBanner(folder.filePath(QStringLiteral("banner.png")), 284, QColor(0xE4, 0xF1, 0xFB), QColor(0xA6, 0xCA, 0xF0),
+               QColor(0x42, 0x7B, 0xBB), QStringLiteral("Tallyhawk"), QString(), QColor(0x1F, 0x4E, 0x8C),
+               QStringLiteral("New eBay listings, as they appear"));
     drawBanner(folder.filePath(QStringLiteral("banner-edition.png")), 281, QColor(0xF7, 0xF7, 0xF7),
-               QColor(0xB6, 0xB6, 0xB6), QColor(0xE0, 0x30, 0x30), QStringLiteral("Quorvel"),
-               QStringLiteral("Alert"), QColor(0xD0, 0x10, 0x10),
-               QStringLiteral("Wholesale lots, the moment they list"));
+               QColor(0xB6, 0xB6, 0xB6), QColor(0xE0, 0x30, 0x30), QStringLiteral("Quorvel"), QStringLiteral("Alert"),
+               QColor(0xD0, 0x10, 0x10), QStringLiteral("Wholesale lots, the moment they list"));
     drawIcon(folder.filePath(QStringLiteral("quorvel.png")), 256);
     drawSpeaker(folder.filePath(QStringLiteral("speaker.png")));
 

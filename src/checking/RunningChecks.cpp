@@ -1,4 +1,4 @@
-#include "checking/CheckWorkers.h"
+#include "checking/RunningChecks.h"
 
 #include "base/Logging.h"
 
@@ -16,14 +16,14 @@ constexpr int kWaitSliceMs = 20;
 constexpr uint kWorkerStackBytes = 1024 * 1024;
 } // namespace
 
-CheckWorkers::CheckWorkers(CheckReporter& reporter, QObject* parent) : QObject(parent), m_reporter(reporter) { }
+RunningChecks::RunningChecks(CheckReporter& reporter, QObject* parent) : QObject(parent), m_reporter(reporter) { }
 
-CheckWorkers::~CheckWorkers()
+RunningChecks::~RunningChecks()
 {
     stopAll();
 }
 
-void CheckWorkers::start(const QString& alertName, qint32 alertId, const QString& keywords)
+void RunningChecks::start(const QString& alertName, qint32 alertId, const QString& keywords)
 {
     if (m_closing)
         return;
@@ -35,7 +35,7 @@ void CheckWorkers::start(const QString& alertName, qint32 alertId, const QString
     worker->start();
 }
 
-void CheckWorkers::forget(CheckWorker* worker)
+void RunningChecks::forget(CheckWorker* worker)
 {
     const auto found = std::find(m_workers.begin(), m_workers.end(), worker);
     if (found == m_workers.end())
@@ -47,14 +47,14 @@ void CheckWorkers::forget(CheckWorker* worker)
     emit checkEnded(alertId);
 }
 
-void CheckWorkers::deliverReports()
+void RunningChecks::deliverReports()
 {
     // The reports run on this object; with the stop requested they do nothing
     // and their worker goes on.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-bool CheckWorkers::stopAll(std::chrono::milliseconds bound)
+bool RunningChecks::stopAll(std::chrono::milliseconds bound)
 {
     m_closing = true;
     for (CheckWorker* worker : m_workers)

@@ -13,12 +13,12 @@ class CheckReporter;
 // Owns the running checks. The main window keeps one, on the UI thread, and
 // starts every check through it; at program end stopAll ends them without
 // waiting on a worker that waits on the window.
-class CheckWorkers : public QObject
+class RunningChecks : public QObject
 {
     Q_OBJECT
 public:
-    explicit CheckWorkers(CheckReporter& reporter, QObject* parent = nullptr);
-    ~CheckWorkers() override; // stopAll with the default bound
+    explicit RunningChecks(CheckReporter& reporter, QObject* parent = nullptr);
+    ~RunningChecks() override; // stopAll with the default bound
 
     // Starts a check of the alert on a worker of its own; any number may run
     // at once. Does nothing once stopAll has run.

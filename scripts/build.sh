@@ -7,5 +7,6 @@ build="${QUORVEL_BUILD_DIR:-$here/build}"
 # reuses what this machine compiled; the debug info's folder is not part of them.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Further arguments go to the configure step (test.sh --sanitize passes its own).
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# QUORVEL_WERROR=ON in the environment makes every warning an error (CI).
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQUORVEL_WERROR=${QUORVEL_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

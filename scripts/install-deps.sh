@@ -28,6 +28,8 @@ if [ "${1:-}" = "--test" ]; then
     desktop-file-utils appstream dpkg-dev lintian sqlite3
     # The sanitized build and the fuzz targets; ccache keeps CI's two builds quick.
     clang libclang-rt-dev ccache
+    # The tree's format and lint rules (scripts/lint.sh).
+    clang-format clang-tidy
     # The Redis server that the shared-state tests and the load benchmark start.
     redis-server
     # A private session bus for the stand-in notification service.

@@ -9,4 +9,5 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHA
 # Further arguments go to the configure step (test.sh --sanitize passes its own).
 # QUORVEL_WERROR=ON in the environment makes every warning an error (CI).
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQUORVEL_WERROR=${QUORVEL_WERROR:-OFF}" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+# QUORVEL_JOBS caps the compile jobs (several builds sharing one machine).
+cmake --build "$build" --parallel "${QUORVEL_JOBS:-$(nproc)}"

@@ -201,7 +201,8 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
     if (!openDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
         logError(lcApp, error);
-        showStartupFailure(error);
+        showStartupFailure(
+            QStringLiteral("%1 cannot use its database and will close.\n\n%2").arg(programWide.productTitle, error));
         return;
     }
     if (!databaseNotice.isEmpty())

@@ -32,6 +32,25 @@ QStringList argumentsOf(int argc, char** argv)
     return arguments;
 }
 
+// Runs the message loop with the window shown and wired to the rest of the
+// program; its exit code.
+int runMainWindow(QApplication& app, MainWindow& mainWindow, SingleInstance& instance, const QString& dataFolder)
+{
+    QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
+    // The service this program ships with answers the built-in host; it
+    // is started when nothing answers there and stops with the program.
+    BundledService service(endpoints::serviceHost(), BundledService::programBesideThisOne(),
+                           QDir(dataFolder).filePath(QStringLiteral("service.log")));
+    if (isBundledServiceHost(endpoints::serviceHost(), endpoints::builtInServiceHost()))
+        service.startIfNothingAnswers();
+    mainWindow.showAtStart();
+    const int exitCode = QApplication::exec();
+    // Before the window lets go of the data folder's lock.
+    database::close();
+    return exitCode;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv)
@@ -67,21 +86,13 @@ int runProgram(int argc, char** argv)
     if (instance.claim(!startOptionsFor(arguments).startMinimized) == SingleInstance::Role::Later)
         return 0;
 
-    int exitCode = 0;
+    int exitCode = 1;
     {
         MainWindow mainWindow(arguments, QSystemTrayIcon::isSystemTrayAvailable());
-        QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
-        // The service this program ships with answers the built-in host; it
-        // is started when nothing answers there and stops with the program.
-        BundledService service(endpoints::serviceHost(), BundledService::programBesideThisOne(),
-                               QDir(dataFolder).filePath(QStringLiteral("service.log")));
-        if (isBundledServiceHost(endpoints::serviceHost(), endpoints::builtInServiceHost()))
-            service.startIfNothingAnswers();
-        mainWindow.showAtStart();
-        exitCode = QApplication::exec();
-        // Before the window lets go of the data folder's lock.
-        database::close();
+        // Without its database the start-up's message has told why, and the
+        // program ends: a window whose every command fails helps nobody.
+        if (mainWindow.startupCompleted())
+            exitCode = runMainWindow(app, mainWindow, instance, dataFolder);
     }
     stopLog();
     return exitCode;

@@ -1,0 +1,91 @@
+#include "storage/DatabaseTrouble.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
+
+namespace quorvel {
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+QString freeRoom(qint64 bytes)
+{
+    return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 0);
+}
+
+} // namespace
+
+DatabasePlace lookAtDatabasePlace(const QString& path)
+{
+    DatabasePlace place;
+    place.path = path;
+    const QFileInfo file(path);
+    place.fileExists = file.exists();
+    place.isFile = file.isFile();
+    place.fileReadable = file.isReadable();
+    place.fileWritable = file.isWritable();
+    const QFileInfo folder(file.absolutePath());
+    place.folderExists = folder.isDir();
+    place.folderWritable = folder.isDir() && folder.isWritable();
+    if (place.folderExists) {
+        const QStorageInfo disk(folder.absoluteFilePath());
+        if (disk.isValid())
+            place.bytesFree = disk.bytesAvailable();
+    }
+    return place;
+}
+
+QString databaseTroubleText(const DatabasePlace& place, const QString& engineError)
+{
+    const QString file = shown(place.path);
+    const QString folder = shown(QFileInfo(place.path).absolutePath());
+    const bool full = place.bytesFree >= 0 && place.bytesFree < kLeastFreeBytes;
+    if (place.fileExists && !place.isFile)
+        return QStringLiteral("%1 is not a file but a folder, a pipe or a device, so the database cannot be kept "
+                              "there.\n\nMove it elsewhere or rename it, then start the program again.")
+            .arg(file);
+    if (!place.folderExists)
+        return QStringLiteral("The database %1 cannot be made: its folder does not exist and cannot be made (a file "
+                              "may stand where one of the folders on its way should be).\n\nRemove what is in the "
+                              "way, then start the program again.")
+            .arg(file);
+    if (!place.fileExists) {
+        if (!place.folderWritable)
+            return QStringLiteral("There is no database %1, and a new one cannot be made: its folder is read-only."
+                                  "\n\nMake the folder %2 writable, then start the program again.")
+                .arg(file, folder);
+        if (full)
+            return QStringLiteral("There is no database %1, and a new one cannot be made: the disk is full (%2 "
+                                  "free).\n\nFree some room on that disk, then start the program again.")
+                .arg(file, freeRoom(place.bytesFree));
+        return QStringLiteral("There is no database %1, and a new one cannot be made (%2).").arg(file, engineError);
+    }
+    if (!place.fileReadable)
+        return QStringLiteral("The database %1 cannot be read: you have no right to read it.\n\nGive yourself the "
+                              "right to read and write it, then start the program again. It was left as it is.")
+            .arg(file);
+    if (!place.fileWritable || !place.folderWritable)
+        return QStringLiteral("The database %1 can only be read, not changed: %2 is read-only.\n\nMake it writable, "
+                              "then start the program again. The database was left as it is.")
+            .arg(file, !place.fileWritable ? QStringLiteral("the file, or the disk that holds it,")
+                                           : QStringLiteral("its folder"));
+    if (full)
+        return QStringLiteral("The database %1 cannot be changed: the disk that holds it is full (%2 free).\n\nFree "
+                              "some room on that disk, then start the program again. The database was left as it is.")
+            .arg(file, freeRoom(place.bytesFree));
+    return QStringLiteral("The database %1 cannot be opened (%2).\n\nThe database was left as it is.")
+        .arg(file, engineError);
+}
+
+QString databaseTroubleText(const QString& path, const QString& engineError)
+{
+    return databaseTroubleText(lookAtDatabasePlace(path), engineError);
+}
+
+} // namespace quorvel

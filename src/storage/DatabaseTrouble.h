@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// What the file system says about the place of the database.
+struct DatabasePlace
+{
+    QString path; // the database file
+    bool fileExists = false;
+    bool isFile = false; // a regular file (a link to one counts)
+    bool fileReadable = false;
+    bool fileWritable = false;
+    bool folderExists = false;
+    bool folderWritable = false;
+    qint64 bytesFree = -1; // on the disk of the folder; -1: not known
+};
+
+DatabasePlace lookAtDatabasePlace(const QString& path);
+
+// Below this much free room a database that cannot be written or made is
+// taken to be on a full disk: opening one writes its log and index files.
+inline constexpr qint64 kLeastFreeBytes = 1024 * 1024;
+
+// Why the database cannot be used, in plain words: what stands in the way,
+// where, and what the user can do about it. `engineError`, the engine's own
+// words, is quoted only when the place explains nothing.
+QString databaseTroubleText(const DatabasePlace& place, const QString& engineError);
+
+// The same for the database at `path` as it stands now.
+QString databaseTroubleText(const QString& path, const QString& engineError);
+
+} // namespace quorvel

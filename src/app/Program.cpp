@@ -10,6 +10,7 @@
 #include "base/ProgramWide.h"
 #include "net/BundledService.h"
 #include "net/Endpoints.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/Folders.h"
 #include "results/WebEngineSetup.h"
 #include "storage/Sql.h"
@@ -61,6 +62,9 @@ int runProgram(int argc, char** argv)
         std::fputs(infoText(info).toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // A file-size limit stops a write with an error the program tells,
+    // never the whole program.
+    failWritesPastTheFileSizeLimit();
     // Silent until the command line asks for a log.
     setLoggingEnabled(false);
     // The results page is a web view; its engine is set up before the

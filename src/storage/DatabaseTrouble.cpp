@@ -1,5 +1,7 @@
 #include "storage/DatabaseTrouble.h"
 
+#include "platform/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -30,6 +32,8 @@ DatabasePlace lookAtDatabasePlace(const QString& path)
     place.isFile = file.isFile();
     place.fileReadable = file.isReadable();
     place.fileWritable = file.isWritable();
+    place.fileBytes = file.isFile() ? file.size() : 0;
+    place.fileSizeLimit = fileSizeLimit();
     const QFileInfo folder(file.absolutePath());
     place.folderExists = folder.isDir();
     place.folderWritable = folder.isDir() && folder.isWritable();
@@ -55,7 +59,13 @@ QString databaseTroubleText(const DatabasePlace& place, const QString& engineErr
                               "may stand where one of the folders on its way should be).\n\nRemove what is in the "
                               "way, then start the program again.")
             .arg(file);
+    const bool limited = place.fileSizeLimit && place.fileBytes + kLeastFreeBytes >= *place.fileSizeLimit;
     if (!place.fileExists) {
+        if (limited)
+            return QStringLiteral("There is no database %1, and a new one cannot be made: the program was started with "
+                                  "a limit on the size of the files it may write (%2), too small for a database.\n\n"
+                                  "Start the program without that limit (in a shell: ulimit -f unlimited).")
+                .arg(file, freeRoom(*place.fileSizeLimit));
         if (!place.folderWritable)
             return QStringLiteral("There is no database %1, and a new one cannot be made: its folder is read-only."
                                   "\n\nMake the folder %2 writable, then start the program again.")
@@ -75,6 +85,11 @@ QString databaseTroubleText(const DatabasePlace& place, const QString& engineErr
                               "then start the program again. The database was left as it is.")
             .arg(file, !place.fileWritable ? QStringLiteral("the file, or the disk that holds it,")
                                            : QStringLiteral("its folder"));
+    if (limited)
+        return QStringLiteral("The database %1 cannot grow: the program was started with a limit on the size of the "
+                              "files it may write (%2), and the database has reached it.\n\nStart the program "
+                              "without that limit (in a shell: ulimit -f unlimited). The database was left as it is.")
+            .arg(file, freeRoom(*place.fileSizeLimit));
     if (full)
         return QStringLiteral("The database %1 cannot be changed: the disk that holds it is full (%2 free).\n\nFree "
                               "some room on that disk, then start the program again. The database was left as it is.")

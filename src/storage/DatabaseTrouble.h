@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace quorvel {
 
@@ -15,12 +16,15 @@ struct DatabasePlace
     bool folderExists = false;
     bool folderWritable = false;
     qint64 bytesFree = -1; // on the disk of the folder; -1: not known
+    qint64 fileBytes = 0;
+    std::optional<qint64> fileSizeLimit; // the largest file this process may write
 };
 
 DatabasePlace lookAtDatabasePlace(const QString& path);
 
 // Below this much free room a database that cannot be written or made is
-// taken to be on a full disk: opening one writes its log and index files.
+// taken to be on a full disk, and this close to the file-size limit to have
+// reached it: opening one writes its log and index files.
 inline constexpr qint64 kLeastFreeBytes = 1024 * 1024;
 
 // Why the database cannot be used, in plain words: what stands in the way,

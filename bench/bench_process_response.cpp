@@ -3,6 +3,7 @@
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "SampleAnswer.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 

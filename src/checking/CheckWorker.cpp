@@ -5,6 +5,7 @@
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
+#include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "platform/ThreadPriority.h"
 

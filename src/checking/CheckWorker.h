@@ -1,8 +1,8 @@
 #pragma once
 
 #include "checking/AuctionItem.h"
+#include "checking/CheckSession.h"
 #include "checking/Fetch.h"
-#include "checking/ResponseProcessing.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checking/ResponseProcessing.h"
+#include "checking/CheckSession.h"
 
 #include <QStringList>
 

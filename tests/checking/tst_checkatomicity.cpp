@@ -5,6 +5,7 @@
 #include "SampleAnswer.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 

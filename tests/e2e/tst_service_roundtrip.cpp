@@ -8,6 +8,7 @@
 #include "TemplateDatabase.h"
 #include "alerts/AlertRecord.h"
 #include "base/GenerationToken.h"
+#include "checking/CheckSession.h"
 #include "checking/Fetch.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"

@@ -1,5 +1,6 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/ResponseProcessing.h"
 

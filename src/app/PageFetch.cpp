@@ -34,16 +34,16 @@ void PageFetch::start()
         limits.silence = kPageSilence;
         limits.deadline = kPageDeadline;
         limits.cancel = &m_cancel;
-        const QString body = boundedGetText(client, m_address, limits);
+        const FetchResult page = boundedGetText(client, m_address, limits);
         if (m_cancel)
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, body] {
-                if (body == kFetchError)
-                    emit failed();
+            [this, page] {
+                if (page.succeeded())
+                    emit fetched(page.body());
                 else
-                    emit fetched(body);
+                    emit failed();
             },
             Qt::QueuedConnection);
     }));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checking/FoundItems.h"
+#include "net/FetchResult.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,8 +26,8 @@ public:
     // An item seen before got cheaper (alerts that ask for it). By default
     // the price-drop notice.
     virtual void showPriceDrop(const PriceDrop& drop);
-    // A GET through the check's client; the answer or "ERROR".
-    virtual QString fetchText(const QString& address) = 0;
+    // A GET through the check's client.
+    virtual FetchResult fetchText(const QString& address) = 0;
     // The local clock.
     virtual QDateTime now() const = 0;
     virtual bool stopRequested() const = 0;

@@ -91,20 +91,20 @@ void CheckWorker::check()
         return;
     }
     showStatus(kStatusFetching);
-    QString response = fetchText(request.url);
-    if (response == kFetchError && !stopRequested()) {
+    FetchResult response = fetchText(request.url);
+    if (!response.succeeded() && !stopRequested()) {
         showStatus(kStatusWaiting);
         waitBeforeRetry();
         response = fetchText(request.url);
     }
     if (stopRequested())
         return;
-    if (response == kFetchError) {
+    if (!response.succeeded()) {
         // Ending as a plain "Idle" would pass for a check that found nothing.
-        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), m_fetchFailure));
+        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), response.failure().message));
         return;
     }
-    const QString problem = processResponse(response, m_alertName, request, m_item, *this);
+    const QString problem = processResponse(response.body(), m_alertName, request, m_item, *this);
     // An answer that cannot be read must not pass for a check that found nothing.
     if (!problem.isEmpty())
         showNotice(unreadableAnswerNotice(m_alertName, m_alertId, problem));
@@ -175,12 +175,12 @@ void CheckWorker::finishCheck()
     marshal([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
 }
 
-QString CheckWorker::fetchText(const QString& address)
+FetchResult CheckWorker::fetchText(const QString& address)
 {
     Q_ASSERT(m_client);
     FetchOptions options = m_timing.fetch;
     options.cancel = &m_stop;
-    return quorvel::fetchText(address, *m_client, options, &m_fetchFailure);
+    return quorvel::fetchText(address, *m_client, options);
 }
 
 QDateTime CheckWorker::now() const

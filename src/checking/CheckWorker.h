@@ -72,7 +72,7 @@ private:
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;
-    QString fetchText(const QString& address) override;
+    FetchResult fetchText(const QString& address) override;
     QDateTime now() const override;
     bool stopRequested() const override;
 
@@ -84,7 +84,6 @@ private:
     CheckTiming m_timing;
     AuctionItem m_item;
     QNetworkAccessManager* m_client = nullptr; // lives on the stack of run()
-    QString m_fetchFailure; // why the last fetch failed
 
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_gate;

@@ -109,7 +109,7 @@ std::optional<InstallerManifest> UpdateDownload::fetchManifest(QNetworkAccessMan
         signedManifest += piece;
         return true;
     };
-    if (!boundedGet(client, manifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink)) {
+    if (!boundedGet(client, manifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink).succeeded()) {
         logError(lcUpdates, QStringLiteral("No manifest for the installer"));
         *failure = Outcome::Failed;
         return std::nullopt;
@@ -152,7 +152,7 @@ UpdateDownload::Outcome UpdateDownload::downloadInstaller(QNetworkAccessManager&
     };
     sink.begin = [this](qint64 total) { workBegin(total); };
     sink.progress = [this](qint64 received) { work(received); };
-    const bool received = boundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink);
+    const bool received = boundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink).succeeded();
     const bool flushed = m_file->flush();
     m_file->close();
     if (overlong || (received && (written != manifest.size || hash.result() != manifest.sha256))) {

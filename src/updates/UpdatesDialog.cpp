@@ -225,7 +225,8 @@ void UpdatesDialog::runCheck()
     limits.silence = kCheckTimeout;
     limits.deadline = kCheckDeadline;
     const QUrl address(endpoints::httpAddress(programWide.editionHost, updateCheckPath(*QRandomGenerator::global())));
-    const QString reply = applyProxy(*m_client) ? boundedGetText(*m_client, address, limits) : kFetchError;
+    const FetchResult reply = applyProxy(*m_client) ? boundedGetText(*m_client, address, limits)
+                                                    : FetchResult::withFailure(unusableProxyFailure());
     const UpdateCheckOutcome outcome = interpretUpdateReply(reply);
 
     if (outcome.reachable)

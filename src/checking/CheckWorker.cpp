@@ -28,9 +28,8 @@ CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString
     , m_alertName(alertName)
     , m_keywords(keywords)
     , m_reporter(reporter)
-    , m_uiContext(uiContext)
+    , m_channel(uiContext)
 {
-    Q_ASSERT(uiContext);
     m_item.alertId = alertId;
     m_item.runToken = generationToken();
 }
@@ -40,21 +39,6 @@ CheckWorker::~CheckWorker() = default;
 void CheckWorker::setTiming(const CheckTiming& timing)
 {
     m_timing = timing;
-}
-
-void CheckWorker::requestStop()
-{
-    {
-        std::lock_guard lock(m_gate);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-}
-
-int CheckWorker::callsInFlight() const
-{
-    std::lock_guard lock(m_gate);
-    return m_callsInFlight;
 }
 
 void CheckWorker::run()
@@ -94,7 +78,7 @@ void CheckWorker::check()
     FetchResult response = fetchText(request.url);
     if (!response.succeeded() && !stopRequested()) {
         showStatus(kStatusWaiting);
-        waitBeforeRetry();
+        m_channel.waitForStop(m_timing.retryDelay);
         response = fetchText(request.url);
     }
     if (stopRequested())
@@ -110,76 +94,41 @@ void CheckWorker::check()
         showNotice(unreadableAnswerNotice(m_alertName, m_alertId, problem));
 }
 
-void CheckWorker::waitBeforeRetry()
-{
-    std::unique_lock lock(m_gate);
-    m_wake.wait_for(lock, m_timing.retryDelay, [this] { return m_stop.load(); });
-}
-
-bool CheckWorker::marshal(const std::function<void()>& call)
-{
-    {
-        std::lock_guard lock(m_gate);
-        if (m_stop)
-            return false;
-        ++m_callsInFlight;
-    }
-    // A blocking call onto the thread that runs it would never return.
-    const bool onUiThread = QThread::currentThread() == m_uiContext->thread();
-    Q_ASSERT_X(!onUiThread, "CheckWorker", "reports are made from the worker thread only");
-    if (onUiThread) {
-        logError(lcChecking, QStringLiteral("Report made on the UI thread was dropped"));
-    } else {
-        QMetaObject::invokeMethod(
-            m_uiContext,
-            [this, &call] {
-                if (!m_stop)
-                    call();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    {
-        std::lock_guard lock(m_gate);
-        --m_callsInFlight;
-    }
-    return !onUiThread;
-}
-
 void CheckWorker::showStatus(const QString& text)
 {
-    marshal([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
+    m_channel.call([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
 }
 
 void CheckWorker::showNotice(const QString& noticeText)
 {
-    marshal([&] { m_reporter.showNotice(noticeText); });
+    m_channel.call([&] { m_reporter.showNotice(noticeText); });
 }
 
 void CheckWorker::playAlertSound()
 {
-    marshal([&] { m_reporter.playAlertSound(); });
+    m_channel.call([&] { m_reporter.playAlertSound(); });
 }
 
 void CheckWorker::showNewItems(const NewItems& found)
 {
-    marshal([&] { m_reporter.showNewItems(found); });
+    m_channel.call([&] { m_reporter.showNewItems(found); });
 }
 
 void CheckWorker::showPriceDrop(const PriceDrop& drop)
 {
-    marshal([&] { m_reporter.showPriceDrop(drop); });
+    m_channel.call([&] { m_reporter.showPriceDrop(drop); });
 }
 
 void CheckWorker::finishCheck()
 {
-    marshal([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
+    m_channel.call([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
 }
 
 FetchResult CheckWorker::fetchText(const QString& address)
 {
     Q_ASSERT(m_client);
     FetchOptions options = m_timing.fetch;
-    options.cancel = &m_stop;
+    options.cancel = m_channel.stopFlag();
     return quorvel::fetchText(address, *m_client, options);
 }
 
@@ -190,7 +139,7 @@ QDateTime CheckWorker::now() const
 
 bool CheckWorker::stopRequested() const
 {
-    return m_stop.load();
+    return m_channel.stopRequested();
 }
 
 } // namespace quorvel

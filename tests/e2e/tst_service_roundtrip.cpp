@@ -8,6 +8,7 @@
 #include "TemplateDatabase.h"
 #include "alerts/AlertRecord.h"
 #include "base/GenerationToken.h"
+#include "checking/CheckSession.h"
 #include "checking/Fetch.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
@@ -45,7 +46,7 @@ public:
     void showStatus(const QString& text) override { statuses << text; }
     void showNotice(const QString& noticeText) override { notices << noticeText; }
     void playAlertSound() override { ++sounds; }
-    QString fetchText(const QString& address) override
+    FetchResult fetchText(const QString& address) override
     {
         fetched << address;
         return quorvel::fetchText(address, m_client);
@@ -123,10 +124,11 @@ std::unique_ptr<CheckRun> runCheck(qint32 alertId, const QString& keywords,
         run->request.url = alterUrl(run->request.url);
     run->item.alertId = alertId;
     run->item.runToken = generationToken();
-    run->response = run->session.fetchText(run->request.url);
+    const FetchResult fetched = run->session.fetchText(run->request.url);
+    run->response = fetched.body();
     run->answer = readSearchAnswer(run->response);
     run->before = QDateTime::currentDateTime();
-    if (run->response != kFetchError)
+    if (fetched.succeeded())
         processResponse(run->response, kName, run->request, run->item, run->session);
     run->after = QDateTime::currentDateTime();
     return run;

@@ -316,8 +316,10 @@ private slots:
     {
         const ServiceError error = browseErrorOf(400, browseFixture("error_400.json"));
         QCOMPARE(error.errorCode, QStringLiteral("12001"));
-        QCOMPARE(error.shortMessage, QStringLiteral("The 'filter' value is invalid."));
-        QVERIFY(error.longMessage.startsWith(QStringLiteral("The value of the 'price' filter is not valid.")));
+        QCOMPARE(error.shortMessage,
+                 QStringLiteral("The call must have a valid 'q', 'category_ids', 'epid' or 'gtin' query parameter."));
+        // Without a longMessage the message serves as the details.
+        QVERIFY(error.longMessage.startsWith(error.shortMessage));
         QVERIFY(error.longMessage.contains(QStringLiteral("400")));
         const ServiceError plain = browseErrorOf(503, "<html>down</html>");
         QVERIFY(plain.longMessage.contains(QStringLiteral("503")));

@@ -291,7 +291,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::newRow("the marketplace's refusal") << 400 << browseFixture("error_400.json") << 0 << "12001"
-                                                   << "The value of the 'price' filter is not valid.";
+                                                   << "must have a valid 'q', 'category_ids'";
         QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21"
                                                   << "status 500";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20"

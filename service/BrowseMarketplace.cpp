@@ -20,8 +20,8 @@ const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
 ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
-        return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
-    return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
+        return {browse_codes::kBudgetSpent, QStringLiteral("Daily marketplace calls spent."), result.failure};
+    return {browse_codes::kCallFailed, QStringLiteral("Marketplace call failed."), result.failure};
 }
 
 // What an instance holds while it makes the call of `key`.
@@ -100,7 +100,7 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
     }
 }
 
-BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId)
+BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId, bool fromCall)
 {
     if (!result.failure.isEmpty())
         return refusal(result);
@@ -114,6 +114,20 @@ BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& resul
         undated.append(id);
         return now;
     });
+    if (const auto* read = std::get_if<BrowsePage>(&page)) {
+        if (fromCall && m_log) {
+            for (const BrowseWarning& warning : read->warnings)
+                m_log(QStringLiteral("marketplace-warning %1 %2 %3=%4: %5")
+                          .arg(marketplaceIdOf(siteId), QString::number(warning.errorId),
+                               warningChangesTheSearch(warning.errorId) ? QStringLiteral("refused")
+                                                                        : QStringLiteral("ignored"),
+                               warning.subject, warning.message));
+        }
+        // A page the marketplace answered without one of the alert's
+        // settings would widen the alert unnoticed.
+        if (std::optional<ServiceError> refused = refusalOfWarnings(read->warnings))
+            return *refused;
+    }
     if (undated.isEmpty() || std::holds_alternative<ServiceError>(page))
         return page;
     const QHash<qint64, qint64> seen = m_state->firstSeen(undated, now);
@@ -182,7 +196,7 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
     const int timeoutMs = m_client->timeoutMs();
     const SharedState::Sought sought = m_state->answerOrClaim(key, callClaim(key), timeoutMs);
     if (sought.answer) {
-        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId));
+        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId, false));
         return;
     }
     if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
@@ -199,7 +213,7 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
 
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
 {
-    const PageOutcome outcome = pageOf(result, siteId);
+    const PageOutcome outcome = pageOf(result, siteId, true);
     // Refusals are not kept: the next search asks again.
     if (std::holds_alternative<BrowsePage>(outcome))
         m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));

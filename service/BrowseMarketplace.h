@@ -75,7 +75,9 @@ private:
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
     void deliver(const QString& key, const PageOutcome& outcome);
-    PageOutcome pageOf(const CallResult& result, int siteId);
+    // fromCall: the answer came from a call of this instance, so its
+    // warnings are logged.
+    PageOutcome pageOf(const CallResult& result, int siteId, bool fromCall);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);

@@ -123,6 +123,10 @@ public:
     // While set, every Browse call is refused with 429/2001 and this
     // Retry-After (none when empty).
     std::optional<QByteArray> rateLimitedWithRetryAfter;
+    // Filters whose values the stand-in takes as invalid, as the
+    // marketplace does with a value outside what it accepts: answered with
+    // a 12002 warning naming the filter.
+    QStringList refusedFilterValues;
     QByteArray treeVersion = "119";
     // Told when an answer goes out, after its delay.
     std::function<void(const Asked&)> replied;
@@ -319,7 +323,7 @@ private:
 
     // What the contract reports inside a 200 answer: the parts of the
     // request it ignored.
-    static QJsonArray warnings(const Asked& a)
+    QJsonArray warnings(const Asked& a) const
     {
         QJsonArray found;
         bool price = false;
@@ -327,7 +331,7 @@ private:
         for (const QString& part : filterParts(a.query.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded))) {
             const QString name = part.section(QLatin1Char(':'), 0, 0);
             const QString value = part.section(QLatin1Char(':'), 1);
-            if (!validFilterValue(name, value)) {
+            if (!validFilterValue(name, value) || refusedFilterValues.contains(name)) {
                 found.append(browseErrorEntry(12002, QStringLiteral("REQUEST"),
                                               QStringLiteral("The %1 value is invalid. For the valid values, refer "
                                                              "to the API call documentation.")

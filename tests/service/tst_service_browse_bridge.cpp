@@ -322,6 +322,45 @@ private slots:
         QCOMPARE(text(search(signedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
     }
 
+    void aFilterTheMarketplaceIgnoresEndsTheSearch_data()
+    {
+        QTest::addColumn<QStringList>("extraKeys");
+        QTest::addColumn<QString>("refusedFilter");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("price range") << QStringList{"priceMin=5", "priceMax=20"} << "price"
+                                     << "price range";
+        QTest::newRow("lowest price only") << QStringList{"priceMin=7.5"} << "price"
+                                           << "price range";
+        QTest::newRow("listing type") << QStringList{"itemType=AuctionItemsOnly"} << "buyingOptions"
+                                      << "listing type";
+        QTest::newRow("description search") << QStringList{"descriptionSearch=True"} << "searchInDescription"
+                                            << "description search";
+    }
+
+    void aFilterTheMarketplaceIgnoresEndsTheSearch()
+    {
+        QFETCH(QStringList, extraKeys);
+        QFETCH(QString, refusedFilter);
+        QFETCH(QString, setting);
+        // The marketplace answers 200 with its items and a warning: the
+        // filter was not applied, so the items are not limited by it.
+        m_standIn->refusedFilterValues = {refusedFilter};
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        for (const QString& pair : extraKeys)
+            keys.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        const QDomDocument answer = search(keys);
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(answer, "ErrorCode"), QStringLiteral("12002"));
+        QVERIFY2(text(answer, "LongMessage").contains(QStringLiteral("did not apply this alert's ") + setting),
+                 qPrintable(text(answer, "LongMessage")));
+        QVERIFY(itemIds(answer).isEmpty());
+        QCOMPARE(m_log.filter(QStringLiteral("marketplace-warning EBAY_US 12002 refused=") + refusedFilter).size(), 1);
+        // The same search without the refused setting is answered.
+        m_standIn->refusedFilterValues.clear();
+        m_now += 5 * 60 * 1000;
+        QCOMPARE(text(search(signedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
+    }
+
     void otherAnswersDoNotWaitForTheMarketplace()
     {
         m_standIn->searchReply = [](const BrowseStandIn::Asked&) {

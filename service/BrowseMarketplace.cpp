@@ -79,6 +79,10 @@ QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
 void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
 {
     const BrowsePlan plan = planBrowseSearch(criteria, m_settings.callsPerSearch);
+    if (plan.refused) {
+        done({{}, plan.refused});
+        return;
+    }
     if (m_log) {
         for (const QString& left : plan.ignored)
             m_log(QStringLiteral("marketplace-search ignores: ") + left);
@@ -205,10 +209,12 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
     }
     // Either this instance holds the claim, or it waited as long as a call
     // may take and makes the call itself.
-    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
-                  kSearchPath + call.query.toString(QUrl::FullyEncoded),
-                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
-                  [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
+    m_client->get(
+        QStringLiteral("search %1").arg(call.marketplaceId), kSearchPath + call.query.toString(QUrl::FullyEncoded),
+        {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()},
+         {QByteArrayLiteral("Accept-Language"), call.acceptLanguage},
+         {QByteArrayLiteral("X-EBAY-C-ENDUSERCTX"), call.endUserContext}},
+        kSearchAnswerCap, [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
 }
 
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)

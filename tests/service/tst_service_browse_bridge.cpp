@@ -10,6 +10,9 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -46,6 +49,93 @@ QByteArray itemsJson(const QList<int>& ids, const QString& title)
                      .arg(title)
                      .arg(id % 10);
     return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(ids.size()).arg(items.join(',')).toUtf8();
+}
+
+// One item summary with every field a search answers, each as long as the
+// contract lets it be or longer: what a page of the extended answer weighs
+// at its heaviest.
+QJsonObject heaviestItem(qint64 id, int descriptionLength)
+{
+    const auto money = [](const char* value) {
+        return QJsonObject{{QStringLiteral("value"), QLatin1String(value)}, {QStringLiteral("currency"), "USD"}};
+    };
+    const auto picture = [id](int n) {
+        return QJsonObject{
+            {QStringLiteral("imageUrl"),
+             QStringLiteral("https://i.ebayimg.com/images/g/AbCdEfGhIjKlMnOp/s-l1600-%1-%2.jpg").arg(id).arg(n)}};
+    };
+    QJsonArray pictures;
+    for (int n = 0; n < 24; ++n)
+        pictures.append(picture(n));
+    QJsonArray categories;
+    for (int n = 0; n < 4; ++n)
+        categories.append(QJsonObject{{QStringLiteral("categoryId"), QString::number(9355 + n)},
+                                      {QStringLiteral("categoryName"), QStringLiteral("Cell Phones & Smartphones")}});
+    const QString itemId = QString::number(id);
+    return QJsonObject{
+        {QStringLiteral("itemId"), QStringLiteral("v1|%1|0").arg(itemId)},
+        {QStringLiteral("legacyItemId"), itemId},
+        {QStringLiteral("title"), QStringLiteral("Wholesale lot phone cases ").leftJustified(80, QLatin1Char('x'))},
+        {QStringLiteral("shortDescription"), QString(descriptionLength, QLatin1Char('d'))},
+        {QStringLiteral("leafCategoryIds"), QJsonArray{QStringLiteral("9355")}},
+        {QStringLiteral("categories"), categories},
+        {QStringLiteral("image"), picture(99)},
+        {QStringLiteral("thumbnailImages"), QJsonArray{picture(98)}},
+        {QStringLiteral("additionalImages"), pictures},
+        {QStringLiteral("price"), money("1234.56")},
+        {QStringLiteral("currentBidPrice"), money("1000.00")},
+        {QStringLiteral("bidCount"), 12},
+        {QStringLiteral("buyingOptions"), QJsonArray{QStringLiteral("AUCTION"), QStringLiteral("FIXED_PRICE")}},
+        {QStringLiteral("itemHref"),
+         QStringLiteral("https://api.ebay.com/buy/browse/v1/item/v1%7C") + itemId + QStringLiteral("%7C0")},
+        {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + itemId
+                                           + QStringLiteral("?hash=item1234567890:g:AbCdEfGhIjKlMnOp")},
+        {QStringLiteral("itemAffiliateWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + itemId
+                                                    + QStringLiteral("?mkevt=1&mkcid=1&mkrid=711-53200-19255-0"
+                                                                     "&campid=5338000000&toolid=10001")},
+        {QStringLiteral("seller"), QJsonObject{{QStringLiteral("username"), QString(64, QLatin1Char('s'))},
+                                               {QStringLiteral("feedbackPercentage"), QStringLiteral("99.9")},
+                                               {QStringLiteral("feedbackScore"), 123456},
+                                               {QStringLiteral("sellerAccountType"), QStringLiteral("BUSINESS")}}},
+        {QStringLiteral("condition"), QStringLiteral("New with box")},
+        {QStringLiteral("conditionId"), QStringLiteral("1000")},
+        {QStringLiteral("itemLocation"), QJsonObject{{QStringLiteral("city"), QString(40, QLatin1Char('c'))},
+                                                     {QStringLiteral("stateOrProvince"), QStringLiteral("Texas")},
+                                                     {QStringLiteral("postalCode"), QStringLiteral("752**")},
+                                                     {QStringLiteral("country"), QStringLiteral("US")}}},
+        {QStringLiteral("shippingOptions"),
+         QJsonArray{QJsonObject{{QStringLiteral("shippingCostType"), QStringLiteral("FIXED")},
+                                {QStringLiteral("shippingCost"), money("12.00")},
+                                {QStringLiteral("minEstimatedDeliveryDate"), "2024-03-05T08:00:00.000Z"},
+                                {QStringLiteral("maxEstimatedDeliveryDate"), "2024-03-09T08:00:00.000Z"}}}},
+        {QStringLiteral("marketingPrice"),
+         QJsonObject{{QStringLiteral("originalPrice"), money("1500.00")},
+                     {QStringLiteral("discountPercentage"), QStringLiteral("18")},
+                     {QStringLiteral("discountAmount"), money("265.44")},
+                     {QStringLiteral("priceTreatment"), QStringLiteral("STRIKETHROUGH")}}},
+        {QStringLiteral("qualifiedPrograms"), QJsonArray{QStringLiteral("AUTHENTICITY_GUARANTEE")}},
+        {QStringLiteral("itemCreationDate"), QStringLiteral("2024-02-28T10:00:00.000Z")},
+        {QStringLiteral("itemOriginDate"), QStringLiteral("2024-02-28T10:00:00.000Z")},
+        {QStringLiteral("itemEndDate"), QStringLiteral("2024-03-02T10:00:00.000Z")},
+        {QStringLiteral("listingMarketplaceId"), QStringLiteral("EBAY_US")},
+        {QStringLiteral("adultOnly"), false},
+        {QStringLiteral("availableCoupons"), false},
+        {QStringLiteral("priorityListing"), true},
+        {QStringLiteral("topRatedBuyingExperience"), true}};
+}
+
+QByteArray heaviestPage(int descriptionLength)
+{
+    QJsonArray items;
+    for (int i = 0; i < kMaxEntriesPerPage; ++i)
+        items.append(heaviestItem(110550000000LL + i, descriptionLength));
+    return QJsonDocument(QJsonObject{{QStringLiteral("href"), QString(300, QLatin1Char('h'))},
+                                     {QStringLiteral("total"), 1000000},
+                                     {QStringLiteral("next"), QString(300, QLatin1Char('n'))},
+                                     {QStringLiteral("limit"), 100},
+                                     {QStringLiteral("offset"), 0},
+                                     {QStringLiteral("itemSummaries"), items}})
+        .toJson(QJsonDocument::Indented);
 }
 
 } // namespace
@@ -219,6 +309,106 @@ private slots:
         QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
         QCOMPARE(text(refused, "LongMessage"), QStringLiteral("Invalid access token (status 401)"));
         QCOMPARE(m_standIn->searches().size(), before + 2);
+    }
+
+    void theExtendedFieldsFillTheLocationAndTheDescriptions()
+    {
+        const QDomDocument answer = search(signedKeys(kPhoneSearch));
+        QCOMPARE(text(answer, "Location"), QStringLiteral("Dallas, Texas, US"));
+        QCOMPARE(m_standIn->searches().first().query.queryItemValue(QStringLiteral("fieldgroups")),
+                 QStringLiteral("MATCHING_ITEMS,EXTENDED"));
+        // With the descriptions searched, an exclusion found only in the
+        // short description drops the item.
+        QueryKeys keys = signedKeys(QStringLiteral("phone -scratches"));
+        keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
+        QCOMPARE(itemIds(search(keys)), (QStringList{QStringLiteral("110550000003"), QStringLiteral("110550000002")}));
+    }
+
+    void aFullPageOfTheExtendedAnswerStaysWithinTheReadCap_data()
+    {
+        QTest::addColumn<int>("descriptionLength");
+        // The contract's own example of a short description is 330
+        // characters; the field has no published limit.
+        QTest::newRow("descriptions as in the contract's example") << 330;
+        QTest::newRow("descriptions of 4,000 characters") << 4000;
+    }
+
+    void aFullPageOfTheExtendedAnswerStaysWithinTheReadCap()
+    {
+        QFETCH(int, descriptionLength);
+        const QByteArray page = heaviestPage(descriptionLength);
+        const QByteArray withoutExtended = heaviestPage(0);
+        qInfo("100 items with every field: %lld bytes; with the extended fields: %lld bytes (cap %lld)",
+              qint64(withoutExtended.size()), qint64(page.size()), BrowseMarketplace::kSearchAnswerCap);
+        QVERIFY(page.size() * 4 < BrowseMarketplace::kSearchAnswerCap);
+        m_standIn->searchReply = [page](const BrowseStandIn::Asked&) { return StandInReply{200, page, 0}; };
+        const QDomDocument answer = search(signedKeys(QStringLiteral("phone")));
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(itemIds(answer).size(), kMaxEntriesPerPage);
+    }
+
+    void callsCarryTheSitesLanguageAndBuyersCountry()
+    {
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        keys.insert(QStringLiteral("siteID"), QStringLiteral("71"));
+        QCOMPARE(text(search(keys), "Ack"), QStringLiteral("Success"));
+        const BrowseStandIn::Asked asked = m_standIn->searches().last();
+        QCOMPARE(asked.marketplace, QByteArray("EBAY_FR"));
+        QCOMPARE(asked.acceptLanguage, QByteArray("fr-FR"));
+        QCOMPARE(asked.endUserContext, QByteArray("contextualLocation=country%3DFR"));
+    }
+
+    void aSiteTheMarketplaceDoesNotServeIsToldNotSearched_data()
+    {
+        QTest::addColumn<QString>("siteId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Canada") << "2"
+                                << "Canada";
+        QTest::newRow("eBay Motors") << "100"
+                                     << "eBay Motors";
+        QTest::newRow("Belgium") << "123"
+                                 << "Belgium";
+        QTest::newRow("Hong Kong") << "201"
+                                   << "Hong Kong";
+        QTest::newRow("India") << "203"
+                               << "India";
+    }
+
+    void aSiteTheMarketplaceDoesNotServeIsToldNotSearched()
+    {
+        QFETCH(QString, siteId);
+        QFETCH(QString, name);
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        keys.insert(QStringLiteral("siteID"), siteId);
+        const QDomDocument answer = search(keys);
+        // The marketplace would answer from EBAY_US without a word: no call.
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(answer, "ErrorCode"), QStringLiteral("25"));
+        QVERIFY2(text(answer, "LongMessage").contains(QStringLiteral("does not serve the %1 site").arg(name)),
+                 qPrintable(text(answer, "LongMessage")));
+        QVERIFY(m_standIn->asked.isEmpty());
+    }
+
+    void aCategoryAloneIsSearchedAsTheMarketplaceAllows()
+    {
+        // A leaf category without keywords, descriptions searched: no
+        // description filter without words (the API refuses it with 12516).
+        QueryKeys keys = signedKeys(QStringLiteral("-list"));
+        keys.insert(QStringLiteral("categoryID"), QStringLiteral("9355"));
+        keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
+        QCOMPARE(text(search(keys), "Ack"), QStringLiteral("Success"));
+        const BrowseStandIn::Asked asked = m_standIn->searches().last();
+        QVERIFY(!asked.query.hasQueryItem(QStringLiteral("q")));
+        QVERIFY(!asked.query.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded)
+                     .contains(QStringLiteral("searchInDescription")));
+        // A top-level category needs keywords: the marketplace's 409 reaches
+        // the program in its own words.
+        keys.insert(QStringLiteral("categoryID"), QStringLiteral("267"));
+        const QDomDocument refused = search(keys);
+        QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(refused, "ErrorCode"), QStringLiteral("12013"));
+        QVERIFY2(text(refused, "LongMessage").startsWith(QStringLiteral("Top level category browsing is not allowed.")),
+                 qPrintable(text(refused, "LongMessage")));
     }
 
     void identicalSearchesShareOneCall()

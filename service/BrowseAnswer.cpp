@@ -281,6 +281,12 @@ qint64 tokenLifetimeMs(const QJsonValue& expiresIn)
     return clampedWhole(expiresIn, kMaxTokenLifetimeMs / 1000) * 1000;
 }
 
+bool isSendableToken(const QString& token)
+{
+    return !token.isEmpty()
+           && std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
 ServiceError browseErrorOf(int httpStatus, const QByteArray& body)
 {
     ServiceError error{browse_codes::kStatusOnly, QStringLiteral("The marketplace refused the search."),

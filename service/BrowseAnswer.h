@@ -94,6 +94,10 @@ qint64 legacyItemId(const QString& legacyItemId, const QString& itemId);
 // 0 and kMaxTokenLifetimeMs; 0 when there is no number.
 qint64 tokenLifetimeMs(const QJsonValue& expiresIn);
 
+// True when the token can go into a request header as it is: visible
+// ASCII only (no blank, line break, control or other character), not empty.
+bool isSendableToken(const QString& token);
+
 // The marketplace's own words of a refusal ({"errors":[{"message",
 // "longMessage", "errorId"}]}), or a plain text naming the status.
 ServiceError browseErrorOf(int httpStatus, const QByteArray& body);

@@ -21,6 +21,8 @@ ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
         return {browse_codes::kBudgetSpent, QStringLiteral("Daily marketplace calls spent."), result.failure};
+    if (result.heldOff)
+        return {browse_codes::kHeldOff, QStringLiteral("Marketplace left alone for a while."), result.failure};
     return {browse_codes::kCallFailed, QStringLiteral("Marketplace call failed."), result.failure};
 }
 
@@ -187,6 +189,13 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
 void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone done)
 {
     const QString key = call.marketplaceId + QLatin1Char('|') + call.query.toString(QUrl::FullyEncoded);
+    // A call that failed a moment ago fails alike for the identical
+    // searches that follow it, without another call.
+    const auto kept = m_failures.constFind(key);
+    if (kept != m_failures.cend() && m_clock() < kept->untilMs) {
+        done(kept->error);
+        return;
+    }
     SharedCall& shared = m_shared[key];
     shared.waiting.append(std::move(done));
     if (shared.waiting.size() > 1)
@@ -200,7 +209,10 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
     const int timeoutMs = m_client->timeoutMs();
     const SharedState::Sought sought = m_state->answerOrClaim(key, callClaim(key), timeoutMs);
     if (sought.answer) {
-        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId, false));
+        CallResult kept;
+        kept.status = 200;
+        kept.body = *sought.answer;
+        deliver(key, pageOf(kept, siteId, false));
         return;
     }
     if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
@@ -220,12 +232,27 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
 {
     const PageOutcome outcome = pageOf(result, siteId, true);
-    // Refusals are not kept: the next search asks again.
-    if (std::holds_alternative<BrowsePage>(outcome))
+    if (std::holds_alternative<BrowsePage>(outcome)) {
         m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
-    else
+    } else {
         m_state->release(callClaim(key));
+        // What went out and failed is kept a short while; what never went
+        // out (budget, back-off, token) is answered without a call anyway.
+        if (!result.notSent)
+            keepFailure(key, std::get<ServiceError>(outcome));
+    }
     deliver(key, outcome);
+}
+
+void BrowseMarketplace::keepFailure(const QString& key, const ServiceError& error)
+{
+    const qint64 now = m_clock();
+    if (m_failures.size() >= kKeptFailures) {
+        m_failures.removeIf([now](const auto& kept) { return kept.value().untilMs <= now; });
+        if (m_failures.size() >= kKeptFailures)
+            m_failures.clear();
+    }
+    m_failures.insert(key, {error, now + m_settings.failureKeptForMs});
 }
 
 void BrowseMarketplace::deliver(const QString& key, const PageOutcome& outcome)

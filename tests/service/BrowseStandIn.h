@@ -120,6 +120,9 @@ public:
     std::function<std::optional<StandInReply>(const Asked&)> tokenFailure;
     // The granted token's text: token-1, token-2, ... by default.
     std::function<QString(int number)> tokenText = [](int number) { return QStringLiteral("token-%1").arg(number); };
+    // When set, the n-th refusal of a stale token (from 1) goes out after
+    // this many milliseconds: late refusals of calls sent with the old token.
+    std::function<int(int refusal)> staleTokenDelayMs;
     // While set, every Browse call is refused with 429/2001 and this
     // Retry-After (none when empty).
     std::optional<QByteArray> rateLimitedWithRetryAfter;
@@ -176,6 +179,7 @@ protected:
 
 private:
     quint16 m_port = 0;
+    int m_staleRefusals = 0;
 
     QList<Asked> askedFor(const char* pathEnd) const
     {
@@ -191,8 +195,12 @@ private:
     {
         if (a.path == QLatin1String("/identity/v1/oauth2/token"))
             return grant(a);
-        if (!validTokens.contains(QString::fromLatin1(a.authorization.mid(7))))
-            return staleTokenRefusal();
+        if (!validTokens.contains(QString::fromLatin1(a.authorization.mid(7)))) {
+            StandInReply refused = staleTokenRefusal();
+            if (staleTokenDelayMs)
+                refused.delayMs = staleTokenDelayMs(++m_staleRefusals);
+            return refused;
+        }
         if (a.path.endsWith(QLatin1String("/item_summary/search"))) {
             if (rateLimitedWithRetryAfter)
                 return tooManyRequests(*rateLimitedWithRetryAfter);

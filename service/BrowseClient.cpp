@@ -30,9 +30,12 @@ constexpr int kTokenPollMs = 50;
 // A probe that has not reported after this long is taken as lost.
 constexpr qint64 kShortestProbeLapseMs = 60 * 1000;
 
-double jitter()
+// The back-off of one endpoint: jitter from the process's generator, and
+// a probe taken as lost after twice a call's time-out.
+BrowseBackoff newBackoff(int timeoutMs)
 {
-    return QRandomGenerator::global()->generateDouble();
+    return BrowseBackoff([] { return QRandomGenerator::global()->generateDouble(); },
+                         std::max<qint64>(kShortestProbeLapseMs, 2LL * timeoutMs));
 }
 
 // The API a call goes to: "/buy/browse" for "/buy/browse/v1/item_summary/search?q=...".
@@ -63,7 +66,7 @@ BrowseClient::BrowseClient(Settings settings, Clock clock, QObject* parent)
     , m_settings(std::move(settings))
     , m_clock(std::move(clock))
     , m_state(m_settings.sharedState)
-    , m_tokenGate{BrowseBackoff(jitter, std::max<qint64>(kShortestProbeLapseMs, 2LL * m_settings.timeoutMs)), {}}
+    , m_tokenGate{newBackoff(m_settings.timeoutMs), {}}
 {
     if (!m_state)
         m_state = std::make_shared<LocalSharedState>(m_clock);
@@ -130,8 +133,7 @@ BrowseClient::Gate& BrowseClient::gateOf(const QString& pathAndQuery)
 {
     std::shared_ptr<Gate>& gate = m_gates[apiOf(pathAndQuery)];
     if (!gate)
-        gate = std::make_shared<Gate>(
-            Gate{BrowseBackoff(jitter, std::max<qint64>(kShortestProbeLapseMs, 2LL * m_settings.timeoutMs)), {}});
+        gate = std::make_shared<Gate>(Gate{newBackoff(m_settings.timeoutMs), {}});
     return *gate;
 }
 

@@ -512,9 +512,22 @@ private slots:
         QVERIFY(refused->answer.error);
         QCOMPARE(refused->answer.errorCode, QStringLiteral("12001"));
         QCOMPARE(refused->session.notices.size(), 1);
-        QVERIFY2(
-            refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
-            qPrintable(refused->session.notices.first()));
+        QVERIFY2(refused->session.notices.first().contains(QStringLiteral("must have a valid 'q', 'category_ids'")),
+                 qPrintable(refused->session.notices.first()));
+        QCOMPARE(rowsOf(alertId).keys(), rows.keys());
+
+        // A filter the marketplace ignored (a warning in its 200 answer)
+        // reaches the user as the error notice too, not as unlimited items.
+        standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
+            return service::test::StandInReply{200, page, 0};
+        };
+        standIn.refusedFilterValues = {QStringLiteral("buyingOptions")};
+        const auto widened = runCheck(alertId, QStringLiteral("shades"));
+        QVERIFY(widened->answer.error);
+        QCOMPARE(widened->answer.errorCode, QStringLiteral("12002"));
+        QCOMPARE(widened->session.notices.size(), 1);
+        QVERIFY2(widened->session.notices.first().contains(QStringLiteral("did not apply this alert's listing type")),
+                 qPrintable(widened->session.notices.first()));
         QCOMPARE(rowsOf(alertId).keys(), rows.keys());
     }
 };

@@ -205,8 +205,9 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
             QStringLiteral("%1 cannot use its database and will close.\n\n%2").arg(programWide.productTitle, error));
         return;
     }
+    // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
-        showStartupFailure(databaseNotice);
+        showStartupFailure(databaseNotice, QMessageBox::Warning);
     // A database from before price drops gets their table.
     ensureFirstSeenTable();
 
@@ -245,9 +246,9 @@ void MainWindow::tellDatabaseDamage()
     box->show();
 }
 
-void MainWindow::showStartupFailure(const QString& message)
+void MainWindow::showStartupFailure(const QString& message, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message, QMessageBox::Ok, this);
+    QMessageBox box(icon, programWide.applicationTitle, message, QMessageBox::Ok, this);
     box.exec();
 }
 

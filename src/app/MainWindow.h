@@ -4,6 +4,7 @@
 #include "checking/CheckReporter.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 #include <memory>
 
@@ -97,7 +98,7 @@ private:
     void placeFrame();
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
-    void showStartupFailure(const QString& message);
+    void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();

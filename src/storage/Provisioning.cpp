@@ -62,13 +62,22 @@ bool moveAside(const QString& database, const QString& aside)
 QString damageNotice(HealthVerdict verdict, const QString& problem, const QString& aside, const SalvageReport& salvage)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(aside).absolutePath());
+    // The engine's own words add nothing to "not a database".
     const QString what = verdict == HealthVerdict::NotADatabase
-                             ? QStringLiteral("The file \"%1\" in the data folder \"%2\" is not a database (%3).")
-                             : QStringLiteral("The database \"%1\" in the data folder \"%2\" is damaged (%3).");
-    return what.arg(kDatabaseFileName, folder, problem)
-           + QStringLiteral("\nIt was kept as \"%1\" and a new database was made from what could be read: %2 "
+                             ? QStringLiteral("The file \"%1\" in the data folder \"%2\" is not a database.")
+                                   .arg(kDatabaseFileName, folder)
+                             : QStringLiteral("The database \"%1\" in the data folder \"%2\" is damaged (%3).")
+                                   .arg(kDatabaseFileName, folder, problem);
+    const QString kept = QFileInfo(aside).fileName();
+    if (salvage.alerts == 0 && salvage.results == 0)
+        return what
+               + QStringLiteral("\n\nIt was kept as \"%1\", and a new, empty database was made: nothing in it "
+                                "could be read.")
+                     .arg(kept);
+    return what
+           + QStringLiteral("\n\nIt was kept as \"%1\", and a new database was made from what could be read: %2 "
                             "alert(s) and %3 result(s) were saved.")
-                 .arg(QFileInfo(aside).fileName())
+                 .arg(kept)
                  .arg(salvage.alerts)
                  .arg(salvage.results);
 }

@@ -299,7 +299,10 @@ void TestProvisioning::notADatabaseIsSetAsideForAFreshOne()
     QCOMPARE(contentsOf(result.keptAsidePath), bytes);
     QVERIFY2(result.notice.contains(QStringLiteral("is not a database")) && result.notice.contains(asideName)
                  && result.notice.contains(QDir::toNativeSeparators(m_dir->path()))
-                 && result.notice.contains(QStringLiteral("%1 alert(s) and %2 result(s)").arg(alerts).arg(results)),
+                 && result.notice.contains(
+                     alerts + results == 0 ? QStringLiteral("a new, empty database was made: nothing in it could "
+                                                            "be read")
+                                           : QStringLiteral("%1 alert(s) and %2 result(s)").arg(alerts).arg(results)),
              qPrintable(result.notice));
     QCOMPARE(result.salvage.alerts, alerts);
     QCOMPARE(result.salvage.results, results);

@@ -170,11 +170,17 @@ FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, co
 
 bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options)
 {
-    const qint64 beyondGrace = elapsed.count() - options.fileGrace.count();
+    return rateFloorPassed(elapsed, received, options.fileGrace, options.minFileBytesPerSecond);
+}
+
+bool rateFloorPassed(std::chrono::milliseconds elapsed, qint64 received, std::chrono::milliseconds grace,
+                     qint64 minBytesPerSecond)
+{
+    const qint64 beyondGrace = elapsed.count() - grace.count();
     if (beyondGrace <= 0)
         return false;
     // Each byte received buys 1000 / rate milliseconds.
-    const qint64 rate = std::max<qint64>(options.minFileBytesPerSecond, 1);
+    const qint64 rate = std::max<qint64>(minBytesPerSecond, 1);
     return received < std::numeric_limits<qint64>::max() / 1000 && beyondGrace > received * 1000 / rate;
 }
 

@@ -72,6 +72,11 @@ QNetworkRequest programRequest(const QUrl& address, std::chrono::milliseconds si
 // Whether a file download that has run `elapsed` and received `received`
 // bytes has outlived the time it may take under `options`.
 bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options);
+// The rule itself: `grace`, plus one second for every `minBytesPerSecond`
+// bytes received. Past the grace the average rate may not fall below that
+// floor; a transfer of a known size has a deadline by it.
+bool rateFloorPassed(std::chrono::milliseconds elapsed, qint64 received, std::chrono::milliseconds grace,
+                     qint64 minBytesPerSecond);
 
 // Lines joined with CR LF, cut at the first NUL, blanks and control
 // characters trimmed from both ends.

@@ -83,8 +83,10 @@ bool rateFloorPassed(std::chrono::milliseconds elapsed, qint64 received, std::ch
 QString normaliseFetchedText(const QString& body);
 
 // The body of a success answer as the program's text fetches hand it over:
-// decoded as UTF-8 and normalised; an Empty failure when nothing is left.
-FetchResult textAnswer(QByteArrayView body);
+// decoded as the answer says it is encoded (decodeAnswer: its Content-Type,
+// else its XML declaration, else UTF-8) and normalised; an Empty failure
+// when nothing is left.
+FetchResult textAnswer(QByteArrayView body, QByteArrayView contentType = {});
 
 // Why a finished reply brought no answer, short enough for a notice: the
 // status line of a failed answer, else the network's own word ("Connection

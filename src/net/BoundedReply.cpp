@@ -77,9 +77,9 @@ BoundedReply::BoundedReply(QNetworkReply& reply, qint64 cap, Sink sink, std::chr
         if (error == QNetworkReply::UnknownContentError) {
             QMetaObject::invokeMethod(
                 this,
-                [this, why = m_reply.errorString()] {
+                [this] {
                     breakOff(FetchFailure::Kind::Refused,
-                             QStringLiteral("Answer refused: it cannot be unpacked (%1)").arg(why));
+                             QStringLiteral("Answer refused: it unpacks far past any real answer"));
                 },
                 Qt::QueuedConnection);
         }

@@ -82,7 +82,7 @@ void TestBoundedReply::endlessHeadOrBombEndsSoon_data()
     QTest::newRow("header lines without end")
         << Endless::HeaderLines << 0 << qint64(-1) << false << FetchFailure::Kind::Overdue << "head" << 5000;
     QTest::newRow("gzip body unpacking without end")
-        << Endless::GzipBody << 0 << qint64(-1) << false << FetchFailure::Kind::Refused << "unpacked" << 5000;
+        << Endless::GzipBody << 0 << qint64(-1) << false << FetchFailure::Kind::Refused << "unpacks far past" << 5000;
     // A server that thinks before its head is not cut off.
     QTest::newRow("head after a pause within the deadline")
         << Endless::Body << 700 << qint64(4096) << true << FetchFailure::Kind::Network << "" << 5000;

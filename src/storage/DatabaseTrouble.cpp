@@ -18,7 +18,7 @@ QString shown(const QString& path)
 
 QString freeRoom(qint64 bytes)
 {
-    return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 0);
+    return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 0, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
@@ -101,6 +101,24 @@ QString databaseTroubleText(const DatabasePlace& place, const QString& engineErr
 QString databaseTroubleText(const QString& path, const QString& engineError)
 {
     return databaseTroubleText(lookAtDatabasePlace(path), engineError);
+}
+
+QString databaseWriteTrouble(const QString& path, const QString& engineError)
+{
+    return databaseWriteTrouble(lookAtDatabasePlace(path), engineError);
+}
+
+QString databaseWriteTrouble(const DatabasePlace& place, const QString& engineError)
+{
+    if (place.fileSizeLimit && place.fileBytes + kLeastFreeBytes >= *place.fileSizeLimit)
+        return QStringLiteral("the database has reached the limit on the size of files the program was started with "
+                              "(%1)")
+            .arg(freeRoom(*place.fileSizeLimit));
+    if (place.fileExists && (!place.fileWritable || !place.folderWritable))
+        return QStringLiteral("the database is read-only");
+    if (place.bytesFree >= 0 && place.bytesFree < kLeastFreeBytes)
+        return QStringLiteral("the disk that holds the database is full (%1 free)").arg(freeRoom(place.bytesFree));
+    return engineError.isEmpty() ? QStringLiteral("the database refused it") : engineError;
 }
 
 } // namespace quorvel

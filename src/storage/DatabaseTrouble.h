@@ -35,4 +35,10 @@ QString databaseTroubleText(const DatabasePlace& place, const QString& engineErr
 // The same for the database at `path` as it stands now.
 QString databaseTroubleText(const QString& path, const QString& engineError);
 
+// Why a write to the database at `path` failed, in a few words for a notice
+// ("the disk that holds the database is full (12 KB free)", "the database is
+// read-only", the file-size limit reached); else the engine's own words.
+QString databaseWriteTrouble(const DatabasePlace& place, const QString& engineError);
+QString databaseWriteTrouble(const QString& path, const QString& engineError);
+
 } // namespace quorvel

@@ -10,7 +10,7 @@
 #include "categories/CategoryImport.h"
 #include "categories/FeedArchive.h"
 #include "categories/ImportSteps.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,8 @@
 #include "BenchFigures.h"
 #include "SampleAnswer.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

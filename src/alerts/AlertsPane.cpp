@@ -11,7 +11,7 @@
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/TickCount.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

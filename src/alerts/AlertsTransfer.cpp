@@ -3,7 +3,8 @@
 #include "alerts/AlertRules.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QFile>
 #include <QJsonArray>

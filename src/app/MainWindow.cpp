@@ -23,9 +23,9 @@
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
 #include "ui/EditionSkin.h"
 #include "updates/UpdatesDialog.h"
 

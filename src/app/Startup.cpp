@@ -3,9 +3,9 @@
 #include "base/LogSinks.h"
 #include "base/Logging.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
 #include "ui/DataFolderFiles.h"
 
 #include <QDir>

@@ -2,8 +2,10 @@
 
 #include "base/Logging.h"
 #include "categories/TwinTable.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "storage/SqliteHandle.h"
+#include "storage/WaitingWriter.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,7 +7,8 @@
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <limits>
 #include <optional>

@@ -2,7 +2,7 @@
 #include "TemplateDatabase.h"
 #include "bugreport/BugReport.h"
 #include "bugreport/BugReportWindow.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QClipboard>

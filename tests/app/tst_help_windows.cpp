@@ -14,7 +14,7 @@
 #include "net/ProxyDialog.h"
 #include "net/ProxySettings.h"
 #include "platform/Folders.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QAction>
 #include <QApplication>

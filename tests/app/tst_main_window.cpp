@@ -9,9 +9,11 @@
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "ui/DataFolderFiles.h"
 #include "ui/EditionSkin.h"
 

@@ -2,8 +2,9 @@
 #include "app/InfoRequest.h"
 #include "app/Startup.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 #include "ui/DataFolderFiles.h"
 
 #include <QDir>

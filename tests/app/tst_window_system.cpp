@@ -16,7 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,6 +7,9 @@
 #include "categories/CategoryImport.h"
 #include "categories/ImportSteps.h"
 #include "categories/TwinTable.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
+#include "storage/WaitingWriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <memory>
 

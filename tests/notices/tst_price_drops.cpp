@@ -2,6 +2,7 @@
 #include "TemplateDatabase.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/ResponseProcessing.h"
+#include "storage/SqlQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>

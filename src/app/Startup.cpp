@@ -2,11 +2,11 @@
 
 #include "base/LogSinks.h"
 #include "base/Logging.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
 #include "storage/Database.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "ui/DataFolderFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "storage/Database.h"
@@ -14,7 +15,6 @@
 #include "storage/Provisioning.h"
 #include "storage/SqlQuery.h"
 #include "storage/SqlTransaction.h"
-#include "ui/DataFolderFiles.h"
 #include "ui/EditionSkin.h"
 
 #include <QAbstractButton>

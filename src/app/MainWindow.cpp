@@ -10,6 +10,7 @@
 #include "app/TransferCommands.h"
 #include "app/TrayIcon.h"
 #include "base/Logging.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"

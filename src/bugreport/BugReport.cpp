@@ -1,6 +1,6 @@
 #include "bugreport/BugReport.h"
 
-#include "base/ProgramWide.h"
+#include "base/ProgramVersion.h"
 #include "platform/DataFolderFiles.h"
 #include "platform/RegularFile.h"
 #include "storage/Provisioning.h"

@@ -1,5 +1,6 @@
 #include "ui/EditionSkin.h"
 
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "base/LogSinks.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
@@ -157,7 +158,7 @@ private slots:
     void titleAndTrayHintFollowTheFinalCaption()
     {
         MainWindow mainWindow({}, false);
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
         QCOMPARE(programWide.applicationTitle, mainWindow.windowTitle());
         QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(),
                  mainWindow.windowTitle());
@@ -268,7 +269,7 @@ private slots:
 
         mainWindow.showAtStart();
         QVERIFY(mainWindow.isVisible());
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
     }
 
     void frameLayout()

@@ -192,7 +192,7 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     logValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
 
     programWide.editionHost = endpoints::editionHost();
-    programWide.templateFile = QStringLiteral("_mytmpf.dat");
+    programWide.templateFile = resultsTemplateFile();
     logValue(lcApp, QStringLiteral("program data folder"), programDataFolder(programWide.templateFile));
     setWindowTitle(baseCaption());
     skinMainWindow(this);

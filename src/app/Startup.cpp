@@ -13,6 +13,13 @@
 
 namespace quorvel {
 
+namespace {
+
+// Off in a build of the base look (QUORVEL_EDITION_SKIN=OFF).
+constexpr bool kEditionBuild = QUORVEL_EDITION_SKIN;
+
+} // namespace
+
 StartOptions startOptionsFor(const QStringList& arguments)
 {
     StartOptions options;
@@ -42,6 +49,11 @@ void startLogging(const StartOptions& options, const QString& dataFolder)
         startFileLog(logFilePathIn(dataFolder));
         break;
     }
+}
+
+QString resultsTemplateFile()
+{
+    return kEditionBuild ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat");
 }
 
 bool createDataFolder(const QString& dataFolder)

@@ -348,7 +348,6 @@ void skinMainWindow(QMainWindow* window)
     window->setWindowTitle(kEditionTitle + QStringLiteral(" v") + kProgramVersion);
     hideCategoriesTab(window);
     showEditionBanner(window);
-    programWide.templateFile = kEditionTemplateFile;
 
     for (const char* field : {"edName", "edKeywords", "edMinPrice", "edMaxPrice"})
         paintField(control<QLineEdit>(window, field));

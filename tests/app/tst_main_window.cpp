@@ -164,6 +164,15 @@ private slots:
                  mainWindow.windowTitle());
     }
 
+    void resultsTemplateIsTheEditions()
+    {
+        // The build's edition chooses it at start-up, whatever the look does.
+        programWide.templateFile = QStringLiteral("unset");
+        MainWindow mainWindow({}, false);
+        QCOMPARE(programWide.templateFile,
+                 QUORVEL_EDITION_SKIN ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat"));
+    }
+
     void argumentsOfTheWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -92,7 +92,7 @@ void TestEditionSkin::mainWindowCaptionAndValues()
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvel Alert v") + kProgramVersion);
     QCOMPARE(programWide.productTitle, QStringLiteral("Quorvel Alert"));
-    QCOMPARE(programWide.templateFile, QStringLiteral("_smytmpf.dat"));
+    QCOMPARE(programWide.templateFile, QStringLiteral("_mytmpf.dat")); // the look leaves the template alone
 }
 
 void TestEditionSkin::mainWindowTabs()

@@ -8,6 +8,7 @@
 #include "alerts/NewAlertDialog.h"
 #include "alerts/PriceDropOption.h"
 #include "alerts/Scheduler.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/TickCount.h"

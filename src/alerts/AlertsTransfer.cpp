@@ -1,6 +1,7 @@
 #include "alerts/AlertsTransfer.h"
 
 #include "alerts/AlertRules.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/SqlQuery.h"

@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
 #include "app/TrayIcon.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"

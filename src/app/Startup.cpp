@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "base/LogScope.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
 #include "platform/DataFolderFiles.h"

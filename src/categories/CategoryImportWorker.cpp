@@ -1,6 +1,7 @@
 #include "categories/CategoryImportWorker.h"
 
 #include "base/GenerationToken.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "categories/CategoryImport.h"
 #include "categories/CategoryImportReporter.h"

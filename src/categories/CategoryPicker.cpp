@@ -2,6 +2,7 @@
 
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertsPane.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "storage/SqlQuery.h"
 #include "ui/BaseLook.h"

@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/FirstSeenPrices.h"

@@ -1,5 +1,6 @@
 #include "storage/Compaction.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/DatabaseHealth.h"

@@ -7,7 +7,7 @@
 #include "BenchFigures.h"
 #include "CategoryFeed.h"
 #include "CategoryTree.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/FeedArchive.h"
 #include "categories/ImportSteps.h"
 #include "storage/SqlQuery.h"

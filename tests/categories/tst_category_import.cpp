@@ -4,7 +4,7 @@
 #include "FeedFixture.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/ImportSteps.h"
 #include "categories/TwinTable.h"
 #include "storage/SqlQuery.h"

@@ -1,4 +1,4 @@
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 
 #include "base/Logging.h"
 #include "categories/TwinTable.h"

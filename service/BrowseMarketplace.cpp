@@ -20,8 +20,10 @@ const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
 ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
-        return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
-    return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
+        return {browse_codes::kBudgetSpent, QStringLiteral("Daily marketplace calls spent."), result.failure};
+    if (result.heldOff)
+        return {browse_codes::kHeldOff, QStringLiteral("Marketplace left alone for a while."), result.failure};
+    return {browse_codes::kCallFailed, QStringLiteral("Marketplace call failed."), result.failure};
 }
 
 // What an instance holds while it makes the call of `key`.
@@ -79,6 +81,10 @@ QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
 void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
 {
     const BrowsePlan plan = planBrowseSearch(criteria, m_settings.callsPerSearch);
+    if (plan.refused) {
+        done({{}, plan.refused});
+        return;
+    }
     if (m_log) {
         for (const QString& left : plan.ignored)
             m_log(QStringLiteral("marketplace-search ignores: ") + left);
@@ -100,7 +106,7 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
     }
 }
 
-BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId)
+BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId, bool fromCall)
 {
     if (!result.failure.isEmpty())
         return refusal(result);
@@ -114,6 +120,20 @@ BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& resul
         undated.append(id);
         return now;
     });
+    if (const auto* read = std::get_if<BrowsePage>(&page)) {
+        if (fromCall && m_log) {
+            for (const BrowseWarning& warning : read->warnings)
+                m_log(QStringLiteral("marketplace-warning %1 %2 %3=%4: %5")
+                          .arg(marketplaceIdOf(siteId), QString::number(warning.errorId),
+                               warningChangesTheSearch(warning.errorId) ? QStringLiteral("refused")
+                                                                        : QStringLiteral("ignored"),
+                               warning.subject, warning.message));
+        }
+        // A page the marketplace answered without one of the alert's
+        // settings would widen the alert unnoticed.
+        if (std::optional<ServiceError> refused = refusalOfWarnings(read->warnings))
+            return *refused;
+    }
     if (undated.isEmpty() || std::holds_alternative<ServiceError>(page))
         return page;
     const QHash<qint64, qint64> seen = m_state->firstSeen(undated, now);
@@ -169,6 +189,13 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
 void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone done)
 {
     const QString key = call.marketplaceId + QLatin1Char('|') + call.query.toString(QUrl::FullyEncoded);
+    // A call that failed a moment ago fails alike for the identical
+    // searches that follow it, without another call.
+    const auto kept = m_failures.constFind(key);
+    if (kept != m_failures.cend() && m_clock() < kept->untilMs) {
+        done(kept->error);
+        return;
+    }
     SharedCall& shared = m_shared[key];
     shared.waiting.append(std::move(done));
     if (shared.waiting.size() > 1)
@@ -182,7 +209,10 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
     const int timeoutMs = m_client->timeoutMs();
     const SharedState::Sought sought = m_state->answerOrClaim(key, callClaim(key), timeoutMs);
     if (sought.answer) {
-        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId));
+        CallResult kept;
+        kept.status = 200;
+        kept.body = *sought.answer;
+        deliver(key, pageOf(kept, siteId, false));
         return;
     }
     if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
@@ -191,21 +221,38 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
     }
     // Either this instance holds the claim, or it waited as long as a call
     // may take and makes the call itself.
-    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
-                  kSearchPath + call.query.toString(QUrl::FullyEncoded),
-                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
-                  [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
+    m_client->get(
+        QStringLiteral("search %1").arg(call.marketplaceId), kSearchPath + call.query.toString(QUrl::FullyEncoded),
+        {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()},
+         {QByteArrayLiteral("Accept-Language"), call.acceptLanguage},
+         {QByteArrayLiteral("X-EBAY-C-ENDUSERCTX"), call.endUserContext}},
+        kSearchAnswerCap, [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
 }
 
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
 {
-    const PageOutcome outcome = pageOf(result, siteId);
-    // Refusals are not kept: the next search asks again.
-    if (std::holds_alternative<BrowsePage>(outcome))
+    const PageOutcome outcome = pageOf(result, siteId, true);
+    if (std::holds_alternative<BrowsePage>(outcome)) {
         m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
-    else
+    } else {
         m_state->release(callClaim(key));
+        // What went out and failed is kept a short while; what never went
+        // out (budget, back-off, token) is answered without a call anyway.
+        if (!result.notSent)
+            keepFailure(key, std::get<ServiceError>(outcome));
+    }
     deliver(key, outcome);
+}
+
+void BrowseMarketplace::keepFailure(const QString& key, const ServiceError& error)
+{
+    const qint64 now = m_clock();
+    if (m_failures.size() >= kKeptFailures) {
+        m_failures.removeIf([now](const auto& kept) { return kept.value().untilMs <= now; });
+        if (m_failures.size() >= kKeptFailures)
+            m_failures.clear();
+    }
+    m_failures.insert(key, {error, now + m_settings.failureKeptForMs});
 }
 
 void BrowseMarketplace::deliver(const QString& key, const PageOutcome& outcome)

@@ -25,6 +25,9 @@ public:
         int callsPerSearch = 5;
         // Identical calls within this time share one answer.
         qint64 sharedForMs = 60 * 1000;
+        // A failed call's error answer serves the identical searches of
+        // this long.
+        qint64 failureKeptForMs = 15 * 1000;
         // Where the category feed is kept between runs; empty: not kept.
         QString cacheFolder;
     };
@@ -39,6 +42,8 @@ public:
     static constexpr qint64 kTreeCheckEveryMs = 24LL * 3600 * 1000;
     // Items whose address is remembered.
     static constexpr int kRememberedItems = 100000;
+    // Failed calls remembered at once.
+    static constexpr int kKeptFailures = 10000;
     // The category tree is asked of this marketplace: the program limits a
     // search to a category on the United States site only.
     static inline const QString kTreeMarketplace = QStringLiteral("EBAY_US");
@@ -68,14 +73,22 @@ private:
         QElapsedTimer sought;
     };
     struct Gathered;
+    struct KeptFailure
+    {
+        ServiceError error;
+        qint64 untilMs = 0;
+    };
 
     void sharedCall(const BrowseCall& call, int siteId, PageDone done);
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
+    void keepFailure(const QString& key, const ServiceError& error);
     void deliver(const QString& key, const PageOutcome& outcome);
-    PageOutcome pageOf(const CallResult& result, int siteId);
+    // fromCall: the answer came from a call of this instance, so its
+    // warnings are logged.
+    PageOutcome pageOf(const CallResult& result, int siteId, bool fromCall);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
@@ -88,6 +101,7 @@ private:
     BrowseClient::LogSink m_log;
     std::shared_ptr<SharedState> m_state;
     QHash<QString, SharedCall> m_shared;
+    QHash<QString, KeptFailure> m_failures;
     QHash<qint64, QString> m_addresses;
     CategoryTree m_tree;
     QByteArray m_feed;

@@ -50,7 +50,7 @@ public:
     virtual bool claim(const QString& name, qint64 forMs) = 0;
     virtual void release(const QString& name) = 0;
 
-    // Counts one call against the day's budget (a UTC day) when `limit`
+    // Counts one call against the day's budget (the caller's day: the marketplace's) when `limit`
     // allows it, and gives the day's count with it; nothing, and nothing
     // counted, when the budget is spent.
     virtual std::optional<int> spendCall(const QDate& day, int limit) = 0;

@@ -50,11 +50,6 @@ int BrowseClient::callsToday() const
     return m_state->callsOn(today(), m_settings.dailyCalls);
 }
 
-std::optional<int> BrowseClient::spendCall()
-{
-    return m_state->spendCall(today(), m_settings.dailyCalls);
-}
-
 void BrowseClient::get(const QString& what, const QString& pathAndQuery, const Headers& headers, qint64 byteCap,
                        Done done, int timeoutMs)
 {
@@ -72,6 +67,14 @@ void BrowseClient::refuseSpent(const Call& call) const
     call.done(spent);
 }
 
+void BrowseClient::refuseUncounted(const Call& call) const
+{
+    CallResult uncounted;
+    uncounted.failure = QStringLiteral("The day's marketplace calls cannot be counted now; try again shortly.");
+    logCall(call.what, uncounted, m_clock(), 0, callsToday());
+    call.done(uncounted);
+}
+
 void BrowseClient::send(Call call)
 {
     // A spent budget asks for no token; with one at hand, spending the call
@@ -85,32 +88,34 @@ void BrowseClient::send(Call call)
             call.done({0, {}, failure, false});
             return;
         }
-        const std::optional<int> calls = spendCall();
-        if (!calls) {
-            refuseSpent(call);
-            return;
-        }
-        QNetworkRequest request(joined(m_settings.apiBase, call.pathAndQuery));
-        for (const auto& [name, value] : call.headers)
-            request.setRawHeader(name, value);
-        request.setRawHeader("Authorization", "Bearer " + m_token);
-        request.setRawHeader("Accept", "application/json");
-        const qint64 started = m_clock();
-        transfer(request, nullptr, call.byteCap, call.timeoutMs,
-                 [this, call, started, calls](const CallResult& result) {
-                     logCall(call.what, result, started, 1, *calls);
-                     if (result.status == 401 && !call.renewed) {
-                         // The token was withdrawn early: one fresh token, one more try.
-                         m_state->dropToken(m_token);
-                         m_token.clear();
-                         m_tokenValidUntil = 0;
-                         Call again = call;
-                         again.renewed = true;
-                         send(again);
-                         return;
-                     }
-                     call.done(result);
-                 });
+        m_state->spendCall(today(), m_settings.dailyCalls, [this, call](const SharedState::Spending& spending) {
+            if (!spending.calls) {
+                spending.budgetSpent ? refuseSpent(call) : refuseUncounted(call);
+                return;
+            }
+            const int calls = *spending.calls;
+            QNetworkRequest request(joined(m_settings.apiBase, call.pathAndQuery));
+            for (const auto& [name, value] : call.headers)
+                request.setRawHeader(name, value);
+            request.setRawHeader("Authorization", "Bearer " + m_token);
+            request.setRawHeader("Accept", "application/json");
+            const qint64 started = m_clock();
+            transfer(request, nullptr, call.byteCap, call.timeoutMs,
+                     [this, call, started, calls](const CallResult& result) {
+                         logCall(call.what, result, started, 1, calls);
+                         if (result.status == 401 && !call.renewed) {
+                             // The token was withdrawn early: one fresh token, one more try.
+                             m_state->dropToken(m_token);
+                             m_token.clear();
+                             m_tokenValidUntil = 0;
+                             Call again = call;
+                             again.renewed = true;
+                             send(again);
+                             return;
+                         }
+                         call.done(result);
+                     });
+        });
     });
 }
 
@@ -133,36 +138,45 @@ void BrowseClient::withToken(std::function<void(const QString& failure)> then)
     seekToken();
 }
 
-bool BrowseClient::takeSharedToken()
+void BrowseClient::takeSharedToken(std::function<void(bool taken)> then)
 {
-    const std::optional<SharedToken> shared = m_state->token();
-    if (!shared || m_clock() >= shared->validUntilMs)
-        return false;
-    m_token = shared->value;
-    m_tokenValidUntil = shared->validUntilMs;
-    handOutToken(QString());
-    return true;
+    m_state->token([this, then](const std::optional<SharedToken>& shared) {
+        if (!shared || m_clock() >= shared->validUntilMs) {
+            then(false);
+            return;
+        }
+        m_token = shared->value;
+        m_tokenValidUntil = shared->validUntilMs;
+        handOutToken(QString());
+        then(true);
+    });
 }
 
 void BrowseClient::seekToken()
 {
-    if (takeSharedToken())
-        return;
-    if (m_state->claim(kTokenClaim, m_settings.timeoutMs)) {
-        // The token may have come, and its renewer's claim gone, just before.
-        if (takeSharedToken())
-            m_state->release(kTokenClaim);
-        else
-            requestToken();
-        return;
-    }
-    // The claim lapses with the renewal's own time-out; an instance that
-    // waited that long renews the token itself.
-    if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
-        requestToken();
-        return;
-    }
-    QTimer::singleShot(kTokenPollMs, this, [this] { seekToken(); });
+    takeSharedToken([this](bool taken) {
+        if (taken)
+            return;
+        m_state->claim(kTokenClaim, m_settings.timeoutMs, [this](bool claimed) {
+            if (claimed) {
+                // The token may have come, and its renewer's claim gone, just before.
+                takeSharedToken([this](bool found) {
+                    if (found)
+                        m_state->release(kTokenClaim);
+                    else
+                        requestToken();
+                });
+                return;
+            }
+            // The claim lapses with the renewal's own time-out; an instance that
+            // waited that long renews the token itself.
+            if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
+                requestToken();
+                return;
+            }
+            QTimer::singleShot(kTokenPollMs, this, [this] { seekToken(); });
+        });
+    });
 }
 
 void BrowseClient::requestToken()

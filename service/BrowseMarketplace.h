@@ -27,6 +27,8 @@ public:
         qint64 sharedForMs = 60 * 1000;
         // Where the category feed is kept between runs; empty: not kept.
         QString cacheFolder;
+        // The day's marketplace calls one asker may cause (0: no share).
+        int callsPerAsker = 0;
     };
 
     // How often an instance looks for the answer another instance is
@@ -66,19 +68,25 @@ private:
     {
         QList<PageDone> waiting;
         QElapsedTimer sought;
+        Asker asker; // the first search's, charged with the call
+        // What the shared state may take of the first search's time.
+        QDeadlineTimer stateDeadline;
+        bool looked = false;
     };
     struct Gathered;
 
-    void sharedCall(const BrowseCall& call, int siteId, PageDone done);
+    void sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done);
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
     void deliver(const QString& key, const PageOutcome& outcome);
-    PageOutcome pageOf(const CallResult& result, int siteId);
+    void pageOf(const CallResult& result, int siteId, const QString& key, PageDone then);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
+    // The feed of the tree version `key`, kept here or else asked for.
+    void feedOfVersion(const QString& key, const QString& treeId);
     void treeArrived(const CallResult& result, const QString& versionKey);
     void serveFeed();
     QString cachePath(const QString& suffix) const;

@@ -132,6 +132,9 @@ public:
     bool start(const QStringList& arguments, const QProcessEnvironment& environment, QString* error)
     {
         const QString ready = m_dir.filePath(QStringLiteral("port"));
+        // A start after a stop must not read the port of the run before.
+        QFile::remove(ready);
+        m_output.clear();
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(

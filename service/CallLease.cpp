@@ -56,12 +56,12 @@ int CallLease::wanted(const QDate& day, int limit, qint64 nowMs)
     return std::clamp(std::max(int(m_recent.size()), kFewestAsked), 1, std::max(1, remaining / 16));
 }
 
-bool CallLease::granted(const QDate& day, int asked, qint64 granted, qint64 total, int limit)
+bool CallLease::granted(const QDate& day, int asked, qint64 granted, qint64 total, int limit, bool settling)
 {
     startDay(day);
     if (granted < 0 || granted > asked || total < qint64(m_known) + granted || total > qint64(INT_MAX))
         return false;
-    if (granted < asked && total < limit)
+    if (settling ? granted != 0 : granted < asked && total < limit)
         return false;
     m_known = int(total);
     m_left += int(granted);

@@ -30,9 +30,10 @@ public:
     // How many calls to set aside next.
     int wanted(const QDate& day, int limit, qint64 nowMs);
     // Redis set `granted` of `asked` calls aside, the day now holding
-    // `total`. False when that cannot be right (counts never go back, and
-    // nothing is granted while calls remain): the reply is not taken.
-    bool granted(const QDate& day, int asked, qint64 granted, qint64 total, int limit);
+    // `total` (`settling`: none are, while the instances put back a count
+    // Redis lost). False when that cannot be right (counts never go back,
+    // and nothing is refused while calls remain): the reply is not taken.
+    bool granted(const QDate& day, int asked, qint64 granted, qint64 total, int limit, bool settling = false);
     // A request that may have reached Redis went unanswered: what it asked
     // for counts as set aside, though this instance never gets it.
     void mayHaveGranted(const QDate& day, int asked);

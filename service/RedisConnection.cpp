@@ -164,7 +164,7 @@ void RedisConnection::open()
     m_reader = std::make_unique<RedisReplyReader>(m_settings.replyByteCap, m_settings.replyElementCap);
     m_ready = false;
     m_unsent.clear();
-    m_opened.start();
+    m_openedAt.start();
     QSslSocket* socket = m_socket.get();
     // The library's buffer holds no more than a piece at a time beyond what
     // is read here.
@@ -199,19 +199,32 @@ void RedisConnection::open()
         signIn.append({QByteArrayLiteral("AUTH"), m_address.password});
     if (m_address.database != 0)
         signIn.append({QByteArrayLiteral("SELECT"), QByteArray::number(m_address.database)});
-    if (signIn.isEmpty())
-        return;
+    if (!signIn.isEmpty())
+        signInFirst(signIn);
+    if (m_opened)
+        m_opened();
+}
+
+void RedisConnection::signInFirst(const QList<Command>& signIn)
+{
     Step step;
     step.expected = signIn.size();
     step.deadline = QDeadlineTimer(m_settings.connectMs);
     step.replyCap = 4096;
     step.sent.start();
     step.done = [this](const Replies*, const RedisFailure* failed) {
+        // No answer to signing in is a link that does not answer.
+        const RedisFailure::Kind kind = failed && failed->kind == RedisFailure::Kind::TimedOut
+                                            ? RedisFailure::Kind::Stalled
+                                        : failed ? failed->kind
+                                                 : RedisFailure::Kind::Refused;
         if (failed)
-            close(failure(failed->kind, QStringLiteral("signing in failed: ") + failed->reason));
+            close(failure(kind, QStringLiteral("signing in failed: ") + failed->reason));
     };
     m_steps.push_back(std::move(step));
     send(signIn);
+    if (!m_watch.isActive())
+        m_watch.start();
 }
 
 void RedisConnection::connected()
@@ -332,7 +345,7 @@ void RedisConnection::checkDeadlines()
         m_watch.stop();
         return;
     }
-    if (m_socket && !m_ready && m_opened.hasExpired(m_settings.connectMs)) {
+    if (m_socket && !m_ready && m_openedAt.hasExpired(m_settings.connectMs)) {
         close(
             failure(RedisFailure::Kind::Unreachable, QStringLiteral("no link within %1 ms").arg(m_settings.connectMs)));
         return;
@@ -350,12 +363,8 @@ void RedisConnection::checkDeadlines()
     for (const Done& done : late)
         done(nullptr, &timedOut);
     // Everything behind the oldest step waits at least as long.
-    if (stalled) {
-        const RedisFailure dead = failure(RedisFailure::Kind::Stalled, why);
-        close(dead);
-        if (m_stalled)
-            m_stalled(dead);
-    }
+    if (stalled)
+        close(failure(RedisFailure::Kind::Stalled, why));
 }
 
 void RedisConnection::close(const RedisFailure& reason)
@@ -372,6 +381,9 @@ void RedisConnection::close(const RedisFailure& reason)
     m_watch.stop();
     for (Step& step : failed)
         finish(step, &reason);
+    // The steps that ran out of their own time before are not told again.
+    if (reason.kind == RedisFailure::Kind::Stalled && m_stalled)
+        m_stalled(reason);
 }
 
 } // namespace quorvel::service

@@ -124,6 +124,9 @@ public:
     // Told when the link is given up as stalled, even when no step waiting
     // on it is left to tell (they ran out of their own time before).
     void setStalledSink(std::function<void(const RedisFailure&)> sink) { m_stalled = std::move(sink); }
+    // Told as a new link opens, after signing in is sent: steps sent now go
+    // first on it.
+    void setOpenedSink(std::function<void()> sink) { m_opened = std::move(sink); }
     const RedisAddress& address() const { return m_address; }
     qsizetype waiting() const { return qsizetype(m_steps.size()); }
 
@@ -140,6 +143,7 @@ private:
     };
 
     void open();
+    void signInFirst(const QList<Command>& signIn);
     void connected();
     void readReplies();
     void checkDeadlines();
@@ -153,11 +157,12 @@ private:
     std::unique_ptr<QSslSocket> m_socket;
     std::unique_ptr<RedisReplyReader> m_reader;
     bool m_ready = false; // connected (and encrypted)
-    QElapsedTimer m_opened;
+    QElapsedTimer m_openedAt;
     QByteArray m_unsent; // written once the link is ready
     std::deque<Step> m_steps;
     QTimer m_watch;
     std::function<void(const RedisFailure&)> m_stalled;
+    std::function<void()> m_opened;
 };
 
 } // namespace quorvel::service

@@ -25,6 +25,11 @@ QByteArray callsKey(const QDate& day)
     return prefixedKey("calls", day.toString(Qt::ISODate));
 }
 
+QByteArray settleKey(const QDate& day)
+{
+    return prefixedKey("calls-settle", day.toString(Qt::ISODate));
+}
+
 QByteArray askersKey(const QDate& day)
 {
     return prefixedKey("askers", day.toString(Qt::ISODate));
@@ -58,15 +63,30 @@ const QByteArray kAnswerOrClaim = QByteArrayLiteral(
     "end "
     "redis.call('set', KEYS[2], ARGV[2], 'PX', ARGV[3]) return 1");
 
-// Sets aside up to ARGV[1] of the day's ARGV[2] calls in KEYS[1], which
-// first becomes at least ARGV[3] (what this instance knew: a Redis that
-// lost the count gets it back). Gives {calls set aside, the day's count}.
-// The count has no lifetime, so volatile-lru never evicts it; the count of
-// two days before (KEYS[2]) goes instead.
-const QByteArray kReserve = QByteArrayLiteral(
-    "local n = math.max(tonumber(redis.call('get', KEYS[1]) or '0'), tonumber(ARGV[3])) "
-    "local g = math.max(0, math.min(tonumber(ARGV[1]), tonumber(ARGV[2]) - n)) "
-    "n = n + g redis.call('set', KEYS[1], n) redis.call('del', KEYS[2]) return {g, n}");
+// A count below what an instance knew (ARGV[1]) is a Redis that lost it
+// (restarted without persistence, or evicted it): the count is put back
+// and, while every instance puts back what it knows, nothing more is set
+// aside for ARGV[2] ms (KEYS[2]). Used by the two scripts below.
+#define QUORVEL_RESTORE_COUNT(known, settleMs)                                                                         \
+    "local n = tonumber(redis.call('get', KEYS[1]) or '0') "                                                           \
+    "if n < tonumber(" known ") then n = tonumber(" known ") redis.call('set', KEYS[1], n) "                           \
+    "redis.call('set', KEYS[2], 1, 'PX', " settleMs ") end "
+
+// Sets aside up to ARGV[1] of the day's ARGV[2] calls in KEYS[1], after
+// putting back what this instance knew (ARGV[3]). Gives {calls set aside,
+// the day's count, 1 while the count settles after a loss}. The count has
+// no lifetime, so volatile-lru never evicts it; the count of two days
+// before (KEYS[3]) goes instead.
+const QByteArray kReserve = QByteArrayLiteral(QUORVEL_RESTORE_COUNT(
+    "ARGV[3]", "ARGV[4]") "if redis.call('exists', KEYS[2]) == 1 then return {0, n, 1} end "
+                          "local g = math.max(0, math.min(tonumber(ARGV[1]), tonumber(ARGV[2]) - n)) "
+                          "n = n + g redis.call('set', KEYS[1], n) redis.call('del', KEYS[3]) return {g, n, 0}");
+
+// What a new link says first: the count is at least what this instance
+// knows (ARGV[1]). Gives the day's count.
+const QByteArray kRestore = QByteArrayLiteral(QUORVEL_RESTORE_COUNT("ARGV[1]", "ARGV[2]") "return n");
+
+#undef QUORVEL_RESTORE_COUNT
 
 // Gives back ARGV[1] calls set aside and not spent, when the count still
 // holds them (at least ARGV[2], what this instance knew).
@@ -101,7 +121,7 @@ RedisSharedState::RedisSharedState(RedisAddress address, Settings settings, MsCl
                  RedisConnection::Settings link;
                  link.connectMs = settings.timeoutMs;
                  link.stallMs = settings.timeoutMs;
-                 link.replyByteCap = settings.answerCap + 1024 * 1024;
+                 link.replyByteCap = settings.answerCap + 64 * 1024;
                  return link;
              }())
     , m_settings(std::move(settings))
@@ -115,6 +135,7 @@ RedisSharedState::RedisSharedState(RedisAddress address, Settings settings, MsCl
 {
     m_steady.start();
     m_link.setStalledSink([this](const RedisFailure& failure) { wentAway(failure.reason); });
+    m_link.setOpenedSink([this] { restoreCount(); });
     m_probe.setInterval(m_settings.retryMs);
     QObject::connect(&m_probe, &QTimer::timeout, [this] {
         if (!m_away) {
@@ -335,7 +356,7 @@ void RedisSharedState::serveSpending(const QDate& day, int limit)
         }
         if (m_reserving)
             return;
-        if (!usable()) {
+        if (!usable() || steadyMs() < m_settlingUntil) {
             // Alone with nothing set aside: no call is made that the others
             // could not know of.
             const QList<Then<const Spending&>> refused = std::exchange(m_waitingForLease, {});
@@ -349,42 +370,58 @@ void RedisSharedState::serveSpending(const QDate& day, int limit)
     }
 }
 
+void RedisSharedState::restoreCount()
+{
+    const QDate day = m_lease.day();
+    if (!day.isValid() || m_lease.known() <= 0)
+        return;
+    // Sent on the new link before anything else, in the same round trip.
+    m_link.run({{QByteArrayLiteral("EVAL"), kRestore, "2", callsKey(day), settleKey(day),
+                 QByteArray::number(m_lease.known()), QByteArray::number(2 * m_settings.retryMs)}},
+               QDeadlineTimer(m_settings.timeoutMs), [](const Replies*, const RedisFailure*) {});
+}
+
 void RedisSharedState::reserve(const QDate& day, int limit)
 {
     const int asked = m_lease.wanted(day, limit, steadyMs());
     m_reserving = true;
     const std::weak_ptr<bool> alive = m_alive;
-    m_link.run(
-        {{QByteArrayLiteral("EVAL"), kReserve, "2", callsKey(day), callsKey(day.addDays(-2)), QByteArray::number(asked),
-          QByteArray::number(limit), QByteArray::number(m_lease.known())}},
-        QDeadlineTimer(m_settings.timeoutMs),
-        [this, alive, day, limit, asked](const Replies* replies, const RedisFailure* failure) {
-            if (alive.expired())
-                return;
-            m_reserving = false;
-            ++m_steps;
-            if (failure) {
-                // A request that was sent may have been carried out.
-                if (failure->kind != RedisFailure::Kind::Unreachable)
-                    m_lease.mayHaveGranted(day, asked);
-                failed(*failure);
-                if (failure->kind == RedisFailure::Kind::TimedOut)
-                    wentAway(failure->reason);
-            } else {
-                const RedisValue& reply = replies->front();
-                const bool readable = reply.kind == RedisValue::Kind::Array && reply.elements.size() == 2
-                                      && reply.elements[0].isInteger() && reply.elements[1].isInteger();
-                if (!readable
-                    || !m_lease.granted(day, asked, reply.elements[0].integer, reply.elements[1].integer, limit)) {
-                    m_lease.mayHaveGranted(day, asked);
-                    untrusted(QStringLiteral("a count of the day's calls that cannot be right"));
-                } else {
-                    succeeded();
-                    m_countFile.write({day, m_lease.known()});
-                }
-            }
-            serveSpending(day, limit);
-        });
+    m_link.run({{QByteArrayLiteral("EVAL"), kReserve, "3", callsKey(day), settleKey(day), callsKey(day.addDays(-2)),
+                 QByteArray::number(asked), QByteArray::number(limit), QByteArray::number(m_lease.known()),
+                 QByteArray::number(2 * m_settings.retryMs)}},
+               QDeadlineTimer(m_settings.timeoutMs),
+               [this, alive, day, limit, asked](const Replies* replies, const RedisFailure* failure) {
+                   if (alive.expired())
+                       return;
+                   m_reserving = false;
+                   ++m_steps;
+                   if (failure) {
+                       // A request that was sent may have been carried out.
+                       if (failure->kind != RedisFailure::Kind::Unreachable)
+                           m_lease.mayHaveGranted(day, asked);
+                       failed(*failure);
+                       if (failure->kind == RedisFailure::Kind::TimedOut)
+                           wentAway(failure->reason);
+                   } else {
+                       const RedisValue& reply = replies->front();
+                       const bool readable = reply.kind == RedisValue::Kind::Array && reply.elements.size() == 3
+                                             && std::all_of(reply.elements.cbegin(), reply.elements.cend(),
+                                                            [](const RedisValue& part) { return part.isInteger(); });
+                       const bool settling = readable && reply.elements[2].integer == 1;
+                       if (!readable
+                           || !m_lease.granted(day, asked, reply.elements[0].integer, reply.elements[1].integer, limit,
+                                               settling)) {
+                           m_lease.mayHaveGranted(day, asked);
+                           untrusted(QStringLiteral("a count of the day's calls that cannot be right"));
+                       } else {
+                           succeeded();
+                           m_countFile.write({day, m_lease.known()});
+                           if (settling)
+                               m_settlingUntil = steadyMs() + m_settings.retryMs;
+                       }
+                   }
+                   serveSpending(day, limit);
+               });
 }
 
 int RedisSharedState::callsOn(const QDate& day, int limit) const

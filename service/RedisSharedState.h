@@ -87,6 +87,8 @@ private:
     // A reply that cannot be right: Redis is taken as away.
     void untrusted(const QString& what);
     void reserve(const QDate& day, int limit);
+    // A new link first puts back the day's count this instance knows.
+    void restoreCount();
     void serveSpending(const QDate& day, int limit);
     // Deletes the claim `name` if this instance still holds it.
     Command releasing(const QString& name) const;
@@ -111,6 +113,8 @@ private:
     CallCountFile m_countFile;
     CallLease m_lease;
     bool m_reserving = false;
+    // After Redis lost the count, nothing is set aside until this (steady).
+    qint64 m_settlingUntil = 0;
     QList<Then<const Spending&>> m_waitingForLease;
     // Sightings Redis decided, so a search asks for them once.
     LruCache<qint64, qint64> m_decided;

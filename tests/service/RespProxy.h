@@ -65,7 +65,8 @@ public:
 
     // The count reply every counting command gets from a Redis that lies:
     // INCR answers 1, a script counting the day answers that it granted
-    // one call and the day now holds one.
+    // one call and the day now holds one (a script putting a count back,
+    // that it holds one).
     static std::optional<ForgedReply> countIsAlwaysOne(const Command& command)
     {
         const bool counts = command.size() > 1
@@ -74,11 +75,11 @@ public:
         if (!counts)
             return std::nullopt;
         const QByteArray name = command.first().toUpper();
-        if (name == "INCR" || name == "INCRBY")
-            return ForgedReply{":1\r\n", {}, 0};
-        if (name == "EVAL" || name == "EVALSHA")
-            return ForgedReply{"*2\r\n:1\r\n:1\r\n", {}, 0};
-        return std::nullopt;
+        const bool grants = std::any_of(command.cbegin(), command.cend(),
+                                        [](const QByteArray& part) { return part.contains("return {"); });
+        if (name == "EVAL" && grants)
+            return ForgedReply{"*3\r\n:1\r\n:1\r\n:0\r\n", {}, 0};
+        return ForgedReply{":1\r\n", {}, 0};
     }
 
 protected:

@@ -375,9 +375,10 @@ private slots:
         QVERIFY(startInstances(3));
         QCOMPARE(text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
         QString error;
-        // Restarted without persistence: Redis forgot the day's count.
+        // Restarted without persistence: Redis forgot the day's count. The
+        // instances put it back, and set nothing more aside meanwhile.
         QVERIFY2(m_redis->restart(&error), qPrintable(error));
-        QCOMPARE(text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"), 10000);
         QCOMPARE(text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
         const QDomDocument spent = search(1, QStringLiteral("four"));
         QCOMPARE(text(spent, "ErrorCode"), QStringLiteral("22"));

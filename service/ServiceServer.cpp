@@ -64,7 +64,7 @@ ServiceServer::~ServiceServer() = default;
 
 quint16 ServiceServer::start(const QHostAddress& address, quint16 port, QString* error)
 {
-    GuardedTcpServer::Limits limits;
+    GuardedTcpServer::Limits limits = m_limits;
     limits.maxRequestBytes = kMaxRequestBytes;
     auto listener = std::make_unique<GuardedTcpServer>(limits, this);
     if (!listener->listen(address, port)) {

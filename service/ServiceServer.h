@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuardedTcpServer.h"
 #include "Marketplace.h"
 #include "ServiceStatus.h"
 
@@ -13,7 +14,6 @@
 
 namespace quorvel::service {
 
-class GuardedTcpServer;
 struct PendingAnswer;
 
 // What a log line says of its request; kept for answers given later.
@@ -56,6 +56,10 @@ public:
 
     ServiceServer(Marketplace& marketplace, EditionSettings edition, Clock clock, QObject* parent = nullptr);
     ~ServiceServer() override;
+
+    // How long a connection may take over a request's header or stay idle;
+    // before start().
+    void setConnectionLimits(GuardedTcpServer::Limits limits) { m_limits = limits; }
 
     // Starts listening; port 0 picks a free one. Returns the port, or 0 with
     // the reason in *error.
@@ -105,6 +109,7 @@ private:
     EditionSettings m_edition;
     Clock m_clock;
     LogSink m_log;
+    GuardedTcpServer::Limits m_limits;
     GuardedTcpServer* m_listener = nullptr;
     QHostAddress m_address;
     QList<ErrorReport> m_errorReports;

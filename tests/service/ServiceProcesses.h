@@ -210,6 +210,7 @@ public:
     }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    quint16 port() const { return m_port; }
     qint64 processId() const { return m_process.processId(); }
 
 private:

@@ -73,6 +73,7 @@ private:
     QNetworkAccessManager m_client;
     bool m_dated = true;
     int m_searchDelayMs = 0;
+    int m_callsPerAddress = 0;
 
     ServiceProcess& instance(int i) { return *m_instances.at(size_t(i)); }
 
@@ -106,7 +107,7 @@ private:
                                   QStringLiteral("--browse-timeout"),
                                   QStringLiteral("10"),
                                   QStringLiteral("--browse-calls-per-address"),
-                                  QStringLiteral("0"),
+                                  QString::number(m_callsPerAddress),
                                   QStringLiteral("--state-folder"),
                                   m_dir->filePath(QStringLiteral("state%1").arg(i)),
                                   QStringLiteral("--browse-cache"),
@@ -132,7 +133,13 @@ private:
         return QNetworkRequest(QUrl(url, QUrl::StrictMode));
     }
 
-    QNetworkReply* send(int i, const QString& keywords) { return m_client.get(searchRequest(i, keywords)); }
+    QNetworkReply* send(int i, const QString& keywords, const QByteArray& forwardedFor = QByteArray())
+    {
+        QNetworkRequest request = searchRequest(i, keywords);
+        if (!forwardedFor.isEmpty())
+            request.setRawHeader("X-Forwarded-For", forwardedFor);
+        return m_client.get(request);
+    }
 
     static QDomDocument read(QNetworkReply* reply)
     {
@@ -207,6 +214,7 @@ private slots:
     {
         m_dated = true;
         m_searchDelayMs = 0;
+        m_callsPerAddress = 0;
         m_dir = std::make_unique<QTemporaryDir>();
         m_redis = std::make_unique<RedisServerProcess>(kRedisPassword);
         QString error;
@@ -368,6 +376,64 @@ private slots:
             QCOMPARE(log.count("Redis unreachable"), 1);
             QCOMPARE(log.count("Redis back"), 1);
         }
+    }
+
+    // A greedy client cannot spend the day of all, whichever instance it asks.
+    void oneAddressHasItsShareOfTheDayOnEveryInstance()
+    {
+        m_callsPerAddress = 2;
+        QVERIFY(startInstances());
+        const QByteArray greedy = "203.0.113.9";
+        QCOMPARE(text(read(send(0, QStringLiteral("first"), greedy)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(read(send(1, QStringLiteral("second"), greedy)), "Ack"), QStringLiteral("Success"));
+        const QDomDocument refused = read(send(0, QStringLiteral("third"), greedy));
+        QCOMPARE(text(refused, "ErrorCode"), QStringLiteral("22"));
+        QVERIFY2(text(refused, "LongMessage").contains(QStringLiteral("share of today's marketplace calls (2)")),
+                 qPrintable(text(refused, "LongMessage")));
+        QCOMPARE(text(read(send(1, QStringLiteral("fourth"), greedy)), "ErrorCode"), QStringLiteral("22"));
+        // What it asked before is still answered from the kept answer, and
+        // another client is served.
+        QCOMPARE(text(read(send(1, QStringLiteral("first"), greedy)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(read(send(1, QStringLiteral("third"), "198.51.100.4")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(marketplaceSearches(), 3);
+    }
+
+    // SIGTERM, as systemd stops the service: the search under way is
+    // answered, then the instance ends with 0.
+    void aStoppedInstanceFinishesWhatIsUnderWay()
+    {
+        QVERIFY(startInstances(100, 1));
+        m_searchDelayMs = 1500;
+        QNetworkReply* slow = send(0, QStringLiteral("slow"));
+        QTRY_COMPARE(marketplaceSearches(), 1);
+        ::kill(pid_t(instance(0).processId()), SIGTERM);
+        QCOMPARE(text(read(slow), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(instance(0).terminate(10000), 0);
+        const QByteArray log = instance(0).output();
+        QVERIFY2(log.contains("stopping: 1 answers under way") && log.contains(" stopped"), log.constData());
+    }
+
+    void aSharingInstanceTellsItsHealthAndMetrics()
+    {
+        QVERIFY(startInstances(50, 1));
+        QCOMPARE(text(search(0, QStringLiteral("lamp")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("lamp")), "Ack"), QStringLiteral("Success"));
+        QNetworkReply* health = m_client.get(QNetworkRequest(QUrl(instance(0).base() + QStringLiteral("/healthz"))));
+        QSignalSpy healthDone(health, &QNetworkReply::finished);
+        QVERIFY(healthDone.wait(10000));
+        QCOMPARE(health->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray healthBody = health->readAll();
+        QVERIFY2(healthBody.contains(R"("sharedState":{"kind":"redis","shared":true})"), healthBody.constData());
+        QNetworkReply* metrics = m_client.get(QNetworkRequest(QUrl(instance(0).base() + QStringLiteral("/metrics"))));
+        QSignalSpy metricsDone(metrics, &QNetworkReply::finished);
+        QVERIFY(metricsDone.wait(10000));
+        const QByteArray body = metrics->readAll();
+        for (const char* line :
+             {"quorvel_marketplace_calls_total 1\n", "quorvel_cache_hits_total 1\n", "quorvel_budget_calls_limit 50\n",
+              "quorvel_redis_up 1\n", "quorvel_redis_step_seconds_bucket{le=\"+Inf\"}"})
+            QVERIFY2(body.contains(line), body.constData());
+        health->deleteLater();
+        metrics->deleteLater();
     }
 
     void theDaysCountOutlivesARestartOfRedis()

@@ -67,6 +67,17 @@ bool loadEdition(const ServiceOptions& options, ServiceServer::EditionSettings* 
     return !edition->installerManifest.isEmpty();
 }
 
+// A file named on the command line, else the credential of that name that
+// systemd handed over (LoadCredential=), else none.
+QString orCredential(const QString& given, const QString& credential)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString folder = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+    const QString path = folder.isEmpty() ? QString() : QDir(folder).filePath(credential);
+    return !path.isEmpty() && QFile::exists(path) ? path : QString();
+}
+
 bool writeReadyFile(const QString& path, quint16 port, QString* error)
 {
     // Written whole and renamed into place, so a script never reads half a number.
@@ -141,7 +152,8 @@ int main(int argc, char** argv)
         if (options.sharedState) {
             RedisAddress address = *options.sharedState;
             const std::optional<QByteArray> password = loadRedisPassword(
-                options.sharedStatePasswordFile, QProcessEnvironment::systemEnvironment(), &error);
+                orCredential(options.sharedStatePasswordFile, QStringLiteral("redis-password")),
+                QProcessEnvironment::systemEnvironment(), &error);
             if (!password)
                 return complain(error);
             address.password = *password;
@@ -152,8 +164,9 @@ int main(int argc, char** argv)
             sharing.timeoutMs = options.sharedStateTimeoutMs;
             sharing.countFile = countFile;
             sharing.memory = memory;
-            if (!options.sharedStateTokenKey.isEmpty()) {
-                const std::optional<QByteArray> tokenKey = loadSharedKey(options.sharedStateTokenKey, &error);
+            const QString tokenKeyFile = orCredential(options.sharedStateTokenKey, QStringLiteral("token-key"));
+            if (!tokenKeyFile.isEmpty()) {
+                const std::optional<QByteArray> tokenKey = loadSharedKey(tokenKeyFile, &error);
                 if (!tokenKey)
                     return complain(error);
                 sharing.tokenKey = *tokenKey;

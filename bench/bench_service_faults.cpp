@@ -1,10 +1,9 @@
 // Bridge instances sharing their state in Redis while Redis fails: killed,
 // stalled, full, lying about the day's count, slow, dripping, or sending
-// replies announced as gigabytes; and an instance restarted while Redis is
-// away. Each scenario runs the real quorvel-service processes in front of a
-// local stand-in of the marketplace, all on 127.0.0.1, bounded in time, and
-// prints the marketplace calls made against the day's limit, the answer
-// times and the instances' peak memory.
+// replies announced as gigabytes; an instance restarted while Redis is
+// away; and a marketplace refusing every call (429) or never answering. Each scenario runs the real quorvel-service
+// processes in front of a local stand-in of the marketplace, all on 127.0.0.1, bounded in time, and prints the
+// marketplace calls made against the day's limit, the answer times and the instances' peak memory.
 #include "BenchFigures.h"
 #include "BrowseCredentials.h"
 #include "BrowseStandIn.h"
@@ -100,12 +99,15 @@ public:
     std::vector<std::unique_ptr<ServiceProcess>> instances;
     int dailyCalls = 0;
 
-    bool start(int count, int calls, bool viaProxy, int marketplaceMs)
+    bool start(int count, int calls, bool viaProxy, int marketplaceMs, int status = 200)
     {
         dailyCalls = calls;
         standIn.expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
-        standIn.searchReply = [marketplaceMs](const BrowseStandIn::Asked& asked) {
-            return StandInReply{200, answerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded)),
+        standIn.searchReply = [marketplaceMs, status](const BrowseStandIn::Asked& asked) {
+            if (status == 429)
+                return StandInReply{429, R"({"errors":[{"errorId":2001,"message":"Too many requests."}]})",
+                                    marketplaceMs};
+            return StandInReply{status, answerFor(asked.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded)),
                                 marketplaceMs};
         };
         QString error;
@@ -197,8 +199,9 @@ std::vector<Answer> drive(Fleet& fleet, int count, double perSecond, const std::
     QTimer pump;
     clock.start();
     QObject::connect(&pump, &QTimer::timeout, [&] {
-        for (; nextAction < at.size() && at[nextAction].first <= clock.elapsed(); ++nextAction)
-            at[nextAction].second();
+        // Counted before it runs: an action may wait on a loop of its own.
+        while (nextAction < at.size() && at[nextAction].first <= clock.elapsed())
+            at[nextAction++].second();
         while (sent < count && double(sent) * 1000.0 / perSecond <= double(clock.elapsed())) {
             const int i = sent++;
             ServiceProcess& instance = *fleet.instances[size_t(i) % fleet.instances.size()];
@@ -374,6 +377,41 @@ bool hugeReply(const char* name, const ForgedReply& forged, qint64 sendAtMostByt
     return true;
 }
 
+// A marketplace refusing every search (429) or never answering: the
+// searches get their error within the call's time-out, and the other
+// pages answer meanwhile.
+bool failingMarketplace(const char* name, int status, int marketplaceMs)
+{
+    Fleet fleet;
+    if (!fleet.start(2, 100000, false, marketplaceMs, status))
+        return false;
+    service::NetworkPool probes(4);
+    int late = 0;
+    const std::vector<Answer> answers = drive(
+        fleet, 200, 20, [](int i) { return distinct(i % 50); },
+        {{2000,
+          [&] {
+              for (int probe = 0; probe < 5; ++probe) {
+                  QNetworkRequest request(QUrl(fleet.instances[0]->base() + QStringLiteral("/updates.php")));
+                  request.setTransferTimeout(2000);
+                  QNetworkReply* reply = probes.get(request);
+                  QEventLoop wait;
+                  QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+                  wait.exec();
+                  late += reply->error() != QNetworkReply::NoError ? 1 : 0;
+                  reply->deleteLater();
+              }
+          }}},
+        90000);
+    const std::vector<double> t = times(answers);
+    std::printf("%s: %zu of 200 answered, %d marketplace calls, %d of 5 probes late\n", name, t.size(), fleet.calls(),
+                late);
+    bench::printFigure((QByteArray(name) + ": search p50").constData(), percentile(t, 0.5), "ms");
+    bench::printFigure((QByteArray(name) + ": search p99").constData(), percentile(t, 0.99), "ms", "<= 20000");
+    bench::printFigure((QByteArray(name) + ": probes of other pages late").constData(), late, "of 5", "0");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -420,5 +458,9 @@ int main(int argc, char** argv)
     if (wanted("hugearray"))
         ok &= hugeReply("a 2^31-element array announced, 32 MiB sent", {"*2147483647\r\n", ":1\r\n", 1LL << 25},
                         1LL << 25);
+    if (wanted("429"))
+        ok &= failingMarketplace("marketplace answering 429", 429, 20);
+    if (wanted("hanging"))
+        ok &= failingMarketplace("marketplace never answering", 200, 600000);
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// Many installs against 1, 2 and 4 service instances in bridge mode, each
+// Many installs against 1, 2, 4 and 8 service instances in bridge mode, each
 // alone and sharing their state in Redis, in front of a local stand-in of
 // the marketplace that answers after a realistic delay. The installs' alerts
 // are checked at their own intervals, compressed in time; the benchmark
@@ -184,7 +184,9 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
                               QStringLiteral("--speed"),
                               QString::number(kCompression),
                               QStringLiteral("--browse-cache"),
-                              cache.path()};
+                              cache.path(),
+                              QStringLiteral("--browse-calls-per-address"),
+                              QStringLiteral("0")};
         if (shared)
             arguments << QStringLiteral("--shared-state") << redis.address();
         services.push_back(std::make_unique<ServiceProcess>());
@@ -290,7 +292,7 @@ int main(int argc, char** argv)
                 kCompression, checks.size(), kWarmUpSeconds + kMeasuredSeconds);
     int failures = 0;
     for (const bool shared : {false, true}) {
-        for (const int instances : {1, 2, 4}) {
+        for (const int instances : {1, 2, 4, 8}) {
             const std::optional<Outcome> run = runScenario(instances, shared, checks);
             if (!run)
                 return 1;

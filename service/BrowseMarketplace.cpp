@@ -20,8 +20,10 @@ const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
 ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
-        return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
-    return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
+        return {browse_codes::kBudgetSpent, QStringLiteral("Daily marketplace calls spent."), result.failure};
+    if (result.heldOff)
+        return {browse_codes::kHeldOff, QStringLiteral("Marketplace left alone for a while."), result.failure};
+    return {browse_codes::kCallFailed, QStringLiteral("Marketplace call failed."), result.failure};
 }
 
 // What an instance holds while it makes the call of `key`.
@@ -79,6 +81,10 @@ QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
 void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
 {
     const BrowsePlan plan = planBrowseSearch(criteria, m_settings.callsPerSearch);
+    if (plan.refused) {
+        done({{}, plan.refused});
+        return;
+    }
     if (m_log) {
         for (const QString& left : plan.ignored)
             m_log(QStringLiteral("marketplace-search ignores: ") + left);
@@ -101,7 +107,7 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
     }
 }
 
-void BrowseMarketplace::pageOf(const CallResult& result, int siteId, const QString& key, PageDone then)
+void BrowseMarketplace::pageOf(const CallResult& result, int siteId, bool fromCall, const QString& key, PageDone then)
 {
     if (!result.failure.isEmpty()) {
         then(refusal(result));
@@ -119,6 +125,22 @@ void BrowseMarketplace::pageOf(const CallResult& result, int siteId, const QStri
         undated.append(id);
         return now;
     });
+    if (const auto* read = std::get_if<BrowsePage>(&page)) {
+        if (fromCall && m_log) {
+            for (const BrowseWarning& warning : read->warnings)
+                m_log(QStringLiteral("marketplace-warning %1 %2 %3=%4: %5")
+                          .arg(marketplaceIdOf(siteId), QString::number(warning.errorId),
+                               warningChangesTheSearch(warning.errorId) ? QStringLiteral("refused")
+                                                                        : QStringLiteral("ignored"),
+                               warning.subject, warning.message));
+        }
+        // A page the marketplace answered without one of the alert's
+        // settings would widen the alert unnoticed.
+        if (std::optional<ServiceError> refused = refusalOfWarnings(read->warnings)) {
+            then(*refused);
+            return;
+        }
+    }
     if (undated.isEmpty() || std::holds_alternative<ServiceError>(page)) {
         then(page);
         return;
@@ -180,6 +202,13 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
 void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done)
 {
     const QString key = call.marketplaceId + QLatin1Char('|') + call.query.toString(QUrl::FullyEncoded);
+    // A call that failed a moment ago fails alike for the identical
+    // searches that follow it, without another call.
+    const auto kept = m_failures.constFind(key);
+    if (kept != m_failures.cend() && m_clock() < kept->untilMs) {
+        done(kept->error);
+        return;
+    }
     SharedCall& shared = m_shared[key];
     shared.waiting.append(std::move(done));
     if (shared.waiting.size() > 1)
@@ -202,14 +231,16 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
         key, callClaim(key), timeoutMs, shared.asker, deadline,
         [this, call, key, siteId, timeoutMs](const SharedState::Sought& sought) {
             if (sought.answer) {
-                pageOf({200, *sought.answer, {}, false}, siteId, key,
-                       [this, key](const PageOutcome& outcome) { deliver(key, outcome); });
+                CallResult kept;
+                kept.status = 200;
+                kept.body = *sought.answer;
+                pageOf(kept, siteId, false, key, [this, key](const PageOutcome& outcome) { deliver(key, outcome); });
                 return;
             }
             if (sought.overShare) {
                 deliver(key, ServiceError{QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."),
                                           QStringLiteral("This address has had its share of today's marketplace calls "
-                                                         "(%1); its searches resume at midnight UTC.")
+                                                         "(%1); its searches resume tomorrow.")
                                               .arg(m_settings.callsPerAsker)});
                 return;
             }
@@ -222,7 +253,9 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
             // may take and makes the call itself.
             m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
                           kSearchPath + call.query.toString(QUrl::FullyEncoded),
-                          {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}},
+                          {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()},
+                           {QByteArrayLiteral("Accept-Language"), call.acceptLanguage},
+                           {QByteArrayLiteral("X-EBAY-C-ENDUSERCTX"), call.endUserContext}},
                           kSearchAnswerCap,
                           [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
         });
@@ -230,14 +263,29 @@ void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, i
 
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
 {
-    pageOf(result, siteId, key, [this, key, result](const PageOutcome& outcome) {
-        // Refusals are not kept: the next search asks again.
-        if (std::holds_alternative<BrowsePage>(outcome))
+    pageOf(result, siteId, true, key, [this, key, result](const PageOutcome& outcome) {
+        if (std::holds_alternative<BrowsePage>(outcome)) {
             m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
-        else
+        } else {
             m_state->release(callClaim(key));
+            // What went out and failed is kept a short while; what never went
+            // out (budget, back-off, token) is answered without a call anyway.
+            if (!result.notSent)
+                keepFailure(key, std::get<ServiceError>(outcome));
+        }
         deliver(key, outcome);
     });
+}
+
+void BrowseMarketplace::keepFailure(const QString& key, const ServiceError& error)
+{
+    const qint64 now = m_clock();
+    if (m_failures.size() >= kKeptFailures) {
+        m_failures.removeIf([now](const auto& kept) { return kept.value().untilMs <= now; });
+        if (m_failures.size() >= kKeptFailures)
+            m_failures.clear();
+    }
+    m_failures.insert(key, {error, now + m_settings.failureKeptForMs});
 }
 
 void BrowseMarketplace::deliver(const QString& key, const PageOutcome& outcome)

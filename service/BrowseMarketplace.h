@@ -25,6 +25,9 @@ public:
         int callsPerSearch = 5;
         // Identical calls within this time share one answer.
         qint64 sharedForMs = 60 * 1000;
+        // A failed call's error answer serves the identical searches of
+        // this long.
+        qint64 failureKeptForMs = 15 * 1000;
         // Where the category feed is kept between runs; empty: not kept.
         QString cacheFolder;
         // The day's marketplace calls one asker may cause (0: no share).
@@ -41,6 +44,8 @@ public:
     static constexpr qint64 kTreeCheckEveryMs = 24LL * 3600 * 1000;
     // Items whose address is remembered.
     static constexpr int kRememberedItems = 100000;
+    // Failed calls remembered at once.
+    static constexpr int kKeptFailures = 10000;
     // The category tree is asked of this marketplace: the program limits a
     // search to a category on the United States site only.
     static inline const QString kTreeMarketplace = QStringLiteral("EBAY_US");
@@ -74,14 +79,22 @@ private:
         bool looked = false;
     };
     struct Gathered;
+    struct KeptFailure
+    {
+        ServiceError error;
+        qint64 untilMs = 0;
+    };
 
     void sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done);
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
+    void keepFailure(const QString& key, const ServiceError& error);
     void deliver(const QString& key, const PageOutcome& outcome);
-    void pageOf(const CallResult& result, int siteId, const QString& key, PageDone then);
+    // fromCall: the answer came from a call of this instance, so its
+    // warnings are logged. `key` names the shared call it answers.
+    void pageOf(const CallResult& result, int siteId, bool fromCall, const QString& key, PageDone then);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
@@ -96,6 +109,7 @@ private:
     BrowseClient::LogSink m_log;
     std::shared_ptr<SharedState> m_state;
     QHash<QString, SharedCall> m_shared;
+    QHash<QString, KeptFailure> m_failures;
     QHash<qint64, QString> m_addresses;
     CategoryTree m_tree;
     QByteArray m_feed;

@@ -103,8 +103,8 @@ public:
         // cannot be counted safely now (the call is not made either way).
         bool budgetSpent = false;
     };
-    // Counts one call against the day's budget (a UTC day) when `limit`
-    // allows it; nothing counted when it does not.
+    // Counts one call against the day's budget (the caller's day: the
+    // marketplace's) when `limit` allows it; nothing counted when it does not.
     virtual void spendCall(const QDate& day, int limit, Then<const Spending&> then) = 0;
     // Calls counted on `day` as far as this instance knows now, at most the
     // limit.

@@ -190,9 +190,9 @@ int main(int argc, char** argv)
         browse->setLogSink(logLine);
         out() << "marketplace: the live marketplace through its Browse API at " << options.browseApi.toString()
               << Qt::endl;
-        bridgeStatus = [state, clock, limit = options.browseDailyCalls] {
-            const QDate today = QDateTime::fromMSecsSinceEpoch(clock(), Qt::UTC).date();
-            return BridgeStatus{state->status(), limit, state->callsOn(today, limit)};
+        // The client lives as long as the marketplace, which outlives the server.
+        bridgeStatus = [state, client = &browse->client(), limit = options.browseDailyCalls] {
+            return BridgeStatus{state->status(), limit, client->callsToday()};
         };
         marketplace = std::move(browse);
     } else {

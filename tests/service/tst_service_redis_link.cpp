@@ -256,6 +256,42 @@ private slots:
         QCOMPARE(made, 8);
     }
 
+    // A Redis at its memory limit with volatile-lru, as README sets it up:
+    // answers go, least recently used first; the day's count stays.
+    void aFullRedisEvictsAnswersAndNeverTheDaysCount()
+    {
+        RedisServerProcess small(QString::fromLatin1(kPassword));
+        small.extraArguments = {QStringLiteral("--maxmemory"), QStringLiteral("4mb"),
+                                QStringLiteral("--maxmemory-policy"), QStringLiteral("volatile-lru")};
+        QString error;
+        QVERIFY2(small.start(&error), qPrintable(error));
+        RedisAddress address = proxied();
+        address.port = small.port();
+        const auto state = stateAt(address);
+        QVERIFY(spend(*state, 1000).calls);
+        for (int i = 0; i < 300; ++i)
+            state->keepAnswer(QStringLiteral("EBAY_US|q=%1").arg(i), QByteArray(50 * 1024, 'a'), 600000,
+                              QStringLiteral("call|%1").arg(i));
+        waitFor<bool>([&](auto then) { state->claim(QStringLiteral("settle"), 1, then); });
+        RedisConnection direct(address, {});
+        const auto ask = [&direct](const RedisConnection::Command& command) {
+            return waitFor<RedisValue>([&](auto then) {
+                direct.run({command}, QDeadlineTimer(5000),
+                           [then](const RedisConnection::Replies* replies, const RedisFailure*) {
+                               then(replies ? replies->front() : RedisValue());
+                           });
+            });
+        };
+        const QByteArray day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toLatin1();
+        // Four calls were set aside with the first.
+        QCOMPARE(ask({"GET", "quorvel:calls:" + day}).text, QByteArray("4"));
+        const RedisValue keys = ask({"DBSIZE"});
+        QVERIFY2(keys.integer < 150, qPrintable(QString::number(keys.integer)));
+        // The newest answer is there, the oldest gone.
+        QCOMPARE(ask({"EXISTS", "quorvel:answer:EBAY_US|q=299"}).integer, 1);
+        QCOMPARE(ask({"EXISTS", "quorvel:answer:EBAY_US|q=0"}).integer, 0);
+    }
+
     void theCertificateOfATlsRedisIsChecked_data()
     {
         QTest::addColumn<bool>("rightAuthority");

@@ -24,7 +24,6 @@ public:
     std::optional<Known> read() const;
     bool write(const Known& known) const;
     bool isKept() const { return !m_path.isEmpty(); }
-    const QString& path() const { return m_path; }
 
 private:
     QString m_path;

@@ -153,11 +153,6 @@ RedisConnection::~RedisConnection()
         m_socket->disconnect(this);
 }
 
-bool RedisConnection::isOpen() const
-{
-    return m_socket && m_ready;
-}
-
 void RedisConnection::open()
 {
     m_socket = std::make_unique<QSslSocket>();

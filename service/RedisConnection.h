@@ -120,7 +120,6 @@ public:
     // Closes the link; the steps on it fail with `reason`.
     void close(const RedisFailure& reason);
 
-    bool isOpen() const;
     // Told when the link is given up as stalled, even when no step waiting
     // on it is left to tell (they ran out of their own time before).
     void setStalledSink(std::function<void(const RedisFailure&)> sink) { m_stalled = std::move(sink); }
@@ -128,7 +127,6 @@ public:
     // first on it.
     void setOpenedSink(std::function<void()> sink) { m_opened = std::move(sink); }
     const RedisAddress& address() const { return m_address; }
-    qsizetype waiting() const { return qsizetype(m_steps.size()); }
 
 private:
     struct Step

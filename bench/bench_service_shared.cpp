@@ -206,6 +206,7 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
     std::vector<Asked> asked;
     asked.reserve(checks.size());
     QEventLoop loop;
+    std::map<QByteArray, int> failures;
     int outstanding = 0;
     int mostOutstanding = 0;
     size_t next = 0;
@@ -224,8 +225,17 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
             QNetworkReply* reply = clients.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, index] {
                 reply->deleteLater();
-                if (reply->readAll().contains("<Ack>Success</Ack>"))
+                const QByteArray body = reply->readAll();
+                if (body.contains("<Ack>Success</Ack>")) {
                     asked[index].answeredMs = clock.elapsed();
+                } else {
+                    // What went wrong, once for each kind.
+                    const qsizetype from = body.indexOf("<LongMessage>");
+                    const QByteArray why = from < 0 ? reply->errorString().toUtf8()
+                                                    : body.mid(from + 13, body.indexOf('<', from + 13) - from - 13);
+                    if (++failures[why] == 1)
+                        std::printf("unanswered: %s\n", why.constData());
+                }
                 if (--outstanding == 0 && next >= checks.size())
                     loop.quit();
             });

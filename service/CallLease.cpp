@@ -68,12 +68,6 @@ bool CallLease::granted(const QDate& day, int asked, qint64 granted, qint64 tota
     return true;
 }
 
-void CallLease::mayHaveGranted(const QDate& day, int asked)
-{
-    startDay(day);
-    m_known += asked;
-}
-
 void CallLease::gaveBack(const QDate& day)
 {
     if (day != m_day)

@@ -34,9 +34,6 @@ public:
     // Redis lost). False when that cannot be right (counts never go back,
     // and nothing is refused while calls remain): the reply is not taken.
     bool granted(const QDate& day, int asked, qint64 granted, qint64 total, int limit, bool settling = false);
-    // A request that may have reached Redis went unanswered: what it asked
-    // for counts as set aside, though this instance never gets it.
-    void mayHaveGranted(const QDate& day, int asked);
     // The lease given back.
     void gaveBack(const QDate& day);
 

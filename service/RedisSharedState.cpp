@@ -396,9 +396,10 @@ void RedisSharedState::reserve(const QDate& day, int limit)
                    m_reserving = false;
                    ++m_steps;
                    if (failure) {
-                       // A request that was sent may have been carried out.
-                       if (failure->kind != RedisFailure::Kind::Unreachable)
-                           m_lease.mayHaveGranted(day, asked);
+                       // A request that went unanswered may still have been
+                       // carried out: those calls stay set aside in Redis,
+                       // unspent. They are not added to what this instance
+                       // knows, which would read as a count Redis lost.
                        failed(*failure);
                        if (failure->kind == RedisFailure::Kind::TimedOut)
                            wentAway(failure->reason);
@@ -411,7 +412,6 @@ void RedisSharedState::reserve(const QDate& day, int limit)
                        if (!readable
                            || !m_lease.granted(day, asked, reply.elements[0].integer, reply.elements[1].integer, limit,
                                                settling)) {
-                           m_lease.mayHaveGranted(day, asked);
                            untrusted(QStringLiteral("a count of the day's calls that cannot be right"));
                        } else {
                            succeeded();

@@ -86,19 +86,18 @@ private slots:
         QCOMPARE(lease.counted(kDay.addDays(1)), 0);
     }
 
-    // A request that went unanswered may have been carried out: what it
-    // asked for counts, and a restart takes the lease as spent.
-    void whatMayHaveBeenSetAsideCounts()
+    // A restarted instance takes its lease as spent: it never spends a
+    // call twice.
+    void aRestartedInstanceStartsFromWhatItKnew()
     {
         CallLease lease;
-        QVERIFY(lease.granted(kDay, 4, 4, 4, 100));
+        QVERIFY(lease.granted(kDay, 4, 4, 8, 100));
         QVERIFY(lease.take(kDay, 0));
-        lease.mayHaveGranted(kDay, 4);
-        QCOMPARE(lease.known(), 8);
         CallLease restarted;
         restarted.startFrom(kDay, lease.known());
         QCOMPARE(restarted.take(kDay, 0), std::nullopt);
         QCOMPARE(restarted.known(), 8);
+        QCOMPARE(restarted.counted(kDay), 8);
     }
 
     void aSingleInstanceKeepsItsCountAcrossARestart()

@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/CheckSession.h"
@@ -8,7 +9,8 @@
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <limits>
 #include <optional>

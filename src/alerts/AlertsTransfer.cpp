@@ -1,10 +1,12 @@
 #include "alerts/AlertsTransfer.h"
 
 #include "alerts/AlertRules.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "platform/RegularFile.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "platform/FileSizeLimit.h"
 #include "platform/Folders.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/CheckSession.h"
@@ -8,8 +9,10 @@
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
+#include "storage/Database.h"
 #include "storage/DatabaseTrouble.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,8 +5,8 @@
 #include "PrivateMounts.h"
 #include "TempHome.h"
 #include "app/Startup.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
 #include "storage/Template.h"
 
 #include <QDir>

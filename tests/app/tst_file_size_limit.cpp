@@ -3,8 +3,9 @@
 // it into a failed write it can tell, and the database stays whole.
 #include "TempHome.h"
 #include "platform/FileSizeLimit.h"
+#include "storage/Database.h"
 #include "storage/DatabaseTrouble.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 #include "storage/Template.h"
 
 #include <QProcess>

@@ -203,11 +203,13 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
     if (!openDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
         logError(lcApp, error);
-        showStartupFailure(error);
+        showStartupFailure(
+            QStringLiteral("%1 cannot use its database and will close.\n\n%2").arg(programWide.productTitle, error));
         return;
     }
+    // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
-        showStartupFailure(databaseNotice);
+        showStartupFailure(databaseNotice, QMessageBox::Warning);
     // A database from before price drops gets their table.
     ensureFirstSeenTable();
 
@@ -246,9 +248,9 @@ void MainWindow::tellDatabaseDamage()
     box->show();
 }
 
-void MainWindow::showStartupFailure(const QString& message)
+void MainWindow::showStartupFailure(const QString& message, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message, QMessageBox::Ok, this);
+    QMessageBox box(icon, programWide.applicationTitle, message, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -2,11 +2,11 @@
 
 #include "app/TrayIcon.h"
 #include "base/ProgramWide.h"
-#include "checking/NoticeWindow.h"
 #include "notices/DesktopNotifier.h"
 #include "notices/Forwarder.h"
 #include "notices/NoticeItemRows.h"
 #include "notices/NoticeRouter.h"
+#include "notices/NoticeWindow.h"
 #include "notices/NotificationsDialog.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"

@@ -5,7 +5,7 @@
 #include "app/Startup.h"
 #include "base/LogSinks.h"
 #include "base/ProgramWide.h"
-#include "checking/NoticeWindow.h"
+#include "notices/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"

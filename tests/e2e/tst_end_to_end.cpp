@@ -8,9 +8,9 @@
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "checking/Fetch.h"
-#include "checking/NoticeWindow.h"
 #include "checking/RunningChecks.h"
 #include "checking/SearchRequest.h"
+#include "notices/NoticeWindow.h"
 #include "results/ResultsGrid.h"
 #include "storage/Sql.h"
 

@@ -4,7 +4,6 @@
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
-#include "app/NoticeCommands.h"
 #include "app/StartMinimized.h"
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
@@ -17,7 +16,7 @@
 #include "checking/Notices.h"
 #include "checking/RunningChecks.h"
 #include "net/Endpoints.h"
-#include "notices/NoticeWindow.h"
+#include "notices/NoticeCommands.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
@@ -79,6 +78,11 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
 
 MainWindow::~MainWindow() = default;
 
+NoticeWindow* MainWindow::noticeWindow() const
+{
+    return m_notices->noticeWindow();
+}
+
 void MainWindow::buildFrame()
 {
     m_menu = buildMainMenu(menuBar());
@@ -87,8 +91,7 @@ void MainWindow::buildFrame()
     m_alertsPane = new AlertsPane;
     m_resultsPanel = new ResultsPanel;
     m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
-    m_notice = new NoticeWindow(this);
-    m_notices = new NoticeCommands(*m_notice, *m_tray, this);
+    m_notices = new NoticeCommands(this);
 
     m_splitter = new QSplitter(Qt::Vertical);
     auto* splitter = m_splitter;
@@ -158,8 +161,11 @@ void MainWindow::connectParts()
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
-    connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
     connect(m_notices, &NoticeCommands::alertRequested, this, &MainWindow::openAlertFromNotice);
+    connect(m_notices, &NoticeCommands::unseenCountChanged, m_tray, [this](int count, const QString& toolTip) {
+        m_tray->setToolTip(toolTip);
+        m_tray->showNewCount(count);
+    });
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);

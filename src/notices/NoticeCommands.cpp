@@ -1,6 +1,5 @@
-#include "app/NoticeCommands.h"
+#include "notices/NoticeCommands.h"
 
-#include "app/TrayIcon.h"
 #include "base/ProgramWide.h"
 #include "notices/DesktopNotifier.h"
 #include "notices/Forwarder.h"
@@ -24,9 +23,10 @@ constexpr int kDesktopPictureSide = 128;
 
 } // namespace
 
-NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow)
-    : QObject(mainWindow), m_window(window), m_tray(tray), m_mainWindow(mainWindow)
+NoticeCommands::NoticeCommands(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
 {
+    m_window = new NoticeWindow(mainWindow);
+    connect(m_window, &NoticeWindow::anchorClicked, this, &NoticeCommands::alertRequested);
     m_recent = new RecentNotices(this);
     m_forwarder = new Forwarder(this);
     m_thumbnails = new ThumbnailLoader(this);
@@ -42,7 +42,7 @@ NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* ma
         m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
                            [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
     };
-    outlets.countsChanged = [this] { updateTray(); };
+    outlets.countsChanged = [this] { tellUnseenCount(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
     m_router->setPageMaker([](const QString& itemId) { return itemLink(itemId); });
     m_router->setSettings(NoticeSettings::load());
@@ -100,7 +100,7 @@ void NoticeCommands::windowShown()
 void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items)
 {
     if (items.isEmpty()) {
-        m_window.addNotice(markup);
+        m_window->addNotice(markup);
         return;
     }
     auto* rows = new NoticeItemRows(items, m_thumbnails);
@@ -109,14 +109,13 @@ void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& item
         if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
-    m_window.addNotice(markup, rows);
+    m_window->addNotice(markup, rows);
 }
 
-void NoticeCommands::updateTray()
+void NoticeCommands::tellUnseenCount()
 {
-    const auto& counts = m_router->counts();
-    m_tray.setToolTip(counts.tooltip(programWide.applicationTitle));
-    m_tray.showNewCount(counts.total());
+    const NewItemCounts& counts = m_router->counts();
+    emit unseenCountChanged(counts.total(), counts.tooltip(programWide.applicationTitle));
 }
 
 NotificationsDialog* NoticeCommands::notificationsDialog()

@@ -13,7 +13,6 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
-#include "checking/Notices.h"
 #include "checking/RunningChecks.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
@@ -294,9 +293,9 @@ void MainWindow::showStatus(const QString& alertName, qint32 alertId, const QStr
     m_alertsPane->showStatus(alertName, alertId, text);
 }
 
-void MainWindow::showNotice(const QString& noticeText)
+void MainWindow::showNotice(const CheckNotice& notice)
 {
-    m_notices->showNotice(noticeText);
+    m_notices->showNotice(notice);
 }
 
 void MainWindow::playAlertSound()
@@ -307,12 +306,12 @@ void MainWindow::playAlertSound()
 
 void MainWindow::showNewItems(const NewItems& found)
 {
-    m_notices->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
+    m_notices->showNewItems(found);
 }
 
 void MainWindow::showPriceDrop(const PriceDrop& drop)
 {
-    m_notices->showPriceDrop(drop, priceDropNotice(drop));
+    m_notices->showPriceDrop(drop);
 }
 
 void MainWindow::finishCheck(const QString& alertName, qint32 alertId)

@@ -71,7 +71,7 @@ public:
 
     // CheckReporter
     void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
-    void showNotice(const QString& noticeText) override;
+    void showNotice(const CheckNotice& notice) override;
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;

@@ -6,7 +6,6 @@
 #include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
-#include "checking/Notices.h"
 #include "checking/ResponseXml.h"
 #include "storage/Sql.h"
 
@@ -216,7 +215,7 @@ void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 
         }
     }
     logError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
-    session.showNotice(errorNotice(alertName, alertId, errorCode, severityCode, longMessage));
+    session.showNotice({alertName, alertId, CheckNotice::ServiceError{errorCode, severityCode, longMessage}});
     session.fetchText(errorReportAddress(errorCode)); // its answer does not matter
 }
 
@@ -252,7 +251,7 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
             continue;
         const QString total = child->text();
         if (wholeNumber(total).value_or(0) > pageSize)
-            session.showNotice(totalsWarning(alertName, alertId, pageSize, total));
+            session.showNotice({alertName, alertId, CheckNotice::TooManyResults{pageSize, total}});
         return;
     }
 }

@@ -5,6 +5,7 @@
 #include "notices/Forwarder.h"
 #include "notices/NoticeItemRows.h"
 #include "notices/NoticeRouter.h"
+#include "notices/NoticeTexts.h"
 #include "notices/NoticeWindow.h"
 #include "notices/NotificationsDialog.h"
 #include "notices/RecentNotices.h"
@@ -47,10 +48,8 @@ NoticeCommands::NoticeCommands(QWidget* mainWindow) : QObject(mainWindow), m_mai
     m_router->setPageMaker([](const QString& itemId) { return itemLink(itemId); });
     m_router->setSettings(NoticeSettings::load());
 
-    connect(m_forwarder, &Forwarder::failureToTell, this, [this](const QString& message) {
-        showNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
-                   + message.toHtmlEscaped());
-    });
+    connect(m_forwarder, &Forwarder::failureToTell, this,
+            [this](const QString& message) { m_router->showNotice(forwardingFailedNotice(message)); });
 }
 
 DesktopNotifier* NoticeCommands::desktopNotifier()
@@ -67,19 +66,19 @@ DesktopNotifier* NoticeCommands::desktopNotifier()
     return m_desktop;
 }
 
-void NoticeCommands::showNotice(const QString& markup)
+void NoticeCommands::showNotice(const CheckNotice& notice)
 {
-    m_router->showNotice(markup);
+    m_router->showNotice(noticeMarkup(notice));
 }
 
-void NoticeCommands::showNewItems(const NewItems& found, const QString& markup)
+void NoticeCommands::showNewItems(const NewItems& found)
 {
-    m_router->showNewItems(found, markup);
+    m_router->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
-void NoticeCommands::showPriceDrop(const PriceDrop& drop, const QString& markup)
+void NoticeCommands::showPriceDrop(const PriceDrop& drop)
 {
-    m_router->showPriceDrop(drop, markup);
+    m_router->showPriceDrop(drop, priceDropNotice(drop));
 }
 
 bool NoticeCommands::quietNow() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
 
 #include <QObject>
@@ -28,10 +29,10 @@ class NoticeCommands : public QObject
 public:
     explicit NoticeCommands(QWidget* mainWindow);
 
-    void showNotice(const QString& markup);
-    // markup: the notice the check's new items or drop would show alone.
-    void showNewItems(const NewItems& found, const QString& markup);
-    void showPriceDrop(const PriceDrop& drop, const QString& markup);
+    // The reports of the checks, each with its notice.
+    void showNotice(const CheckNotice& notice);
+    void showNewItems(const NewItems& found);
+    void showPriceDrop(const PriceDrop& drop);
     bool quietNow() const;
     // The user opened an alert: its share of the tray's count goes.
     void alertOpened(qint32 alertId);

@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/CheckSession.h"
@@ -7,7 +8,8 @@
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
 #include "checking/ResponseXml.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <limits>
 #include <optional>

@@ -4,6 +4,7 @@
 #include "checking/CheckReporter.h"
 #include "checking/RunningChecks.h"
 #include "notices/NoticeTexts.h"
+#include "storage/SqlQuery.h"
 
 #include <QtTest>
 

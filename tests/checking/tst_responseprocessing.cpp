@@ -4,7 +4,7 @@
 #include "checking/InstallationId.h"
 #include "checking/ResponseProcessing.h"
 #include "platform/SettingsStore.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QFile>
 #include <QtTest>

@@ -12,7 +12,8 @@
 #include "checking/SearchRequest.h"
 #include "notices/NoticeWindow.h"
 #include "results/ResultsGrid.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QBrush>
 #include <QCheckBox>

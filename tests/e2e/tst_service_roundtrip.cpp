@@ -15,7 +15,7 @@
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "notices/NoticeTexts.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

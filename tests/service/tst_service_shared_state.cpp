@@ -96,22 +96,16 @@ private:
         environment.insert(kClientSecretVariable, kClientSecret);
         for (int i = 0; i < count; ++i) {
             auto service = std::make_unique<ServiceProcess>();
-            QStringList arguments{QStringLiteral("--marketplace"),
-                                  QStringLiteral("browse"),
-                                  QStringLiteral("--browse-api"),
-                                  m_standIn->base(),
-                                  QStringLiteral("--browse-auth"),
-                                  m_standIn->base(),
-                                  QStringLiteral("--browse-daily-calls"),
-                                  QString::number(dailyCalls),
-                                  QStringLiteral("--browse-timeout"),
-                                  QStringLiteral("10"),
-                                  QStringLiteral("--browse-calls-per-address"),
-                                  QString::number(m_callsPerAddress),
-                                  QStringLiteral("--state-folder"),
-                                  m_dir->filePath(QStringLiteral("state%1").arg(i)),
-                                  QStringLiteral("--browse-cache"),
-                                  m_dir->filePath(QStringLiteral("cache%1").arg(i))};
+            QStringList arguments{QStringLiteral("--marketplace"), QStringLiteral("browse"),
+                                  QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
+                                  m_standIn->base(), QStringLiteral("--browse-daily-calls"),
+                                  QString::number(dailyCalls), QStringLiteral("--browse-timeout"), QStringLiteral("10"),
+                                  QStringLiteral("--browse-calls-per-address"), QString::number(m_callsPerAddress),
+                                  QStringLiteral("--state-folder"), m_dir->filePath(QStringLiteral("state%1").arg(i)),
+                                  QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i)),
+                                  // Searches the stand-in holds for 30 s must not hold
+                                  // every test's end for the default ten.
+                                  QStringLiteral("--drain-seconds"), QStringLiteral("2")};
             if (shared)
                 arguments << QStringLiteral("--shared-state") << m_redis->address()
                           << QStringLiteral("--shared-state-password-file") << password.fileName()

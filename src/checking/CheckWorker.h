@@ -44,7 +44,6 @@ public:
 
     qint32 alertId() const { return m_alertId; }
     QString alertName() const { return m_alertName; }
-    QString runToken() const { return m_item.runToken; }
 
     WorkerChannel& channel() { return m_channel; }
 

@@ -102,10 +102,10 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     title->setObjectName(QStringLiteral("noticeItemTitle"));
     title->setTextFormat(Qt::PlainText); // a title from outside is never markup
     title->setFont(font);
-    auto* price = new QLabel(itemPriceText(item), row);
+    // A bid and a Buy It Now price take a line each.
+    auto* price = new QLabel(itemPriceText(item, QStringLiteral("\n")), row);
     price->setObjectName(QStringLiteral("noticeItemPrice"));
     price->setTextFormat(Qt::PlainText);
-    price->setWordWrap(true); // a bid and a Buy It Now price take two lines
     QFont bold = font;
     bold.setBold(true);
     price->setFont(bold);

@@ -104,10 +104,10 @@ QString priceDropNotice(const PriceDrop& drop)
            + QString::number(drop.alertId) + QStringLiteral("\">Click here to view the results</a>");
 }
 
-QString itemPriceText(const FoundItem& item)
+QString itemPriceText(const FoundItem& item, const QString& between)
 {
     if (item.hasBidAndBuyItNow())
-        return QStringLiteral("Bid ") + amount(item.price, item.currency) + QStringLiteral(" \u00b7 Buy It Now ")
+        return QStringLiteral("Bid ") + amount(item.price, item.currency) + between + QStringLiteral("Buy It Now ")
                + amount(item.buyItNowPrice, item.currency);
     return amount(item.countedPrice(), item.currency);
 }

@@ -344,17 +344,17 @@ void AlertsPane::deleteOpenAlert()
     sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
     emit resultsReset();
 
+    // No other alert is opened under the button just pressed: the editor
+    // stays empty and the keyboard goes to the list, on the row that took
+    // the deleted one's place, which a click or Enter opens.
+    m_editor->reset();
+    m_list->setFocus();
     // The deleted alert's own row, by id: names need not be unique.
     QTreeWidgetItem* row = m_list->rowById(id);
     if (!row)
         return;
     const int place = m_list->indexOfTopLevelItem(row);
     delete row;
-    // No other alert is opened under the button just pressed: the editor
-    // stays empty and the keyboard goes to the list, on the row that took
-    // the deleted one's place, which a click or Enter opens.
-    m_editor->reset();
-    m_list->setFocus();
     if (m_list->rowCount() > 0)
         m_list->setCurrentItem(m_list->row(qMin(place, m_list->rowCount() - 1)));
 }

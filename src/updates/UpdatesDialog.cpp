@@ -41,7 +41,15 @@ constexpr std::chrono::milliseconds kCheckDeadline{60000};
 // How long the program's end waits for an aborted download to let go.
 constexpr int kDownloadEndBoundMs = 5000;
 
-const QString kDownloadQuestion = QStringLiteral("A new version is available\nDo you want to download?");
+// The prompt after the silent check names the version it offers.
+QString downloadQuestion(const QString& version)
+{
+    return QStringLiteral("A new version is available: %1\nDo you want to download?").arg(version);
+}
+QString cannotVerifyMessage(const QString& version)
+{
+    return QStringLiteral("A new version is available: %1\n").arg(version) + kStatusCannotVerify;
+}
 const QString kRemoveFailedMessage = QStringLiteral(
     "Error occured\nUnable to delete temp file, please restart your computer.");
 
@@ -199,10 +207,19 @@ void UpdatesDialog::runStartupCheck()
 {
     m_silentCheck->stop();
     runCheck();
-    if (m_description.isEmpty() || !m_description.first().contains(QStringLiteral("New version found:")))
+    if (m_offeredVersion.isEmpty())
         return;
-    QMessageBox question(QMessageBox::Information, programWide.productTitle, kDownloadQuestion,
+    if (!canVerifyUpdates()) {
+        // Said at once: a download this copy would have to refuse is not offered.
+        QMessageBox box(QMessageBox::Information, programWide.productTitle, cannotVerifyMessage(m_offeredVersion),
+                        QMessageBox::Ok, parentWidget());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    QMessageBox question(QMessageBox::Information, programWide.productTitle, downloadQuestion(m_offeredVersion),
                          QMessageBox::Yes | QMessageBox::No, parentWidget());
+    question.setTextFormat(Qt::PlainText);
     if (question.exec() != QMessageBox::Yes)
         return;
     showWithoutBlocking();
@@ -232,8 +249,16 @@ void UpdatesDialog::runCheck()
         setStatus(kStatusDisplaying);
     setDescription(outcome.description);
     setStatus(outcome.reachable ? kStatusComplete : kStatusUnreachable);
-    m_downloadButton->setEnabled(outcome.found);
+    m_offeredVersion = outcome.found ? outcome.version : QString();
+    m_downloadButton->setEnabled(outcome.found && canVerifyUpdates());
+    if (outcome.found && !canVerifyUpdates())
+        setStatus(kStatusCannotVerify);
     m_checking = false;
+}
+
+bool UpdatesDialog::canVerifyUpdates() const
+{
+    return m_updateKey.size() == kUpdatePublicKeyBytes;
 }
 
 void UpdatesDialog::startDownload()

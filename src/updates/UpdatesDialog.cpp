@@ -41,14 +41,14 @@ constexpr std::chrono::milliseconds kCheckDeadline{60000};
 // How long the program's end waits for an aborted download to let go.
 constexpr int kDownloadEndBoundMs = 5000;
 
-// The prompt after the silent check names the version it offers.
-QString downloadQuestion(const QString& version)
+const QString kDownloadQuestion = QStringLiteral("A new version is available\nDo you want to download?");
+const QString kNewVersionAvailable = QStringLiteral("A new version is available");
+
+// The prompt after the silent check keeps its words; the version it offers
+// stands beneath them.
+QString offeredVersionLine(const QString& version)
 {
-    return QStringLiteral("A new version is available: %1\nDo you want to download?").arg(version);
-}
-QString cannotVerifyMessage(const QString& version)
-{
-    return QStringLiteral("A new version is available: %1\n").arg(version) + kStatusCannotVerify;
+    return QStringLiteral("Version %1").arg(version);
 }
 const QString kRemoveFailedMessage = QStringLiteral(
     "Error occured\nUnable to delete temp file, please restart your computer.");
@@ -211,15 +211,17 @@ void UpdatesDialog::runStartupCheck()
         return;
     if (!canVerifyUpdates()) {
         // Said at once: a download this copy would have to refuse is not offered.
-        QMessageBox box(QMessageBox::Information, programWide.productTitle, cannotVerifyMessage(m_offeredVersion),
-                        QMessageBox::Ok, parentWidget());
+        QMessageBox box(QMessageBox::Information, programWide.productTitle, kNewVersionAvailable, QMessageBox::Ok,
+                        parentWidget());
         box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(offeredVersionLine(m_offeredVersion) + QLatin1Char('\n') + kStatusCannotVerify);
         box.exec();
         return;
     }
-    QMessageBox question(QMessageBox::Information, programWide.productTitle, downloadQuestion(m_offeredVersion),
+    QMessageBox question(QMessageBox::Information, programWide.productTitle, kDownloadQuestion,
                          QMessageBox::Yes | QMessageBox::No, parentWidget());
     question.setTextFormat(Qt::PlainText);
+    question.setInformativeText(offeredVersionLine(m_offeredVersion));
     if (question.exec() != QMessageBox::Yes)
         return;
     showWithoutBlocking();

@@ -246,8 +246,9 @@ void TestUpdateDialog::silentCheckWithoutAKeyOffersNoDownload()
     dialog->setUpdateKey({});
     ModalAnswer answer(QMessageBox::Ok);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
-    QCOMPARE(answer.text, QStringLiteral("A new version is available: 1.5\n"
-                                         "This copy cannot verify updates: get the new version from the website"));
+    QCOMPARE(answer.text, QStringLiteral("A new version is available"));
+    QCOMPARE(answer.details,
+             QStringLiteral("Version 1.5\nThis copy cannot verify updates: get the new version from the website"));
     QCOMPARE(answer.buttons, QMessageBox::Ok);
     QTest::qWait(100);
     QVERIFY(!dialog->currentDownload());
@@ -260,7 +261,8 @@ void TestUpdateDialog::silentCheckAnsweredNoThenMenu()
     const auto dialog = makeDialog(true);
     ModalAnswer answer(QMessageBox::No);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
-    QCOMPARE(answer.text, QStringLiteral("A new version is available: 1.5\nDo you want to download?"));
+    QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
+    QCOMPARE(answer.details, QStringLiteral("Version 1.5"));
     QCOMPARE(answer.title, QStringLiteral("Quorvel Alert"));
     QCOMPARE(answer.icon, QMessageBox::Information);
     QCOMPARE(answer.buttons, QMessageBox::Yes | QMessageBox::No);

@@ -242,6 +242,7 @@ void AlertsPane::loadAlertIntoEditor(const QString& alertId)
         if (QTreeWidgetItem* row = m_list->rowById(alertId))
             m_list->setCurrentItem(row);
         requestResults(alertId);
+        emit alertOpened(alertId.toInt());
     }
     m_editor->markSaved();
 }
@@ -341,6 +342,7 @@ void AlertsPane::deleteOpenAlert()
     sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
     sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
     emit resultsReset();
+    emit alertDeleted(id.toInt());
 
     // The deleted alert's own row, by id: names need not be unique.
     QTreeWidgetItem* row = m_list->rowById(id);

@@ -37,13 +37,13 @@ NoticeCommands::NoticeCommands(QWidget* mainWindow) : QObject(mainWindow), m_mai
         showOwn(markup, items, behind);
     };
     outlets.showDesktop = [this](const DesktopNotice& notice) {
+        // On view at once; a slow picture host only fills the picture in later.
         DesktopNotifier* desktop = desktopNotifier();
-        if (notice.pictureAddress.isEmpty()) {
-            desktop->notify(notice);
+        const quint64 ticket = desktop->notify(notice);
+        if (notice.pictureAddress.isEmpty())
             return;
-        }
         m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
-                           [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
+                           [desktop, ticket](const QImage& picture) { desktop->addPicture(ticket, picture); });
     };
     outlets.countsChanged = [this] { tellUnseenCount(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);

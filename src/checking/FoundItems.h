@@ -20,6 +20,7 @@ struct FoundItem
     QString localEndTime;
     QString pageAddress;
     QString picture; // stored without its "http://"
+    QString endTime; // as the service wrote it, in UTC
 
     // The price a drop is measured on: the Buy It Now price of a fixed-price
     // item, else the current price (an auction's only falls by a relisting).

@@ -1,7 +1,6 @@
 #include "notices/NoticeRouter.h"
 
 #include "base/ProgramWide.h"
-#include "notices/ForwardDocument.h"
 #include "notices/Forwarder.h"
 #include "notices/QuietHours.h"
 #include "notices/RecentNotices.h"
@@ -72,7 +71,7 @@ void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
     if (m_outlets.countsChanged)
         m_outlets.countsChanged();
     if (m_settings.forwarding() && m_pageOf)
-        m_forwarder.forward(forwardDocument(found, m_pageOf), m_settings);
+        m_forwarder.forward(found, m_pageOf, m_settings);
     if (quietNow()) {
         m_summary.addNewItems(found);
         return;

@@ -70,7 +70,7 @@ NotificationsDialog::NotificationsDialog(QWidget* parent) : QDialog(parent)
     m_format->addItems({QStringLiteral("JSON document"), QStringLiteral("ntfy"), QStringLiteral("Gotify"),
                         QStringLiteral("Slack or Mattermost webhook"), QStringLiteral("Discord webhook")});
     auto* formatRow = new QHBoxLayout;
-    auto* formatCaption = new QLabel(QStringLiteral("&Service:"));
+    auto* formatCaption = new QLabel(QStringLiteral("Ser&vice:"));
     formatCaption->setBuddy(m_format);
     formatRow->addWidget(formatCaption);
     formatRow->addWidget(m_format);

@@ -241,6 +241,7 @@ void AlertsPane::loadAlertIntoEditor(const QString& alertId)
         if (QTreeWidgetItem* row = m_list->rowById(alertId))
             m_list->setCurrentItem(row);
         requestResults(alertId);
+        emit alertOpened(alertId.toInt());
     }
     m_editor->markSaved();
 }
@@ -345,6 +346,7 @@ void AlertsPane::deleteOpenAlert()
         return;
     }
     emit resultsReset();
+    emit alertDeleted(id.toInt());
 
     // No other alert is opened under the button just pressed: the editor
     // stays empty and the keyboard goes to the list, on the row that took

@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/AlertsPane.h"
@@ -20,6 +21,7 @@
 #include <QTextBrowser>
 
 using namespace quorvel;
+using quorvel::test::ModalAnswer;
 
 namespace {
 
@@ -142,7 +144,9 @@ void NoticesInMainWindowTest::deletedAlertLeavesTheTray()
     QVERIFY(tray->toolTip().contains(QStringLiteral("2 new item(s) in 1 alert(s)")));
     AlertsPane* pane = m_window->alertsPane();
     pane->openAlert(QString::number(m_cables));
-    pane->deleteOpenAlert();
+    ModalAnswer yes(QMessageBox::Yes);
+    pane->deleteAlertCommand();
+    QVERIFY(yes.answered);
     QCOMPARE(tray->toolTip(), title);
 }
 

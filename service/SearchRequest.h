@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeywordQuery.h"
+#include "ListingFilters.h"
 
 #include <QHash>
 #include <QString>
@@ -30,6 +31,7 @@ struct SearchCriteria
     SortOrder sort = SortOrder::EndingSoonest;
     std::optional<int> categoryId;
     int maxEntries = kMaxEntriesPerPage;
+    ListingFilters filters;
 };
 
 // What the error answer carries.

@@ -92,11 +92,6 @@ int BrowseClient::callsToday() const
     return m_state->callsOn(today(), m_settings.dailyCalls);
 }
 
-std::optional<int> BrowseClient::spendCall()
-{
-    return m_state->spendCall(today(), m_settings.dailyCalls);
-}
-
 void BrowseClient::get(const QString& what, const QString& pathAndQuery, const Headers& headers, qint64 byteCap,
                        Done done, int timeoutMs)
 {
@@ -114,6 +109,15 @@ void BrowseClient::refuseSpent(const Call& call) const
                         .arg(m_settings.dailyCalls);
     logCall(call.what, spent, m_clock(), 0, m_settings.dailyCalls);
     call.done(spent);
+}
+
+void BrowseClient::refuseUncounted(const Call& call) const
+{
+    CallResult uncounted;
+    uncounted.notSent = true;
+    uncounted.failure = QStringLiteral("The day's marketplace calls cannot be counted now; try again shortly.");
+    logCall(call.what, uncounted, m_clock(), 0, callsToday());
+    call.done(uncounted);
 }
 
 void BrowseClient::refuseHeld(const Call& call, const Gate& gate) const
@@ -183,39 +187,42 @@ void BrowseClient::send(Call call)
             refuseHeld(call, gate);
             return;
         }
-        const std::optional<int> calls = spendCall();
-        if (!calls) {
-            gate.backoff.abandoned(*ticket);
-            refuseSpent(call);
-            return;
-        }
-        const QByteArray token = m_token;
-        QNetworkRequest request(joined(m_settings.apiBase, call.pathAndQuery));
-        for (const auto& [name, value] : call.headers)
-            request.setRawHeader(name, value);
-        request.setRawHeader("Authorization", "Bearer " + token);
-        request.setRawHeader("Accept", "application/json");
-        const qint64 started = m_clock();
-        transfer(request, nullptr, call.byteCap, call.timeoutMs,
-                 [this, call, started, calls, token, ticket = *ticket](const CallResult& result) {
-                     logCall(call.what, result, started, 1, *calls);
-                     report(gateOf(call.pathAndQuery), ticket, result);
-                     if (result.status == 401 && !call.renewed) {
-                         // Withdrawn early: one fresh token, one more try. Only a
-                         // refusal of the token at hand drops it: the late refusals of
-                         // calls sent with a token since renewed must not cost more.
-                         if (m_token == token) {
-                             m_state->dropToken(token);
-                             m_token.clear();
-                             m_tokenValidUntil = 0;
-                         }
-                         Call again = call;
-                         again.renewed = true;
-                         send(again);
-                         return;
-                     }
-                     call.done(result);
-                 });
+        m_state->spendCall(today(), m_settings.dailyCalls,
+                           [this, call, ticket = *ticket](const SharedState::Spending& spending) {
+                               if (!spending.calls) {
+                                   gateOf(call.pathAndQuery).backoff.abandoned(ticket);
+                                   spending.budgetSpent ? refuseSpent(call) : refuseUncounted(call);
+                                   return;
+                               }
+                               const int calls = *spending.calls;
+                               const QByteArray token = m_token;
+                               QNetworkRequest request(joined(m_settings.apiBase, call.pathAndQuery));
+                               for (const auto& [name, value] : call.headers)
+                                   request.setRawHeader(name, value);
+                               request.setRawHeader("Authorization", "Bearer " + token);
+                               request.setRawHeader("Accept", "application/json");
+                               const qint64 started = m_clock();
+                               transfer(request, nullptr, call.byteCap, call.timeoutMs,
+                                        [this, call, started, calls, token, ticket](const CallResult& result) {
+                                            logCall(call.what, result, started, 1, calls);
+                                            report(gateOf(call.pathAndQuery), ticket, result);
+                                            if (result.status == 401 && !call.renewed) {
+                                                // Withdrawn early: one fresh token, one more try. Only a
+                                                // refusal of the token at hand drops it: the late refusals of
+                                                // calls sent with a token since renewed must not cost more.
+                                                if (m_token == token) {
+                                                    m_state->dropToken(token);
+                                                    m_token.clear();
+                                                    m_tokenValidUntil = 0;
+                                                }
+                                                Call again = call;
+                                                again.renewed = true;
+                                                send(again);
+                                                return;
+                                            }
+                                            call.done(result);
+                                        });
+                           });
     });
 }
 
@@ -248,37 +255,46 @@ void BrowseClient::withToken(std::function<void(const QString& failure)> then)
     seekToken();
 }
 
-bool BrowseClient::takeSharedToken()
+void BrowseClient::takeSharedToken(std::function<void(bool taken)> then)
 {
-    const std::optional<SharedToken> shared = m_state->token();
-    if (!shared || m_clock() >= shared->validUntilMs || !isSendableToken(QString::fromLatin1(shared->value)))
-        return false;
-    m_token = shared->value;
-    m_tokenValidUntil = shared->validUntilMs;
-    m_tokenGate.backoff.succeeded(m_tokenTicket);
-    handOutToken(QString());
-    return true;
+    m_state->token([this, then](const std::optional<SharedToken>& shared) {
+        if (!shared || m_clock() >= shared->validUntilMs || !isSendableToken(QString::fromLatin1(shared->value))) {
+            then(false);
+            return;
+        }
+        m_token = shared->value;
+        m_tokenValidUntil = shared->validUntilMs;
+        m_tokenGate.backoff.succeeded(m_tokenTicket);
+        handOutToken(QString());
+        then(true);
+    });
 }
 
 void BrowseClient::seekToken()
 {
-    if (takeSharedToken())
-        return;
-    if (m_state->claim(kTokenClaim, m_settings.timeoutMs)) {
-        // The token may have come, and its renewer's claim gone, just before.
-        if (takeSharedToken())
-            m_state->release(kTokenClaim);
-        else
-            requestToken();
-        return;
-    }
-    // The claim lapses with the renewal's own time-out; an instance that
-    // waited that long renews the token itself.
-    if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
-        requestToken();
-        return;
-    }
-    QTimer::singleShot(kTokenPollMs, this, [this] { seekToken(); });
+    takeSharedToken([this](bool taken) {
+        if (taken)
+            return;
+        m_state->claim(kTokenClaim, m_settings.timeoutMs, [this](bool claimed) {
+            if (claimed) {
+                // The token may have come, and its renewer's claim gone, just before.
+                takeSharedToken([this](bool found) {
+                    if (found)
+                        m_state->release(kTokenClaim);
+                    else
+                        requestToken();
+                });
+                return;
+            }
+            // The claim lapses with the renewal's own time-out; an instance that
+            // waited that long renews the token itself.
+            if (m_tokenSought.hasExpired(m_settings.timeoutMs)) {
+                requestToken();
+                return;
+            }
+            QTimer::singleShot(kTokenPollMs, this, [this] { seekToken(); });
+        });
+    });
 }
 
 void BrowseClient::requestToken()

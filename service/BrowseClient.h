@@ -120,6 +120,7 @@ private:
 
     void send(Call call);
     void refuseSpent(const Call& call) const;
+    void refuseUncounted(const Call& call) const;
     void refuseHeld(const Call& call, const Gate& gate) const;
     Gate& gateOf(const QString& pathAndQuery);
     // Tells the gate what became of a call it let through.
@@ -129,16 +130,15 @@ private:
     // Takes the token another instance renewed, renews it when no other
     // instance is doing so, or waits a moment for the one that is.
     void seekToken();
-    // Takes a valid token from the shared state and hands it out.
-    bool takeSharedToken();
+    // Takes a valid token from the shared state and hands it out; then(true)
+    // when there was one.
+    void takeSharedToken(std::function<void(bool taken)> then);
     void requestToken();
     void tokenArrived(const CallResult& result);
     void handOutToken(const QString& failure);
     QDate today() const;
     // Sends one request; `done` gets what came back.
     void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
-    // The day's count with this call, or nothing when the budget is spent.
-    std::optional<int> spendCall();
     void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost, int callsToday) const;
     // The text with the keys and the token blotted out.
     QString scrubbed(QString text) const;

@@ -31,6 +31,8 @@ public:
         qint64 failureKeptForMs = 15 * 1000;
         // Where the category feed is kept between runs; empty: not kept.
         QString cacheFolder;
+        // The day's marketplace calls one asker may cause (0: no share).
+        int callsPerAsker = 0;
     };
 
     // How often an instance looks for the answer another instance is
@@ -72,6 +74,10 @@ private:
     {
         QList<PageDone> waiting;
         QElapsedTimer sought;
+        Asker asker; // the first search's, charged with the call
+        // What the shared state may take of the first search's time.
+        QDeadlineTimer stateDeadline;
+        bool looked = false;
     };
     struct Gathered;
     struct KeptFailure
@@ -80,7 +86,7 @@ private:
         qint64 untilMs = 0;
     };
 
-    void sharedCall(const BrowseCall& call, int siteId, PageDone done);
+    void sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done);
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
@@ -88,11 +94,13 @@ private:
     void keepFailure(const QString& key, const ServiceError& error);
     void deliver(const QString& key, const PageOutcome& outcome);
     // fromCall: the answer came from a call of this instance, so its
-    // warnings are logged.
-    PageOutcome pageOf(const CallResult& result, int siteId, bool fromCall);
+    // warnings are logged. `key` names the shared call it answers.
+    void pageOf(const CallResult& result, int siteId, bool fromCall, const QString& key, PageDone then);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
+    // The feed of the tree version `key`, kept here or else asked for.
+    void feedOfVersion(const QString& key, const QString& treeId);
     void treeArrived(const CallResult& result, const QString& versionKey);
     void serveFeed();
     QString cachePath(const QString& suffix) const;

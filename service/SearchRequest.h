@@ -32,6 +32,9 @@ struct SearchCriteria
     std::optional<int> categoryId;
     int maxEntries = kMaxEntriesPerPage;
     ListingFilters filters;
+    // Who asks (the client's address, set by the server): the share of the
+    // day's marketplace calls is counted by it.
+    QString asker;
 };
 
 // What the error answer carries.

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
@@ -14,9 +15,11 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
+#include "checking/ItemDetails.h"
 #include "checking/NoticeWindow.h"
 #include "checking/Notices.h"
 #include "checking/RunningChecks.h"
+#include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
@@ -206,8 +209,12 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     }
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice);
-    // A database from before price drops gets their table.
+    // A database from before price drops, filters and watched auctions gets
+    // their tables, beside the others.
     ensureFirstSeenTable();
+    ensureAlertFiltersTable();
+    ensureItemDetailsTable();
+    ensureWatchedItemsTable();
 
     clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 

@@ -39,6 +39,10 @@ struct NewItems
     QList<FoundItem> items; // every new item, in storing order
 };
 
+// Takes the lots the alert's details mark as relisted out of the new items
+// (and their count). Runs inside the check's transaction.
+void leaveOutRelists(NewItems& found);
+
 // An item already seen whose counted price fell below the lowest told so far
 // (at first, the price it was first stored with).
 struct PriceDrop

@@ -5,9 +5,11 @@
 #include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
+#include "checking/ItemDetails.h"
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
+#include "checking/WatchedItems.h"
 #include "storage/Sql.h"
 
 #include <limits>
@@ -38,8 +40,10 @@ const QString kNewItems = QStringLiteral(
     "WHERE status=:S0 AND parent=:S1 ORDER BY id");
 
 // Fills the item record from an "Item" element and converts its times.
-// False when a time cannot be read.
-bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
+// False when a time cannot be read. The lot's details are read only for an
+// alert that keeps them.
+bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, bool readDetails,
+              AuctionItem& item)
 {
     clearItem(item);
     for (const XmlElement& field : element.children) {
@@ -48,6 +52,10 @@ bool readItem(const XmlElement& element, const QString& timestamp, const QDateTi
             if (const auto currency = field.attribute(QStringLiteral("currencyID")))
                 item.currency = *currency;
         }
+        if (readDetails)
+            setDetailField(item.details, field.name, field.text(),
+                           field.attribute(QStringLiteral("unit"))
+                               .value_or(field.attribute(QStringLiteral("currencyID")).value_or(QString())));
     }
     const auto start = toLocalTime(item.startTime, timestamp, TimeDirection::Backwards, now);
     const auto end = toLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
@@ -123,7 +131,7 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                     logMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
                     return false;
                 }
-                if (!readItem(element, timestamp, now, item)) {
+                if (!readItem(element, timestamp, now, request.filters.readsDetails(), item)) {
                     logError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
                                              .arg(item.itemId, item.startTime, item.endTime, timestamp));
@@ -172,19 +180,30 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         return false;
     }
     const QDateTime now = session.now();
+    const bool details = request.filters.readsDetails();
     QList<PriceDrop> drops;
     for (const AuctionItem& keptItem : kept.items) {
         if (const auto fellFrom = storeItem(keptItem, request.priceDrops, now))
             drops.append(PriceDrop{alertName, item.alertId, foundItemOf(keptItem), *fellFrom});
+        if (details)
+            storeItemDetails(keptItem.alertId, keptItem.itemId, keptItem.details, keptItem.startTime,
+                             keptItem.runToken);
     }
+    noteWatchedPrices(item.alertId, kept.items, now);
     if (!kept.complete) {
         transaction.commit();
         return false;
     }
     SqlQuery query;
     sqlExec(query, kSweep, {item.runToken, item.alertId});
+    if (details)
+        sweepItemDetails(item.alertId, item.runToken);
     sqlSelect(query, kNewItems, {kNew, item.alertId});
     NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
+    // A lot listed again is stored and shown, but not told as new unless
+    // the alert asks.
+    if (request.filters.markRelists && !request.filters.tellRelistsAsNew)
+        leaveOutRelists(found);
     if (!transaction.commit())
         return false;
 

@@ -39,13 +39,12 @@ bool ensureWatchedItemsTable()
     return sqlExec(query, kCreate);
 }
 
-bool watchItem(const WatchedItem& item, const QDateTime& now)
+bool watchItem(const WatchedItem& item)
 {
     SqlQuery query;
     return sqlExec(query, kWatch,
                    {item.alertId, item.itemId, item.title, item.pageAddress, item.localEndTime, item.price,
-                    item.currency,
-                    item.priceSeenAt.isValid() ? formatLocalTime(item.priceSeenAt) : formatLocalTime(now)});
+                    item.currency, item.priceSeenAt.isValid() ? formatLocalTime(item.priceSeenAt) : QString()});
 }
 
 void unwatchItem(qint32 alertId, const QString& itemId)

@@ -29,8 +29,8 @@ struct WatchedItem
 };
 
 bool ensureWatchedItemsTable();
-// Watches the item (again): a later reminder, the price as given.
-bool watchItem(const WatchedItem& item, const QDateTime& now);
+// Watches the item (again): a reminder to come, the price as given.
+bool watchItem(const WatchedItem& item);
 void unwatchItem(qint32 alertId, const QString& itemId);
 void unwatchAlert(qint32 alertId);
 // Every watched item, soonest ending first.

@@ -1,6 +1,7 @@
 #include "alerts/AlertsPane.h"
 
 #include "alerts/AlertEditor.h"
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertRecord.h"
@@ -292,7 +293,10 @@ void AlertsPane::saveOpenAlert()
         return;
     }
     const AlertRecord alert = m_editor->editedAlert();
-    const QString refusal = saveRefusal(alert);
+    QString refusal = saveRefusal(alert);
+    // Filters that cannot be used save nothing: never a wider alert than asked.
+    if (refusal.isEmpty())
+        refusal = filtersProblem(m_editor->editedFilters());
     if (!refusal.isEmpty()) {
         showAlertMessage(this, QMessageBox::Critical, refusal);
         return;
@@ -310,6 +314,7 @@ void AlertsPane::saveOpenAlert()
              alert.paypalOnly, alert.minPrice, alert.maxPrice, alert.site, alert.playSound, alert.id});
     programWide.logStatements = false;
     setPriceDropsOn(alert.id, m_editor->priceDropsChecked());
+    saveAlertFilters(alert.id, m_editor->editedFilters());
     m_editor->markSaved();
 
     // A pass walks the same rows; reschedule this one only after it.
@@ -336,6 +341,8 @@ void AlertsPane::deleteOpenAlert()
     SqlQuery query;
     sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
     sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
+    deleteAlertFilters(id.toInt());
+    emit alertDeleted(id.toInt());
     emit resultsReset();
 
     // The deleted alert's own row, by id: names need not be unique.

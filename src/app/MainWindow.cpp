@@ -156,6 +156,10 @@ void MainWindow::connectParts()
     connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
     connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::resetResults);
+    connect(m_alertsPane, &AlertsPane::alertDeleted, this, [](qint32 alertId) {
+        deleteItemDetails(alertId);
+        unwatchAlert(alertId);
+    });
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());

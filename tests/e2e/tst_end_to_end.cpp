@@ -228,7 +228,7 @@ private slots:
                 shown << settings->tabText(i).trimmed();
         }
         QCOMPARE(shown, (QStringList{QStringLiteral("General Settings"), QStringLiteral("Automatic Mode"),
-                                     QStringLiteral("Misc Options")}));
+                                     QStringLiteral("Misc Options"), QStringLiteral("Filters")}));
         QVERIFY(!settings->styleSheet().isEmpty());
         QVERIFY(!child<QTabWidget>("pcResults")->styleSheet().isEmpty());
     }

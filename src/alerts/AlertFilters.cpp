@@ -1,6 +1,6 @@
 #include "alerts/AlertFilters.h"
 
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QLocale>
 #include <QRegularExpression>

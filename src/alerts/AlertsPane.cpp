@@ -9,10 +9,11 @@
 #include "alerts/NewAlertDialog.h"
 #include "alerts/PriceDropOption.h"
 #include "alerts/Scheduler.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/TickCount.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

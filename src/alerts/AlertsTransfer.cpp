@@ -1,9 +1,11 @@
 #include "alerts/AlertsTransfer.h"
 
 #include "alerts/AlertRules.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QFile>
 #include <QJsonArray>

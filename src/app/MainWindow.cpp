@@ -10,7 +10,9 @@
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
 #include "app/TrayIcon.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
@@ -26,9 +28,9 @@
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
 #include "ui/EditionSkin.h"
 #include "updates/UpdatesDialog.h"
 
@@ -198,7 +200,7 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     logValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
 
     programWide.editionHost = endpoints::editionHost();
-    programWide.templateFile = QStringLiteral("_mytmpf.dat");
+    programWide.templateFile = resultsTemplateFile();
     logValue(lcApp, QStringLiteral("program data folder"), programDataFolder(programWide.templateFile));
     setWindowTitle(baseCaption());
     skinMainWindow(this);

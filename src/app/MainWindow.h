@@ -62,8 +62,6 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     SoundPicker* soundPicker() const { return m_soundPicker; }
     HelpCommands* helpCommands() const { return m_help; }
-    CategoriesDialog* categoriesDialog() const { return m_categoriesDialog; }
-    CategoryPicker* categoryPicker() const { return m_categoryPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
     // The whole check of the database that runs a while after start-up;
     // null when the start-up did not open the database.

@@ -12,7 +12,7 @@
 #include "net/Endpoints.h"
 #include "platform/Folders.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QApplication>

@@ -1,17 +1,25 @@
 #include "app/Startup.h"
 
+#include "base/LogScope.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace quorvel {
+
+namespace {
+
+// Off in a build of the base look (QUORVEL_EDITION_SKIN=OFF).
+constexpr bool kEditionBuild = QUORVEL_EDITION_SKIN;
+
+} // namespace
 
 StartOptions startOptionsFor(const QStringList& arguments)
 {
@@ -42,6 +50,11 @@ void startLogging(const StartOptions& options, const QString& dataFolder)
         startFileLog(logFilePathIn(dataFolder));
         break;
     }
+}
+
+QString resultsTemplateFile()
+{
+    return kEditionBuild ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat");
 }
 
 bool createDataFolder(const QString& dataFolder)

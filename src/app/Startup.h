@@ -25,6 +25,11 @@ StartOptions startOptionsFor(const QStringList& arguments);
 // in the data folder. A log file that cannot be opened leaves logging off.
 void startLogging(const StartOptions& options, const QString& dataFolder);
 
+// The results page template of this build's edition: the partner edition's
+// when the build carries its skin (QUORVEL_EDITION_SKIN), else the base
+// look's. The look itself never chooses it.
+QString resultsTemplateFile();
+
 // Creates the data folder with its missing parents; a failure shows later,
 // when the database cannot be written.
 bool createDataFolder(const QString& dataFolder);

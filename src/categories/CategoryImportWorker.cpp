@@ -1,8 +1,9 @@
 #include "categories/CategoryImportWorker.h"
 
 #include "base/GenerationToken.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/CategoryImportReporter.h"
 #include "categories/FeedArchive.h"
 

@@ -1,7 +1,7 @@
 #include "checking/ItemDetails.h"
 
 #include "checking/LocalTime.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <array>
 #include <utility>

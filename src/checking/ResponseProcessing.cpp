@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/CheckSession.h"
@@ -10,7 +11,8 @@
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
 #include "checking/WatchedItems.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <limits>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "checking/WatchedItems.h"
 
 #include "checking/LocalTime.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "storage/Provisioning.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/DatabaseHealth.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Compaction.h"
+#include "storage/CompactionService.h"
 #include "storage/ProvisionStep.h"
 #include "storage/Salvage.h"
 

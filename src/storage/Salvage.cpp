@@ -1,5 +1,6 @@
 #include "storage/Salvage.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "storage/PrivateConnection.h"
 

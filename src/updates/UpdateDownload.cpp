@@ -1,5 +1,6 @@
 #include "updates/UpdateDownload.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/Fetch.h"
 #include "updates/DownloadReporter.h"

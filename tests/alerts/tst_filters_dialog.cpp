@@ -8,7 +8,7 @@
 #include "alerts/AlertFilters.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/FiltersDialog.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,15 +4,18 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "base/LogSinks.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "ui/EditionSkin.h"
 
 #include <QAbstractButton>
@@ -155,10 +158,19 @@ private slots:
     void titleAndTrayHintFollowTheFinalCaption()
     {
         MainWindow mainWindow({}, false);
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
         QCOMPARE(programWide.applicationTitle, mainWindow.windowTitle());
         QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(),
                  mainWindow.windowTitle());
+    }
+
+    void resultsTemplateIsTheEditions()
+    {
+        // The build's edition chooses it at start-up, whatever the look does.
+        programWide.templateFile = QStringLiteral("unset");
+        MainWindow mainWindow({}, false);
+        QCOMPARE(programWide.templateFile,
+                 QUORVEL_EDITION_SKIN ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat"));
     }
 
     void argumentsOfTheWindow_data()
@@ -266,7 +278,7 @@ private slots:
 
         mainWindow.showAtStart();
         QVERIFY(mainWindow.isVisible());
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
     }
 
     void frameLayout()

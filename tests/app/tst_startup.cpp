@@ -1,10 +1,11 @@
 #include "TempHome.h"
 #include "app/InfoRequest.h"
 #include "app/Startup.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
+#include "storage/SqlQuery.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,8 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/ImportSteps.h"
 #include "platform/SettingsStore.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "checking/WatchedItems.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QUrlQuery>
 #include <QtTest>

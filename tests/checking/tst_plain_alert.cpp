@@ -7,7 +7,7 @@
 #include "TemplateDatabase.h"
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QFile>
 #include <QUrlQuery>

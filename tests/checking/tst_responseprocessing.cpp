@@ -5,7 +5,7 @@
 #include "checking/Notices.h"
 #include "checking/ResponseProcessing.h"
 #include "platform/SettingsStore.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QFile>
 #include <QtTest>

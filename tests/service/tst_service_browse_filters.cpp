@@ -5,6 +5,7 @@
 // bridge, answer for answer.
 #include "BrowseBridgeHarness.h"
 #include "BrowseListings.h"
+#include "FixedMarketplace.h"
 #include "ListingGenerator.h"
 #include "Sites.h"
 #include "TempHome.h"

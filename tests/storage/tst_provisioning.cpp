@@ -1,10 +1,12 @@
 #include "ChildCopy.h"
 #include "StorageFixture.h"
 #include "TempHome.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDir>
 #include <QFile>

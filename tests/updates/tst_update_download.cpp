@@ -6,6 +6,7 @@
 #include "HttpTestServer.h"
 #include "TempHome.h"
 #include "TestInstaller.h"
+#include "base/ProgramVersion.h"
 #include "net/ProxySettings.h"
 #include "updates/DownloadReporter.h"
 #include "updates/InstallerHandOver.h"
@@ -254,9 +255,9 @@ void TestUpdateDownload::failsClosed()
     else if (how == QStringLiteral("older"))
         servedManifest = signedManifest(m_secret, QStringLiteral("1.3.9"), m_installer);
     else if (how == QStringLiteral("same"))
-        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0"), m_installer);
+        servedManifest = signedManifest(m_secret, kProgramVersion, m_installer);
     else if (how == QStringLiteral("same longer"))
-        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0.0"), m_installer);
+        servedManifest = signedManifest(m_secret, kProgramVersion + QStringLiteral(".0"), m_installer);
     else if (how == QStringLiteral("wrong key"))
         servedManifest = signedManifest(newSecretKey(), kOffered, m_installer);
     else if (how == QStringLiteral("manifest changed"))

@@ -1,6 +1,7 @@
 #include "checking/WatchedItems.h"
 
 #include "checking/LocalTime.h"
+#include "checking/WatchListSignals.h"
 #include "storage/SqlQuery.h"
 
 #include <algorithm>
@@ -42,21 +43,26 @@ bool ensureWatchedItemsTable()
 bool watchItem(const WatchedItem& item)
 {
     SqlQuery query;
-    return sqlExec(query, kWatch,
-                   {item.alertId, item.itemId, item.title, item.pageAddress, item.localEndTime, item.price,
-                    item.currency, item.priceSeenAt.isValid() ? formatLocalTime(item.priceSeenAt) : QString()});
+    const bool watched = sqlExec(query, kWatch,
+                                 {item.alertId, item.itemId, item.title, item.pageAddress, item.localEndTime,
+                                  item.price, item.currency,
+                                  item.priceSeenAt.isValid() ? formatLocalTime(item.priceSeenAt) : QString()});
+    emit WatchListSignals::instance().changed();
+    return watched;
 }
 
 void unwatchItem(qint32 alertId, const QString& itemId)
 {
     SqlQuery query;
     sqlExec(query, kUnwatch, {alertId, itemId});
+    emit WatchListSignals::instance().changed();
 }
 
 void unwatchAlert(qint32 alertId)
 {
     SqlQuery query;
     sqlExec(query, kUnwatchAlert, {alertId});
+    emit WatchListSignals::instance().changed();
 }
 
 QList<WatchedItem> watchedItems()
@@ -101,10 +107,11 @@ void markReminded(qint32 alertId, const QString& itemId)
 
 void forgetEndedWatches(const QDateTime& wallNow)
 {
+    SqlQuery query;
     for (const WatchedItem& item : watchedItems()) {
         const std::optional<QDateTime> end = endOf(item);
         if (!end || *end <= wallNow)
-            unwatchItem(item.alertId, item.itemId);
+            sqlExec(query, kUnwatch, {item.alertId, item.itemId});
     }
 }
 

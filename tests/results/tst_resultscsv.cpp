@@ -137,39 +137,20 @@ void TestResultsCsv::resultsRecords()
 
     const QList<QStringList> records = resultsCsvRecords({gbp, odd});
     QCOMPARE(records.size(), 3);
-    // The columns as before, then the lots' details, empty for rows without.
-    const QStringList details(11);
-    QCOMPARE(records[0], (QStringList{QStringLiteral("Item ID"),
-                                      QStringLiteral("Auction Title"),
-                                      QStringLiteral("Bid Count"),
-                                      QStringLiteral("Current Price"),
-                                      QStringLiteral("Buy Now"),
-                                      QStringLiteral("Currency"),
-                                      QStringLiteral("Start Time (UTC)"),
-                                      QStringLiteral("End Time (UTC)"),
-                                      QStringLiteral("Link"),
-                                      QStringLiteral("Seller"),
-                                      QStringLiteral("Seller Feedback"),
-                                      QStringLiteral("Positive %"),
-                                      QStringLiteral("Country"),
-                                      QStringLiteral("Postal Code"),
-                                      QStringLiteral("Distance"),
-                                      QStringLiteral("Condition ID"),
-                                      QStringLiteral("Condition"),
-                                      QStringLiteral("Shipping Cost"),
-                                      QStringLiteral("Shipping Currency"),
-                                      QStringLiteral("Relisted")}));
+    QCOMPARE(
+        records[0],
+        (QStringList{QStringLiteral("Item ID"), QStringLiteral("Auction Title"), QStringLiteral("Bid Count"),
+                     QStringLiteral("Current Price"), QStringLiteral("Buy Now"), QStringLiteral("Currency"),
+                     QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")}));
     // Numbers a spreadsheet reads as numbers, the currency apart, UTC times.
     QCOMPARE(records[1], (QStringList{QStringLiteral("1234"), QStringLiteral("Plates, \"fine\""), QStringLiteral("3"),
                                       QStringLiteral("18522.99"), QStringLiteral("20.00"), QStringLiteral("GBP"),
                                       QStringLiteral("2026-12-14T23:05:09Z"), QStringLiteral("2026-12-21T23:05:09Z"),
-                                      itemLink(QStringLiteral("1234"))}
-                          + details));
+                                      itemLink(QStringLiteral("1234"))}));
     // What is no number or time stays text, guarded; an unreadable time is left out.
     QCOMPARE(records[2], (QStringList{QStringLiteral("99"), QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("0"),
                                       QStringLiteral("'-1+2"), QStringLiteral("12,50"), QStringLiteral("'@X"),
-                                      QString(), QString(), itemLink(QStringLiteral("99"))}
-                          + details));
+                                      QString(), QString(), itemLink(QStringLiteral("99"))}));
 }
 
 // What a spreadsheet reads back: a small RFC 4180 reader over the bytes.

@@ -5,7 +5,6 @@
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
-#include "app/NoticeCommands.h"
 #include "app/StartMinimized.h"
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
@@ -18,11 +17,10 @@
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/ItemDetails.h"
-#include "checking/NoticeWindow.h"
-#include "checking/Notices.h"
 #include "checking/RunningChecks.h"
 #include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
+#include "notices/NoticeCommands.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
@@ -84,6 +82,11 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
 
 MainWindow::~MainWindow() = default;
 
+NoticeWindow* MainWindow::noticeWindow() const
+{
+    return m_notices->noticeWindow();
+}
+
 void MainWindow::buildFrame()
 {
     m_menu = buildMainMenu(menuBar());
@@ -92,8 +95,7 @@ void MainWindow::buildFrame()
     m_alertsPane = new AlertsPane;
     m_resultsPanel = new ResultsPanel;
     m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
-    m_notice = new NoticeWindow(this);
-    m_notices = new NoticeCommands(*m_notice, *m_tray, this);
+    m_notices = new NoticeCommands(this);
 
     m_splitter = new QSplitter(Qt::Vertical);
     auto* splitter = m_splitter;
@@ -167,8 +169,11 @@ void MainWindow::connectParts()
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
-    connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
     connect(m_notices, &NoticeCommands::alertRequested, this, &MainWindow::openAlertFromNotice);
+    connect(m_notices, &NoticeCommands::unseenCountChanged, m_tray, [this](int count, const QString& toolTip) {
+        m_tray->setToolTip(toolTip);
+        m_tray->showNewCount(count);
+    });
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
@@ -210,11 +215,13 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
     if (!openDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
         logError(lcApp, error);
-        showStartupFailure(error);
+        showStartupFailure(
+            QStringLiteral("%1 cannot use its database and will close.\n\n%2").arg(programWide.productTitle, error));
         return;
     }
+    // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
-        showStartupFailure(databaseNotice);
+        showStartupFailure(databaseNotice, QMessageBox::Warning);
     // A database from before price drops, filters and watched auctions gets
     // their tables, beside the others.
     ensureFirstSeenTable();
@@ -257,9 +264,9 @@ void MainWindow::tellDatabaseDamage()
     box->show();
 }
 
-void MainWindow::showStartupFailure(const QString& message)
+void MainWindow::showStartupFailure(const QString& message, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message, QMessageBox::Ok, this);
+    QMessageBox box(icon, programWide.applicationTitle, message, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -301,9 +308,9 @@ void MainWindow::showStatus(const QString& alertName, qint32 alertId, const QStr
     m_alertsPane->showStatus(alertName, alertId, text);
 }
 
-void MainWindow::showNotice(const QString& noticeText)
+void MainWindow::showNotice(const CheckNotice& notice)
 {
-    m_notices->showNotice(noticeText);
+    m_notices->showNotice(notice);
 }
 
 void MainWindow::playAlertSound()
@@ -314,12 +321,12 @@ void MainWindow::playAlertSound()
 
 void MainWindow::showNewItems(const NewItems& found)
 {
-    m_notices->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
+    m_notices->showNewItems(found);
 }
 
 void MainWindow::showPriceDrop(const PriceDrop& drop)
 {
-    m_notices->showPriceDrop(drop, priceDropNotice(drop));
+    m_notices->showPriceDrop(drop);
 }
 
 void MainWindow::finishCheck(const QString& alertName, qint32 alertId)

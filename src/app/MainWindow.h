@@ -4,6 +4,7 @@
 #include "checking/CheckReporter.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 #include <memory>
 
@@ -30,8 +31,9 @@ class TrayIcon;
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
 // alert list, results, application title and "Start with Windows". A step
-// that fails shows its message and the later steps do not run; the window
-// still comes up. It receives the check workers' reports.
+// that fails shows its message and the later steps do not run; without its
+// database the program then ends rather than show a window whose every
+// command fails (startupCompleted). It receives the check workers' reports.
 class MainWindow : public QMainWindow, public CheckReporter
 {
     Q_OBJECT
@@ -57,7 +59,7 @@ public:
 
     AlertsPane* alertsPane() const { return m_alertsPane; }
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
-    NoticeWindow* noticeWindow() const { return m_notice; }
+    NoticeWindow* noticeWindow() const;
     NoticeCommands* noticeCommands() const { return m_notices; }
     TrayIcon* trayIcon() const { return m_tray; }
     SoundPicker* soundPicker() const { return m_soundPicker; }
@@ -69,7 +71,7 @@ public:
 
     // CheckReporter
     void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
-    void showNotice(const QString& noticeText) override;
+    void showNotice(const CheckNotice& notice) override;
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;
@@ -94,7 +96,7 @@ private:
     void placeFrame();
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
-    void showStartupFailure(const QString& message);
+    void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();
@@ -103,7 +105,6 @@ private:
     AlertsPane* m_alertsPane = nullptr;
     ResultsPanel* m_resultsPanel = nullptr;
     QSplitter* m_splitter = nullptr;
-    NoticeWindow* m_notice = nullptr;
     NoticeCommands* m_notices = nullptr;
     SoundPicker* m_soundPicker = nullptr;
     HelpCommands* m_help = nullptr;

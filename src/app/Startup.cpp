@@ -6,6 +6,7 @@
 #include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
 #include "storage/Database.h"
+#include "storage/DatabaseTrouble.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
 
@@ -91,7 +92,10 @@ bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString*
         if (error)
             *error = provision.error;
     } else {
-        opened = database::open(provision.databasePath, error);
+        QString reason;
+        opened = database::open(provision.databasePath, &reason);
+        if (!opened && error)
+            *error = databaseTroubleText(provision.databasePath, reason);
     }
     // Before any message box: another copy must not wait on this one's answer.
     lock.endStartUp();

@@ -45,10 +45,12 @@ class InstanceLock;
 
 // Provisions the database (template when missing, check, salvage of a
 // damaged one, compaction) and opens the connection, then lets other copies
-// of the program start, also on failure. False with *error set when the
-// template cannot be written, the file lacks the program's tables or the
-// connection cannot be opened. *notice, when set, is to be shown before the
-// start-up goes on (a damaged database was set aside and salvaged).
+// of the program start, also on failure. False when the template cannot be
+// written, the file lacks the program's tables or the connection cannot be
+// opened, with *error saying in plain words what is wrong and where (a
+// read-only file or folder, a full disk, no file at the name). *notice, when
+// set, is to be shown before the start-up goes on (a damaged database, or a
+// file that was none, was set aside and salvaged).
 bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice = nullptr);
 
 } // namespace quorvel

@@ -156,6 +156,8 @@ GetLimits UpdateDownload::limits(qint64 bodyCap) const
     GetLimits limits;
     limits.bodyCap = bodyCap;
     limits.silence = m_settings.readTimeout;
+    limits.grace = m_settings.grace;
+    limits.minBytesPerSecond = m_settings.minBytesPerSecond;
     limits.cancel = m_channel.stopFlag();
     return limits;
 }

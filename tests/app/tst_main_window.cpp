@@ -6,7 +6,7 @@
 #include "base/LogSinks.h"
 #include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
-#include "checking/NoticeWindow.h"
+#include "notices/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolderFiles.h"
 #include "platform/Folders.h"
@@ -257,28 +257,31 @@ private slots:
         QVERIFY(!QFile::exists(autostart::entryPath()));
     }
 
-    void unwritableDataFolderShowsTheErrorAndStaysUp()
+    // The program ends after this (the program entry does it): the box
+    // tells in plain words what is wrong and where.
+    void unwritableDataFolderIsToldInPlainWords()
     {
-        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvel"));
-        QFile blocker(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                      + QStringLiteral("/Quorvel"));
+        const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        removeTree(dataRoot + QStringLiteral("/Quorvel"));
+        QFile blocker(dataRoot + QStringLiteral("/Quorvel"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         writeForeignAutostartEntry();
 
         MessageBoxAnswer answer;
         MainWindow mainWindow({}, false);
-        QVERIFY(!answer.text.isEmpty());
+        QVERIFY2(answer.text.startsWith(QStringLiteral("Quorvel Alert cannot use its database and will close.")),
+                 qPrintable(answer.text));
+        QVERIFY2(
+            answer.text.contains(QDir::toNativeSeparators(dataRoot + QStringLiteral("/Quorvel/QuorvelAlert/DB.mdb")))
+                && answer.text.contains(QStringLiteral("cannot be made")),
+            qPrintable(answer.text));
         QCOMPARE(answer.icon, QMessageBox::Critical);
         QCOMPARE(answer.buttonCount, 1);
         QVERIFY(!mainWindow.startupCompleted());
         QVERIFY(!database::isOpen());
         // The steps after the failure did not run.
         QVERIFY(!action(mainWindow, "actStartWithWindows")->isChecked());
-
-        mainWindow.showAtStart();
-        QVERIFY(mainWindow.isVisible());
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
     }
 
     void frameLayout()

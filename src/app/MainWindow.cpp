@@ -18,6 +18,7 @@
 #include "checking/FirstSeenPrices.h"
 #include "checking/ItemDetails.h"
 #include "checking/RunningChecks.h"
+#include "checking/WatchReminders.h"
 #include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
@@ -78,6 +79,8 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_soundPicker = new SoundPicker(this);
     m_checks = new RunningChecks(*this, this);
     connectParts();
+    if (m_startupCompleted)
+        startReminders();
 }
 
 MainWindow::~MainWindow() = default;
@@ -188,6 +191,19 @@ void MainWindow::connectParts()
     });
     connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::refreshTree);
     connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &CategoryPicker::pickForOpenAlert);
+}
+
+void MainWindow::startReminders()
+{
+    m_reminders = new WatchReminders(this);
+    connect(m_reminders, &WatchReminders::reminderDue, this, [this](const WatchReminder& reminder) {
+        m_notices->showReminder(reminder);
+        if (reminder.playSound)
+            playAlertSound();
+    });
+    // After start-up: a reminder that fell due while the program was closed
+    // is told once it is up, if the auction still runs.
+    QTimer::singleShot(0, m_reminders, &WatchReminders::look);
 }
 
 void MainWindow::runStartupSequence(const QStringList& arguments)

@@ -27,6 +27,7 @@ class CategoriesDialog;
 class CategoryPicker;
 class SoundPicker;
 class TrayIcon;
+class WatchReminders;
 
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
@@ -68,6 +69,9 @@ public:
     // The whole check of the database that runs a while after start-up;
     // null when the start-up did not open the database.
     DatabaseHealthWatch* databaseHealthWatch() const { return m_healthWatch; }
+    // The reminders of watched auctions; null when the start-up did not
+    // open the database.
+    WatchReminders* watchReminders() const { return m_reminders; }
 
     // CheckReporter
     void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
@@ -96,6 +100,7 @@ private:
     void placeFrame();
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
+    void startReminders();
     void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
@@ -115,6 +120,7 @@ private:
     // Held for the whole run: keeps other copies from compacting under us.
     std::unique_ptr<InstanceLock> m_instanceLock;
     DatabaseHealthWatch* m_healthWatch = nullptr;
+    WatchReminders* m_reminders = nullptr;
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
     // Set once the frame has been placed with the frame's size the window

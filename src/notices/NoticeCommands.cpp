@@ -81,6 +81,11 @@ void NoticeCommands::showPriceDrop(const PriceDrop& drop)
     m_router->showPriceDrop(drop, priceDropNotice(drop));
 }
 
+void NoticeCommands::showReminder(const WatchReminder& reminder)
+{
+    m_router->showReminder(reminder, reminderNotice(reminder));
+}
+
 bool NoticeCommands::quietNow() const
 {
     return m_router->quietNow();

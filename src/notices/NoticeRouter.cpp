@@ -3,6 +3,7 @@
 #include "base/ProgramWide.h"
 #include "notices/ForwardDocument.h"
 #include "notices/Forwarder.h"
+#include "notices/NoticeTexts.h"
 #include "notices/QuietHours.h"
 #include "notices/RecentNotices.h"
 
@@ -91,6 +92,19 @@ void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
     }
     const QString body = QStringLiteral("%1\nWas %2, now %3").arg(drop.item.title, drop.oldPrice, priceText(drop.item));
     display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
+}
+
+void NoticeRouter::showReminder(const WatchReminder& reminder, const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    if (quietNow()) {
+        m_summary.addOther();
+        return;
+    }
+    const QString body = reminder.item.title + QLatin1Char('\n') + reminderLine(reminder);
+    display(
+        markup, {},
+        DesktopNotice{QStringLiteral("Ending soon: ") + reminder.alertName, body, reminder.item.alertId, {}, markup});
 }
 
 void NoticeRouter::alertOpened(qint32 alertId)

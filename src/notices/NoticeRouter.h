@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checking/FoundItems.h"
+#include "checking/WatchReminders.h"
 #include "notices/DesktopNotice.h"
 #include "notices/NewItemCounts.h"
 #include "notices/NoticeSettings.h"
@@ -51,6 +52,7 @@ public:
     void showNotice(const QString& markup);
     void showNewItems(const NewItems& found, const QString& markup);
     void showPriceDrop(const PriceDrop& drop, const QString& markup);
+    void showReminder(const WatchReminder& reminder, const QString& markup);
     // The user looked at the alert: its tray share is cleared.
     void alertOpened(qint32 alertId);
 

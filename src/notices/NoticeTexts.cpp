@@ -9,6 +9,13 @@ QString escaped(const QString& serviceText)
     return serviceText.toHtmlEscaped();
 }
 
+// A title cut to what a notice line holds.
+QString shortTitle(const QString& title)
+{
+    constexpr int kTitleChars = 60;
+    return title.size() > kTitleChars ? title.left(kTitleChars - 1) + QChar(0x2026) : title;
+}
+
 QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode, const QString& severityCode,
                     const QString& longMessage)
 {
@@ -82,15 +89,32 @@ QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 
 QString priceDropNotice(const PriceDrop& drop)
 {
-    constexpr int kTitleChars = 60;
-    QString title = drop.item.title;
-    if (title.size() > kTitleChars)
-        title = title.left(kTitleChars - 1) + QChar(0x2026);
+    const QString title = shortTitle(drop.item.title);
     const QString currency = drop.item.currency.isEmpty() ? QString() : QLatin1Char(' ') + escaped(drop.item.currency);
     return QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: ") + drop.alertName
            + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>Was ") + escaped(drop.oldPrice)
            + currency + QStringLiteral(", now <b>") + escaped(drop.item.countedPrice()) + currency
            + QStringLiteral("</b><br><ahref=\"") + QString::number(drop.alertId)
+           + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QString reminderLine(const WatchReminder& reminder)
+{
+    const WatchedItem& item = reminder.item;
+    QString line = reminder.minutesLeft == 1 ? QStringLiteral("Ends in 1 minute")
+                                             : QStringLiteral("Ends in %1 minutes").arg(reminder.minutesLeft);
+    line += QStringLiteral(", at ") + item.localEndTime;
+    if (reminder.priceFresh)
+        line += QStringLiteral(", now ") + item.price
+                + (item.currency.isEmpty() ? QString() : QLatin1Char(' ') + item.currency);
+    return line;
+}
+
+QString reminderNotice(const WatchReminder& reminder)
+{
+    return QStringLiteral("<b><FONT color=\"clMaroon\">Ending soon: ") + reminder.alertName
+           + QStringLiteral("</font></b><br>") + escaped(shortTitle(reminder.item.title)) + QStringLiteral("<br>")
+           + escaped(reminderLine(reminder)) + QStringLiteral("<br><ahref=\"") + QString::number(reminder.item.alertId)
            + QStringLiteral("\">Click here to view the results</a>");
 }
 

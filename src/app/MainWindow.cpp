@@ -25,6 +25,7 @@
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
+#include "results/WatchedWindow.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
 #include "storage/Database.h"
@@ -180,6 +181,13 @@ void MainWindow::connectParts()
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
+    connect(m_menu.watchedAuctions, &QAction::triggered, this, [this] {
+        if (!m_watchedWindow)
+            m_watchedWindow = new WatchedWindow(this);
+        m_watchedWindow->show();
+        m_watchedWindow->raise();
+        m_watchedWindow->activateWindow();
+    });
     // Opening an alert is looking at it: its new items leave the tray's count.
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_notices,
             [this](const QString& alertId) { m_notices->alertOpened(alertId.toInt()); });

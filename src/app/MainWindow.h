@@ -28,6 +28,7 @@ class CategoryPicker;
 class SoundPicker;
 class TrayIcon;
 class WatchReminders;
+class WatchedWindow;
 
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<InstanceLock> m_instanceLock;
     DatabaseHealthWatch* m_healthWatch = nullptr;
     WatchReminders* m_reminders = nullptr;
+    WatchedWindow* m_watchedWindow = nullptr; // made when first asked for
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
     // Set once the frame has been placed with the frame's size the window

@@ -1,13 +1,28 @@
 #include "checking/FoundItems.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace quorvel {
 
 FoundItem foundItemOf(const AuctionItem& item)
 {
-    return FoundItem{item.itemId,   item.title,        item.price,       item.buyItNowPrice,
-                     item.currency, item.localEndTime, item.pageAddress, item.picture};
+    return FoundItem{
+        item.itemId,  item.title, item.price, item.buyItNowPrice, item.currency, item.localEndTime, item.pageAddress,
+        item.picture, {},         false};
+}
+
+void attachDetails(NewItems& found, const std::vector<AuctionItem>& items)
+{
+    QHash<QString, const AuctionItem*> byId;
+    for (const AuctionItem& item : items)
+        byId.insert(item.itemId, &item);
+    for (FoundItem& newItem : found.items) {
+        if (const AuctionItem* item = byId.value(newItem.itemId)) {
+            newItem.details = item->details;
+            newItem.relisted = isRelisted(item->details, item->startTime);
+        }
+    }
 }
 
 void leaveOutRelists(NewItems& found)

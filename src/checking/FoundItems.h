@@ -1,9 +1,12 @@
 #pragma once
 
 #include "checking/AuctionItem.h"
+#include "checking/ItemDetails.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -20,6 +23,10 @@ struct FoundItem
     QString localEndTime;
     QString pageAddress;
     QString picture; // stored without its "http://"
+    // The lot's seller, place, condition and shipping, for an alert that
+    // keeps them; nothing for any other.
+    std::optional<ItemDetails> details;
+    bool relisted = false;
 
     // The price a drop is measured on: the Buy It Now price of a fixed-price
     // item, else the current price (an auction's only falls by a relisting).
@@ -38,6 +45,10 @@ struct NewItems
     int count = 0;
     QList<FoundItem> items; // every new item, in storing order
 };
+
+// Gives the new items the details the check read of them (an alert that
+// keeps details).
+void attachDetails(NewItems& found, const std::vector<AuctionItem>& items);
 
 // Takes the lots the alert's details mark as relisted out of the new items
 // (and their count). Runs inside the check's transaction.

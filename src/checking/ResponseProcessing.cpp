@@ -193,10 +193,16 @@ QList<FoundItem> readNewItems(SqlQuery& query)
     QList<FoundItem> items;
     items.reserve(query.rowCount());
     for (; !query.eof(); query.next()) {
-        items.append(FoundItem{query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("auctiontitle")),
-                               query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
-                               query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("localET")),
-                               query.text(QStringLiteral("itemurl")), query.text(QStringLiteral("pic"))});
+        items.append(FoundItem{query.text(QStringLiteral("ebayid")),
+                               query.text(QStringLiteral("auctiontitle")),
+                               query.text(QStringLiteral("price")),
+                               query.text(QStringLiteral("buynow")),
+                               query.text(QStringLiteral("sCurren")),
+                               query.text(QStringLiteral("localET")),
+                               query.text(QStringLiteral("itemurl")),
+                               query.text(QStringLiteral("pic")),
+                               {},
+                               false});
     }
     return items;
 }
@@ -328,6 +334,8 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     if (query.failed() && refusal.isEmpty())
         refusal = databaseWriteTrouble(databaseFile, query.errorText());
     NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
+    if (details)
+        attachDetails(found, kept.items);
     // A lot listed again is stored and shown, but not told as new unless
     // the alert asks.
     if (request.filters.markRelists && !request.filters.tellRelistsAsNew)

@@ -6,11 +6,31 @@
 
 namespace quorvel {
 
+namespace {
+
+// What an alert that keeps the lots' details forwards besides; a plain
+// alert's document stays as it was.
+void addDetails(QJsonObject& entry, const ItemDetails& details, bool relisted)
+{
+    entry.insert(QStringLiteral("seller"), details.seller);
+    entry.insert(QStringLiteral("sellerFeedbackScore"), details.feedbackScore);
+    entry.insert(QStringLiteral("sellerPositivePercent"), details.positivePercent);
+    entry.insert(QStringLiteral("location"), details.locationText());
+    entry.insert(QStringLiteral("country"), details.country);
+    entry.insert(QStringLiteral("conditionId"), details.conditionId);
+    entry.insert(QStringLiteral("condition"), details.conditionText());
+    entry.insert(QStringLiteral("shippingCost"), details.shippingCost);
+    entry.insert(QStringLiteral("shippingCurrency"), details.shippingCurrency);
+    entry.insert(QStringLiteral("relisted"), relisted);
+}
+
+} // namespace
+
 QByteArray forwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf)
 {
     QJsonArray items;
     for (const FoundItem& item : found.items) {
-        items.append(QJsonObject{
+        QJsonObject entry{
             {QStringLiteral("id"), item.itemId},
             {QStringLiteral("title"), item.title},
             {QStringLiteral("price"), item.countedPrice()},
@@ -18,7 +38,10 @@ QByteArray forwardDocument(const NewItems& found, const std::function<QString(co
             {QStringLiteral("endTime"), item.localEndTime},
             {QStringLiteral("page"), pageOf(item.itemId)},
             {QStringLiteral("picture"), item.pictureAddress()},
-        });
+        };
+        if (item.details)
+            addDetails(entry, *item.details, item.relisted);
+        items.append(entry);
     }
     const QString title = QStringLiteral("New items: ") + found.alertName;
     const QString message = QStringLiteral("%1 new item(s) found for \"%2\".").arg(found.count).arg(found.alertName);

@@ -11,8 +11,12 @@
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "checking/WatchedItems.h"
+#include "notices/ForwardDocument.h"
 #include "storage/SqlQuery.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -271,6 +275,53 @@ private slots:
         QVERIFY(check(answerOf({renewing}), filters, session).isEmpty());
         QCOMPARE(statusesOf(m_alert), QStringList{"501:seen"});
         QVERIFY(!loadItemDetails(m_alert).value(QStringLiteral("501")).relisted);
+    }
+
+    // What a forward sends of a new lot: its details for an alert that keeps
+    // them, exactly the fields of before for one that does not.
+    void forwardsCarryTheDetails_data()
+    {
+        QTest::addColumn<bool>("keepsDetails");
+        QTest::newRow("no filters") << false;
+        QTest::newRow("relists marked") << true;
+    }
+
+    void forwardsCarryTheDetails()
+    {
+        QFETCH(bool, keepsDetails);
+        AlertFilters filters;
+        filters.markRelists = keepsDetails;
+        filters.tellRelistsAsNew = true;
+        RecordingSession session;
+        check(answerOf({{"651", "2024-03-01T10:00:00.000Z", "2024-03-02T10:00:00.000Z", "2024-02-01T10:00:00.000Z"}}),
+              filters, session);
+        QCOMPARE(session.lastNewItems.items.size(), 1);
+        const QJsonObject forwarded = QJsonDocument::fromJson(
+                                          forwardDocument(session.lastNewItems, [](const QString& id) { return id; }))
+                                          .object()
+                                          .value(QStringLiteral("items"))
+                                          .toArray()
+                                          .first()
+                                          .toObject();
+        QStringList keys{"currency", "endTime", "id", "page", "picture", "price", "title"};
+        if (keepsDetails)
+            keys << QStringList{
+                "condition",           "conditionId",           "country",      "location",        "relisted", "seller",
+                "sellerFeedbackScore", "sellerPositivePercent", "shippingCost", "shippingCurrency"};
+        keys.sort();
+        QCOMPARE(forwarded.keys(), keys);
+        if (!keepsDetails)
+            return;
+        QCOMPARE(forwarded.value(QStringLiteral("seller")).toString(), QStringLiteral("Bulk.Deals-247"));
+        QCOMPARE(forwarded.value(QStringLiteral("sellerFeedbackScore")).toString(), QStringLiteral("900"));
+        QCOMPARE(forwarded.value(QStringLiteral("condition")).toString(), QStringLiteral("Brand New"));
+        QCOMPARE(forwarded.value(QStringLiteral("conditionId")).toString(), QStringLiteral("1000"));
+        QCOMPARE(forwarded.value(QStringLiteral("location")).toString(),
+                 session.lastNewItems.items.first().details->locationText());
+        QVERIFY(forwarded.value(QStringLiteral("location")).toString().startsWith(QStringLiteral("US 752**")));
+        QCOMPARE(forwarded.value(QStringLiteral("shippingCost")).toString(), QStringLiteral("0.00"));
+        // First listed a month before its start: a relist, told as new here.
+        QCOMPARE(forwarded.value(QStringLiteral("relisted")).toBool(), true);
     }
 
     void aCheckKeepsTheWatchedAuctionsPrice()

@@ -7,9 +7,36 @@ namespace quorvel {
 
 FoundItem foundItemOf(const AuctionItem& item)
 {
-    return FoundItem{
-        item.itemId,  item.title, item.price, item.buyItNowPrice, item.currency, item.localEndTime, item.pageAddress,
-        item.picture, {},         false};
+    FoundItem found;
+    found.itemId = item.itemId;
+    found.title = item.title;
+    found.price = item.price;
+    found.buyItNowPrice = item.buyItNowPrice;
+    found.currency = item.currency;
+    found.localEndTime = item.localEndTime;
+    found.pageAddress = item.pageAddress;
+    found.picture = item.picture;
+    found.alertId = item.alertId;
+    return found;
+}
+
+WatchedItem watchedItemOf(const FoundItem& found)
+{
+    WatchedItem item;
+    item.alertId = found.alertId;
+    item.itemId = found.itemId;
+    item.title = found.title;
+    item.pageAddress = found.pageAddress;
+    item.localEndTime = found.localEndTime;
+    item.price = found.price;
+    item.currency = found.currency;
+    return item;
+}
+
+bool FoundItem::watchable() const
+{
+    return !localEndTime.isEmpty()
+           && isWatchableAuction(details ? details->listingType : QString(), buyItNowPrice, QString());
 }
 
 void attachDetails(NewItems& found, const std::vector<AuctionItem>& items)

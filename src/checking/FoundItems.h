@@ -2,6 +2,7 @@
 
 #include "checking/AuctionItem.h"
 #include "checking/ItemDetails.h"
+#include "checking/WatchedItems.h"
 
 #include <QList>
 #include <QString>
@@ -27,15 +28,20 @@ struct FoundItem
     // keeps them; nothing for any other.
     std::optional<ItemDetails> details;
     bool relisted = false;
+    qint32 alertId = 0;
 
     // The price a drop is measured on: the Buy It Now price of a fixed-price
     // item, else the current price (an auction's only falls by a relisting).
     QString countedPrice() const { return buyItNowPrice.isEmpty() ? price : buyItNowPrice; }
     // The picture's web address; empty when the item has none.
     QString pictureAddress() const { return picture.isEmpty() ? QString() : QStringLiteral("http://") + picture; }
+    // Whether it can be watched: an auction with an end.
+    bool watchable() const;
 };
 
 FoundItem foundItemOf(const AuctionItem& item);
+// The watch of a found item, its price as found.
+WatchedItem watchedItemOf(const FoundItem& found);
 
 // The new items of one check.
 struct NewItems

@@ -188,7 +188,7 @@ StoredItem storeItem(AuctionItem item, bool priceDrops, const QDateTime& now)
     return {true, {}, false, priceDrops ? notePrice(item, now) : std::nullopt};
 }
 
-QList<FoundItem> readNewItems(SqlQuery& query)
+QList<FoundItem> readNewItems(SqlQuery& query, qint32 alertId)
 {
     QList<FoundItem> items;
     items.reserve(query.rowCount());
@@ -202,7 +202,8 @@ QList<FoundItem> readNewItems(SqlQuery& query)
                                query.text(QStringLiteral("itemurl")),
                                query.text(QStringLiteral("pic")),
                                {},
-                               false});
+                               false,
+                               alertId});
     }
     return items;
 }
@@ -333,7 +334,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     sqlSelect(query, kNewItems, {kNew, item.alertId, item.runToken});
     if (query.failed() && refusal.isEmpty())
         refusal = databaseWriteTrouble(databaseFile, query.errorText());
-    NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
+    NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query, item.alertId)};
     if (details)
         attachDetails(found, kept.items);
     // A lot listed again is stored and shown, but not told as new unless

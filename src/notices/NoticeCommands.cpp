@@ -113,6 +113,8 @@ void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& item
         if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
+    connect(rows, &NoticeItemRows::watchRequested, this,
+            [](const FoundItem& found) { watchItem(watchedItemOf(found)); });
     m_window->addNotice(markup, rows);
 }
 

@@ -1,6 +1,7 @@
 #include "results/ResultsPage.h"
 
 #include "results/ItemLinkMaker.h"
+#include "results/NavigationGate.h"
 #include "results/ResultsText.h"
 
 #include <QFile>
@@ -44,8 +45,8 @@ QString amountText(const QString& sign, const QString& amount, const QString& cu
     return sign % escaped(amount) % QLatin1Char(' ') % escaped(currency);
 }
 
-// Seller, location and condition under the title, and whether the lot is
-// relisted, for a row of an alert that keeps the lots' details; nothing for
+// Seller, location and condition under the title, whether the lot is
+// relisted, and a watch link for an auction, for a row of an alert that keeps the lots' details; nothing for
 // any other, so its page stays as it was.
 QString detailsLine(const ResultRow& row)
 {
@@ -61,6 +62,11 @@ QString detailsLine(const ResultRow& row)
     add(QStringLiteral("Condition: "), row.details.conditionText());
     if (row.relisted)
         parts << QStringLiteral("Relisted");
+    if (row.watched)
+        parts << QStringLiteral("Watched");
+    else if (row.watchable())
+        parts << QStringLiteral("<a href=\"") % kWatchScheme % QLatin1Char(':') % escaped(row.itemId)
+                     % QStringLiteral("\">Watch</a>");
     return QStringLiteral("<div class=\"details\" style=\"font-size:smaller\">")
            % parts.join(QStringLiteral(" &middot; ")) % QStringLiteral("</div>");
 }

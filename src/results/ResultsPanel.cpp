@@ -337,7 +337,10 @@ void ResultsPanel::watchFromPage(const QString& itemId)
     for (int row = 0; row < model->rowCount(); ++row) {
         const ResultRow* result = model->resultAt(row);
         if (result && result->itemId == itemId) {
-            m_grid->setRowWatched(row, true);
+            // The page is not built again for it: a second click on its
+            // link leaves a watch (and a reminder told) as it is.
+            if (!result->watched)
+                m_grid->setRowWatched(row, true);
             return;
         }
     }

@@ -309,10 +309,4 @@ bool saveAlertFilters(qint32 alertId, const AlertFilters& f)
                     f.freeShippingOnly, f.shipsToCountry, f.markRelists, f.tellRelistsAsNew, f.reminderMinutes});
 }
 
-void deleteAlertFilters(qint32 alertId)
-{
-    SqlQuery query;
-    sqlExec(query, kDelete, {alertId});
-}
-
 } // namespace quorvel

@@ -91,6 +91,5 @@ bool ensureAlertFiltersTable();
 AlertFilters loadAlertFilters(qint32 alertId);
 // Stores them (no row when every part is off). Returns whether it was stored.
 bool saveAlertFilters(qint32 alertId, const AlertFilters& filters);
-void deleteAlertFilters(qint32 alertId);
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "alerts/AlertsPane.h"
 
+#include "alerts/AlertDeletion.h"
 #include "alerts/AlertEditor.h"
 #include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
@@ -342,10 +343,10 @@ void AlertsPane::deleteOpenAlert()
     const QString id = m_editor->openAlertId();
     if (id.isEmpty())
         return;
-    SqlQuery query;
-    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
-    sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
-    deleteAlertFilters(id.toInt());
+    if (!deleteAlert(id.toInt())) {
+        showAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to delete that alert, try again"));
+        return;
+    }
     emit alertDeleted(id.toInt());
     emit resultsReset();
 

@@ -105,7 +105,7 @@ public slots:
 signals:
     // The results panel empties itself (resetResults).
     void resultsReset();
-    // The alert is gone: what other parts keep of it goes too.
+    // The alert is gone, with everything kept for it (deleteAlert).
     void alertDeleted(qint32 alertId);
     // The results panel shows this alert's results (loadResults).
     void resultsRequested(const QString& alertId, int searchType, int timeWindow);

@@ -18,6 +18,7 @@
 #include "checking/FirstSeenPrices.h"
 #include "checking/ItemDetails.h"
 #include "checking/RunningChecks.h"
+#include "checking/WatchListSignals.h"
 #include "checking/WatchReminders.h"
 #include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
@@ -164,10 +165,8 @@ void MainWindow::connectParts()
     connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
     connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::resetResults);
-    connect(m_alertsPane, &AlertsPane::alertDeleted, this, [](qint32 alertId) {
-        deleteItemDetails(alertId);
-        unwatchAlert(alertId);
-    });
+    // Its watched auctions went with it: the reminders and the list read again.
+    connect(m_alertsPane, &AlertsPane::alertDeleted, this, [] { emit WatchListSignals::instance().changed(); });
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());

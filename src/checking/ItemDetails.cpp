@@ -22,7 +22,6 @@ const QString kStore = QStringLiteral(
     "originTime, listingType, relisted, token) "
     "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14,:S15,:S16,:S17)");
 const QString kSweep = QStringLiteral("DELETE FROM auction_details WHERE token<>:S0 AND parent=:S1");
-const QString kDelete = QStringLiteral("DELETE FROM auction_details WHERE parent=:S0");
 const QString kSelect = QStringLiteral("SELECT * FROM auction_details WHERE parent=:S0");
 const QString kRelisted = QStringLiteral("SELECT ebayid FROM auction_details WHERE parent=:S0 AND relisted=1");
 
@@ -104,12 +103,6 @@ void sweepItemDetails(qint32 alertId, const QString& runToken)
 {
     SqlQuery query;
     sqlExec(query, kSweep, {runToken, alertId});
-}
-
-void deleteItemDetails(qint32 alertId)
-{
-    SqlQuery query;
-    sqlExec(query, kDelete, {alertId});
 }
 
 QHash<QString, StoredDetails> loadItemDetails(qint32 alertId)

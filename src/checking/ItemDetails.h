@@ -52,7 +52,6 @@ bool ensureItemDetailsTable();
 void storeItemDetails(qint32 alertId, const QString& itemId, const ItemDetails& details, const QString& startTime,
                       const QString& runToken);
 void sweepItemDetails(qint32 alertId, const QString& runToken);
-void deleteItemDetails(qint32 alertId);
 
 struct StoredDetails
 {

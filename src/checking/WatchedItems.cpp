@@ -18,7 +18,6 @@ const QString kWatch = QStringLiteral(
     "INSERT OR REPLACE INTO watched_items (alert, ebayid, title, itemurl, localET, price, currency, priceSeen, "
     "reminded) VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,0)");
 const QString kUnwatch = QStringLiteral("DELETE FROM watched_items WHERE alert=:S0 AND ebayid=:S1");
-const QString kUnwatchAlert = QStringLiteral("DELETE FROM watched_items WHERE alert=:S0");
 const QString kAll = QStringLiteral("SELECT * FROM watched_items");
 const QString kIdsOf = QStringLiteral("SELECT ebayid FROM watched_items WHERE alert=:S0");
 const QString kReminded = QStringLiteral("UPDATE watched_items SET reminded=1 WHERE alert=:S0 AND ebayid=:S1");
@@ -55,13 +54,6 @@ void unwatchItem(qint32 alertId, const QString& itemId)
 {
     SqlQuery query;
     sqlExec(query, kUnwatch, {alertId, itemId});
-    emit WatchListSignals::instance().changed();
-}
-
-void unwatchAlert(qint32 alertId)
-{
-    SqlQuery query;
-    sqlExec(query, kUnwatchAlert, {alertId});
     emit WatchListSignals::instance().changed();
 }
 

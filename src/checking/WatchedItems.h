@@ -30,10 +30,9 @@ struct WatchedItem
 
 bool ensureWatchedItemsTable();
 // Watches the item (again): a reminder to come, the price as given. These
-// three run on the main thread and tell WatchListSignals.
+// two run on the main thread and tell WatchListSignals.
 bool watchItem(const WatchedItem& item);
 void unwatchItem(qint32 alertId, const QString& itemId);
-void unwatchAlert(qint32 alertId);
 // Every watched item, soonest ending first.
 QList<WatchedItem> watchedItems();
 QSet<QString> watchedItemIds(qint32 alertId);

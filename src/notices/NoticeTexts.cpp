@@ -16,6 +16,16 @@ QString shortTitle(const QString& title)
     return title.size() > kTitleChars ? title.left(kTitleChars - 1) + QChar(0x2026) : title;
 }
 
+QString amount(const QString& price, const QString& currency)
+{
+    return currency.isEmpty() ? price : price + QLatin1Char(' ') + currency;
+}
+
+QString priceName(PriceKind kind)
+{
+    return kind == PriceKind::BuyItNow ? QStringLiteral("Buy It Now") : QStringLiteral("Price");
+}
+
 QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode, const QString& severityCode,
                     const QString& longMessage)
 {
@@ -90,12 +100,26 @@ QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 QString priceDropNotice(const PriceDrop& drop)
 {
     const QString title = shortTitle(drop.item.title);
-    const QString currency = drop.item.currency.isEmpty() ? QString() : QLatin1Char(' ') + escaped(drop.item.currency);
+    const QString& currency = drop.item.currency;
     return QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: ") + drop.alertName
-           + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>Was ") + escaped(drop.oldPrice)
-           + currency + QStringLiteral(", now <b>") + escaped(drop.item.countedPrice()) + currency
-           + QStringLiteral("</b><br><ahref=\"") + QString::number(drop.alertId)
-           + QStringLiteral("\">Click here to view the results</a>");
+           + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>") + priceName(drop.kind)
+           + QStringLiteral(" was ") + escaped(amount(drop.oldPrice, currency)) + QStringLiteral(", now <b>")
+           + escaped(amount(drop.newPrice, currency)) + QStringLiteral("</b><br><ahref=\"")
+           + QString::number(drop.alertId) + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QString itemPriceText(const FoundItem& item, const QString& between)
+{
+    if (item.hasBidAndBuyItNow())
+        return QStringLiteral("Bid ") + amount(item.price, item.currency) + between + QStringLiteral("Buy It Now ")
+               + amount(item.buyItNowPrice, item.currency);
+    return amount(item.countedPrice(), item.currency);
+}
+
+QString priceDropText(const PriceDrop& drop)
+{
+    return priceName(drop.kind) + QStringLiteral(" was ") + amount(drop.oldPrice, drop.item.currency)
+           + QStringLiteral(", now ") + amount(drop.newPrice, drop.item.currency);
 }
 
 QString reminderLine(const WatchReminder& reminder)
@@ -105,8 +129,7 @@ QString reminderLine(const WatchReminder& reminder)
                                              : QStringLiteral("Ends in %1 minutes").arg(reminder.minutesLeft);
     line += QStringLiteral(", at ") + item.localEndTime;
     if (reminder.priceFresh)
-        line += QStringLiteral(", now ") + item.price
-                + (item.currency.isEmpty() ? QString() : QLatin1Char(' ') + item.currency);
+        line += QStringLiteral(", now ") + amount(item.price, item.currency);
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
+#include "alerts/PriceDropOption.h"
 #include "storage/SqlQuery.h"
 #include "ui/EditionSkin.h"
 
@@ -388,6 +389,24 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     const QString insertItem = QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0, :S1, :S2)");
     sqlExec(query, insertItem, {id, QStringLiteral("111"), QStringLiteral("new")});
     sqlExec(query, insertItem, {id + 1, QStringLiteral("222"), QStringLiteral("new")});
+    // What price drops keep for it, and for another alert.
+    const qint32 other = id + 100;
+    QVERIFY(sqlExec(query, QStringLiteral("CREATE TABLE item_first_seen (alert INTEGER NOT NULL, ebayid TEXT NOT "
+                                          "NULL, price TEXT, currency TEXT, seen TEXT, told TEXT, kind TEXT)")));
+    const QString insertPrice = QStringLiteral("INSERT INTO item_first_seen (alert, ebayid) VALUES (:S0, :S1)");
+    QVERIFY(sqlExec(query, insertPrice, {id, QStringLiteral("111")}));
+    QVERIFY(sqlExec(query, insertPrice, {other, QStringLiteral("333")}));
+    setPriceDropsOn(id, true);
+    setPriceDropsOn(other, true);
+    // What its filters, its lots' details and its watched auctions keep.
+    for (const auto& [table, column] : {std::pair{"alert_filters", "alert"}, std::pair{"auction_details", "parent"},
+                                        std::pair{"watched_items", "alert"}}) {
+        QVERIFY(
+            sqlExec(query, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, ebayid TEXT)").arg(table, column)));
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2, ebayid) VALUES (:S0, :S1)").arg(table, column);
+        QVERIFY(sqlExec(query, insert, {id, QStringLiteral("111")}));
+        QVERIFY(sqlExec(query, insert, {other, QStringLiteral("333")}));
+    }
     open(QStringLiteral("Lamps"));
     test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
     QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
@@ -403,6 +422,11 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     QCOMPARE(reset.size(), 1);
     QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), 0);
     QCOMPARE(count(QStringLiteral("SELECT id FROM auctions")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT ebayid FROM item_first_seen")), 1);
+    for (const char* table : {"alert_filters", "auction_details", "watched_items"})
+        QCOMPARE(count(QStringLiteral("SELECT ebayid FROM %1").arg(table)), 1);
+    QVERIFY(!priceDropsOn(id));
+    QVERIFY(priceDropsOn(other));
 
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Fresh"));

@@ -109,8 +109,9 @@ private slots:
         QVERIFY(watchItem(watched(m_clocks, "440", "01/03/2024 10:00:00")));
         QTRY_COMPARE(m_window->list()->topLevelItemCount(), 4);
         QCOMPARE(m_window->list()->topLevelItem(0)->text(1), QStringLiteral("Lot 440"));
-        unwatchAlert(m_lenses);
-        unwatchAlert(m_clocks);
+        for (const auto& [alert, item] : {std::pair{m_lenses, "110"}, std::pair{m_clocks, "220"},
+                                          std::pair{m_lenses, "330"}, std::pair{m_clocks, "440"}})
+            unwatchItem(alert, QString::fromLatin1(item));
         QTRY_VERIFY(m_window->findChild<QLabel*>(QStringLiteral("lblNoneWatched"))->isVisible());
         QVERIFY(!m_window->list()->isVisible());
     }

@@ -86,7 +86,7 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(buildMiscTab(), QStringLiteral(" Misc Options"));
     m_tabs->addTab(buildFiltersTab(), QStringLiteral(" Filters "));
 
-    auto* deleteButton = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
+    m_agbDelete = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
     m_agbSave = named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
     m_agbSave->setEnabled(false);
 
@@ -105,7 +105,7 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     keywordsRow->addWidget(searchHelp);
     keywordsRow->addStretch();
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(deleteButton);
+    buttonRow->addWidget(m_agbDelete);
     buttonRow->addStretch();
     buttonRow->addWidget(m_agbSave);
 
@@ -136,10 +136,11 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     connect(m_cbAudio, &QCheckBox::toggled, m_lbConfig, &QWidget::setVisible);
 
     connect(m_agbSave, &QPushButton::clicked, this, &AlertEditor::saveClicked);
-    connect(deleteButton, &QPushButton::clicked, this, &AlertEditor::deleteClicked);
+    connect(m_agbDelete, &QPushButton::clicked, this, &AlertEditor::deleteClicked);
     connect(searchHelp, &LinkLabel::clicked, this, &AlertEditor::searchHelpClicked);
     connect(m_lbConfig, &LinkLabel::clicked, this, &AlertEditor::soundConfigClicked);
     connect(m_lbSelect, &LinkLabel::clicked, this, &AlertEditor::selectCategoryClicked);
+    enableFields(false);
 }
 
 QWidget* AlertEditor::buildGeneralTab()
@@ -335,12 +336,14 @@ void AlertEditor::showAlert(const AlertRecord& alert, const QString& idText)
     m_edMinPrice->setText(alert.minPrice);
     m_edMaxPrice->setText(alert.maxPrice);
     showOptionStates();
+    enableFields(true);
     m_loading = false;
 }
 
 void AlertEditor::reset()
 {
-    clearOpenAlert();
+    m_lbAlertname->clear();
+    m_lbAlertID->clear();
     m_edName->clear();
     m_edKeywords->clear();
     m_cbSearchType->setCurrentIndex(kAllAuctions);
@@ -359,7 +362,20 @@ void AlertEditor::reset()
     showFilters(AlertFilters{});
     m_agbFilters->setEnabled(false);
     showOptionStates();
+    enableFields(false);
     markSaved();
+}
+
+void AlertEditor::enableFields(bool alertOpen)
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{m_edName, m_edKeywords, m_tabs, m_agbDelete})
+        field->setEnabled(alertOpen);
+    m_edName->setPlaceholderText(alertOpen ? QString() : QStringLiteral("Choose an alert in the list, or add one"));
+}
+
+void AlertEditor::focusKeywords()
+{
+    m_edKeywords->setFocus(Qt::OtherFocusReason);
 }
 
 // The interval list and the window label follow their options, also when an
@@ -428,12 +444,6 @@ bool AlertEditor::priceDropsChecked() const
 void AlertEditor::markSaved()
 {
     m_agbSave->setEnabled(false);
-}
-
-void AlertEditor::clearOpenAlert()
-{
-    m_lbAlertname->clear();
-    m_lbAlertID->clear();
 }
 
 void AlertEditor::setCategory(const QString& categoryId, const QString& categoryName)

@@ -127,6 +127,14 @@ struct Node
     QList<int> children;
 };
 
+// Two words for a made-up category. The noun is drawn first: the order
+// every seed's tree was made in, kept now that the draws are sequenced.
+QString adjectiveAndNoun(Rng& rng)
+{
+    const QString noun = rng.pick(categoryNouns());
+    return rng.pick(categoryAdjectives()) + QLatin1Char(' ') + noun;
+}
+
 // The mean number of children per node that spreads `remaining` categories
 // over `levels` further levels below `frontier` nodes.
 double branchingFor(double frontier, double remaining, int levels)
@@ -222,9 +230,7 @@ CategoryTree CategoryTree::generate(quint64 seed, int targetCount, int maxLevel)
                     name = pool.at(k);
                 } else {
                     do {
-                        name = rng.chance(0.3)
-                                   ? rng.pick(categoryNouns())
-                                   : rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
+                        name = rng.chance(0.3) ? rng.pick(categoryNouns()) : adjectiveAndNoun(rng);
                     } while (used.contains(name) || name == QStringLiteral("Other"));
                 }
                 used.insert(name);
@@ -241,7 +247,7 @@ CategoryTree CategoryTree::generate(quint64 seed, int targetCount, int maxLevel)
         const int parent = rng.below(int(nodes.size()));
         if (nodes.at(parent).level >= maxLevel)
             continue;
-        QString name = rng.pick(categoryAdjectives()) + QLatin1Char(' ') + rng.pick(categoryNouns());
+        QString name = adjectiveAndNoun(rng);
         const bool taken = std::any_of(nodes.at(parent).children.begin(), nodes.at(parent).children.end(),
                                        [&](int child) { return nodes.at(child).name == name; });
         if (taken)

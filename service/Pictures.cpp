@@ -10,6 +10,20 @@
 
 namespace quorvel::service {
 
+namespace {
+
+// A colour of hue below `hues`, saturation and value each a base plus a
+// draw below its span. Value, saturation, hue is the order every picture
+// was drawn in, kept now that the draws are sequenced.
+QColor hsvColour(Rng& rng, int hues, int saturation, int saturationSpan, int value, int valueSpan)
+{
+    const int v = value + rng.below(valueSpan);
+    const int s = saturation + rng.below(saturationSpan);
+    return QColor::fromHsv(rng.below(hues), s, v);
+}
+
+} // namespace
+
 QByteArray renderItemPicture(qint64 itemId, PictureFormat format, int size)
 {
     size = std::clamp(size, 16, 800);
@@ -18,7 +32,7 @@ QByteArray renderItemPicture(qint64 itemId, PictureFormat format, int size)
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor base = QColor::fromHsv(rng.below(360), 60 + rng.below(80), 200 + rng.below(55));
+        const QColor base = hsvColour(rng, 360, 60, 80, 200, 55);
         QLinearGradient background(0, 0, 0, size);
         background.setColorAt(0, base.lighter(130));
         background.setColorAt(1, base.darker(115));
@@ -27,7 +41,7 @@ QByteArray renderItemPicture(qint64 itemId, PictureFormat format, int size)
         // A pile of boxes: the lot.
         const int boxes = 3 + rng.below(5);
         for (int i = 0; i < boxes; ++i) {
-            const QColor colour = QColor::fromHsv(rng.below(360), 120 + rng.below(120), 120 + rng.below(120));
+            const QColor colour = hsvColour(rng, 360, 120, 120, 120, 120);
             const int w = size / 5 + rng.below(size / 4);
             const int h = size / 6 + rng.below(size / 5);
             const int x = rng.below(size - w);

@@ -55,8 +55,11 @@ QString sellerName(Rng& rng)
         break;
     }
     QString name = first + rng.pick(joins) + second;
-    if (rng.chance(0.5))
-        name += rng.pick(joins) + QString::number(rng.between(1, 2024));
+    if (rng.chance(0.5)) {
+        // The number is drawn before the join: the order every pool was made in.
+        const QString number = QString::number(rng.between(1, 2024));
+        name += rng.pick(joins) + number;
+    }
     return name;
 }
 

@@ -28,6 +28,7 @@ struct MainMenu
     // Its key works only where the alert list adds it (a list's Delete key).
     QAction* deleteAlert = nullptr;
     QAction* checkSelectedAlert = nullptr;
+    QAction* checkAllAlerts = nullptr;
     QAction* exportResults = nullptr;
     QAction* exportAlerts = nullptr;
     QAction* importAlerts = nullptr;

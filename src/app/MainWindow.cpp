@@ -147,8 +147,17 @@ void MainWindow::connectParts()
 
     m_alertsPane->setCheckStarter(
         [this](const QString& name, qint32 id, const QString& keywords) { m_checks->start(name, id, keywords); });
+    m_alertsPane->setGroupStarter([this](const QList<AlertsPane::CheckOrder>& orders, std::chrono::milliseconds step) {
+        QList<CheckStart> checks;
+        checks.reserve(orders.size());
+        for (const AlertsPane::CheckOrder& order : orders)
+            checks.append({order.name, order.id, order.keywords});
+        m_checks->startTogether(checks, step);
+    });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
+    connect(m_menu.checkAllAlerts, &QAction::triggered, m_alertsPane, &AlertsPane::checkAllAlerts);
+    connect(m_tray, &TrayIcon::checkAllRequested, m_alertsPane, &AlertsPane::checkAllAlerts);
     connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
     connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::deleteAlertCommand);
     m_alertsPane->addListAction(m_menu.deleteAlert);
@@ -311,6 +320,11 @@ void MainWindow::playAlertSound()
 void MainWindow::showNewItems(const NewItems& found)
 {
     m_notices->showNewItems(found);
+}
+
+void MainWindow::showGatheredNewItems(const QList<NewItems>& found)
+{
+    m_notices->showGatheredNewItems(found);
 }
 
 void MainWindow::showPriceDrop(const PriceDrop& drop)

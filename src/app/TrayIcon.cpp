@@ -17,6 +17,9 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window) : QSystemTrayIcon(appIco
     m_menu->setObjectName(QStringLiteral("mnuTray"));
     QAction* showEntry = m_menu->addAction(QStringLiteral("&Show Tallyhawk"));
     showEntry->setObjectName(QStringLiteral("actShowTallyhawk"));
+    m_checkAll = m_menu->addAction(QStringLiteral("Check &all now"));
+    m_checkAll->setObjectName(QStringLiteral("actTrayCheckAllNow"));
+    connect(m_checkAll, &QAction::triggered, this, &TrayIcon::checkAllRequested);
     m_recent = m_menu->addAction(QStringLiteral("&Recent notices"));
     m_recent->setObjectName(QStringLiteral("actTrayRecentNotices"));
     connect(m_recent, &QAction::triggered, this, &TrayIcon::recentRequested);

@@ -32,6 +32,7 @@ public:
     // The reports of the checks, each with its notice.
     void showNotice(const CheckNotice& notice);
     void showNewItems(const NewItems& found);
+    void showGatheredNewItems(const QList<NewItems>& found);
     void showPriceDrop(const PriceDrop& drop);
     bool quietNow() const;
     // The user opened an alert: its share of the tray's count goes.

@@ -1,5 +1,7 @@
 #include "notices/NoticeTexts.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -70,14 +72,36 @@ QString noticeMarkup(const CheckNotice& notice)
     return std::visit([&notice](const auto& what) { return markupOf(notice, what); }, notice.what);
 }
 
+const QString kNewItemsHeading = QStringLiteral(
+    "<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT color=\"clRed\" size=\"3\" "
+    "face=\"ARIAL\"><I>Alert</I></FONT></B><br>");
+
 QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 {
-    return QStringLiteral("<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT "
-                          "color=\"clRed\" size=\"3\" face=\"ARIAL\"><I>Alert</I></FONT></B><br><b><FONT "
-                          "color=\"clBlack\">New Items: ")
-           + alertName + QStringLiteral("</font></b><br>") + QString::number(newCount)
+    return kNewItemsHeading + QStringLiteral("<b><FONT color=\"clBlack\">New Items: ") + alertName
+           + QStringLiteral("</font></b><br>") + QString::number(newCount)
            + QStringLiteral(" new auction(s) found.<br><ahref=\"") + QString::number(alertId)
            + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QList<NewItems> inNameOrder(QList<NewItems> found)
+{
+    std::stable_sort(found.begin(), found.end(), [](const NewItems& a, const NewItems& b) {
+        return QString::localeAwareCompare(a.alertName, b.alertName) < 0;
+    });
+    return found;
+}
+
+QString gatheredNewItemsNotice(const QList<NewItems>& found)
+{
+    QString markup = kNewItemsHeading
+                     + QStringLiteral("<b><FONT color=\"clBlack\">New items in %1 alerts</font></b>").arg(found.size());
+    for (const NewItems& alert : inNameOrder(found)) {
+        markup += QStringLiteral("<br><ahref=\"") + QString::number(alert.alertId) + QStringLiteral("\">")
+                  + alert.alertName + QStringLiteral("</a>: ") + QString::number(alert.count)
+                  + QStringLiteral(" new auction(s)");
+    }
+    return markup;
 }
 
 QString priceDropNotice(const PriceDrop& drop)

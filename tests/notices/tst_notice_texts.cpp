@@ -42,6 +42,11 @@ void TestNoticeTexts::readsAsWritten_data()
                                   R"(size="3" face="ARIAL"><I>Alert</I></FONT></B><br><b><FONT color="clBlack">New )"
                                   R"(Items: Brass Lots</font></b><br>2 new auction(s) found.<br><ahref="7">Click )"
                                   R"(here to view the results</a>)";
+    QTest::newRow("new items of several alerts, in name order")
+        << gatheredNewItemsNotice({{QStringLiteral("Lamps"), 9, 4, {}}, {name, 7, 2, {}}})
+        << R"(<FONT color="clRed" size="3" face="Impact">Quorvel</FONT><B><FONT color="clRed" size="3" )"
+           R"(face="ARIAL"><I>Alert</I></FONT></B><br><b><FONT color="clBlack">New items in 2 alerts</font></b>)"
+           R"(<br><ahref="7">Brass Lots</a>: 2 new auction(s)<br><ahref="9">Lamps</a>: 4 new auction(s))";
     QTest::newRow("totals warning") << noticeMarkup({name, 7, CheckNotice::TooManyResults{100, QStringLiteral("250")}})
                                     << R"(<b><FONT color="clMaroon">Warning: Brass Lots</font></b><br>Details: This )"
                                        R"(alert contains more then 100 results (250 found) please refine your )"

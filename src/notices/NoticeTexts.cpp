@@ -29,8 +29,25 @@ QString markupOf(const CheckNotice& notice, const CheckNotice::Refused&)
                             "Edit your alert and try again.");
 }
 
+// The proxy the user set is named as what failed, not the service behind it.
+QString proxyFailure(const CheckNotice::NoAnswer& what)
+{
+    constexpr int kProxyLogin = 407;
+    if (what.httpStatus == 0)
+        return QStringLiteral("The proxy %1 did not answer: %2. Check it under Program, Configure Proxy.")
+            .arg(what.proxy, what.reason);
+    if (what.httpStatus == kProxyLogin)
+        return QStringLiteral("The proxy %1 asks for a login, which this program cannot give: %2")
+            .arg(what.proxy, what.reason);
+    return QStringLiteral("The proxy %1 could not reach the search service at %2: %3")
+        .arg(what.proxy, what.host, what.reason);
+}
+
 QString markupOf(const CheckNotice& notice, const CheckNotice::NoAnswer& what)
 {
+    if (!what.proxy.isEmpty())
+        return errorNotice(notice.alertName, notice.alertId, QStringLiteral("proxy"), QStringLiteral("Error"),
+                           proxyFailure(what));
     return errorNotice(notice.alertName, notice.alertId, QStringLiteral("no answer"), QStringLiteral("Error"),
                        QStringLiteral("No usable answer from the search service at ") + what.host + QStringLiteral(": ")
                            + what.reason);

@@ -3,6 +3,7 @@
 #include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
 #include "checking/RunningChecks.h"
+#include "net/ProxySettings.h"
 #include "notices/NoticeTexts.h"
 #include "storage/SqlQuery.h"
 
@@ -92,6 +93,7 @@ private slots:
     void secondFetchAfterPause();
     void failedCheckTellsWhy_data();
     void failedCheckTellsWhy();
+    void deadProxyIsNamedInTheNotice();
     void refusedCheckSendsNothing();
     void errorAnswerSendsReport();
     void answerReadingErrorIsAnAnswer();
@@ -234,6 +236,28 @@ void TestCheckWorker::failedCheckTellsWhy()
                  << QStringLiteral("Down finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(3).contains(host));
     QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
+}
+
+// The proxy the user set refuses connections: the notice names the proxy,
+// not the service it never reached.
+void TestCheckWorker::deadProxyIsNamedInTheNotice()
+{
+    const QString proxyPort = QString::number(unusedPort());
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), proxyPort});
+    const qint32 id = addAlert(QStringLiteral("Behind"), QStringLiteral("saw"));
+    RunningChecks workers(m_reporter);
+    workers.setTiming(m_timing);
+    workers.start(QStringLiteral("Behind"), id, QStringLiteral("saw"));
+    const bool ended = runToEnd(workers, 1);
+    setCurrentProxy({});
+    QVERIFY(ended);
+
+    const QStringList notices = m_reporter.calls.filter(QStringLiteral("notice:"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QStringLiteral("The proxy 127.0.0.1:%1 did not answer").arg(proxyPort)),
+             qPrintable(notices.first()));
+    QVERIFY(!notices.first().contains(QStringLiteral("No usable answer from the search service")));
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 void TestCheckWorker::refusedCheckSendsNothing()

@@ -18,6 +18,7 @@
 #include "checking/RunningChecks.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
+#include "notices/RecentNotices.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
@@ -224,8 +225,10 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice, QMessageBox::Warning);
-    // A database from before price drops gets their table.
+    // A database from before price drops, or from before the recent notices
+    // were kept, gets their table.
     ensureFirstSeenTable();
+    ensureRecentNoticesTable();
 
     clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 

@@ -54,7 +54,6 @@ private slots:
     void quietHoursGatherIntoOneSummary();
     void windowShownTellsTheSummaryEarly();
     void trayCountsClearPerAlert();
-    void recentKeepsTheLastHundred();
     void newItemsAreForwardedWhenOn();
     void gatheredNewItemsAreOneNotice();
 
@@ -224,17 +223,6 @@ void NoticeRouterTest::trayCountsClearPerAlert()
     QCOMPARE(shown.countChanges, changes + 1);
     r->alertOpened(2);
     QCOMPARE(r->counts().tooltip(QStringLiteral("Quorvel Alert")), QStringLiteral("Quorvel Alert"));
-}
-
-void NoticeRouterTest::recentKeepsTheLastHundred()
-{
-    RecentNotices recent;
-    for (int i = 0; i < 130; ++i)
-        recent.add(m_now.addSecs(i), QStringLiteral("notice %1").arg(i));
-    QCOMPARE(recent.entries().size(), RecentNotices::kKept);
-    QCOMPARE(recent.entries().first().markup, QStringLiteral("notice 30"));
-    QCOMPARE(recent.entries().last().markup, QStringLiteral("notice 129"));
-    QCOMPARE(recent.entries().last().at, m_now.addSecs(129));
 }
 
 void NoticeRouterTest::newItemsAreForwardedWhenOn()

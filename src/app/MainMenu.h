@@ -29,6 +29,8 @@ struct MainMenu
     QAction* deleteAlert = nullptr;
     QAction* checkSelectedAlert = nullptr;
     QAction* checkAllAlerts = nullptr;
+    QAction* markAllSeen = nullptr; // of the alert whose results are on view
+    QAction* showHiddenResults = nullptr;
     QAction* exportResults = nullptr;
     QAction* exportAlerts = nullptr;
     QAction* importAlerts = nullptr;

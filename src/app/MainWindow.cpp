@@ -21,6 +21,7 @@
 #include "notices/RecentNotices.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
+#include "results/ResultMarks.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
@@ -158,6 +159,11 @@ void MainWindow::connectParts()
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
     connect(m_menu.checkAllAlerts, &QAction::triggered, m_alertsPane, &AlertsPane::checkAllAlerts);
+    connect(m_menu.markAllSeen, &QAction::triggered, m_resultsPanel, &ResultsPanel::markAllSeen);
+    connect(m_menu.showHiddenResults, &QAction::triggered, m_resultsPanel, &ResultsPanel::showHiddenResults);
+    // Marked seen is looked at: the alert's new items leave the tray's count.
+    connect(m_resultsPanel, &ResultsPanel::allMarkedSeen, m_notices,
+            [this](qint32 alertId) { m_notices->alertOpened(alertId); });
     connect(m_tray, &TrayIcon::checkAllRequested, m_alertsPane, &AlertsPane::checkAllAlerts);
     connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
     connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::deleteAlertCommand);
@@ -225,9 +231,10 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice, QMessageBox::Warning);
-    // A database from before price drops, or from before the recent notices
-    // were kept, gets their table.
+    // A database from before price drops, hidden results or kept recent
+    // notices gets their tables.
     ensureFirstSeenTable();
+    ensureHiddenResultsTable();
     ensureRecentNoticesTable();
 
     clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);

@@ -62,6 +62,8 @@ private slots:
                                                       QStringLiteral("-"),
                                                       QStringLiteral("Check selected alert"),
                                                       QStringLiteral("Check all now"),
+                                                      QStringLiteral("Mark all seen"),
+                                                      QStringLiteral("Show hidden results"),
                                                       QStringLiteral("-"),
                                                       QStringLiteral("Export results\u2026"),
                                                       QStringLiteral("Export alerts\u2026"),
@@ -99,6 +101,8 @@ private slots:
         row("actAddNewAlert", "Add new alert", m_menu.addNewAlert);
         row("actCheckSelectedAlert", "Check selected alert", m_menu.checkSelectedAlert);
         row("actCheckAllNow", "Check all now", m_menu.checkAllAlerts);
+        row("actMarkAllSeen", "Mark all seen", m_menu.markAllSeen);
+        row("actShowHiddenResults", "Show hidden results", m_menu.showHiddenResults);
         row("actSaveChanges", "Save changes", m_menu.saveChanges);
         row("actDeleteAlert", "Delete Alert", m_menu.deleteAlert);
         row("actCheckForUpdates", "Check for Updates", m_menu.checkForUpdates);

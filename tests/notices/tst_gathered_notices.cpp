@@ -4,11 +4,14 @@
 #include "TemplateDatabase.h"
 #include "alerts/AlertsPane.h"
 #include "app/MainWindow.h"
+#include "app/TrayIcon.h"
 #include "checking/RunningChecks.h"
 #include "notices/NoticeWindow.h"
 #include "sounds/SoundPicker.h"
 #include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void thirtyAlertsStartedTogether();
+    void checkAllNowFromTheTray();
 
 private:
     // One scheduler pass at the test's clock, then every check it started
@@ -52,6 +56,8 @@ private:
 
 void GatheredNoticesTest::init()
 {
+    m_now = 1000;
+    m_sounds = 0;
     m_server = std::make_unique<HttpTestServer>();
     // Each answer lists one item no alert has seen before.
     m_server->setHandler([this](const RecordedRequest& request) {
@@ -62,6 +68,11 @@ void GatheredNoticesTest::init()
     qputenv("QUORVEL_SERVICE_HOST", m_server->host().toLatin1());
     m_window = std::make_unique<MainWindow>(QStringList{}, false);
     QVERIFY(m_window->startupCompleted());
+    // The data folder lives as long as the test program: each case starts
+    // with no alerts of an earlier one.
+    SqlQuery query;
+    QVERIFY(sqlExec(query, QStringLiteral("DELETE FROM alerts")));
+    QVERIFY(sqlExec(query, QStringLiteral("DELETE FROM auctions")));
     for (int i = 0; i < kAlerts; ++i) {
         AlertFields fields;
         fields.name = QStringLiteral("Alert %1").arg(i, 2, 10, QLatin1Char('0'));
@@ -144,6 +155,24 @@ void GatheredNoticesTest::thirtyAlertsStartedTogether()
         busiest = std::max(busiest, passAndWait());
     }
     QCOMPARE(busiest, 1);
+}
+
+// "Check all now" in the tray menu checks every alert, a little apart, and
+// tells what they found in one notice.
+void GatheredNoticesTest::checkAllNowFromTheTray()
+{
+    NoticeWindow* notices = m_window->noticeWindow();
+    QSignalSpy ended(m_checks, &RunningChecks::checkEnded);
+    m_window->trayIcon()->checkAllAction()->trigger();
+    QCOMPARE(m_checks->runningCount(), 1); // the rest follow, a step apart
+    while (ended.size() < kAlerts)
+        QVERIFY(ended.wait(10000));
+    QTRY_COMPARE(notices->noticeCount(), 1);
+    QCOMPARE(m_sounds, 1);
+    QVERIFY(notices->findChild<QLabel*>(QStringLiteral("lbNotice"))
+                ->text()
+                .contains(QStringLiteral("New items in 30 alerts")));
+    QCOMPARE(m_server->requests().size(), kAlerts);
 }
 
 QUORVEL_TEST_GUI_MAIN(GatheredNoticesTest)

@@ -106,10 +106,10 @@ public:
 public slots:
     // Ctrl+S: "Save changes", when the button is enabled.
     void saveChangesCommand();
-    // "Delete Alert" from the menu or the list's Delete key: asks first. From
-    // the list it deletes only when the highlighted row is the open alert,
-    // so the key never deletes an alert the user does not see highlighted.
-    // (The "Delete Alert" button deletes at once: deleteOpenAlert.)
+    // "Delete Alert" from the button, the menu or the list's Delete key:
+    // asks first. From the list it deletes only when the highlighted row is
+    // the open alert, so the key never deletes an alert the user does not
+    // see highlighted.
     void deleteAlertCommand();
     void addNewAlert();
     void checkSelectedAlert();
@@ -117,7 +117,6 @@ public slots:
     // automatic checks are spread over their interval again afterwards.
     void checkAllAlerts();
     void saveOpenAlert();
-    void deleteOpenAlert();
     void openHighlightedAlert();
     void runSchedulerPass();
 
@@ -134,6 +133,8 @@ private:
     QWidget* buildListArea();
     NewAlertDialog* newAlertDialog();
     void loadAlertIntoEditor(const QString& alertId);
+    // Deletes the open alert and its results, without asking.
+    void deleteOpenAlert();
     void requestResults(const QString& alertId);
     // One scheduler step for one row; false when its cells cannot be read.
     // A check it starts is added to `due` when given, else started at once.

@@ -61,7 +61,7 @@ QIcon iconWithCount(const QIcon& icon, int count)
     const QRect badge(kSide - width, 0, width, kSide / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xD0, 0x10, 0x10));
-    painter.drawRoundedRect(badge, kSide / 4, kSide / 4);
+    painter.drawRoundedRect(badge, kSide / 4.0, kSide / 4.0);
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, text);
     return QIcon(pixmap);

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertDeletion.h"
 #include "alerts/AlertEditor.h"
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertRecord.h"
@@ -259,6 +260,7 @@ void AlertsPane::loadAlertIntoEditor(const QString& alertId)
         if (QTreeWidgetItem* row = m_list->rowById(alertId))
             m_list->setCurrentItem(row);
         requestResults(alertId);
+        emit alertOpened(alertId.toInt());
     }
     m_editor->markSaved();
 }
@@ -317,7 +319,10 @@ void AlertsPane::saveOpenAlert()
         return;
     }
     const AlertRecord alert = m_editor->editedAlert();
-    const QString refusal = saveRefusal(alert);
+    QString refusal = saveRefusal(alert);
+    // Filters that cannot be used save nothing: never a wider alert than asked.
+    if (refusal.isEmpty())
+        refusal = filtersProblem(m_editor->editedFilters());
     if (!refusal.isEmpty()) {
         showAlertMessage(this, QMessageBox::Critical, refusal);
         return;
@@ -335,6 +340,7 @@ void AlertsPane::saveOpenAlert()
              alert.paypalOnly, alert.minPrice, alert.maxPrice, alert.site, alert.playSound, alert.id});
     programWide.logStatements = false;
     setPriceDropsOn(alert.id, m_editor->priceDropsChecked());
+    saveAlertFilters(alert.id, m_editor->editedFilters());
     m_editor->markSaved();
 
     // A pass walks the same rows; reschedule this one only after it.
@@ -363,6 +369,7 @@ void AlertsPane::deleteOpenAlert()
         return;
     }
     emit resultsReset();
+    emit alertDeleted(id.toInt());
 
     // No other alert is opened under the button just pressed: the editor
     // stays empty and the keyboard goes to the list, on the row that took

@@ -123,8 +123,14 @@ public slots:
 signals:
     // The results panel empties itself (resetResults).
     void resultsReset();
-    // The results panel shows this alert's results (loadResults).
+    // The results panel shows this alert's results (loadResults): the alert
+    // was opened, saved, or its check ended.
     void resultsRequested(const QString& alertId, int searchType, int timeWindow);
+    // The alert was opened in the editor (by the user, a notice's link, or
+    // as the one that follows a deleted alert); a check's reload is not this.
+    void alertOpened(qint32 alertId);
+    // The alert and its results were deleted.
+    void alertDeleted(qint32 alertId);
     void searchHelpRequested();
     void soundConfigRequested();
     void selectCategoryRequested();

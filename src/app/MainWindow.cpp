@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
@@ -15,7 +16,11 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
+#include "checking/ItemDetails.h"
 #include "checking/RunningChecks.h"
+#include "checking/WatchListSignals.h"
+#include "checking/WatchReminders.h"
+#include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
 #include "notices/RecentNotices.h"
@@ -23,6 +28,7 @@
 #include "platform/Folders.h"
 #include "results/ResultMarks.h"
 #include "results/ResultsPanel.h"
+#include "results/WatchedWindow.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
 #include "storage/Database.h"
@@ -77,6 +83,8 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_soundPicker = new SoundPicker(this);
     m_checks = new RunningChecks(*this, this);
     connectParts();
+    if (m_startupCompleted)
+        startReminders();
 }
 
 MainWindow::~MainWindow() = default;
@@ -163,7 +171,7 @@ void MainWindow::connectParts()
     connect(m_menu.showHiddenResults, &QAction::triggered, m_resultsPanel, &ResultsPanel::showHiddenResults);
     // Marked seen is looked at: the alert's new items leave the tray's count.
     connect(m_resultsPanel, &ResultsPanel::allMarkedSeen, m_notices,
-            [this](qint32 alertId) { m_notices->alertOpened(alertId); });
+            [this](qint32 alertId) { m_notices->alertSeen(alertId); });
     connect(m_tray, &TrayIcon::checkAllRequested, m_alertsPane, &AlertsPane::checkAllAlerts);
     connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
     connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::deleteAlertCommand);
@@ -173,6 +181,8 @@ void MainWindow::connectParts()
     connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
     connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::resetResults);
+    // Its watched auctions went with it: the reminders and the list read again.
+    connect(m_alertsPane, &AlertsPane::alertDeleted, this, [] { emit WatchListSignals::instance().changed(); });
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
@@ -186,9 +196,20 @@ void MainWindow::connectParts()
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
-    // Opening an alert is looking at it: its new items leave the tray's count.
-    connect(m_alertsPane, &AlertsPane::resultsRequested, m_notices,
-            [this](const QString& alertId) { m_notices->alertOpened(alertId.toInt()); });
+    // Opening an alert in a window on view is looking at it: its new items
+    // leave the tray's count. A check's own reload is not.
+    connect(m_alertsPane, &AlertsPane::alertOpened, m_notices, [this](qint32 alertId) {
+        if (isVisible() && !isMinimized())
+            m_notices->alertSeen(alertId);
+    });
+    connect(m_alertsPane, &AlertsPane::alertDeleted, m_notices, &NoticeCommands::alertDeleted);
+    connect(m_menu.watchedAuctions, &QAction::triggered, this, [this] {
+        if (!m_watchedWindow)
+            m_watchedWindow = new WatchedWindow(this);
+        m_watchedWindow->show();
+        m_watchedWindow->raise();
+        m_watchedWindow->activateWindow();
+    });
     m_help->connectMenu(m_menu);
     connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::showSearchHelp);
     connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
@@ -197,6 +218,19 @@ void MainWindow::connectParts()
     });
     connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::refreshTree);
     connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &CategoryPicker::pickForOpenAlert);
+}
+
+void MainWindow::startReminders()
+{
+    m_reminders = new WatchReminders(this);
+    connect(m_reminders, &WatchReminders::reminderDue, this, [this](const WatchReminder& reminder) {
+        m_notices->showReminder(reminder);
+        if (reminder.playSound)
+            playAlertSound();
+    });
+    // After start-up: a reminder that fell due while the program was closed
+    // is told once it is up, if the auction still runs.
+    QTimer::singleShot(0, m_reminders, &WatchReminders::look);
 }
 
 void MainWindow::runStartupSequence(const QStringList& arguments)
@@ -231,9 +265,12 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice, QMessageBox::Warning);
-    // A database from before price drops, hidden results or kept recent
-    // notices gets their tables.
+    // A database from before price drops, filters, watched auctions, hidden
+    // results or kept recent notices gets their tables, beside the others.
     ensureFirstSeenTable();
+    ensureAlertFiltersTable();
+    ensureItemDetailsTable();
+    ensureWatchedItemsTable();
     ensureHiddenResultsTable();
     ensureRecentNoticesTable();
 
@@ -301,6 +338,16 @@ void MainWindow::showMainWindow()
     raise();
     activateWindow();
     m_notices->windowShown();
+    noteOpenAlertSeen(false);
+}
+
+void MainWindow::noteOpenAlertSeen(bool onlyWhenActive)
+{
+    if (!isVisible() || isMinimized() || (onlyWhenActive && !isActiveWindow()))
+        return;
+    const QString openId = m_alertsPane->openAlertId();
+    if (!openId.isEmpty())
+        m_notices->alertSeen(openId.toInt());
 }
 
 void MainWindow::toggleFromTray()
@@ -345,6 +392,10 @@ void MainWindow::showPriceDrop(const PriceDrop& drop)
 void MainWindow::finishCheck(const QString& alertName, qint32 alertId)
 {
     m_alertsPane->finishCheck(alertName, alertId);
+    // The reload of the open alert puts its new items before a user who is
+    // at the window; hidden, minimised or behind others, they wait unseen.
+    if (m_alertsPane->openAlertId() == QString::number(alertId))
+        noteOpenAlertSeen(true);
 }
 
 void MainWindow::openAlertFromNotice(const QString& target)
@@ -368,6 +419,11 @@ void MainWindow::setStartAtLogin(bool checked)
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The user came to the window (from behind others, or back from the
+    // minimised state): the open alert's results are before them.
+    if ((event->type() == QEvent::ActivationChange && isActiveWindow())
+        || (event->type() == QEvent::WindowStateChange && !isMinimized()))
+        noteOpenAlertSeen(true);
     if (event->type() != QEvent::WindowStateChange || !m_tray->available() || !isMinimized())
         return;
     // Hidden once the state change has settled; only the tray icon remains.

@@ -2,6 +2,7 @@
 
 #include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
+#include "checking/WatchReminders.h"
 
 #include <QObject>
 
@@ -34,9 +35,13 @@ public:
     void showNewItems(const NewItems& found);
     void showGatheredNewItems(const QList<NewItems>& found);
     void showPriceDrop(const PriceDrop& drop);
+    void showReminder(const WatchReminder& reminder);
     bool quietNow() const;
-    // The user opened an alert: its share of the tray's count goes.
-    void alertOpened(qint32 alertId);
+    // The user has the alert's results before them: its share of the
+    // tray's count goes.
+    void alertSeen(qint32 alertId);
+    // The alert was deleted: its share goes too.
+    void alertDeleted(qint32 alertId);
     // The main window came into view: a summary of quiet hours is due.
     void windowShown();
 
@@ -57,7 +62,7 @@ signals:
     void unseenCountChanged(int count, const QString& toolTip);
 
 private:
-    void showOwn(const QString& markup, const QList<FoundItem>& items);
+    void showOwn(const QString& markup, const QList<FoundItem>& items, bool behind = false);
     DesktopNotifier* desktopNotifier();
     void tellUnseenCount();
 

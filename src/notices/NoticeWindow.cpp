@@ -90,7 +90,7 @@ NoticeWindow::NoticeWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     setPalette(editionPalette());
 
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_hideTimer, &QTimer::timeout, this, &NoticeWindow::timeUp);
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] { m_hideTimer.start(m_timings.shownMs); });
@@ -179,7 +179,7 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
     m_timings = timings;
 }
 
-void NoticeWindow::addNotice(const QString& markup, QWidget* extra)
+void NoticeWindow::addNotice(const QString& markup, QWidget* extra, Placement placement)
 {
     // Asking the font database takes a while; many notices name the same faces.
     const auto faceAvailable = [this](const QString& face) {
@@ -194,10 +194,29 @@ void NoticeWindow::addNotice(const QString& markup, QWidget* extra)
         m_extraBox->addWidget(extra);
     }
     m_notices.append({noticeMarkupToRichText(markup, faceAvailable), extra, false});
+    const bool behind = placement == Placement::Behind && isVisible() && m_current >= 0;
+    if (behind) {
+        dropOldestShown();
+        m_position->setText(positionText());
+        m_next->setEnabled(true);
+        return; // the notice on view keeps its time
+    }
     m_current = static_cast<int>(m_notices.size()) - 1;
     dropOldestShown();
     showCurrent();
     appear();
+}
+
+void NoticeWindow::timeUp()
+{
+    const auto waiting = std::find_if(m_notices.cbegin(), m_notices.cend(), [](const Notice& n) { return !n.shown; });
+    if (waiting == m_notices.cend()) {
+        hide();
+        return;
+    }
+    m_current = int(waiting - m_notices.cbegin());
+    showCurrent();
+    m_hideTimer.start(m_timings.shownMs);
 }
 
 int NoticeWindow::noticeCount() const

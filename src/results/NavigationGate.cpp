@@ -10,6 +10,8 @@ NavigationGate::Decision NavigationGate::decide(const QUrl& target)
         m_armed = false;
         return Decision::Show;
     }
+    if (target.scheme() == kWatchScheme && !target.path().isEmpty())
+        return Decision::Watch;
     return isWebAddress(target) ? Decision::OpenOutside : Decision::Drop;
 }
 

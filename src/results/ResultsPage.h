@@ -19,7 +19,8 @@ inline const QString kResultsPagePolicy = QStringLiteral(
     "base-uri 'none'; form-action 'none'");
 
 // The eight page lines of one kept row. Every stored text is HTML-escaped;
-// the picture address is "http://" + pic without any "http://" in it.
+// the picture address is "http://" + pic without any "http://" in it. A row
+// with the lot's details shows them under its title.
 QStringList resultRowLines(const ResultRow& row);
 
 // Text lines joined, each followed by CR LF.

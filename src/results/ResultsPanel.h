@@ -107,6 +107,8 @@ private:
     // Reads the shown alert's results again.
     void reloadShown();
     void openItemLink(const QString& itemId);
+    // A watch link of the page: the auction is watched as from the grid.
+    void watchFromPage(const QString& itemId);
     void showLoaded(LoadedResults loaded);
     bool windowOnScreen() const;
     void warmUpIfOnScreen();

@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace quorvel;
 using quorvel::test::Answer;
@@ -61,12 +63,16 @@ class NoticeWindowsTest : public QObject
 private slots:
     void richRowsShowThreeItemsAsPlainText();
     void clickOnARowAsksForTheItem();
+    void auctionRowsOfferAWatch_data();
+    void auctionRowsOfferAWatch();
     void thumbnailIsLoadedAtItsShownSize();
     void thumbnailFailureKeepsThePlaceholder();
     void noticeWindowGrowsForTheRowsAndDropsThem();
     void auctionWithBuyItNowShowsBothPricesWhole();
     void dialogShowsAndReturnsTheSettings();
     void sendTestReportsTheOutcome();
+    void sendTestShowsEachTarget();
+    void rightToLeftTitleStartsAtTheRight();
     void recentNoticesListNewestFirstWithWorkingLinks();
 };
 
@@ -103,6 +109,64 @@ void NoticeWindowsTest::clickOnARowAsksForTheItem()
     QTest::mouseClick(second->findChild<QLabel*>(QStringLiteral("noticeItemTitle")), Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("22"));
+}
+
+void NoticeWindowsTest::auctionRowsOfferAWatch_data()
+{
+    QTest::addColumn<QString>("endTime");
+    QTest::addColumn<QString>("buyItNow");
+    QTest::addColumn<QString>("listingType"); // empty: no details kept
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("an auction") << "01/02/2031 10:00:00"
+                                << ""
+                                << "" << true;
+    QTest::newRow("an auction with Buy It Now") << "01/02/2031 10:00:00"
+                                                << "30.00"
+                                                << "Chinese" << true;
+    QTest::newRow("a fixed-price listing") << "01/02/2031 10:00:00"
+                                           << "30.00"
+                                           << "FixedPriceItem" << false;
+    QTest::newRow("Buy It Now, no details") << "01/02/2031 10:00:00"
+                                            << "30.00"
+                                            << "" << false;
+    QTest::newRow("no end") << ""
+                            << ""
+                            << "" << false;
+}
+
+void NoticeWindowsTest::auctionRowsOfferAWatch()
+{
+    QFETCH(QString, endTime);
+    QFETCH(QString, buyItNow);
+    QFETCH(QString, listingType);
+    QFETCH(bool, offered);
+    FoundItem found = item(QStringLiteral("31"), QStringLiteral("Brass lamp"));
+    found.alertId = 7;
+    found.localEndTime = endTime;
+    found.buyItNowPrice = buyItNow;
+    if (!listingType.isEmpty()) {
+        found.details = ItemDetails{};
+        found.details->listingType = listingType;
+    }
+    NoticeItemRows rows({found}, nullptr);
+    rows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rows));
+    auto* watch = rows.findChild<QToolButton*>(QStringLiteral("noticeItemWatch"));
+    QCOMPARE(watch != nullptr, offered);
+    if (!watch)
+        return;
+    QSignalSpy requested(&rows, &NoticeItemRows::watchRequested);
+    QSignalSpy clicked(&rows, &NoticeItemRows::itemClicked);
+    QTest::mouseClick(watch, Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
+    const auto asked = requested.first().first().value<FoundItem>();
+    QCOMPARE(asked.itemId, QStringLiteral("31"));
+    QCOMPARE(watchedItemOf(asked).alertId, 7);
+    QCOMPARE(watchedItemOf(asked).localEndTime, endTime);
+    // Watched once; the button is no way to the page.
+    QVERIFY(!watch->isEnabled());
+    QCOMPARE(watch->text(), QStringLiteral("Watched"));
+    QCOMPARE(clicked.count(), 0);
 }
 
 void NoticeWindowsTest::thumbnailIsLoadedAtItsShownSize()
@@ -211,6 +275,7 @@ void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()
     chosen.forwardToCommand = true;
     chosen.forwardCommand = QStringLiteral("/bin/true");
     chosen.forwardTimeLimitSeconds = 7;
+    chosen.forwardFormat = ForwardFormat::Gotify;
     dialog.setSettings(chosen);
     QCOMPARE(dialog.settings(), chosen);
     QVERIFY(dialog.findChild<QTimeEdit*>(QStringLiteral("teQuietFrom"))->isEnabled());
@@ -247,6 +312,40 @@ void NoticeWindowsTest::sendTestReportsTheOutcome()
     QCOMPARE(server.requests().first().method, QByteArrayLiteral("POST"));
     test->click();
     QTRY_VERIFY2(result->text().contains(QStringLiteral("403")), qPrintable(result->text()));
+}
+
+void NoticeWindowsTest::sendTestShowsEachTarget()
+{
+    // A port nobody listens on: the address refuses the connection.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    NotificationsDialog dialog;
+    NoticeSettings settings;
+    settings.forwardToAddress = true;
+    settings.forwardAddress = QStringLiteral("http://127.0.0.1:%1/hook").arg(port);
+    settings.forwardToCommand = true;
+    settings.forwardCommand = QStringLiteral("/bin/cat");
+    dialog.setSettings(settings);
+    auto* result = dialog.findChild<QLabel*>(QStringLiteral("lbTestResult"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnSendTest"))->click();
+    QTRY_VERIFY2(!result->text().contains(QStringLiteral("sending")), qPrintable(result->text()));
+    QCOMPARE(result->text(), QStringLiteral("The web address: not reached: the connection was refused.\n"
+                                            "The command: reached."));
+}
+
+void NoticeWindowsTest::rightToLeftTitleStartsAtTheRight()
+{
+    NoticeItemRows rows(
+        {item(QStringLiteral("1"),
+              QStringLiteral("\u05DE\u05E0\u05D5\u05E8\u05D5\u05EA \u05DC\u05E9\u05D5\u05DC\u05D7\u05DF")),
+         item(QStringLiteral("2"), QStringLiteral("Desk lamps"))},
+        nullptr);
+    const auto titles = rows.findChildren<QLabel*>(QStringLiteral("noticeItemTitle"));
+    QCOMPARE(titles.size(), 2);
+    QVERIFY(titles.at(0)->alignment() & Qt::AlignRight);
+    QVERIFY(!(titles.at(1)->alignment() & Qt::AlignRight));
 }
 
 void NoticeWindowsTest::recentNoticesListNewestFirstWithWorkingLinks()

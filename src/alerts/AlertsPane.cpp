@@ -48,13 +48,9 @@ private:
     QWidget* m_widget;
 };
 
-// The five cells of a row as the list load makes them: keywords, "Idle",
-// id, the tick count of the load, interval.
-QStringList loadedRowCells(const AlertRecord& alert, const QString& loadedAt)
-{
-    return {alert.keywords, kIdle, QString::number(alert.id), loadedAt,
-            QString::number(intervalOf(alert.automaticMode, alert.intervalCode))};
-}
+// Checks started by "Check all now" go out this far apart: the service
+// never gets them all in the same instant, and the answers still come soon.
+constexpr std::chrono::milliseconds kCheckAllStep{250};
 
 QString newAlertNameMessage(NewAlertNameIssue issue)
 {
@@ -149,6 +145,10 @@ void AlertsPane::setCheckStarter(CheckStarter starter)
 {
     m_checkStarter = std::move(starter);
 }
+void AlertsPane::setGroupStarter(GroupStarter starter)
+{
+    m_groupStarter = std::move(starter);
+}
 void AlertsPane::setClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -205,14 +205,32 @@ void AlertsPane::loadAlertList()
                              + query.errorText());
         return;
     }
-    const QString loadedAt = QString::number(m_clock());
-    QList<QStringList> rows;
-    for (; !query.eof(); query.next()) {
-        const AlertRecord alert = alertFromRow(query);
-        rows.append(QStringList{alert.name} + loadedRowCells(alert, loadedAt));
-    }
-    m_list->replaceRows(rows);
+    std::vector<AlertRecord> alerts;
+    for (; !query.eof(); query.next())
+        alerts.push_back(alertFromRow(query));
+    m_nextDueAfterGroup.clear();
+    m_list->replaceRows(newRows(alerts, m_clock()));
     m_schedulerTimer->start();
+}
+
+QList<QStringList> AlertsPane::newRows(const std::vector<AlertRecord>& alerts, qint64 at) const
+{
+    QList<qint64> intervals;
+    intervals.reserve(qsizetype(alerts.size()));
+    for (const AlertRecord& alert : alerts)
+        intervals.append(intervalOf(alert.automaticMode, alert.intervalCode));
+    const QList<qint64> dueIn = spreadFirstChecks(intervals);
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(alerts.size()));
+    for (qsizetype i = 0; i < intervals.size(); ++i) {
+        const AlertRecord& alert = alerts.at(size_t(i));
+        // The last check as if one had been made so long ago that the next
+        // falls due at the alert's spread time.
+        rows.append({alert.name, alert.keywords, kIdle, QString::number(alert.id),
+                     QString::number(lastCheckDueIn(at, intervals.at(i), dueIn.at(i))),
+                     QString::number(intervals.at(i))});
+    }
+    return rows;
 }
 
 void AlertsPane::openHighlightedAlert()
@@ -399,12 +417,7 @@ void AlertsPane::addListAction(QAction* action)
 
 void AlertsPane::addImportedAlerts(const std::vector<AlertRecord>& alerts)
 {
-    const QString addedAt = QString::number(m_clock());
-    QList<QStringList> rows;
-    rows.reserve(qsizetype(alerts.size()));
-    for (const AlertRecord& alert : alerts)
-        rows.append(QStringList{alert.name} + loadedRowCells(alert, addedAt));
-    m_list->addRows(rows);
+    m_list->addRows(newRows(alerts, m_clock()));
 }
 
 void AlertsPane::checkSelectedAlert()
@@ -418,20 +431,55 @@ void AlertsPane::checkSelectedAlert()
     startCheck(row->text(kNameColumn), id.toInt(), row->text(kKeywordsColumn));
 }
 
+void AlertsPane::checkAllAlerts()
+{
+    QList<CheckOrder> checks;
+    for (int i = 0; i < m_list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = m_list->row(i);
+        checks.append({row->text(kNameColumn), row->text(kIdColumn).toInt(), row->text(kKeywordsColumn)});
+    }
+    startGroup(checks, kCheckAllStep);
+}
+
 void AlertsPane::runSchedulerPass()
 {
     m_schedulerTimer->stop();
     m_schedulerTimer->setInterval(kPassIntervalMs);
     m_passInProgress = true;
+    QList<CheckOrder> due;
     for (int i = 0; i < m_list->rowCount(); ++i) {
-        if (!updateSchedule(m_list->row(i)))
+        if (!updateSchedule(m_list->row(i), &due))
             break; // the rows after it wait for the next pass
     }
+    if (due.size() == 1)
+        startCheck(due.first().name, due.first().id, due.first().keywords);
+    else if (!due.isEmpty())
+        startGroup(due, std::chrono::milliseconds(0));
     m_passInProgress = false;
     m_schedulerTimer->start();
 }
 
-bool AlertsPane::updateSchedule(QTreeWidgetItem* row)
+void AlertsPane::startGroup(const QList<CheckOrder>& checks, std::chrono::milliseconds step)
+{
+    if (checks.isEmpty())
+        return;
+    QList<qint64> intervals;
+    for (const CheckOrder& check : checks) {
+        const QTreeWidgetItem* row = m_list->rowById(QString::number(check.id));
+        intervals.append(row ? row->text(kIntervalColumn).toLongLong() : 0);
+    }
+    const QList<qint64> dueIn = spreadFirstChecks(intervals);
+    for (qsizetype i = 0; i < checks.size(); ++i)
+        m_nextDueAfterGroup.insert(QString::number(checks.at(i).id), dueIn.at(i));
+    if (m_groupStarter) {
+        m_groupStarter(checks, step);
+        return;
+    }
+    for (const CheckOrder& check : checks)
+        startCheck(check.name, check.id, check.keywords);
+}
+
+bool AlertsPane::updateSchedule(QTreeWidgetItem* row, QList<CheckOrder>* due)
 {
     RepaintPause pause(m_list);
     const ScheduleStep step = quorvel::updateSchedule(
@@ -442,10 +490,15 @@ bool AlertsPane::updateSchedule(QTreeWidgetItem* row)
     case ScheduleStep::SetStatus:
         row->setText(kStatusColumn, step.status);
         break;
-    case ScheduleStep::StartCheck:
-        startCheck(row->text(kNameColumn), row->text(kIdColumn).toInt(),
-                   keywordsForAutomaticCheck(row->text(kKeywordsColumn)));
+    case ScheduleStep::StartCheck: {
+        const CheckOrder check{row->text(kNameColumn), row->text(kIdColumn).toInt(),
+                               keywordsForAutomaticCheck(row->text(kKeywordsColumn))};
+        if (due)
+            due->append(check);
+        else
+            startCheck(check.name, check.id, check.keywords);
         break;
+    }
     case ScheduleStep::Fail:
         logError(lcAlerts, QStringLiteral("Unreadable schedule cells for alert ") + row->text(kNameColumn));
         return false;
@@ -483,7 +536,17 @@ void AlertsPane::finishCheck(const QString& alertName, qint32 alertId)
     QTreeWidgetItem* row = reportedRow(alertName, alertId);
     if (!row)
         return;
-    row->setText(kLastCheckColumn, QString::number(m_clock()));
+    const qint64 now = m_clock();
+    const auto afterGroup = m_nextDueAfterGroup.constFind(row->text(kIdColumn));
+    if (afterGroup == m_nextDueAfterGroup.constEnd()) {
+        row->setText(kLastCheckColumn, QString::number(now));
+    } else {
+        // Checked together with others: next due at its spread time, so the
+        // group does not fall due together again.
+        row->setText(kLastCheckColumn,
+                     QString::number(lastCheckDueIn(now, row->text(kIntervalColumn).toLongLong(), *afterGroup)));
+        m_nextDueAfterGroup.erase(afterGroup);
+    }
     row->setText(kStatusColumn, kIdle);
     updateSchedule(row);
     const QString openId = m_editor->openAlertId();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -41,21 +43,35 @@ class AlertsPane : public QWidget
 {
     Q_OBJECT
 public:
+    // One check to start: the alert's name, id and keywords text.
+    struct CheckOrder
+    {
+        QString name;
+        qint32 id = 0;
+        QString keywords;
+    };
     // Starts a check of one alert: its name, id and keywords text.
     using CheckStarter = std::function<void(QString name, qint32 id, QString keywords)>;
+    // Starts checks that belong together (one scheduler pass, "Check all
+    // now"), `step` apart, so that their news can be told in one notice.
+    using GroupStarter = std::function<void(const QList<CheckOrder>& checks, std::chrono::milliseconds step)>;
     // The millisecond tick count; the monotonic tickCount() unless replaced.
     using Clock = std::function<qint64()>;
 
     explicit AlertsPane(QWidget* parent = nullptr);
 
     void setCheckStarter(CheckStarter starter);
+    // Without one, checks that belong together start one by one through the
+    // check starter.
+    void setGroupStarter(GroupStarter starter);
     void setClock(Clock clock);
     // The dialog "Add new alert" asks for the name with. Without one the pane
     // makes its own when it first needs it.
     void setNewAlertDialog(NewAlertDialog* dialog);
 
-    // Fills the list from the database: every row "Idle", the current tick
-    // count as its last check. Timer1 is stopped meanwhile.
+    // Fills the list from the database: every row "Idle". Alerts in automatic
+    // mode are first due at spread times within their first interval (see
+    // spreadFirstChecks), not all at once. Timer1 is stopped meanwhile.
     void loadAlertList();
     // Opens the alert with this id (decimal text) in the editor and asks for
     // its results; unsaved changes are replaced. Used by notice links.
@@ -84,7 +100,7 @@ public:
     // Delete key of "Delete Alert").
     void addListAction(QAction* action);
     // Rows for alerts an import added to the database, as the list load
-    // makes them ("Idle", counted from now).
+    // makes them ("Idle", first checks spread from now).
     void addImportedAlerts(const std::vector<AlertRecord>& alerts);
 
 public slots:
@@ -97,6 +113,9 @@ public slots:
     void deleteAlertCommand();
     void addNewAlert();
     void checkSelectedAlert();
+    // "Check all now": every alert, started a little apart; the next
+    // automatic checks are spread over their interval again afterwards.
+    void checkAllAlerts();
     void saveOpenAlert();
     void openHighlightedAlert();
     void runSchedulerPass();
@@ -124,8 +143,14 @@ private:
     void deleteOpenAlert();
     void requestResults(const QString& alertId);
     // One scheduler step for one row; false when its cells cannot be read.
-    bool updateSchedule(QTreeWidgetItem* row);
+    // A check it starts is added to `due` when given, else started at once.
+    bool updateSchedule(QTreeWidgetItem* row, QList<CheckOrder>* due = nullptr);
     void startCheck(const QString& name, qint32 id, const QString& keywords);
+    // Starts checks together; when they finish, the automatic ones are next
+    // due at spread times, as after a list load.
+    void startGroup(const QList<CheckOrder>& checks, std::chrono::milliseconds step);
+    // The five cells of rows made at tick count `at`, first checks spread.
+    QList<QStringList> newRows(const std::vector<AlertRecord>& alerts, qint64 at) const;
     QTreeWidgetItem* reportedRow(const QString& alertName, qint32 alertId) const;
 
     AlertList* m_list = nullptr;
@@ -133,6 +158,10 @@ private:
     QTimer* m_schedulerTimer = nullptr;
     QPointer<NewAlertDialog> m_newAlertDialog;
     CheckStarter m_checkStarter;
+    GroupStarter m_groupStarter;
+    // Alerts checked in a group, by id: when their check ends, in how many
+    // milliseconds they are next due.
+    QHash<QString, qint64> m_nextDueAfterGroup;
     Clock m_clock;
     bool m_passInProgress = false;
 };

@@ -1,5 +1,7 @@
 #include "alerts/Scheduler.h"
 
+#include <QHash>
+
 namespace quorvel {
 
 namespace {
@@ -40,6 +42,26 @@ ScheduleStep updateSchedule(const ScheduleCells& cells, qint64 now)
     if (elapsed < interval)
         return {ScheduleStep::SetStatus, countdownText(interval - elapsed)};
     return {ScheduleStep::StartCheck, {}};
+}
+
+QList<qint64> spreadFirstChecks(const QList<qint64>& intervals)
+{
+    QHash<qint64, qint64> sharing; // interval -> how many alerts share it
+    for (const qint64 interval : intervals)
+        ++sharing[interval];
+    QHash<qint64, qint64> placed;
+    QList<qint64> dueIn;
+    dueIn.reserve(intervals.size());
+    for (const qint64 interval : intervals) {
+        const qint64 rank = ++placed[interval];
+        dueIn.append(interval > 0 ? interval * rank / sharing.value(interval) : 0);
+    }
+    return dueIn;
+}
+
+qint64 lastCheckDueIn(qint64 now, qint64 interval, qint64 dueIn)
+{
+    return now - interval + dueIn;
 }
 
 QString keywordsForAutomaticCheck(const QString& keywords)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace quorvel {
@@ -33,6 +34,18 @@ ScheduleStep updateSchedule(const ScheduleCells& cells, qint64 now);
 // "<m> min(s) and <s> seconds" for the time left. The divisors 59940 and 999
 // are the ones users have always seen, so an hour reads "0 min(s) and 3 seconds".
 QString countdownText(qint64 remainingMs);
+
+// When each of several alerts that start together (a list load, an import,
+// checks started in one go) is next due, in milliseconds from that moment,
+// so their checks do not all fall due at once. Alerts with the same interval
+// share it out: the k-th of n (in the order given, from 0) is due after
+// (k + 1) / n of it, the last after the whole interval; each keeps its own
+// interval after that. An interval of 0 (no automatic mode) gives 0.
+QList<qint64> spreadFirstChecks(const QList<qint64>& intervals);
+
+// The last-check tick count that makes a row with this interval due `dueIn`
+// milliseconds after `now`.
+qint64 lastCheckDueIn(qint64 now, qint64 interval, qint64 dueIn);
 
 // The keywords as an automatic check hands them on: every space as "%20".
 QString keywordsForAutomaticCheck(const QString& keywords);

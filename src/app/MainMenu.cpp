@@ -63,6 +63,13 @@ MainMenu buildMainMenu(QMenuBar* bar)
     menu.checkSelectedAlert = named(menu.searchAlerts->addAction(QStringLiteral("&Check selected alert")),
                                     QStringLiteral("actCheckSelectedAlert"));
     menu.checkSelectedAlert->setShortcut(QKeySequence(Qt::Key_F5));
+    menu.checkAllAlerts = named(menu.searchAlerts->addAction(QStringLiteral("Check a&ll now")),
+                                QStringLiteral("actCheckAllNow"));
+    menu.checkAllAlerts->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    menu.markAllSeen = named(menu.searchAlerts->addAction(QStringLiteral("&Mark all seen")),
+                             QStringLiteral("actMarkAllSeen"));
+    menu.showHiddenResults = named(menu.searchAlerts->addAction(QStringLiteral("Show &hidden results")),
+                                   QStringLiteral("actShowHiddenResults"));
     named(menu.searchAlerts->addSeparator(), QStringLiteral("sepTransfer"));
     menu.exportResults = named(menu.searchAlerts->addAction(QStringLiteral("Export &results\u2026")),
                                QStringLiteral("actExportResults"));

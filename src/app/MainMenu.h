@@ -29,6 +29,9 @@ struct MainMenu
     // Its key works only where the alert list adds it (a list's Delete key).
     QAction* deleteAlert = nullptr;
     QAction* checkSelectedAlert = nullptr;
+    QAction* checkAllAlerts = nullptr;
+    QAction* markAllSeen = nullptr; // of the alert whose results are on view
+    QAction* showHiddenResults = nullptr;
     QAction* exportResults = nullptr;
     QAction* exportAlerts = nullptr;
     QAction* importAlerts = nullptr;

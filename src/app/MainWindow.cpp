@@ -23,8 +23,10 @@
 #include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
+#include "notices/RecentNotices.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
+#include "results/ResultMarks.h"
 #include "results/ResultsPanel.h"
 #include "results/WatchedWindow.h"
 #include "results/WebEngineSetup.h"
@@ -155,8 +157,22 @@ void MainWindow::connectParts()
 
     m_alertsPane->setCheckStarter(
         [this](const QString& name, qint32 id, const QString& keywords) { m_checks->start(name, id, keywords); });
+    m_alertsPane->setGroupStarter([this](const QList<AlertsPane::CheckOrder>& orders, std::chrono::milliseconds step) {
+        QList<CheckStart> checks;
+        checks.reserve(orders.size());
+        for (const AlertsPane::CheckOrder& order : orders)
+            checks.append({order.name, order.id, order.keywords});
+        m_checks->startTogether(checks, step);
+    });
     connect(m_menu.addNewAlert, &QAction::triggered, m_alertsPane, &AlertsPane::addNewAlert);
     connect(m_menu.checkSelectedAlert, &QAction::triggered, m_alertsPane, &AlertsPane::checkSelectedAlert);
+    connect(m_menu.checkAllAlerts, &QAction::triggered, m_alertsPane, &AlertsPane::checkAllAlerts);
+    connect(m_menu.markAllSeen, &QAction::triggered, m_resultsPanel, &ResultsPanel::markAllSeen);
+    connect(m_menu.showHiddenResults, &QAction::triggered, m_resultsPanel, &ResultsPanel::showHiddenResults);
+    // Marked seen is looked at: the alert's new items leave the tray's count.
+    connect(m_resultsPanel, &ResultsPanel::allMarkedSeen, m_notices,
+            [this](qint32 alertId) { m_notices->alertSeen(alertId); });
+    connect(m_tray, &TrayIcon::checkAllRequested, m_alertsPane, &AlertsPane::checkAllAlerts);
     connect(m_menu.saveChanges, &QAction::triggered, m_alertsPane, &AlertsPane::saveChangesCommand);
     connect(m_menu.deleteAlert, &QAction::triggered, m_alertsPane, &AlertsPane::deleteAlertCommand);
     m_alertsPane->addListAction(m_menu.deleteAlert);
@@ -249,12 +265,14 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice, QMessageBox::Warning);
-    // A database from before price drops, filters and watched auctions gets
-    // their tables, beside the others.
+    // A database from before price drops, filters, watched auctions, hidden
+    // results or kept recent notices gets their tables, beside the others.
     ensureFirstSeenTable();
     ensureAlertFiltersTable();
     ensureItemDetailsTable();
     ensureWatchedItemsTable();
+    ensureHiddenResultsTable();
+    ensureRecentNoticesTable();
 
     clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 
@@ -359,6 +377,11 @@ void MainWindow::playAlertSound()
 void MainWindow::showNewItems(const NewItems& found)
 {
     m_notices->showNewItems(found);
+}
+
+void MainWindow::showGatheredNewItems(const QList<NewItems>& found)
+{
+    m_notices->showGatheredNewItems(found);
 }
 
 void MainWindow::showPriceDrop(const PriceDrop& drop)

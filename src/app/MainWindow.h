@@ -79,6 +79,7 @@ public:
     void showNotice(const CheckNotice& notice) override;
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
+    void showGatheredNewItems(const QList<NewItems>& found) override;
     void showPriceDrop(const PriceDrop& drop) override;
     void finishCheck(const QString& alertName, qint32 alertId) override;
 

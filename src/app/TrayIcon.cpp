@@ -17,6 +17,9 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window) : QSystemTrayIcon(appIco
     m_menu->setObjectName(QStringLiteral("mnuTray"));
     QAction* showEntry = m_menu->addAction(QStringLiteral("&Show Tallyhawk"));
     showEntry->setObjectName(QStringLiteral("actShowTallyhawk"));
+    m_checkAll = m_menu->addAction(QStringLiteral("Check &all now"));
+    m_checkAll->setObjectName(QStringLiteral("actTrayCheckAllNow"));
+    connect(m_checkAll, &QAction::triggered, this, &TrayIcon::checkAllRequested);
     m_recent = m_menu->addAction(QStringLiteral("&Recent notices"));
     m_recent->setObjectName(QStringLiteral("actTrayRecentNotices"));
     connect(m_recent, &QAction::triggered, this, &TrayIcon::recentRequested);
@@ -58,7 +61,7 @@ QIcon iconWithCount(const QIcon& icon, int count)
     const QRect badge(kSide - width, 0, width, kSide / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xD0, 0x10, 0x10));
-    painter.drawRoundedRect(badge, kSide / 4, kSide / 4);
+    painter.drawRoundedRect(badge, kSide / 4.0, kSide / 4.0);
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, text);
     return QIcon(pixmap);

@@ -8,8 +8,8 @@ class QWidget;
 
 namespace quorvel {
 
-// The main window's tray icon: "Show Tallyhawk", "Recent notices", a
-// separator and "Quit";
+// The main window's tray icon: "Show Tallyhawk", "Check all now", "Recent
+// notices", a separator and "Quit";
 // a double click asks for the window too, and a single click shows or hides
 // it, as the desktop's tray programs do. Shown only where the desktop has a
 // tray.
@@ -21,6 +21,7 @@ public:
 
     bool available() const { return m_available; }
     QAction* recentAction() const { return m_recent; }
+    QAction* checkAllAction() const { return m_checkAll; }
     // Shows how many new items wait unseen: a badge on the icon (none at 0).
     void showNewCount(int count);
 
@@ -29,11 +30,13 @@ signals:
     void toggleRequested();
     void quitRequested();
     void recentRequested();
+    void checkAllRequested();
 
 private:
     const bool m_available;
     QMenu* m_menu = nullptr;
     QAction* m_recent = nullptr;
+    QAction* m_checkAll = nullptr;
     int m_shownCount = 0;
 };
 

@@ -14,11 +14,15 @@ struct CheckNotice
     struct Refused
     { };
     // No usable answer from the search service, its retry included: the host
-    // it asked and why that failed.
+    // it asked and why that failed. When the failure lies with the proxy the
+    // user set, proxy is its "host:port" and httpStatus what it answered (0:
+    // nothing came back from it).
     struct NoAnswer
     {
         QString host;
         QString reason;
+        QString proxy = {};
+        int httpStatus = 0;
     };
     // An answer came but could not be read; cause completes "The answer could
     // not be read: " (see AnswerProblems.h).

@@ -32,6 +32,15 @@ public:
     virtual void playAlertSound() = 0;
     // The new items of a check.
     virtual void showNewItems(const NewItems& found) = 0;
+    // The new items of several alerts whose checks were started together
+    // (see RunningChecks::startTogether), for one notice; two or more, each
+    // alert once. The sound, when wanted, came once before it. A reporter
+    // without a gathered notice tells each alert's on its own.
+    virtual void showGatheredNewItems(const QList<NewItems>& found)
+    {
+        for (const NewItems& one : found)
+            showNewItems(one);
+    }
     // A price drop of an item seen before.
     virtual void showPriceDrop(const PriceDrop& drop) = 0;
     // Final report: tick count and "Idle" into the row, reschedule, reload the

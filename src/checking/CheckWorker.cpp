@@ -85,8 +85,10 @@ void CheckWorker::check()
         return;
     if (!response.succeeded()) {
         // Ending as a plain "Idle" would pass for a check that found nothing.
+        const FetchFailure& failure = response.failure();
         showNotice(
-            {m_alertName, m_alertId, CheckNotice::NoAnswer{QUrl(request.url).authority(), response.failure().message}});
+            {m_alertName, m_alertId,
+             CheckNotice::NoAnswer{QUrl(request.url).authority(), failure.message, failure.proxy, failure.httpStatus}});
         return;
     }
     const QString problem = processResponse(response.body(), m_alertName, request, m_item, *this);

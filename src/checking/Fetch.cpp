@@ -163,7 +163,9 @@ FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, co
     }
     if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
         logError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
-        return FetchResult::withFailure(failureOf(*reply));
+        FetchFailure failure = failureOf(*reply);
+        failure.proxy = proxyAtFault(client.proxy(), failure);
+        return FetchResult::withFailure(failure);
     }
     if (contentType)
         *contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
@@ -218,6 +220,22 @@ FetchFailure failureOf(const QNetworkReply& reply)
                     .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
                     .trimmed()};
     return {FetchFailure::Kind::Network, status.toInt(), reply.errorString()};
+}
+
+QString proxyAtFault(const QNetworkProxy& proxy, const FetchFailure& failure)
+{
+    if (proxy.type() != QNetworkProxy::HttpProxy)
+        return {};
+    constexpr int kBadGateway = 502;
+    constexpr int kGatewayTimeout = 504;
+    constexpr int kProxyLogin = 407;
+    const bool proxysOwn = failure.kind == FetchFailure::Kind::Network
+                           || (failure.kind == FetchFailure::Kind::HttpStatus
+                               && (failure.httpStatus == kBadGateway || failure.httpStatus == kGatewayTimeout
+                                   || failure.httpStatus == kProxyLogin));
+    if (!proxysOwn)
+        return {};
+    return proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port());
 }
 
 FetchFailure unusableProxyFailure()

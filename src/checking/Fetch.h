@@ -11,6 +11,7 @@
 
 class QFileDevice;
 class QNetworkAccessManager;
+class QNetworkProxy;
 class QNetworkReply;
 
 namespace quorvel {
@@ -92,6 +93,10 @@ FetchResult textAnswer(QByteArrayView body, QByteArrayView contentType = {});
 // status line of a failed answer, else the network's own word ("Connection
 // refused").
 FetchFailure failureOf(const QNetworkReply& reply);
+
+// The proxy ("host:port") a failure lies with when the request went through
+// `proxy` (see FetchFailure::proxy); empty when it does not lie with one.
+QString proxyAtFault(const QNetworkProxy& proxy, const FetchFailure& failure);
 
 // The failure of a request that applyProxy kept from going out.
 FetchFailure unusableProxyFailure();

@@ -22,6 +22,11 @@ struct FetchFailure
     Kind kind = Kind::Network;
     int httpStatus = 0; // the status of an answer that came; 0 when none came or it is not known
     QString message; // short enough for a notice: "Connection refused", "HTTP 503 Service Unavailable"
+    // The proxy ("host:port") when the failure lies with it: nothing came
+    // back from it at all (Network), or it answered that it could not reach
+    // the server (502, 504) or wants a login (407). Empty without a proxy or
+    // when the server's own answer failed.
+    QString proxy = {};
 };
 
 // What a GET brought: the body of a success answer, or why there is none.

@@ -85,6 +85,11 @@ void NoticeCommands::showNewItems(const NewItems& found)
     m_router->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
+void NoticeCommands::showGatheredNewItems(const QList<NewItems>& found)
+{
+    m_router->showGatheredNewItems(found, gatheredNewItemsNotice(found));
+}
+
 void NoticeCommands::showPriceDrop(const PriceDrop& drop)
 {
     m_router->showPriceDrop(drop, priceDropNotice(drop));

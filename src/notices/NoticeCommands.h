@@ -33,6 +33,7 @@ public:
     // The reports of the checks, each with its notice.
     void showNotice(const CheckNotice& notice);
     void showNewItems(const NewItems& found);
+    void showGatheredNewItems(const QList<NewItems>& found);
     void showPriceDrop(const PriceDrop& drop);
     void showReminder(const WatchReminder& reminder);
     bool quietNow() const;

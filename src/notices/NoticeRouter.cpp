@@ -13,6 +13,7 @@ namespace quorvel {
 namespace {
 
 constexpr qsizetype kItemsShown = 3;
+constexpr qsizetype kAlertsShown = 5;
 constexpr std::chrono::seconds kQuietCheck{30};
 
 } // namespace
@@ -24,6 +25,17 @@ QString newItemsBody(const NewItems& found)
         lines << found.items.at(i).title + QStringLiteral(" \u2014 ") + itemPriceText(found.items.at(i));
     if (found.items.size() > kItemsShown)
         lines << QStringLiteral("and %1 more").arg(found.items.size() - kItemsShown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString gatheredNewItemsBody(const QList<NewItems>& found)
+{
+    const QList<NewItems> listed = inNameOrder(found);
+    QStringList lines;
+    for (qsizetype i = 0; i < listed.size() && i < kAlertsShown; ++i)
+        lines << QStringLiteral("%1: %2 new").arg(listed.at(i).alertName).arg(listed.at(i).count);
+    if (listed.size() > kAlertsShown)
+        lines << QStringLiteral("and %1 more alerts").arg(listed.size() - kAlertsShown);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -76,6 +88,29 @@ void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
     display(markup, rows,
             DesktopNotice{QStringLiteral("New Items: ") + found.alertName, newItemsBody(found), found.alertId,
                           found.items.isEmpty() ? QString() : found.items.first().pictureAddress(), markup});
+}
+
+void NoticeRouter::showGatheredNewItems(const QList<NewItems>& found, const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    for (const NewItems& alert : found)
+        m_counts.add(alert.alertId, alert.count);
+    if (m_outlets.countsChanged)
+        m_outlets.countsChanged();
+    // Each alert's forward stays its own document: receivers read one alert.
+    if (m_settings.forwarding() && m_pageOf) {
+        for (const NewItems& alert : found)
+            m_forwarder.forward(alert, m_pageOf, m_settings);
+    }
+    if (quietNow()) {
+        for (const NewItems& alert : found)
+            m_summary.addNewItems(alert);
+        return;
+    }
+    display(
+        markup, {},
+        DesktopNotice{
+            QStringLiteral("New items in %1 alerts").arg(found.size()), gatheredNewItemsBody(found), -1, {}, markup});
 }
 
 void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)

@@ -56,6 +56,10 @@ public:
     enum class Placement { OnView, FollowUp };
     void showNotice(const QString& markup, qint32 alertId = -1, Placement placement = Placement::OnView);
     void showNewItems(const NewItems& found, const QString& markup);
+    // The new items of several alerts as one notice (gatheredNewItemsNotice):
+    // each alert counted and forwarded as showNewItems does, one entry in
+    // the recent notices, one notice shown.
+    void showGatheredNewItems(const QList<NewItems>& found, const QString& markup);
     void showPriceDrop(const PriceDrop& drop, const QString& markup);
     void showReminder(const WatchReminder& reminder, const QString& markup);
     // The user has the alert's results before them: its tray share is seen.
@@ -87,5 +91,8 @@ private:
 // The desktop's text for new items: a line per item (title and price), at
 // most three, and how many more.
 QString newItemsBody(const NewItems& found);
+// The desktop's text for the new items of several alerts: a line per alert
+// (name and count), at most five, and how many more.
+QString gatheredNewItemsBody(const QList<NewItems>& found);
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "notices/NoticeTexts.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -44,8 +46,25 @@ QString markupOf(const CheckNotice& notice, const CheckNotice::Refused&)
                             "Edit your alert and try again.");
 }
 
+// The proxy the user set is named as what failed, not the service behind it.
+QString proxyFailure(const CheckNotice::NoAnswer& what)
+{
+    constexpr int kProxyLogin = 407;
+    if (what.httpStatus == 0)
+        return QStringLiteral("The proxy %1 did not answer: %2. Check it under Program, Configure Proxy.")
+            .arg(what.proxy, what.reason);
+    if (what.httpStatus == kProxyLogin)
+        return QStringLiteral("The proxy %1 asks for a login, which this program cannot give: %2")
+            .arg(what.proxy, what.reason);
+    return QStringLiteral("The proxy %1 could not reach the search service at %2: %3")
+        .arg(what.proxy, what.host, what.reason);
+}
+
 QString markupOf(const CheckNotice& notice, const CheckNotice::NoAnswer& what)
 {
+    if (!what.proxy.isEmpty())
+        return errorNotice(notice.alertName, notice.alertId, QStringLiteral("proxy"), QStringLiteral("Error"),
+                           proxyFailure(what));
     return errorNotice(notice.alertName, notice.alertId, QStringLiteral("no answer"), QStringLiteral("Error"),
                        QStringLiteral("No usable answer from the search service at ") + what.host + QStringLiteral(": ")
                            + what.reason);
@@ -87,14 +106,36 @@ QString noticeMarkup(const CheckNotice& notice)
     return std::visit([&notice](const auto& what) { return markupOf(notice, what); }, notice.what);
 }
 
+const QString kNewItemsHeading = QStringLiteral(
+    "<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT color=\"clRed\" size=\"3\" "
+    "face=\"ARIAL\"><I>Alert</I></FONT></B><br>");
+
 QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 {
-    return QStringLiteral("<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT><B><FONT "
-                          "color=\"clRed\" size=\"3\" face=\"ARIAL\"><I>Alert</I></FONT></B><br><b><FONT "
-                          "color=\"clBlack\">New Items: ")
-           + alertName + QStringLiteral("</font></b><br>") + QString::number(newCount)
+    return kNewItemsHeading + QStringLiteral("<b><FONT color=\"clBlack\">New Items: ") + alertName
+           + QStringLiteral("</font></b><br>") + QString::number(newCount)
            + QStringLiteral(" new auction(s) found.<br><ahref=\"") + QString::number(alertId)
            + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QList<NewItems> inNameOrder(QList<NewItems> found)
+{
+    std::stable_sort(found.begin(), found.end(), [](const NewItems& a, const NewItems& b) {
+        return QString::localeAwareCompare(a.alertName, b.alertName) < 0;
+    });
+    return found;
+}
+
+QString gatheredNewItemsNotice(const QList<NewItems>& found)
+{
+    QString markup = kNewItemsHeading
+                     + QStringLiteral("<b><FONT color=\"clBlack\">New items in %1 alerts</font></b>").arg(found.size());
+    for (const NewItems& alert : inNameOrder(found)) {
+        markup += QStringLiteral("<br><ahref=\"") + QString::number(alert.alertId) + QStringLiteral("\">")
+                  + alert.alertName + QStringLiteral("</a>: ") + QString::number(alert.count)
+                  + QStringLiteral(" new auction(s)");
+    }
+    return markup;
 }
 
 QString priceDropNotice(const PriceDrop& drop)

@@ -15,6 +15,11 @@ namespace quorvel {
 
 QString noticeMarkup(const CheckNotice& notice);
 QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount);
+// The new items of several alerts checked together: "New items in <n>
+// alerts", then each alert (in name order) with its count and its link.
+QString gatheredNewItemsNotice(const QList<NewItems>& found);
+// The alerts of a gathered notice in the order it lists them.
+QList<NewItems> inNameOrder(QList<NewItems> found);
 // An item seen before is cheaper now: the item, which price fell from what
 // to what, the alert.
 QString priceDropNotice(const PriceDrop& drop);

@@ -7,14 +7,17 @@
 
 namespace quorvel {
 
-// The last notices of this run, newest last, each with its time, for the
-// "Recent notices" window. Kept in memory: they are about this run's
-// checks, and what they point at is in the database anyway.
+// The last notices, newest last, each with its time, for the "Recent
+// notices" window. They are kept across restarts in table "recent_notices"
+// of the database (id, at: ISO 8601 local time, markup: the notice markup
+// with its links), the last kKept of them; the table is read at the first
+// use, on the calling thread's connection. Without a usable database they
+// are kept for this run only.
 class RecentNotices : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qsizetype kKept = 100;
+    static constexpr qsizetype kKept = 500;
 
     struct Entry
     {
@@ -25,13 +28,20 @@ public:
     using QObject::QObject;
 
     void add(const QDateTime& at, const QString& markup);
-    const QList<Entry>& entries() const { return m_entries; }
+    const QList<Entry>& entries() const;
 
 signals:
     void changed();
 
 private:
-    QList<Entry> m_entries;
+    void loadOnce() const;
+
+    mutable QList<Entry> m_entries;
+    mutable bool m_loaded = false;
 };
+
+// Creates the table when the database has none yet (an older database).
+// Runs on the calling thread's connection.
+bool ensureRecentNoticesTable();
 
 } // namespace quorvel

@@ -56,7 +56,7 @@ void RecentNoticesWindow::showEvent(QShowEvent* event)
 void RecentNoticesWindow::refill()
 {
     if (m_notices.entries().isEmpty()) {
-        m_view->setHtml(QStringLiteral("<p>No notices yet in this run.</p>"));
+        m_view->setHtml(QStringLiteral("<p>No notices yet.</p>"));
         return;
     }
     QString html;

@@ -8,7 +8,7 @@ namespace quorvel {
 
 class RecentNotices;
 
-// "Recent notices": the last notices of this run, newest first, each with
+// "Recent notices": the last notices, newest first, each with
 // its time; their links open the alert as the notice window's do.
 class RecentNoticesWindow : public QDialog
 {

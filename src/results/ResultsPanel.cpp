@@ -6,9 +6,11 @@
 #include "base/ProgramWide.h"
 #include "platform/CodePages.h"
 #include "platform/Folders.h"
+#include "results/ResultMarks.h"
 #include "results/ResultsCsv.h"
 #include "results/ResultsGrid.h"
 #include "results/ResultsLoader.h"
+#include "results/ResultsModel.h"
 #include "results/ResultsPage.h"
 #include "results/ResultsText.h"
 
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -119,6 +122,8 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     m_pageStack->installEventFilter(this);
 
     connect(m_grid, &ResultsGrid::itemLinkClicked, this, &ResultsPanel::openItemLink);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &ResultsPanel::showGridMenu);
     resetResults();
 }
 
@@ -248,6 +253,7 @@ void ResultsPanel::resetResults()
 {
     m_loader->cancel();
     m_shownRows.clear();
+    m_shownAlertId = 0;
     m_pageAddress.clear();
     m_pageInView = false;
     // No page of an alert that may no longer exist stays in view.
@@ -297,6 +303,8 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
     m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
     m_grid->showRows(loaded.rows);
     m_shownRows = std::move(loaded.rows);
+    m_shownAlertId = loaded.request.alertId;
+    m_shownRequest = loaded.request;
     if (loaded.pageWritten) {
         m_pageAddress = QUrl::fromLocalFile(loaded.request.pagePath);
         m_pageInView = false;
@@ -312,16 +320,70 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
         m_pageInView = false;
         m_pageStack->setCurrentWidget(m_emptyPage);
     }
-    setLabels(loaded.request.alertName, int(m_shownRows.size()));
+    setLabels(loaded.request.alertName, int(m_shownRows.size()), hiddenResultCount(m_shownAlertId));
     emit resultsShown();
 }
 
-void ResultsPanel::setLabels(const QString& alertName, int count)
+void ResultsPanel::setLabels(const QString& alertName, int count, int hidden)
 {
     m_nameLabel->setText(QStringLiteral("<FONT face=\"Tahoma\"><b>Results for the alert:</b> ")
                          + alertName.toHtmlEscaped() + QStringLiteral("</FONT><br>"));
+    const QString hiddenText = hidden > 0 ? QStringLiteral(" (%1 hidden)").arg(hidden) : QString();
     m_countLabel->setText(QStringLiteral("<P align=\"right\"><FONT face=\"Tahoma\"><B>Number of results:</B> ")
-                          + QString::number(count) + QStringLiteral("</FONT></P>"));
+                          + QString::number(count) + hiddenText + QStringLiteral("</FONT></P>"));
+}
+
+void ResultsPanel::showGridMenu(const QPoint& position)
+{
+    if (m_shownAlertId == 0)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuResults"));
+    const QModelIndex at = m_grid->indexAt(position);
+    const int row = at.isValid() ? at.row() : m_grid->currentIndex().row();
+    QAction* hide = menu.addAction(QStringLiteral("&Hide this result"), this, [this, row] { hideResultInRow(row); });
+    hide->setObjectName(QStringLiteral("actHideResult"));
+    hide->setEnabled(row >= 0 && !m_shownRows.empty());
+    menu.addAction(QStringLiteral("&Mark all seen"), this, &ResultsPanel::markAllSeen)
+        ->setObjectName(QStringLiteral("actMarkAllSeen"));
+    const int hidden = hiddenResultCount(m_shownAlertId);
+    QAction* unhide = menu.addAction(QStringLiteral("&Show hidden results (%1)").arg(hidden), this,
+                                     &ResultsPanel::showHiddenResults);
+    unhide->setObjectName(QStringLiteral("actShowHiddenResults"));
+    unhide->setEnabled(hidden > 0);
+    menu.exec(m_grid->viewport()->mapToGlobal(position));
+}
+
+void ResultsPanel::hideResultInRow(int gridRow)
+{
+    if (m_shownAlertId == 0 || gridRow < 0)
+        return;
+    const QString itemId = m_grid->model()->index(gridRow, ResultsModel::kItemId).data().toString();
+    if (itemId.isEmpty() || !hideResult(m_shownAlertId, itemId))
+        return;
+    reloadShown();
+}
+
+void ResultsPanel::markAllSeen()
+{
+    if (m_shownAlertId == 0)
+        return;
+    markAllResultsSeen(m_shownAlertId);
+    emit allMarkedSeen(m_shownAlertId);
+    reloadShown();
+}
+
+void ResultsPanel::showHiddenResults()
+{
+    if (m_shownAlertId != 0 && quorvel::showHiddenResults(m_shownAlertId) > 0)
+        reloadShown();
+}
+
+void ResultsPanel::reloadShown()
+{
+    ResultsRequest request = m_shownRequest;
+    request.now = m_clock();
+    m_loader->request(std::move(request));
 }
 
 void ResultsPanel::openItemLink(const QString& itemId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/ResultsLoader.h"
 #include "results/ResultsQuery.h"
 #include "results/ResultsWebPage.h"
 
@@ -79,15 +80,32 @@ public:
     // The clock the time windows are measured with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // The alert whose results are on view; 0 when none are.
+    qint32 shownAlertId() const { return m_shownAlertId; }
+
+public slots:
+    // Hides the result in this row of the grid from its alert for good (the
+    // grid's context menu, "Hide this result"); the results are read again.
+    void hideResultInRow(int gridRow);
+    // "Mark all seen": none of the shown alert's results stays new.
+    void markAllSeen();
+    // "Show hidden results": the shown alert's hidden results come back.
+    void showHiddenResults();
+
 signals:
     // The results of the last loadResults are on view.
     void resultsShown();
+    // The user marked every result of the alert seen.
+    void allMarkedSeen(qint32 alertId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setLabels(const QString& alertName, int count);
+    void setLabels(const QString& alertName, int count, int hidden);
+    void showGridMenu(const QPoint& position);
+    // Reads the shown alert's results again.
+    void reloadShown();
     void openItemLink(const QString& itemId);
     // A watch link of the page: the auction is watched as from the grid.
     void watchFromPage(const QString& itemId);
@@ -122,6 +140,8 @@ private:
     QString m_templateFolder;
     // What the last load showed, for the export.
     std::vector<ResultRow> m_shownRows;
+    qint32 m_shownAlertId = 0;
+    ResultsRequest m_shownRequest; // what brought the results on view
     std::function<QDateTime()> m_clock;
 };
 

@@ -63,7 +63,10 @@ bool isInsideWindow(qint64 distance, qint64 window)
 
 QString resultsStatement(bool buyItNow)
 {
-    QString statement = QStringLiteral("SELECT * FROM auctions WHERE parent=:S0");
+    // Results the user hid stay out, whatever the checks stored.
+    QString statement = QStringLiteral(
+        "SELECT * FROM auctions WHERE parent=:S0 AND NOT EXISTS (SELECT 1 FROM hidden_results h "
+        "WHERE h.alert = auctions.parent AND h.ebayid = auctions.ebayid)");
     if (buyItNow)
         statement += QStringLiteral(" AND buynow<>''");
     return statement;

@@ -49,8 +49,8 @@ QString sellerText(const ItemDetails& details);
 // A row is shown only when its distance is strictly inside the window.
 bool isInsideWindow(qint64 distance, qint64 window);
 
-// The statement that reads an alert's rows; the Buy It Now variant keeps only
-// rows with a buy-now price.
+// The statement that reads an alert's rows, hidden ones left out (see
+// ResultMarks.h); the Buy It Now variant keeps only rows with a buy-now price.
 QString resultsStatement(bool buyItNow);
 
 // The alert's stored rows inside the time window, in the order the database

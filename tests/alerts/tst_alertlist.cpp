@@ -1,16 +1,20 @@
 #include "PaneFixture.h"
 #include "TempHome.h"
 #include "alerts/AlertList.h"
+#include "alerts/AlertRecord.h"
 #include "alerts/AlertsPane.h"
+#include "alerts/Scheduler.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace quorvel;
@@ -22,7 +26,11 @@ struct StartedCheck
     QString name;
     qint32 id;
     QString keywords;
+    qint64 at = 0; // the pane's tick count when it started
 };
+
+constexpr qint64 kFiveMinutes = 300000;
+constexpr qint64 kPass = 5000;
 
 } // namespace
 
@@ -46,6 +54,8 @@ private slots:
     void finishReloadsResultsOfTheOpenAlertOnly();
     void renamedWhileCheckingStillFound();
     void newAlertCheckedBeforeItsFirstSave();
+    void automaticAlertsLoadedTogetherSpreadTheirChecks();
+    void checkAllNowStartsEveryAlertAsOneGroup();
 
 private:
     AlertsPane& pane();
@@ -85,7 +95,7 @@ AlertsPane& TestAlertList::pane()
         m_pane = std::make_unique<AlertsPane>();
         m_pane->setClock([this] { return m_now; });
         m_pane->setCheckStarter([this](QString name, qint32 id, QString keywords) {
-            m_started.append({name, id, keywords});
+            m_started.append({name, id, keywords, m_now});
         });
         m_pane->loadAlertList();
         // Passes run when a test says so, not by the clock on the wall.
@@ -181,11 +191,13 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
     const qint32 clocks = test::insertAlert(QStringLiteral("Clocks"), QStringLiteral("wall clock"), true, 0);
     test::insertAlert(QStringLiteral("Hourly"), QStringLiteral("hourly"), true, 4);
     pane();
-    m_now += 299999;
+    // The two 5-minute alerts share their first interval: Clocks is first
+    // due after 150 s, Lamps after 300 s.
+    m_now += 149999;
     pane().runSchedulerPass();
     QVERIFY(m_started.isEmpty());
 
-    m_now += 1;
+    m_now += 150001;
     pane().runSchedulerPass();
 
     QCOMPARE(m_started.size(), 2);
@@ -196,7 +208,7 @@ void TestAlertList::dueAlertsStartChecksWithEncodedKeywords()
     QCOMPARE(m_started[1].id, lamps);
     QCOMPARE(m_started[1].keywords, QStringLiteral("brass%20desk%20lamp"));
     // The status stays until the check's first report replaces it.
-    QCOMPARE(statusOf(QStringLiteral("Lamps")), QStringLiteral("0 min(s) and 0 seconds"));
+    QCOMPARE(statusOf(QStringLiteral("Lamps")), QStringLiteral("2 min(s) and 30 seconds"));
     QCOMPARE(statusOf(QStringLiteral("Hourly")), QStringLiteral("55 min(s) and 3 seconds"));
 
     pane().showStatus(QStringLiteral("Lamps"), lamps, QStringLiteral("Fetching data"));
@@ -247,6 +259,7 @@ void TestAlertList::checkReportsFindTheRowByName()
     const qint32 alpha = test::insertAlert(QStringLiteral("Alpha"), QStringLiteral("a"), true, 0);
     const qint32 beta = test::insertAlert(QStringLiteral("Beta"), QStringLiteral("b"), true, 0);
     pane();
+    const QString alphaLastCheck = rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn);
 
     pane().showStatus(QStringLiteral("Beta"), beta, QStringLiteral("Fetching data"));
     QCOMPARE(statusOf(QStringLiteral("Beta")), QStringLiteral("Fetching data"));
@@ -256,13 +269,13 @@ void TestAlertList::checkReportsFindTheRowByName()
     pane().finishCheck(QStringLiteral("Beta"), beta);
     QCOMPARE(rowNamed(QStringLiteral("Beta"))->text(kLastCheckColumn), QStringLiteral("50000"));
     QCOMPARE(statusOf(QStringLiteral("Beta")), QStringLiteral("5 min(s) and 0 seconds"));
-    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), alphaLastCheck);
 
     // A report for an alert that has no row changes nothing.
     pane().showStatus(QStringLiteral("Gone"), alpha + beta, QStringLiteral("Fetching data"));
     pane().finishCheck(QStringLiteral("Gone"), alpha + beta);
     QCOMPARE(statusOf(QStringLiteral("Alpha")), QStringLiteral("Idle"));
-    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), QStringLiteral("1000"));
+    QCOMPARE(rowNamed(QStringLiteral("Alpha"))->text(kLastCheckColumn), alphaLastCheck);
 }
 
 void TestAlertList::finishReloadsResultsOfTheOpenAlertOnly()
@@ -322,6 +335,102 @@ void TestAlertList::newAlertCheckedBeforeItsFirstSave()
     QVERIFY(watcher.messages.isEmpty());
     QCOMPARE(rowNamed(QStringLiteral("Fresh"))->text(kIntervalColumn), QStringLiteral("300000"));
     QCOMPARE(statusOf(QStringLiteral("Fresh")), QStringLiteral("5 min(s) and 0 seconds"));
+}
+
+// 30 automatic alerts loaded at the same moment do not all fall due at
+// once: with passes every 5 s each pass starts at most one check, all first
+// checks fall within the first interval, and each alert keeps its own
+// interval after that.
+void TestAlertList::automaticAlertsLoadedTogetherSpreadTheirChecks()
+{
+    constexpr int kAlerts = 30;
+    for (int i = 0; i < kAlerts; ++i)
+        test::insertAlert(QStringLiteral("Alert %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("lamp"), true, 0);
+    const qint64 loadedAt = m_now;
+    pane();
+
+    QHash<qint32, QList<qint64>> startsOf;
+    int busiestPass = 0;
+    for (qint64 at = loadedAt + kPass; at <= loadedAt + 2 * kFiveMinutes; at += kPass) {
+        m_now = at;
+        const qsizetype before = m_started.size();
+        pane().runSchedulerPass();
+        busiestPass = std::max(busiestPass, int(m_started.size() - before));
+        for (qsizetype i = before; i < m_started.size(); ++i) {
+            const StartedCheck& check = m_started.at(i);
+            startsOf[check.id].append(check.at);
+            // The check ends at once, as a quick answer would.
+            pane().finishCheck(check.name, check.id);
+        }
+    }
+
+    QCOMPARE(busiestPass, 1);
+    QCOMPARE(startsOf.size(), kAlerts);
+    QSet<qint64> firstChecks;
+    for (const QList<qint64>& starts : std::as_const(startsOf)) {
+        QVERIFY(starts.first() > loadedAt);
+        QVERIFY(starts.first() <= loadedAt + kFiveMinutes);
+        firstChecks.insert(starts.first());
+        QCOMPARE(starts.size(), 2);
+        QVERIFY(starts.at(1) - starts.at(0) >= kFiveMinutes);
+        QVERIFY(starts.at(1) - starts.at(0) < kFiveMinutes + kPass);
+    }
+    QCOMPARE(firstChecks.size(), kAlerts);
+
+    // Alerts an import adds are spread among themselves in the same way.
+    std::vector<AlertRecord> imported(2);
+    imported[0].id = 900;
+    imported[0].name = QStringLiteral("Imported A");
+    imported[1].id = 901;
+    imported[1].name = QStringLiteral("Imported B");
+    for (AlertRecord& alert : imported) {
+        alert.keywords = QStringLiteral("clock");
+        alert.automaticMode = true;
+        alert.intervalCode = 0;
+    }
+    pane().addImportedAlerts(imported);
+    pane().runSchedulerPass();
+    QCOMPARE(statusOf(QStringLiteral("Imported A")), countdownText(kFiveMinutes / 2));
+    QCOMPARE(statusOf(QStringLiteral("Imported B")), countdownText(kFiveMinutes));
+}
+
+// "Check all now" hands every alert over as one group, a little apart; when
+// their checks end the automatic ones are next due spread over their
+// interval again, not together.
+void TestAlertList::checkAllNowStartsEveryAlertAsOneGroup()
+{
+    for (int i = 0; i < 4; ++i)
+        test::insertAlert(QStringLiteral("Auto %1").arg(i), QStringLiteral("auto %1").arg(i), true, 0);
+    test::insertAlert(QStringLiteral("Manual"), QStringLiteral("by hand"));
+    QList<AlertsPane::CheckOrder> group;
+    std::chrono::milliseconds step{0};
+    pane().setGroupStarter([&](const QList<AlertsPane::CheckOrder>& checks, std::chrono::milliseconds apart) {
+        group = checks;
+        step = apart;
+    });
+
+    m_now += 20000;
+    pane().checkAllAlerts();
+
+    QCOMPARE(group.size(), 5);
+    QVERIFY(step.count() > 0);
+    QVERIFY(m_started.isEmpty());
+    QCOMPARE(group.first().name, QStringLiteral("Auto 0"));
+    QCOMPARE(group.last().name, QStringLiteral("Manual"));
+    QCOMPARE(group.last().keywords, QStringLiteral("by hand"));
+
+    for (const AlertsPane::CheckOrder& check : std::as_const(group))
+        pane().finishCheck(check.name, check.id);
+    QStringList statuses;
+    for (int i = 0; i < 4; ++i)
+        statuses << statusOf(QStringLiteral("Auto %1").arg(i));
+    QCOMPARE(statuses, QStringList({countdownText(75000), countdownText(150000), countdownText(225000),
+                                    countdownText(kFiveMinutes)}));
+    QCOMPARE(statusOf(QStringLiteral("Manual")), QStringLiteral("Idle"));
+
+    // A later check of one of them alone restarts its own full interval.
+    pane().finishCheck(QStringLiteral("Auto 0"), group.first().id);
+    QCOMPARE(statusOf(QStringLiteral("Auto 0")), countdownText(kFiveMinutes));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestAlertList)

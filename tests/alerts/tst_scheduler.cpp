@@ -16,6 +16,9 @@ private slots:
     void step_data();
     void step();
     void automaticKeywords();
+    void spreadFirstChecks_data();
+    void spreadFirstChecks();
+    void lastCheckMakesTheRowDueInTime();
 };
 
 void TestScheduler::countdown_data()
@@ -109,6 +112,42 @@ void TestScheduler::automaticKeywords()
 {
     QCOMPARE(keywordsForAutomaticCheck(QStringLiteral("brass lamp  shade")), QStringLiteral("brass%20lamp%20%20shade"));
     QCOMPARE(keywordsForAutomaticCheck(QStringLiteral("lamp")), QStringLiteral("lamp"));
+}
+
+using Milliseconds = QList<qint64>;
+
+void TestScheduler::spreadFirstChecks_data()
+{
+    QTest::addColumn<Milliseconds>("intervals");
+    QTest::addColumn<Milliseconds>("dueIn");
+    constexpr qint64 kFive = 300000;
+    constexpr qint64 kHour = 3600000;
+    QTest::newRow("one alert: a whole interval, as always") << Milliseconds{kFive} << Milliseconds{kFive};
+    QTest::newRow("three share 5 minutes") << Milliseconds{kFive, kFive, kFive} << Milliseconds{100000, 200000, kFive};
+    QTest::newRow("manual alerts take no share")
+        << Milliseconds{0, kFive, 0, kFive} << Milliseconds{0, 150000, 0, kFive};
+    QTest::newRow("each interval is shared on its own")
+        << Milliseconds{kHour, kFive, kHour, kFive} << Milliseconds{1800000, 150000, kHour, kFive};
+    QTest::newRow("none") << Milliseconds{} << Milliseconds{};
+}
+
+void TestScheduler::spreadFirstChecks()
+{
+    QFETCH(Milliseconds, intervals);
+    QFETCH(Milliseconds, dueIn);
+    QCOMPARE(quorvel::spreadFirstChecks(intervals), dueIn);
+}
+
+void TestScheduler::lastCheckMakesTheRowDueInTime()
+{
+    const qint64 now = 5000;
+    const qint64 lastCheck = lastCheckDueIn(now, 300000, 100000);
+    QCOMPARE(updateSchedule({QStringLiteral("Idle"), QString::number(lastCheck), QStringLiteral("300000")}, now).status,
+             countdownText(100000));
+    QCOMPARE(
+        updateSchedule({QStringLiteral("Idle"), QString::number(lastCheck), QStringLiteral("300000")}, now + 100000)
+            .kind,
+        ScheduleStep::StartCheck);
 }
 
 QUORVEL_TEST_MAIN(TestScheduler)

@@ -111,6 +111,7 @@ void TestKeyboard::shortcutsShowInTheMenus_data()
     QTest::newRow("Save changes") << "actSaveChanges" << QKeySequence(Qt::CTRL | Qt::Key_S);
     QTest::newRow("Delete Alert") << "actDeleteAlert" << QKeySequence(Qt::Key_Delete);
     QTest::newRow("Check selected alert") << "actCheckSelectedAlert" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("Check all now") << "actCheckAllNow" << QKeySequence(Qt::SHIFT | Qt::Key_F5);
     QTest::newRow("Quit") << "actQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 

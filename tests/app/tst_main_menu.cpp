@@ -56,13 +56,19 @@ private slots:
                                                 QStringLiteral("Watched auctions"),
                                                 QStringLiteral("-"),
                                                 QStringLiteral("Quit")};
-        QTest::newRow("Search Alerts")
-            << QStringLiteral("mnuSearchAlerts")
-            << QStringList{QStringLiteral("Add new alert"),        QStringLiteral("Save changes"),
-                           QStringLiteral("Delete Alert"),         QStringLiteral("-"),
-                           QStringLiteral("Check selected alert"), QStringLiteral("-"),
-                           QStringLiteral("Export results\u2026"), QStringLiteral("Export alerts\u2026"),
-                           QStringLiteral("Import alerts\u2026")};
+        QTest::newRow("Search Alerts") << QStringLiteral("mnuSearchAlerts")
+                                       << QStringList{QStringLiteral("Add new alert"),
+                                                      QStringLiteral("Save changes"),
+                                                      QStringLiteral("Delete Alert"),
+                                                      QStringLiteral("-"),
+                                                      QStringLiteral("Check selected alert"),
+                                                      QStringLiteral("Check all now"),
+                                                      QStringLiteral("Mark all seen"),
+                                                      QStringLiteral("Show hidden results"),
+                                                      QStringLiteral("-"),
+                                                      QStringLiteral("Export results\u2026"),
+                                                      QStringLiteral("Export alerts\u2026"),
+                                                      QStringLiteral("Import alerts\u2026")};
         QTest::newRow("Help") << QStringLiteral("mnuHelp")
                               << QStringList{QStringLiteral("Check for Updates"), QStringLiteral("Report a bug"),
                                              QStringLiteral("-"), QStringLiteral("Video Tutorial"),
@@ -96,6 +102,9 @@ private slots:
         row("actQuit", "Quit", m_menu.quit);
         row("actAddNewAlert", "Add new alert", m_menu.addNewAlert);
         row("actCheckSelectedAlert", "Check selected alert", m_menu.checkSelectedAlert);
+        row("actCheckAllNow", "Check all now", m_menu.checkAllAlerts);
+        row("actMarkAllSeen", "Mark all seen", m_menu.markAllSeen);
+        row("actShowHiddenResults", "Show hidden results", m_menu.showHiddenResults);
         row("actSaveChanges", "Save changes", m_menu.saveChanges);
         row("actDeleteAlert", "Delete Alert", m_menu.deleteAlert);
         row("actCheckForUpdates", "Check for Updates", m_menu.checkForUpdates);

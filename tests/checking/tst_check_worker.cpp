@@ -3,6 +3,7 @@
 #include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
 #include "checking/RunningChecks.h"
+#include "net/ProxySettings.h"
 #include "notices/NoticeTexts.h"
 #include "storage/SqlQuery.h"
 
@@ -33,6 +34,10 @@ public:
     void showNewItems(const NewItems& found) override
     {
         record(QStringLiteral("notice:") + newItemsNotice(found.alertName, found.alertId, found.count));
+    }
+    void showGatheredNewItems(const QList<NewItems>& found) override
+    {
+        record(QStringLiteral("gathered:") + gatheredNewItemsNotice(found));
     }
     void showPriceDrop(const PriceDrop& drop) override { record(QStringLiteral("notice:") + priceDropNotice(drop)); }
     void finishCheck(const QString& alertName, qint32 alertId) override
@@ -88,11 +93,14 @@ private slots:
     void secondFetchAfterPause();
     void failedCheckTellsWhy_data();
     void failedCheckTellsWhy();
+    void deadProxyIsNamedInTheNotice();
     void refusedCheckSendsNothing();
     void errorAnswerSendsReport();
     void answerReadingErrorIsAnAnswer();
     void unreadableAnswerIsTold();
     void severalChecksAtOnce();
+    void checksStartedTogetherTellOneNotice_data();
+    void checksStartedTogetherTellOneNotice();
     void stopDuringFetch();
     void stopWhileWorkerWaitsOnReport();
     void stopDuringPause();
@@ -228,6 +236,28 @@ void TestCheckWorker::failedCheckTellsWhy()
                  << QStringLiteral("Down finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(3).contains(host));
     QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
+}
+
+// The proxy the user set refuses connections: the notice names the proxy,
+// not the service it never reached.
+void TestCheckWorker::deadProxyIsNamedInTheNotice()
+{
+    const QString proxyPort = QString::number(unusedPort());
+    setCurrentProxy({true, QStringLiteral("127.0.0.1"), proxyPort});
+    const qint32 id = addAlert(QStringLiteral("Behind"), QStringLiteral("saw"));
+    RunningChecks workers(m_reporter);
+    workers.setTiming(m_timing);
+    workers.start(QStringLiteral("Behind"), id, QStringLiteral("saw"));
+    const bool ended = runToEnd(workers, 1);
+    setCurrentProxy({});
+    QVERIFY(ended);
+
+    const QStringList notices = m_reporter.calls.filter(QStringLiteral("notice:"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QStringLiteral("The proxy 127.0.0.1:%1 did not answer").arg(proxyPort)),
+             qPrintable(notices.first()));
+    QVERIFY(!notices.first().contains(QStringLiteral("No usable answer from the search service")));
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 void TestCheckWorker::refusedCheckSendsNothing()
@@ -389,6 +419,55 @@ void TestCheckWorker::stopDuringPause()
     QVERIFY(workers.stopAll(5000ms));
     QCOMPARE(workers.runningCount(), 0);
     QCOMPARE(m_reporter.calls.size(), 3);
+}
+
+void TestCheckWorker::checksStartedTogetherTellOneNotice_data()
+{
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("30 in one pass") << 30 << 0;
+    QTest::newRow("30 a little apart, as Check all now") << 30 << 5;
+    QTest::newRow("one alone: its own notice") << 1 << 0;
+}
+
+// Every alert finds a new item and asks for its sound: the user hears it
+// once and reads one notice naming every alert with its count and link.
+void TestCheckWorker::checksStartedTogetherTellOneNotice()
+{
+    QFETCH(int, alerts);
+    QFETCH(int, stepMs);
+    QList<CheckStart> checks;
+    QList<NewItems> expected;
+    for (int i = 0; i < alerts; ++i) {
+        const QString name = QStringLiteral("Alert %1").arg(i, 2, 10, QLatin1Char('0'));
+        const qint32 id = addAlert(name, QStringLiteral("lamp"), true);
+        checks.append({name, id, QStringLiteral("lamp")});
+        expected.append({name, id, 1, {}});
+    }
+    RunningChecks workers(m_reporter);
+    workers.setTiming(m_timing);
+    workers.startTogether(checks, std::chrono::milliseconds(stepMs));
+    QVERIFY(runToEnd(workers, alerts));
+    QTRY_VERIFY(m_reporter.calls.filter(QStringLiteral("notice:")).size()
+                    + m_reporter.calls.filter(QStringLiteral("gathered:")).size()
+                > 0);
+
+    QCOMPARE(m_reporter.calls.filter(QRegularExpression(QStringLiteral("^sound$"))).size(), 1);
+    QCOMPARE(m_reporter.calls.filter(QStringLiteral(" finish:")).size(), alerts);
+    const QStringList told = m_reporter.calls.filter(QRegularExpression(QStringLiteral("^(notice|gathered):")));
+    QCOMPARE(told.size(), 1);
+    if (alerts == 1) {
+        QCOMPARE(told.first(),
+                 QStringLiteral("notice:") + newItemsNotice(checks.first().alertName, checks.first().alertId, 1));
+    } else {
+        QCOMPARE(told.first(), QStringLiteral("gathered:") + gatheredNewItemsNotice(expected));
+        QVERIFY(told.first().contains(QStringLiteral("New items in 30 alerts")));
+    }
+    // Told after the last check's end, the sound just before.
+    const qsizetype toldAt = m_reporter.calls.indexOf(told.first());
+    QCOMPARE(m_reporter.calls.at(toldAt - 1), QStringLiteral("sound"));
+    QVERIFY(toldAt > m_reporter.calls.lastIndexOf(QRegularExpression(QStringLiteral(" finish:"))));
+    QCOMPARE(m_server->requests().size(), alerts);
 }
 
 QUORVEL_TEST_MAIN(TestCheckWorker)

@@ -1,9 +1,12 @@
 #include "HttpTestServer.h"
+#include "NginxProcess.h"
 #include "TempHome.h"
+#include "checking/CheckNotice.h"
 #include "checking/Fetch.h"
 #include "net/Endpoints.h"
 #include "net/ProxyDialog.h"
 #include "net/ProxySettings.h"
+#include "notices/NoticeTexts.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -49,6 +52,8 @@ private slots:
     void requestsGoThroughTheConfiguredProxy();
     void unreachableProxyFailsTheRequest();
     void stalledProxyFailsWithinTheTimeOut();
+    void failureNamesTheProxyWhenItLiesThere_data();
+    void failureNamesTheProxyWhenItLiesThere();
 
 private:
     // Sets the dialog as a user would and closes it with "Close".
@@ -169,6 +174,67 @@ void TestProxyInUse::stalledProxyFailsWithinTheTimeOut()
     QCOMPARE(stalledProxy.requests().size(), 2);
     QVERIFY(stalledProxy.requests().first().target.startsWith("http://" + m_service->host().toLatin1()));
     QVERIFY(m_service->requests().isEmpty());
+}
+
+enum class ProxyState { NothingListens, ClosesAtOnce, ServiceUnreachable, ServiceAnswers503 };
+Q_DECLARE_METATYPE(ProxyState)
+
+void TestProxyInUse::failureNamesTheProxyWhenItLiesThere_data()
+{
+    QTest::addColumn<ProxyState>("state");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("proxyNamed");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("nothing listens at the proxy's port")
+        << ProxyState::NothingListens << 0 << true << "did not answer: Connection refused";
+    QTest::newRow("nginx closes without a word (444)") << ProxyState::ClosesAtOnce << 0 << true << "did not answer: ";
+    QTest::newRow("nginx cannot reach the service (502)")
+        << ProxyState::ServiceUnreachable << 502 << true << "could not reach the search service at ";
+    QTest::newRow("the service's own 503 through nginx")
+        << ProxyState::ServiceAnswers503 << 503 << false << "No usable answer from the search service at ";
+}
+
+// With a proxy set, a failure that lies with the proxy names the proxy, not
+// the search service behind it; the service's own answer still names the
+// service. The proxy is Debian's nginx as a forward proxy.
+void TestProxyInUse::failureNamesTheProxyWhenItLiesThere()
+{
+    QFETCH(ProxyState, state);
+    QFETCH(int, status);
+    QFETCH(bool, proxyNamed);
+    QFETCH(QString, words);
+    NginxProcess nginx;
+    quint16 proxyPort = unusedPort();
+    if (state != ProxyState::NothingListens) {
+        const QString forward = state == ProxyState::ClosesAtOnce
+                                    ? QStringLiteral("return 444;")
+                                    : QStringLiteral("location / { proxy_pass http://$http_host; }");
+        QString error;
+        QVERIFY2(nginx.start(QStringLiteral("    server { listen 127.0.0.1:%PORT%; %1 }\n").arg(forward), &error),
+                 qPrintable(error));
+        proxyPort = nginx.port();
+    }
+    m_service->setHandler([](const RecordedRequest&) { return Answer::failure(503); });
+    const QString serviceHost = state == ProxyState::ServiceUnreachable
+                                    ? QStringLiteral("127.0.0.1:%1").arg(unusedPort())
+                                    : m_service->host();
+    configure(true, QStringLiteral("127.0.0.1"), QString::number(proxyPort));
+
+    QNetworkAccessManager client;
+    FetchOptions options;
+    options.transferTimeout = 2s;
+    const FetchResult search = quorvel::fetchText(endpoints::httpAddress(serviceHost, kSearch), client, options);
+
+    QVERIFY(!search.succeeded());
+    QCOMPARE(search.failure().httpStatus, status);
+    const QString proxy = QStringLiteral("127.0.0.1:%1").arg(proxyPort);
+    QCOMPARE(search.failure().proxy, proxyNamed ? proxy : QString());
+    const FetchFailure& failure = search.failure();
+    const QString notice = noticeMarkup(
+        {QStringLiteral("Lamps"), 7,
+         CheckNotice::NoAnswer{serviceHost, failure.message, failure.proxy, failure.httpStatus}});
+    QVERIFY2(notice.contains(words), qPrintable(notice));
+    QCOMPARE(notice.contains(QStringLiteral("The proxy ") + proxy), proxyNamed);
 }
 
 QUORVEL_TEST_GUI_MAIN(TestProxyInUse)

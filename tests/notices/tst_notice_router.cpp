@@ -2,6 +2,7 @@
 #include "notices/Forwarder.h"
 #include "notices/NoticeRouter.h"
 #include "notices/NoticeSettings.h"
+#include "notices/NoticeTexts.h"
 #include "notices/OwnerOnlyFile.h"
 #include "notices/RecentNotices.h"
 #include "platform/SettingsStore.h"
@@ -60,8 +61,8 @@ private slots:
     void quietNightOfTheClocksGoingBackEndsOnce();
     void ownWindowShowsANoticeOnce_data();
     void ownWindowShowsANoticeOnce();
-    void recentKeepsTheLastHundred();
     void newItemsAreForwardedWhenOn();
+    void gatheredNewItemsAreOneNotice();
 
 private:
     std::unique_ptr<NoticeRouter> router(Shown& shown, const NoticeSettings& settings);
@@ -316,17 +317,6 @@ void NoticeRouterTest::ownWindowShowsANoticeOnce()
         QCOMPARE(shown.behind, (QList<bool>{false, false, true}));
 }
 
-void NoticeRouterTest::recentKeepsTheLastHundred()
-{
-    RecentNotices recent;
-    for (int i = 0; i < 130; ++i)
-        recent.add(m_now.addSecs(i), QStringLiteral("notice %1").arg(i));
-    QCOMPARE(recent.entries().size(), RecentNotices::kKept);
-    QCOMPARE(recent.entries().first().markup, QStringLiteral("notice 30"));
-    QCOMPARE(recent.entries().last().markup, QStringLiteral("notice 129"));
-    QCOMPARE(recent.entries().last().at, m_now.addSecs(129));
-}
-
 void NoticeRouterTest::newItemsAreForwardedWhenOn()
 {
     QHttpServer server;
@@ -349,6 +339,39 @@ void NoticeRouterTest::newItemsAreForwardedWhenOn()
     QCOMPARE(bodies.size(), 1);
     QVERIFY(bodies.first().contains("\"alert\":\"Alert 4\""));
     QVERIFY(bodies.first().contains("https://items.example/400"));
+}
+
+// The new items of several alerts checked together: one notice in each
+// place, one entry in the recent list, every alert counted for the tray;
+// in quiet hours each alert goes into the summary.
+void NoticeRouterTest::gatheredNewItemsAreOneNotice()
+{
+    NoticeSettings settings;
+    settings.target = NoticeTarget::Both;
+    Shown shown;
+    auto r = router(shown, settings);
+    const qsizetype recentBefore = m_recent.entries().size();
+    const QList<NewItems> gathered{found(7, 2), found(5, 1), found(6, 4)};
+    r->showGatheredNewItems(gathered, gatheredNewItemsNotice(gathered));
+
+    QCOMPARE(shown.own.size(), 1);
+    QCOMPARE(shown.ownRows, QList<int>{0});
+    QCOMPARE(shown.desktop, QStringList{QStringLiteral("New items in 3 alerts")});
+    QCOMPARE(shown.countChanges, 1);
+    QCOMPARE(r->counts().total(), 7);
+    QCOMPARE(r->counts().alerts(), 3);
+    QCOMPARE(m_recent.entries().size(), recentBefore + 1);
+    QCOMPARE(gatheredNewItemsBody(gathered), QStringLiteral("Alert 5: 1 new\nAlert 6: 4 new\nAlert 7: 2 new"));
+
+    settings.quietHours = true;
+    settings.quietFrom = QTime(0, 0);
+    settings.quietTo = QTime(23, 59);
+    r->setSettings(settings);
+    r->showGatheredNewItems(gathered, gatheredNewItemsNotice(gathered));
+    QCOMPARE(shown.own.size(), 1);
+    r->tellSummaryIfDue(true);
+    QCOMPARE(shown.own.size(), 2);
+    QVERIFY(shown.own.last().contains(QStringLiteral("4 new: <ahref=\"6\">")));
 }
 
 QUORVEL_TEST_MAIN(NoticeRouterTest)

@@ -51,6 +51,11 @@ void TestNoticeTexts::readsAsWritten_data()
                                   R"(size="3" face="ARIAL"><I>Alert</I></FONT></B><br><b><FONT color="clBlack">New )"
                                   R"(Items: Brass Lots</font></b><br>2 new auction(s) found.<br><ahref="7">Click )"
                                   R"(here to view the results</a>)";
+    QTest::newRow("new items of several alerts, in name order")
+        << gatheredNewItemsNotice({{QStringLiteral("Lamps"), 9, 4, {}}, {name, 7, 2, {}}})
+        << R"(<FONT color="clRed" size="3" face="Impact">Quorvel</FONT><B><FONT color="clRed" size="3" )"
+           R"(face="ARIAL"><I>Alert</I></FONT></B><br><b><FONT color="clBlack">New items in 2 alerts</font></b>)"
+           R"(<br><ahref="7">Brass Lots</a>: 2 new auction(s)<br><ahref="9">Lamps</a>: 4 new auction(s))";
     QTest::newRow("totals warning") << noticeMarkup({name, 7, CheckNotice::TooManyResults{100, QStringLiteral("250")}})
                                     << R"(<b><FONT color="clMaroon">Warning: Brass Lots</font></b><br>Details: This )"
                                        R"(alert contains more then 100 results (250 found) please refine your )"
@@ -77,6 +82,29 @@ void TestNoticeTexts::readsAsWritten_data()
         << R"(<b><FONT color="clred">Error: Brass Lots (no answer)</font></b><br>Severity: Error<br>Details: No )"
            R"(usable answer from the search service at 127.0.0.1:8080: HTTP 503 &lt;Service Unavailable&gt;<br>)"
            R"(Click <ahref="7">here</a> to change your settings)";
+    // With a proxy at fault, the proxy is named, not the service behind it.
+    QTest::newRow("proxy did not answer")
+        << noticeMarkup({name, 7,
+                         CheckNotice::NoAnswer{QStringLiteral("127.0.0.1:8080"), QStringLiteral("Connection refused"),
+                                               QStringLiteral("10.0.0.1:3128"), 0}})
+        << R"(<b><FONT color="clred">Error: Brass Lots (proxy)</font></b><br>Severity: Error<br>Details: The )"
+           R"(proxy 10.0.0.1:3128 did not answer: Connection refused. Check it under Program, Configure Proxy.<br>)"
+           R"(Click <ahref="7">here</a> to change your settings)";
+    QTest::newRow("proxy could not reach the service")
+        << noticeMarkup({name, 7,
+                         CheckNotice::NoAnswer{QStringLiteral("127.0.0.1:8080"), QStringLiteral("HTTP 502 Bad Gateway"),
+                                               QStringLiteral("10.0.0.1:3128"), 502}})
+        << R"(<b><FONT color="clred">Error: Brass Lots (proxy)</font></b><br>Severity: Error<br>Details: The )"
+           R"(proxy 10.0.0.1:3128 could not reach the search service at 127.0.0.1:8080: HTTP 502 Bad Gateway<br>)"
+           R"(Click <ahref="7">here</a> to change your settings)";
+    QTest::newRow("proxy wants a login")
+        << noticeMarkup({name, 7,
+                         CheckNotice::NoAnswer{QStringLiteral("127.0.0.1:8080"),
+                                               QStringLiteral("HTTP 407 Proxy Authentication Required"),
+                                               QStringLiteral("10.0.0.1:3128"), 407}})
+        << R"(<b><FONT color="clred">Error: Brass Lots (proxy)</font></b><br>Severity: Error<br>Details: The )"
+           R"(proxy 10.0.0.1:3128 asks for a login, which this program cannot give: HTTP 407 Proxy Authentication )"
+           R"(Required<br>Click <ahref="7">here</a> to change your settings)";
     // Text from the service is escaped; it can add no markup or link.
     QTest::newRow("service text escaped")
         << noticeMarkup({name, 12,

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -60,6 +61,7 @@ private slots:
     void deletedAlertLeavesTheTray();
     void newItemsShowTheRichNoticeAndTheRecentList();
     void priceDropOptionIsSavedWithTheAlert();
+    void recentNoticesOutliveARestart();
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -190,6 +192,24 @@ void NoticesInMainWindowTest::priceDropOptionIsSavedWithTheAlert()
     QVERIFY(!box->isChecked());
     pane->openAlert(QString::number(m_lamps));
     QVERIFY(box->isChecked());
+}
+
+void NoticesInMainWindowTest::recentNoticesOutliveARestart()
+{
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 4));
+    m_window.reset();
+    database::close();
+
+    m_window = std::make_unique<MainWindow>(QStringList{}, false);
+    QVERIFY(m_window->startupCompleted());
+    m_window->findChild<QAction*>(QStringLiteral("actRecentNotices"))->trigger();
+    RecentNoticesWindow* recent = m_window->noticeCommands()->recentNoticesWindow();
+    QVERIFY(recent->view()->toPlainText().contains(QStringLiteral("4 new auction(s) found.")));
+    // Its link still opens the alert.
+    QSignalSpy opened(m_window->alertsPane(), &AlertsPane::resultsRequested);
+    emit recent->anchorClicked(QString::number(m_lamps));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(m_window->alertsPane()->openAlertId(), QString::number(m_lamps));
 }
 
 QUORVEL_TEST_GUI_MAIN(NoticesInMainWindowTest)

@@ -6,10 +6,13 @@
 #include "results/ResultsPanel.h"
 #include "results/ResultsText.h"
 #include "results/TitleLinkDelegate.h"
+#include "storage/SqlQuery.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -98,6 +101,8 @@ private slots:
     void quickLoadsShowOnlyTheLast();
     void resetDropsALoadUnderWay();
     void engineWarmsUpOnlyOnScreen();
+    void hiddenResultStaysHiddenAcrossChecks();
+    void markAllSeenLeavesNoneNew();
 
 private:
     QTableView* grid() const { return m_panel->findChild<QTableView*>(QStringLiteral("sgResults")); }
@@ -764,6 +769,73 @@ void TestResultsPanel::engineWarmsUpOnlyOnScreen()
     QTRY_VERIFY(m_panel->findChild<QWebEngineProfile*>());
     QVERIFY(!m_panel->pageView());
     QVERIFY(!m_panel->findChild<QWebEnginePage*>());
+}
+
+// "Hide this result" from the grid's own context menu: the row goes, the
+// header counts it, and a later check storing it again (refreshed or, after
+// a sweep, anew) does not bring it back; "Show hidden results" does.
+void TestResultsPanel::hiddenResultStaysHiddenAcrossChecks()
+{
+    QVERIFY(insert(
+        {result(QStringLiteral("101"), 100), result(QStringLiteral("102"), 200), result(QStringLiteral("103"), 250)}));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 0, QStringLiteral("Pens")));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"101", "102", "103"}));
+
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+    bool menuSeen = false;
+    QTimer::singleShot(0, this, [&menuSeen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->objectName() != QLatin1String("mnuResults"))
+            return;
+        menuSeen = true;
+        menu->findChild<QAction*>(QStringLiteral("actHideResult"))->trigger();
+        menu->close();
+    });
+    emit grid()->customContextMenuRequested(grid()->visualRect(grid()->model()->index(1, 1)).center());
+    QVERIFY(menuSeen);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"101", "103"}));
+    QVERIFY(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text().contains(QStringLiteral("(1 hidden)")));
+
+    // The next check refreshes the rows; one after it sweeps 102 and stores
+    // it again as new.
+    for (const char* status : {"seen", "new"}) {
+        m_db->clear();
+        StoredResult again = result(QStringLiteral("102"), 200);
+        again.status = QString::fromLatin1(status);
+        QVERIFY(insert({result(QStringLiteral("101"), 100), again, result(QStringLiteral("103"), 250)}));
+        QVERIFY(loadShown(m_panel, kAllAuctions, 0, QStringLiteral("Pens")));
+        QCOMPARE(column(ResultsModel::kItemId), (QStringList{"101", "103"}));
+    }
+
+    m_panel->showHiddenResults();
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(column(ResultsModel::kItemId), (QStringList{"101", "102", "103"}));
+    QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("HTMLabel2"))->text(), countLabel(3));
+}
+
+void TestResultsPanel::markAllSeenLeavesNoneNew()
+{
+    StoredResult fresh = result(QStringLiteral("201"), 100);
+    fresh.status = QStringLiteral("new");
+    StoredResult other = result(QStringLiteral("301"), 100);
+    other.alertId = 2;
+    other.status = QStringLiteral("new");
+    QVERIFY(insert({fresh, result(QStringLiteral("202"), 150), other}));
+    QVERIFY(loadShown(m_panel, kAllAuctions, 0, QStringLiteral("Pens")));
+    QVERIFY(background(0, ResultsModel::kTitle).style() != Qt::NoBrush);
+
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+    QSignalSpy seen(m_panel, &ResultsPanel::allMarkedSeen);
+    m_panel->markAllSeen();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().first().toInt(), 1);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(background(0, ResultsModel::kTitle).style(), Qt::NoBrush);
+    SqlQuery query;
+    sqlSelect(query, QStringLiteral("SELECT ebayid FROM auctions WHERE status='new'"));
+    QCOMPARE(query.rowCount(), 1); // the other alert's stays new
+    QCOMPARE(query.text(QStringLiteral("ebayid")), QStringLiteral("301"));
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsPanel)

@@ -1,7 +1,9 @@
 #include "ResultsFixture.h"
 #include "TempHome.h"
 #include "checking/LocalTime.h"
+#include "results/ResultMarks.h"
 #include "results/ResultsQuery.h"
+#include "storage/SqlQuery.h"
 
 #include <QtTest>
 
@@ -28,6 +30,7 @@ private slots:
     void keptRow();
     void keptRowsCarryTheirFields();
     void otherAlertsRowsStayOut();
+    void hiddenRowsStayOutOfTheirAlertOnly();
     void gridRows_data();
     void gridRows();
 
@@ -201,6 +204,34 @@ void TestResultsQuery::otherAlertsRowsStayOut()
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows.front().itemId, QStringLiteral("3002"));
     QVERIFY(loadKeptResults(0, false, quorvel::timeWindowSeconds(6), kNow).empty());
+}
+
+// A hidden item is left out of its own alert's results only, counted once
+// however often it is hidden, and forgotten with its alert.
+void TestResultsQuery::hiddenRowsStayOutOfTheirAlertOnly()
+{
+    const qint32 alert = test::insertAlert(QStringLiteral("Pens"), QStringLiteral("pen"));
+    StoredResult mine;
+    mine.alertId = alert;
+    mine.itemId = QStringLiteral("4001");
+    mine.localEndTime = localTimeText(kNow.addSecs(10));
+    StoredResult kept = mine;
+    kept.itemId = QStringLiteral("4002");
+    StoredResult sameItemElsewhere = mine;
+    sameItemElsewhere.alertId = alert + 1;
+    QVERIFY(m_db->insert(mine) && m_db->insert(kept) && m_db->insert(sameItemElsewhere));
+
+    QVERIFY(hideResult(alert, QStringLiteral("4001")));
+    QVERIFY(hideResult(alert, QStringLiteral("4001")));
+    QCOMPARE(hiddenResultCount(alert), 1);
+    const std::vector<ResultRow> rows = loadKeptResults(alert, false, quorvel::timeWindowSeconds(0), kNow);
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows.front().itemId, QStringLiteral("4002"));
+    QCOMPARE(loadKeptResults(alert + 1, false, quorvel::timeWindowSeconds(0), kNow).size(), size_t(1));
+
+    SqlQuery query;
+    QVERIFY(sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {alert}));
+    QCOMPARE(hiddenResultCount(alert), 0);
 }
 
 void TestResultsQuery::gridRows_data()

@@ -1,5 +1,6 @@
 #include "TemplateDatabase.h"
 
+#include "results/ResultMarks.h"
 #include "storage/Database.h"
 #include "storage/SqlQuery.h"
 #include "storage/Template.h"
@@ -8,7 +9,8 @@ namespace quorvel::test {
 
 TemplateDatabase::TemplateDatabase()
 {
-    m_open = writeResourceToFile(path(), kTemplateResource) && database::open(path());
+    // With the tables the program adds at start, as it finds its database.
+    m_open = writeResourceToFile(path(), kTemplateResource) && database::open(path()) && ensureHiddenResultsTable();
 }
 
 TemplateDatabase::~TemplateDatabase()

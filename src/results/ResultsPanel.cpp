@@ -9,6 +9,7 @@
 #include "results/ResultsGrid.h"
 #include "results/ResultsLoader.h"
 #include "results/ResultsPage.h"
+#include "results/ResultsSchemeHandler.h"
 #include "results/ResultsText.h"
 
 #include <QEvent>
@@ -73,6 +74,7 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
+    m_scheme = new ResultsSchemeHandler(this);
     // The strip holds one line: the left text's closing line break would
     // otherwise leave an empty line between the header and the tabs.
     auto* header = new QWidget(this);
@@ -164,6 +166,7 @@ void ResultsPanel::startProfile()
     // An off-the-record profile: the view keeps no cookies or cache on disk.
     // Making the first one starts the engine's own threads and services.
     m_profile = new QWebEngineProfile(this);
+    m_profile->installUrlSchemeHandler(kResultsScheme.toLatin1(), m_scheme);
 }
 
 void ResultsPanel::startWebEngine()
@@ -176,7 +179,14 @@ void ResultsPanel::startWebEngine()
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_page = new ResultsWebPage(m_profile, m_browser);
     m_page->loadPicturesLazily();
+    m_page->allowViewPages();
     m_page->setUrlOpener(m_opener);
+    // "Previous" and "Next" move through the pages; the one on show comes
+    // back after a release.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& address) {
+        if (ResultsViewPages::pageNumberOf(address))
+            m_pageAddress = address;
+    });
     m_browser->setPage(m_page);
     m_pageStack->addWidget(m_browser);
 }
@@ -245,7 +255,8 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
 void ResultsPanel::resetResults()
 {
     m_loader->cancel();
-    m_shownRows.clear();
+    m_shownRows.reset();
+    m_scheme->setPages({});
     m_pageAddress.clear();
     m_pageInView = false;
     // No page of an alert that may no longer exist stays in view.
@@ -294,23 +305,17 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
 {
     m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
     m_grid->showRows(loaded.rows);
-    m_shownRows = std::move(loaded.rows);
-    if (loaded.pageWritten) {
-        m_pageAddress = QUrl::fromLocalFile(loaded.request.pagePath);
-        m_pageInView = false;
-        // Drawn only once it can be seen: a page of thousands of rows costs
-        // the engine hundreds of megabytes, for nothing while the table is in
-        // front.
-        if (m_pageStack->isVisible())
-            bringPageIntoView();
-    } else {
-        // The grid has the results; the tab stays empty.
+    m_shownRows = std::make_shared<const std::vector<ResultRow>>(std::move(loaded.rows));
+    // The view does not read the file: it shows the results all the same.
+    if (!loaded.pageWritten)
         logError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
-        m_pageAddress.clear();
-        m_pageInView = false;
-        m_pageStack->setCurrentWidget(m_emptyPage);
-    }
-    setLabels(loaded.request.alertName, int(m_shownRows.size()));
+    m_scheme->setPages(ResultsViewPages(loaded.request.templateText, m_shownRows));
+    m_pageAddress = ResultsViewPages::pageAddress(1);
+    m_pageInView = false;
+    // Drawn only once it can be seen: for nothing while the table is in front.
+    if (m_pageStack->isVisible())
+        bringPageIntoView();
+    setLabels(loaded.request.alertName, int(m_shownRows->size()));
     emit resultsShown();
 }
 
@@ -333,8 +338,8 @@ QList<QStringList> ResultsPanel::shownResultsRecords() const
 {
     std::vector<ResultRow> inGridOrder;
     for (const int index : m_grid->resultsModel()->shownRowIndexes()) {
-        if (index >= 0 && size_t(index) < m_shownRows.size())
-            inGridOrder.push_back(m_shownRows[size_t(index)]);
+        if (m_shownRows && index >= 0 && size_t(index) < m_shownRows->size())
+            inGridOrder.push_back((*m_shownRows)[size_t(index)]);
     }
     return resultsCsvRecords(inGridOrder);
 }

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -23,11 +24,16 @@ namespace quorvel {
 
 class ResultsGrid;
 class ResultsLoader;
+class ResultsSchemeHandler;
 struct LoadedResults;
 
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
 // " Text + Image View " (WebBrowser1) showing the open alert's results.
+//
+// The view shows the results a page of rows at a time, served from memory
+// (ResultsSchemeHandler), while the results page on disk holds them all: a
+// document of thousands of rows costs the engine hundreds of megabytes.
 //
 // The web engine (its profile, page and view) costs tens of megabytes in
 // processes of its own, so a page and its renderer start only when a results
@@ -112,14 +118,16 @@ private:
     QTimer* m_warmUpDelay = nullptr;
     // The window watched for being shown until the engine is warmed up.
     QPointer<QWidget> m_warmUpWindow;
-    // The page file on view, to show again after a release; empty when none.
+    // The page of the view on show, to show again after a release; empty
+    // when none.
     QUrl m_pageAddress;
+    ResultsSchemeHandler* m_scheme = nullptr;
     // Whether the view holds that page as last written.
     bool m_pageInView = false;
     UrlOpener m_opener;
     QString m_templateFolder;
-    // What the last load showed, for the export.
-    std::vector<ResultRow> m_shownRows;
+    // What the last load showed, for the export and the view's pages.
+    std::shared_ptr<const std::vector<ResultRow>> m_shownRows;
     std::function<QDateTime()> m_clock;
 };
 

@@ -16,7 +16,7 @@ namespace {
 constexpr qint64 kNsPerMs = 1000000;
 constexpr int kPingGapMs = 5;
 constexpr int kGiveUpMs = 10000;
-constexpr int kSearchDepth = 3;
+constexpr int kSearchDepth = 5; // a tray icon sits deep in its tray
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {

@@ -218,6 +218,11 @@ void ResultsPanel::bringPageIntoView()
     }
 }
 
+void ResultsPanel::setPictureLimits(const PictureLimits& limits)
+{
+    m_scheme->setPictureLimits(limits);
+}
+
 void ResultsPanel::setReleaseDelay(int ms)
 {
     m_releaseDelay->setInterval(ms);

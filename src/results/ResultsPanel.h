@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/PictureFetch.h"
 #include "results/ResultsQuery.h"
 #include "results/ResultsWebPage.h"
 
@@ -78,6 +79,8 @@ public:
     // The folder holding the results template: beside the program or in the
     // install's data folder (programDataFolder) by default.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
+    // How much of each picture of the page is fetched, and for how long.
+    void setPictureLimits(const PictureLimits& limits);
     // How long the page stays out of sight before its engine is let go.
     void setReleaseDelay(int ms);
     // How long the window is on screen before the engine warms up.

@@ -30,8 +30,6 @@ void ResultsSchemeHandler::registerScheme()
 {
     QWebEngineUrlScheme scheme(kResultsScheme.toLatin1());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // Its pages show pictures and reach nothing local.
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

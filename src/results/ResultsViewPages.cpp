@@ -10,8 +10,8 @@ namespace quorvel {
 
 namespace {
 
-const QString kPagePrefix = QStringLiteral("page/");
-const QString kPicturePrefix = QStringLiteral("picture/");
+const QString kPagePrefix = QStringLiteral("/page/");
+const QString kPicturePrefix = QStringLiteral("/picture/");
 constexpr auto kPictureEncoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 QString count(qsizetype value)

@@ -98,7 +98,7 @@ void TestResultsViewPages::pagerLinksNeighbours()
 {
     const ResultsViewPages view(kTemplate, rowsOf(250));
     const auto links = [](const QString& html) {
-        static const QRegularExpression link(QStringLiteral("href=\"(quorvel-results:page/\\d+)\" rel=\"(\\w+)\""));
+        static const QRegularExpression link(QStringLiteral("href=\"(quorvel-results:/page/\\d+)\" rel=\"(\\w+)\""));
         QStringList found;
         for (auto match = link.globalMatch(html); match.hasNext();) {
             const auto next = match.next();
@@ -107,13 +107,13 @@ void TestResultsViewPages::pagerLinksNeighbours()
         return found;
     };
     // The pager stands above and below the rows.
-    QCOMPARE(links(*view.pageHtml(1)), QStringList({QStringLiteral("next quorvel-results:page/2"),
-                                                    QStringLiteral("next quorvel-results:page/2")}));
+    QCOMPARE(links(*view.pageHtml(1)), QStringList({QStringLiteral("next quorvel-results:/page/2"),
+                                                    QStringLiteral("next quorvel-results:/page/2")}));
     QCOMPARE(links(*view.pageHtml(2)).count(), 4);
-    QVERIFY(links(*view.pageHtml(2)).contains(QStringLiteral("prev quorvel-results:page/1")));
-    QVERIFY(links(*view.pageHtml(2)).contains(QStringLiteral("next quorvel-results:page/3")));
-    QCOMPARE(links(*view.pageHtml(3)), QStringList({QStringLiteral("prev quorvel-results:page/2"),
-                                                    QStringLiteral("prev quorvel-results:page/2")}));
+    QVERIFY(links(*view.pageHtml(2)).contains(QStringLiteral("prev quorvel-results:/page/1")));
+    QVERIFY(links(*view.pageHtml(2)).contains(QStringLiteral("next quorvel-results:/page/3")));
+    QCOMPARE(links(*view.pageHtml(3)), QStringList({QStringLiteral("prev quorvel-results:/page/2"),
+                                                    QStringLiteral("prev quorvel-results:/page/2")}));
     QVERIFY(view.pageHtml(2)->contains(QStringLiteral("101&ndash;200 of 250")));
     QVERIFY(ResultsViewPages(kTemplate, rowsOf(5000)).pageHtml(1)->contains(QStringLiteral("1&ndash;100 of 5,000")));
 }
@@ -137,13 +137,13 @@ void TestResultsViewPages::pageAddresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("page"); // 0: none
-    QTest::newRow("first") << QStringLiteral("quorvel-results:page/1") << 1;
-    QTest::newRow("fiftieth") << QStringLiteral("quorvel-results:page/50") << 50;
-    QTest::newRow("zero") << QStringLiteral("quorvel-results:page/0") << 0;
-    QTest::newRow("negative") << QStringLiteral("quorvel-results:page/-2") << 0;
-    QTest::newRow("not a number") << QStringLiteral("quorvel-results:page/x") << 0;
-    QTest::newRow("with a query") << QStringLiteral("quorvel-results:page/2?a=b") << 0;
-    QTest::newRow("a picture") << QStringLiteral("quorvel-results:picture/aHR0cDovL2E") << 0;
+    QTest::newRow("first") << QStringLiteral("quorvel-results:/page/1") << 1;
+    QTest::newRow("fiftieth") << QStringLiteral("quorvel-results:/page/50") << 50;
+    QTest::newRow("zero") << QStringLiteral("quorvel-results:/page/0") << 0;
+    QTest::newRow("negative") << QStringLiteral("quorvel-results:/page/-2") << 0;
+    QTest::newRow("not a number") << QStringLiteral("quorvel-results:/page/x") << 0;
+    QTest::newRow("with a query") << QStringLiteral("quorvel-results:/page/2?a=b") << 0;
+    QTest::newRow("a picture") << QStringLiteral("quorvel-results:/picture/aHR0cDovL2E") << 0;
     QTest::newRow("the web") << QStringLiteral("http://127.0.0.1/page/1") << 0;
     QTest::newRow("a file") << QStringLiteral("file:///page/1") << 0;
 }
@@ -184,11 +184,11 @@ void TestResultsViewPages::foreignAddressesAreNoPictures_data()
     QTest::newRow("a file behind") << ResultsViewPages::pictureAddress(QStringLiteral("file:///etc/passwd"));
     QTest::newRow("a script behind") << ResultsViewPages::pictureAddress(QStringLiteral("javascript:alert(1)"));
     QTest::newRow("no host behind") << ResultsViewPages::pictureAddress(QStringLiteral("http:///x.jpg"));
-    QTest::newRow("not base64") << QStringLiteral("quorvel-results:picture/%%%");
-    QTest::newRow("empty") << QStringLiteral("quorvel-results:picture/");
+    QTest::newRow("not base64") << QStringLiteral("quorvel-results:/picture/%%%");
+    QTest::newRow("empty") << QStringLiteral("quorvel-results:/picture/");
     QTest::newRow("another scheme") << ResultsViewPages::pictureAddress(QStringLiteral("http://a/x.jpg"))
                                            .replace(kResultsScheme, QStringLiteral("other"));
-    QTest::newRow("a page") << QStringLiteral("quorvel-results:page/1");
+    QTest::newRow("a page") << QStringLiteral("quorvel-results:/page/1");
 }
 
 void TestResultsViewPages::foreignAddressesAreNoPictures()

@@ -18,6 +18,7 @@
 //   scenarios: start, refused, served, small, hostile
 #include "BenchFigures.h"
 #include "BenchSupport.h"
+#include "EndlessHttpServer.h"
 #include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "XProbe.h"
@@ -31,7 +32,6 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -57,6 +57,7 @@ constexpr int kShownTimeoutMs = 60000;
 constexpr int kWheelGapMs = 16;
 constexpr int kMostNotches = 8000;
 constexpr int kStillNotches = 40;
+constexpr int kMostPages = 100;
 // The link colours of the two results templates.
 constexpr QRgb kLinkColours[] = {qRgb(0x2f, 0x4f, 0x6f), qRgb(0x11, 0x56, 0x8e)};
 constexpr int kRowsVisiblePixels = 40;
@@ -179,75 +180,6 @@ std::vector<StoredItem> usualItems(int count, qint64 firstId, const QString& pic
     }
     return items;
 }
-
-// ---- a picture server that never ends one picture -------------------------
-
-class EndlessPictures : public QObject
-{
-public:
-    EndlessPictures()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    if (socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n");
-                    feed(socket);
-                });
-                connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { feed(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    static void feed(QTcpSocket* socket)
-    {
-        static const QByteArray chunk(64 * 1024, '\xff');
-        // Keeps a little in flight; a client that reads gets bytes forever.
-        if (socket->bytesToWrite() < 4 * chunk.size())
-            socket->write(chunk);
-    }
-    QTcpServer m_server;
-};
-
-// A thread of its own runs it, so it feeds while the benchmark waits.
-class EndlessPictureThread
-{
-public:
-    EndlessPictureThread()
-    {
-        m_anchor.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this] {
-                m_pictures = std::make_unique<EndlessPictures>();
-                m_host = m_pictures->host();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~EndlessPictureThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_anchor, [this] { m_pictures.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString host() const { return m_host; }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    std::unique_ptr<EndlessPictures> m_pictures;
-    QString m_host;
-};
 
 // A port where nothing listens: every picture is refused at once.
 QString refusingHost()
@@ -446,15 +378,19 @@ std::optional<Layout> layoutOf(XProbe& x, const Program& program)
     return Layout{x.geometry(windows.first())};
 }
 
+bool isLink(QRgb pixel)
+{
+    pixel |= 0xff000000;
+    return pixel == kLinkColours[0] || pixel == kLinkColours[1];
+}
+
 int linkPixels(const QImage& image)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int i = 0; i < image.width(); ++i) {
-            const QRgb pixel = line[i] | 0xff000000;
-            count += int(pixel == kLinkColours[0] || pixel == kLinkColours[1]);
-        }
+        for (int i = 0; i < image.width(); ++i)
+            count += int(isLink(line[i]));
     }
     return count;
 }
@@ -537,7 +473,62 @@ bool clickAndRead(Context& context, XProbe& x, Program& program, const std::stri
     return rowsMs >= 0;
 }
 
-// Turns the wheel over the page until it stops moving.
+// Turns the wheel over the page until it stops moving; the number of notches.
+int wheelUntilStill(XProbe& x, const Layout& layout)
+{
+    QImage last;
+    int still = 0;
+    int notches = 0;
+    while (notches < kMostNotches && still < kStillNotches) {
+        x.wheel(layout.pageMiddle(), 1);
+        ++notches;
+        sleepMs(kWheelGapMs);
+        const QImage now = x.grab(layout.page());
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return notches;
+}
+
+// Where "Next" of the page's lowest pager stands on screen, if it is a link:
+// the link-coloured text right of the middle in the lowest line of links.
+std::optional<QPoint> nextLink(XProbe& x, const Layout& layout)
+{
+    const QRect area = layout.page();
+    const QImage image = x.grab(area);
+    const int middle = image.width() / 2;
+    const auto linkAt = [&](int px, int py) { return isLink(image.pixel(px, py)); };
+    int lowest = -1;
+    for (int py = image.height() - 1; py >= 0 && lowest < 0; --py) {
+        for (int px = 0; px < image.width(); ++px) {
+            if (linkAt(px, py)) {
+                lowest = py;
+                break;
+            }
+        }
+    }
+    if (lowest < 0)
+        return std::nullopt;
+    constexpr int kLineHeight = 14;
+    qint64 sumX = 0;
+    qint64 sumY = 0;
+    int count = 0;
+    for (int py = qMax(0, lowest - kLineHeight); py <= lowest; ++py) {
+        for (int px = middle + 30; px < image.width(); ++px) {
+            if (linkAt(px, py)) {
+                sumX += px;
+                sumY += py;
+                ++count;
+            }
+        }
+    }
+    if (count < 10)
+        return std::nullopt;
+    return area.topLeft() + QPoint(int(sumX / count), int(sumY / count));
+}
+
+// Reads the whole list with the wheel as a user does: each page to its
+// bottom, then "Next", to the end.
 void scrollToBottom(Context& context, XProbe& x, Program& program, const std::string& label)
 {
     const auto layout = layoutOf(x, program);
@@ -546,20 +537,23 @@ void scrollToBottom(Context& context, XProbe& x, Program& program, const std::st
     UiPinger pinger(context.screen.display(), program.pid());
     sleepMs(300);
     pinger.restart();
-    QImage last;
-    int still = 0;
     int notches = 0;
+    int pages = 1;
     const qint64 started = monotonicNs();
-    while (notches < kMostNotches && still < kStillNotches) {
-        x.wheel(layout->pageMiddle(), 1);
-        ++notches;
-        sleepMs(kWheelGapMs);
-        const QImage now = x.grab(layout->page());
-        still = now == last ? still + 1 : 0;
-        last = now;
+    for (;;) {
+        notches += wheelUntilStill(x, *layout);
+        const auto next = nextLink(x, *layout);
+        if (!next || pages >= kMostPages)
+            break;
+        const QImage before = x.grab(layout->page());
+        x.click(*next);
+        ++pages;
+        for (int waited = 0; waited < 5000 && x.grab(layout->page()) == before; waited += 10)
+            sleepMs(10);
     }
-    std::printf("  %d notches in %.1f s, %d pings answered\n", notches, double(monotonicNs() - started) / 1e9,
-                pinger.answers());
+    shot(x, label + " at the bottom");
+    std::printf("  %d pages, %d notches in %.1f s, %d pings answered\n", pages, notches,
+                double(monotonicNs() - started) / 1e9, pinger.answers());
     context.figures.add(label + ": longest UI stall, wheel to the bottom", pinger.longestMs(), "ms", "<= 50");
     context.figures.add(label + ": memory at the bottom (PSS)", program.pssMb(), "MB", "<= 150");
 }
@@ -622,7 +616,7 @@ int runScenario(Context& context, const QString& scenario)
 {
     Home home;
     const QString served = context.service.host();
-    std::unique_ptr<EndlessPictureThread> endless;
+    std::unique_ptr<test::EndlessHttpServer> endless;
     bool filled = false;
     if (scenario == QLatin1String("start") || scenario == QLatin1String("served")) {
         filled = prepare(home, [&] { fillBusy(served); });
@@ -634,14 +628,14 @@ int runScenario(Context& context, const QString& scenario)
             storeAlert(QStringLiteral("Accessories"), usualItems(kSmallAlertRows, 2900000000LL, served));
         });
     } else if (scenario == QLatin1String("hostile")) {
-        endless = std::make_unique<EndlessPictureThread>();
+        endless = std::make_unique<test::EndlessHttpServer>(test::EndlessHttpServer::Options{});
         filled = prepare(home, [&] {
             fillBusy(served);
             // One picture address for all 5,000, on a server that never ends it;
             // a title of 100,000 characters; a row whose fields are all empty.
             std::vector<StoredItem> items = usualItems(kRowsPerAlert, 2800000000LL, served);
             for (StoredItem& item : items)
-                item.picture = QStringLiteral("http://") + endless->host() + QStringLiteral("/img/same.jpg");
+                item.picture = endless->url(QStringLiteral("/img/same.jpg"));
             items[0].title = QString(100000, QLatin1Char('W'));
             storeAlert(QStringLiteral("Accessories"), items);
             SqlQuery query;

@@ -474,18 +474,28 @@ bool clickAndRead(Context& context, XProbe& x, Program& program, const std::stri
 }
 
 // Turns the wheel over the page until it stops moving; the number of notches.
+// A page just shown may not take the wheel at once: it is given a few tries
+// to start moving.
 int wheelUntilStill(XProbe& x, const Layout& layout)
 {
-    QImage last;
-    int still = 0;
+    const QImage start = x.grab(layout.page());
+    QImage last = start;
     int notches = 0;
-    while (notches < kMostNotches && still < kStillNotches) {
-        x.wheel(layout.pageMiddle(), 1);
-        ++notches;
-        sleepMs(kWheelGapMs);
-        const QImage now = x.grab(layout.page());
-        still = now == last ? still + 1 : 0;
-        last = now;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // A move first, as a hand on the mouse makes.
+        x.moveTo(layout.pageMiddle() + QPoint(attempt, 0));
+        int still = 0;
+        while (notches < kMostNotches && still < kStillNotches) {
+            x.wheel(layout.pageMiddle() + QPoint(attempt, 0), 1);
+            ++notches;
+            sleepMs(kWheelGapMs);
+            const QImage now = x.grab(layout.page());
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        if (last != start)
+            break;
+        sleepMs(200);
     }
     return notches;
 }

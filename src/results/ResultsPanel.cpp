@@ -73,7 +73,8 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     , m_templateFolder(programDataFolder(programWide.templateFile))
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
-    m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
+    m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); },
+                                 [this](const WrittenPage& page) { pageWritten(page); }, this);
     m_scheme = new ResultsSchemeHandler(this);
     // The strip holds one line: the left text's closing line break would
     // otherwise leave an empty line between the header and the tabs.
@@ -309,11 +310,8 @@ void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeW
 void ResultsPanel::showLoaded(LoadedResults loaded)
 {
     m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
-    m_grid->showRows(loaded.rows);
-    m_shownRows = std::make_shared<const std::vector<ResultRow>>(std::move(loaded.rows));
-    // The view does not read the file: it shows the results all the same.
-    if (!loaded.pageWritten)
-        logError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
+    m_grid->showRows(*loaded.rows);
+    m_shownRows = std::move(loaded.rows);
     m_scheme->setPages(ResultsViewPages(loaded.request.templateText, m_shownRows));
     m_pageAddress = ResultsViewPages::pageAddress(1);
     m_pageInView = false;
@@ -321,6 +319,13 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
     if (m_pageStack->isVisible())
         bringPageIntoView();
     setLabels(loaded.request.alertName, int(m_shownRows->size()));
+}
+
+void ResultsPanel::pageWritten(const WrittenPage& page)
+{
+    // The view does not read the file: it shows the results all the same.
+    if (!page.written)
+        logError(lcResults, QStringLiteral("Cannot write the results page: ") + page.error);
     emit resultsShown();
 }
 

@@ -27,6 +27,7 @@ class ResultsGrid;
 class ResultsLoader;
 class ResultsSchemeHandler;
 struct LoadedResults;
+struct WrittenPage;
 
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
@@ -89,7 +90,8 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 signals:
-    // The results of the last loadResults are on view.
+    // The results of the last loadResults are on view and their results page
+    // is written (or could not be).
     void resultsShown();
 
 protected:
@@ -99,6 +101,7 @@ private:
     void setLabels(const QString& alertName, int count);
     void openItemLink(const QString& itemId);
     void showLoaded(LoadedResults loaded);
+    void pageWritten(const WrittenPage& page);
     bool windowOnScreen() const;
     void warmUpIfOnScreen();
     void startProfile();

@@ -470,6 +470,12 @@ bool clickAndRead(Context& context, XProbe& x, Program& program, const std::stri
     context.figures.add(label + ": longest UI stall, 10 s from the click", pinger.longestMs(), "ms", "<= 50");
     context.figures.add(label + ": memory 10 s after the click (PSS)", program.pssMb(), "MB", memoryTarget);
     program.logTree();
+    // QUORVEL_BENCH_HOLD=seconds keeps the program as it is for a look.
+    if (qEnvironmentVariableIsSet("QUORVEL_BENCH_HOLD")) {
+        std::printf("  holding program %lld on %s\n", program.pid(), qPrintable(context.screen.display()));
+        std::fflush(stdout);
+        sleepMs(qEnvironmentVariableIntValue("QUORVEL_BENCH_HOLD") * 1000);
+    }
     return rowsMs >= 0;
 }
 
@@ -495,7 +501,7 @@ int wheelUntilStill(XProbe& x, const Layout& layout)
         }
         if (last != start)
             break;
-        sleepMs(200);
+        sleepMs(500);
     }
     return notches;
 }
@@ -560,6 +566,9 @@ void scrollToBottom(Context& context, XProbe& x, Program& program, const std::st
         ++pages;
         for (int waited = 0; waited < 5000 && x.grab(layout->page()) == before; waited += 10)
             sleepMs(10);
+        // A user looks at the new page before turning the wheel again;
+        // the engine ends the last scroll meanwhile.
+        sleepMs(500);
     }
     shot(x, label + " at the bottom");
     std::printf("  %d pages, %d notches in %.1f s, %d pings answered\n", pages, notches,

@@ -179,7 +179,6 @@ void ResultsPanel::startWebEngine()
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_page = new ResultsWebPage(m_profile, m_browser);
-    m_page->loadPicturesLazily();
     m_page->allowViewPages();
     m_page->setUrlOpener(m_opener);
     // "Previous" and "Next" move through the pages; the one on show comes
@@ -310,14 +309,15 @@ void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeW
 void ResultsPanel::showLoaded(LoadedResults loaded)
 {
     m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
-    m_grid->showRows(*loaded.rows);
     m_shownRows = std::move(loaded.rows);
     m_scheme->setPages(ResultsViewPages(loaded.request.templateText, m_shownRows));
     m_pageAddress = ResultsViewPages::pageAddress(1);
     m_pageInView = false;
-    // Drawn only once it can be seen: for nothing while the table is in front.
+    // Drawn only once it can be seen: for nothing while the table is in
+    // front. Asked for first, the page draws while the grid fills.
     if (m_pageStack->isVisible())
         bringPageIntoView();
+    m_grid->showRows(*m_shownRows);
     setLabels(loaded.request.alertName, int(m_shownRows->size()));
 }
 

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using namespace quorvel;
@@ -38,7 +39,7 @@ QByteArray pngPicture()
     return bytes;
 }
 
-// Pictures on 127.0.0.1: "/ok.png" a real picture, "/drip.jpg" one byte
+// Pictures on 127.0.0.1: "/ok..." a real picture, "/drip.jpg" one byte
 // every 100 ms that never ends. Counts the requests.
 class PictureServer : public QObject
 {
@@ -61,7 +62,7 @@ private:
         if (!head.startsWith("GET "))
             return;
         ++m_requests;
-        if (head.startsWith("GET /ok.png")) {
+        if (head.startsWith("GET /ok")) {
             const QByteArray picture = pngPicture();
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
                           + QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
@@ -77,11 +78,12 @@ private:
     int m_requests = 0;
 };
 
+// Runs a script beside the page's own world: the page itself runs none.
 QVariant evaluate(QWebEnginePage* page, const QString& script)
 {
     QVariant result;
     bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -187,9 +189,14 @@ bool TestResultsView::waitForPage(QWebEngineView* view, const QUrl& address)
 
 void TestResultsView::pagesOfAHundredWithPreviousAndNext()
 {
-    QVERIFY(store(250));
+    PictureServer pictures;
+    QVERIFY(store(250, [&](int i) { return pictures.host() + QStringLiteral("/ok-%1.png").arg(i); }));
     QWebEngineView* view = showResults();
     QVERIFY(view);
+    // The pictures of the page on show, not of the 250.
+    QTRY_COMPARE(pictures.requests(), 100);
+    QTest::qWait(300);
+    QCOMPARE(pictures.requests(), 100);
     const QString rows = QStringLiteral("document.querySelectorAll('tr.itemrow').length");
     const QString firstTitle = QStringLiteral("document.querySelector('tr.itemrow td.item a').textContent");
     QCOMPARE(evaluate(view->page(), rows).toInt(), 100);
@@ -204,6 +211,7 @@ void TestResultsView::pagesOfAHundredWithPreviousAndNext()
     QVERIFY(waitForPage(view, ResultsViewPages::pageAddress(2)));
     QCOMPARE(evaluate(view->page(), rows).toInt(), 100);
     QCOMPARE(evaluate(view->page(), firstTitle).toString(), QStringLiteral("Lot number 101"));
+    QTRY_COMPARE(pictures.requests(), 200);
     evaluate(view->page(), QStringLiteral("document.querySelector('a[rel=next]').click()"));
     QVERIFY(waitForPage(view, ResultsViewPages::pageAddress(3)));
     QCOMPARE(evaluate(view->page(), rows).toInt(), 50);

@@ -3,6 +3,7 @@
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
 #include "SampleAnswer.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 
@@ -32,7 +33,7 @@ public:
     void showStatus(const QString&) override { }
     void showNotice(const QString&) override { }
     void playAlertSound() override { }
-    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
     bool stopRequested() const override { return false; }
 };

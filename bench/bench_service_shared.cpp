@@ -1,4 +1,4 @@
-// Many installs against 1, 2 and 4 service instances in bridge mode, each
+// Many installs against 1, 2, 4 and 8 service instances in bridge mode, each
 // alone and sharing their state in Redis, in front of a local stand-in of
 // the marketplace that answers after a realistic delay. The installs' alerts
 // are checked at their own intervals, compressed in time; the benchmark
@@ -184,7 +184,9 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
                               QStringLiteral("--speed"),
                               QString::number(kCompression),
                               QStringLiteral("--browse-cache"),
-                              cache.path()};
+                              cache.path(),
+                              QStringLiteral("--browse-calls-per-address"),
+                              QStringLiteral("0")};
         if (shared)
             arguments << QStringLiteral("--shared-state") << redis.address();
         services.push_back(std::make_unique<ServiceProcess>());
@@ -204,6 +206,7 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
     std::vector<Asked> asked;
     asked.reserve(checks.size());
     QEventLoop loop;
+    std::map<QByteArray, int> failures;
     int outstanding = 0;
     int mostOutstanding = 0;
     size_t next = 0;
@@ -222,8 +225,17 @@ std::optional<Outcome> runScenario(int instances, bool shared, const std::vector
             QNetworkReply* reply = clients.get(QNetworkRequest(QUrl(url, QUrl::StrictMode)));
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, index] {
                 reply->deleteLater();
-                if (reply->readAll().contains("<Ack>Success</Ack>"))
+                const QByteArray body = reply->readAll();
+                if (body.contains("<Ack>Success</Ack>")) {
                     asked[index].answeredMs = clock.elapsed();
+                } else {
+                    // What went wrong, once for each kind.
+                    const qsizetype from = body.indexOf("<LongMessage>");
+                    const QByteArray why = from < 0 ? reply->errorString().toUtf8()
+                                                    : body.mid(from + 13, body.indexOf('<', from + 13) - from - 13);
+                    if (++failures[why] == 1)
+                        std::printf("unanswered: %s\n", why.constData());
+                }
                 if (--outstanding == 0 && next >= checks.size())
                     loop.quit();
             });
@@ -290,7 +302,7 @@ int main(int argc, char** argv)
                 kCompression, checks.size(), kWarmUpSeconds + kMeasuredSeconds);
     int failures = 0;
     for (const bool shared : {false, true}) {
-        for (const int instances : {1, 2, 4}) {
+        for (const int instances : {1, 2, 4, 8}) {
             const std::optional<Outcome> run = runScenario(instances, shared, checks);
             if (!run)
                 return 1;

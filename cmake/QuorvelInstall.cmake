@@ -16,6 +16,10 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/resources/templates/_smytmpf.dat
   DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel-alert)
 
+# The service's sandboxed unit, installed but not enabled: it needs the
+# application keys first (see the comments in it).
+install(FILES ${quorvel_packaging}/systemd/quorvel-service.service DESTINATION lib/systemd/system)
+
 install(FILES ${quorvel_packaging}/quorvel-alert.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${quorvel_packaging}/com.quorvel.QuorvelAlert.metainfo.xml

@@ -32,8 +32,10 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-dev ccache
     # The tree's format and lint rules (scripts/lint.sh).
     clang-format clang-tidy
-    # The Redis server that the shared-state tests and the load benchmark start.
-    redis-server
+    # The Redis server that the shared-state tests and the load benchmark
+    # start, openssl for the test certificates of Redis over TLS, and the
+    # reverse proxy of the several-instances test.
+    redis-server openssl nginx
     # A private session bus for the stand-in notification service.
     dbus-daemon
   )

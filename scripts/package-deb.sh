@@ -57,8 +57,16 @@ for file in ./usr/bin/quorvel-alert ./usr/bin/quorvel-service ./usr/bin/quorvel-
             ./usr/share/icons/hicolor/48x48/apps/quorvel-alert.png \
             ./usr/share/man/man1/quorvel-alert.1.gz ./usr/share/man/man1/quorvel-service.1.gz \
             ./usr/share/man/man1/quorvel-bugreport.1.gz \
-            ./usr/share/doc/quorvel-alert/copyright ./usr/share/doc/quorvel-alert/changelog.gz; do
+            ./usr/share/doc/quorvel-alert/copyright ./usr/share/doc/quorvel-alert/changelog.gz \
+            ./usr/lib/systemd/system/quorvel-service.service; do
   check "contains $file" "grep -q ' $file\$' '$work/contents'"
+done
+
+# The service's unit runs sandboxed, its secrets handed over as credentials.
+unit="$work/unit"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/quorvel-service.service >"$unit"
+for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes LoadCredential=; do
+  check "the unit sets $setting" "grep -q '^$setting' '$unit'"
 done
 
 # Debian's own package checker: no error (warnings and notes are printed).

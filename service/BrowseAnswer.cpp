@@ -81,6 +81,71 @@ QString placeOf(const QJsonObject& location)
     return parts.join(QStringLiteral(", "));
 }
 
+// The part of the request a warning's code stands for, when the warning
+// names none itself.
+QString subjectOfCode(int errorId)
+{
+    switch (errorId) {
+    case 12003:
+        return QStringLiteral("sellers");
+    case 12008:
+        return QStringLiteral("sort");
+    case 12009:
+        return QStringLiteral("category_ids");
+    case 12010:
+        return QStringLiteral("pickup");
+    case 12011:
+        return QStringLiteral("deliveryCountry");
+    case 12012:
+        return QStringLiteral("price");
+    case 12016:
+        return QStringLiteral("fieldgroups");
+    default:
+        return {};
+    }
+}
+
+BrowseWarning readWarning(const QJsonObject& entry)
+{
+    BrowseWarning warning;
+    warning.errorId = entry.value(QStringLiteral("errorId")).toInt();
+    warning.message = entry.value(QStringLiteral("message")).toString().simplified().left(300);
+    for (const QJsonValue& value : entry.value(QStringLiteral("parameters")).toArray()) {
+        const QJsonObject parameter = value.toObject();
+        const QString name = parameter.value(QStringLiteral("name")).toString().simplified().left(60);
+        const QString given = parameter.value(QStringLiteral("value")).toString().simplified().left(60);
+        // "filterName" carries the filter's name; other parameters name the
+        // input themselves.
+        if (name == QLatin1String("filterName") && !given.isEmpty()) {
+            warning.subject = given;
+            break;
+        }
+        if (warning.subject.isEmpty())
+            warning.subject = name;
+    }
+    if (warning.subject.isEmpty())
+        warning.subject = subjectOfCode(warning.errorId);
+    return warning;
+}
+
+// The alert setting the user knows behind a part of the request.
+QString settingOf(const QString& subject)
+{
+    if (subject == QLatin1String("price") || subject == QLatin1String("priceCurrency"))
+        return QStringLiteral("price range");
+    if (subject == QLatin1String("buyingOptions"))
+        return QStringLiteral("listing type");
+    if (subject == QLatin1String("searchInDescription"))
+        return QStringLiteral("description search");
+    if (subject == QLatin1String("sort"))
+        return QStringLiteral("sort order");
+    if (subject == QLatin1String("category_ids"))
+        return QStringLiteral("category");
+    if (subject == QLatin1String("fieldgroups"))
+        return QStringLiteral("item details");
+    return subject.isEmpty() ? QStringLiteral("search") : subject;
+}
+
 std::optional<Listing> readItem(const QJsonObject& item, int siteId, const QString& siteCurrency, qint64 nowMs,
                                 const FirstSeen& firstSeen)
 {
@@ -161,7 +226,7 @@ std::variant<BrowsePage, ServiceError> readBrowsePage(const QByteArray& json, in
 {
     const std::optional<QJsonObject> answer = objectOf(json);
     if (!answer)
-        return ServiceError{QStringLiteral("20"), QStringLiteral("Marketplace answer unreadable."),
+        return ServiceError{browse_codes::kUnreadable, QStringLiteral("Marketplace answer unreadable."),
                             QStringLiteral("The marketplace's answer could not be read.")};
     const SiteInfo* site = siteById(siteId);
     const QString currency = site ? site->currency : QStringLiteral("USD");
@@ -171,7 +236,44 @@ std::variant<BrowsePage, ServiceError> readBrowsePage(const QByteArray& json, in
         if (std::optional<Listing> listing = readItem(value.toObject(), siteId, currency, nowMs, firstSeen))
             page.items.push_back(std::move(*listing));
     }
+    const QJsonArray warnings = answer->value(QStringLiteral("warnings")).toArray();
+    // A request holds a handful of parts; more warnings than that say nothing new.
+    constexpr qsizetype kWarningsRead = 20;
+    for (qsizetype i = 0; i < std::min(warnings.size(), kWarningsRead); ++i)
+        page.warnings.append(readWarning(warnings.at(i).toObject()));
     return page;
+}
+
+bool warningChangesTheSearch(int errorId)
+{
+    switch (errorId) {
+    case 12002:
+    case 12003:
+    case 12008:
+    case 12009:
+    case 12010:
+    case 12011:
+    case 12012:
+    case 12016:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<ServiceError> refusalOfWarnings(const QList<BrowseWarning>& warnings)
+{
+    for (const BrowseWarning& warning : warnings) {
+        if (!warningChangesTheSearch(warning.errorId))
+            continue;
+        // The marketplace's own words are for the log: they speak to developers.
+        return ServiceError{QString::number(warning.errorId), QStringLiteral("Marketplace ignored a setting."),
+                            QStringLiteral("The marketplace did not apply this alert's %1, so its results would "
+                                           "not be limited as the alert asks; the search was stopped instead. "
+                                           "Check the alert's %1.")
+                                .arg(settingOf(warning.subject))};
+    }
+    return std::nullopt;
 }
 
 qint64 tokenLifetimeMs(const QJsonValue& expiresIn)
@@ -179,9 +281,15 @@ qint64 tokenLifetimeMs(const QJsonValue& expiresIn)
     return clampedWhole(expiresIn, kMaxTokenLifetimeMs / 1000) * 1000;
 }
 
+bool isSendableToken(const QString& token)
+{
+    return !token.isEmpty()
+           && std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
 ServiceError browseErrorOf(int httpStatus, const QByteArray& body)
 {
-    ServiceError error{QStringLiteral("21"), QStringLiteral("The marketplace refused the search."),
+    ServiceError error{browse_codes::kStatusOnly, QStringLiteral("The marketplace refused the search."),
                        QStringLiteral("The marketplace answered with status %1.").arg(httpStatus)};
     const std::optional<QJsonObject> answer = objectOf(body);
     if (!answer)

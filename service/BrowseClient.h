@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowseBackoff.h"
 #include "BrowseCredentials.h"
 #include "NetworkPool.h"
 #include "SharedState.h"
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -14,28 +16,45 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvel::service {
 
 // What one outbound call gave: the HTTP status and body, or why there was
-// none (time-out, too large, no connection, quota spent).
+// none (time-out, too large, no connection, quota spent, held back).
 struct CallResult
 {
     int status = 0;
     QByteArray body;
     QString failure; // empty when the marketplace answered
     bool quotaSpent = false;
+    // The call never went out: the day's budget was spent, the marketplace
+    // is being left alone for a while, or there was no token.
+    bool notSent = false;
+    // Held back because the marketplace refused or failed calls just before.
+    bool heldOff = false;
+    // The answer went past the byte cap: the marketplace did answer.
+    bool tooLarge = false;
+    // What a 429's Retry-After asked for.
+    std::optional<qint64> retryAfterMs;
 };
 
 // Calls to the marketplace's REST APIs with an application token from the
 // OAuth client-credentials grant. The token is kept until shortly before it
-// expires and renewed once when a call is refused with 401. Every call runs
-// on the event loop without blocking it, ends within its time-out, reads at
-// most its byte cap, and counts against the day's budget of calls; each is
-// logged as one line with its cost. The count and the token live in the
-// shared state, so instances sharing it spend one budget and one token,
-// renewed by whichever instance claims the renewal first. The keys and the token never reach a
-// log line, an address or an error text.
+// expires and dropped when a call made with it is refused with 401 (one
+// more try with the next token). Every call runs on the event loop without
+// blocking it, ends within its time-out, reads at most its byte cap, and
+// counts against the day's budget of calls (the marketplace's day, from
+// midnight Pacific time); each is logged as one line with its cost. Each
+// API (Browse, Taxonomy) and the token endpoint sit behind a back-off
+// (BrowseBackoff): after a 429 the calls wait for its Retry-After, after a
+// failure of the marketplace for a growing delay, and then one call probes
+// whether it answers again; the calls held meanwhile fail at once without
+// spending the budget. The count and the token live in the shared state,
+// so instances sharing it spend one budget and one token, renewed by
+// whichever instance claims the renewal first. The keys and the token
+// never reach a log line, an address or an error text, and a token that a
+// header cannot carry is never sent.
 class BrowseClient final : public QObject
 {
     Q_OBJECT
@@ -77,6 +96,10 @@ public:
     int dailyCalls() const { return m_settings.dailyCalls; }
     int timeoutMs() const { return m_settings.timeoutMs; }
 
+    // The marketplace's day at that moment: its call limits count from
+    // midnight Pacific time.
+    static QDate marketplaceDay(qint64 utcMs);
+
 private:
     struct Call
     {
@@ -88,24 +111,34 @@ private:
         int timeoutMs;
         bool renewed = false;
     };
+    // The back-off of one endpoint and why it last held the calls back.
+    struct Gate
+    {
+        BrowseBackoff backoff;
+        QString reason;
+    };
 
     void send(Call call);
     void refuseSpent(const Call& call) const;
+    void refuseUncounted(const Call& call) const;
+    void refuseHeld(const Call& call, const Gate& gate) const;
+    Gate& gateOf(const QString& pathAndQuery);
+    // Tells the gate what became of a call it let through.
+    void report(Gate& gate, BrowseBackoff::Ticket ticket, const CallResult& result);
     bool holdsToken() const;
     void withToken(std::function<void(const QString& failure)> then);
     // Takes the token another instance renewed, renews it when no other
     // instance is doing so, or waits a moment for the one that is.
     void seekToken();
-    // Takes a valid token from the shared state and hands it out.
-    bool takeSharedToken();
+    // Takes a valid token from the shared state and hands it out; then(true)
+    // when there was one.
+    void takeSharedToken(std::function<void(bool taken)> then);
     void requestToken();
     void tokenArrived(const CallResult& result);
     void handOutToken(const QString& failure);
     QDate today() const;
     // Sends one request; `done` gets what came back.
     void transfer(QNetworkRequest request, const QByteArray* postBody, qint64 byteCap, int timeoutMs, Done done);
-    // The day's count with this call, or nothing when the budget is spent.
-    std::optional<int> spendCall();
     void logCall(const QString& what, const CallResult& result, qint64 startedMs, int cost, int callsToday) const;
     // The text with the keys and the token blotted out.
     QString scrubbed(QString text) const;
@@ -120,6 +153,10 @@ private:
     QElapsedTimer m_tokenSought;
     QList<std::function<void(const QString&)>> m_waitingForToken;
     std::shared_ptr<SharedState> m_state;
+    // Keyed by the API's path ("/buy/browse"); the token endpoint's apart.
+    QHash<QString, std::shared_ptr<Gate>> m_gates;
+    Gate m_tokenGate;
+    BrowseBackoff::Ticket m_tokenTicket = 0;
 };
 
 } // namespace quorvel::service

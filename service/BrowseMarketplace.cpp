@@ -20,8 +20,10 @@ const QString kTaxonomyPath = QStringLiteral("/commerce/taxonomy/v1/");
 ServiceError refusal(const CallResult& result)
 {
     if (result.quotaSpent)
-        return {QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."), result.failure};
-    return {QStringLiteral("23"), QStringLiteral("Marketplace call failed."), result.failure};
+        return {browse_codes::kBudgetSpent, QStringLiteral("Daily marketplace calls spent."), result.failure};
+    if (result.heldOff)
+        return {browse_codes::kHeldOff, QStringLiteral("Marketplace left alone for a while."), result.failure};
+    return {browse_codes::kCallFailed, QStringLiteral("Marketplace call failed."), result.failure};
 }
 
 // What an instance holds while it makes the call of `key`.
@@ -79,6 +81,10 @@ QString BrowseMarketplace::itemAddress(const QString&, qint64 itemId) const
 void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs, SearchDone done)
 {
     const BrowsePlan plan = planBrowseSearch(criteria, m_settings.callsPerSearch);
+    if (plan.refused) {
+        done({{}, plan.refused});
+        return;
+    }
     if (m_log) {
         for (const QString& left : plan.ignored)
             m_log(QStringLiteral("marketplace-search ignores: ") + left);
@@ -88,8 +94,9 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
     gathered->nowMs = nowMs;
     gathered->done = std::move(done);
     gathered->outstanding = plan.calls.size();
+    const Asker asker{criteria.asker, m_settings.callsPerAsker};
     for (const BrowseCall& call : plan.calls) {
-        sharedCall(call, criteria.siteId, [this, gathered](const PageOutcome& outcome) {
+        sharedCall(call, criteria.siteId, asker, [this, gathered](const PageOutcome& outcome) {
             if (const auto* error = std::get_if<ServiceError>(&outcome))
                 gathered->error = *error;
             else
@@ -100,24 +107,50 @@ void BrowseMarketplace::startSearch(const SearchCriteria& criteria, qint64 nowMs
     }
 }
 
-BrowseMarketplace::PageOutcome BrowseMarketplace::pageOf(const CallResult& result, int siteId)
+void BrowseMarketplace::pageOf(const CallResult& result, int siteId, bool fromCall, const QString& key, PageDone then)
 {
-    if (!result.failure.isEmpty())
-        return refusal(result);
-    if (result.status != 200)
-        return browseErrorOf(result.status, result.body);
+    if (!result.failure.isEmpty()) {
+        then(refusal(result));
+        return;
+    }
+    if (result.status != 200) {
+        then(browseErrorOf(result.status, result.body));
+        return;
+    }
     // Read once to learn which items come without a creation date, then
     // again with the times the instances first saw them, asked in one go.
     const qint64 now = m_clock();
     QList<qint64> undated;
-    PageOutcome page = readBrowsePage(result.body, siteId, now, [&undated, now](qint64 id) {
+    const PageOutcome page = readBrowsePage(result.body, siteId, now, [&undated, now](qint64 id) {
         undated.append(id);
         return now;
     });
-    if (undated.isEmpty() || std::holds_alternative<ServiceError>(page))
-        return page;
-    const QHash<qint64, qint64> seen = m_state->firstSeen(undated, now);
-    return readBrowsePage(result.body, siteId, now, [&seen, now](qint64 id) { return seen.value(id, now); });
+    if (const auto* read = std::get_if<BrowsePage>(&page)) {
+        if (fromCall && m_log) {
+            for (const BrowseWarning& warning : read->warnings)
+                m_log(QStringLiteral("marketplace-warning %1 %2 %3=%4: %5")
+                          .arg(marketplaceIdOf(siteId), QString::number(warning.errorId),
+                               warningChangesTheSearch(warning.errorId) ? QStringLiteral("refused")
+                                                                        : QStringLiteral("ignored"),
+                               warning.subject, warning.message));
+        }
+        // A page the marketplace answered without one of the alert's
+        // settings would widen the alert unnoticed.
+        if (std::optional<ServiceError> refused = refusalOfWarnings(read->warnings)) {
+            then(*refused);
+            return;
+        }
+    }
+    if (undated.isEmpty() || std::holds_alternative<ServiceError>(page)) {
+        then(page);
+        return;
+    }
+    const auto shared = m_shared.constFind(key);
+    const QDeadlineTimer deadline = shared != m_shared.cend() ? shared->stateDeadline : m_state->searchDeadline();
+    m_state->firstSeen(
+        undated, now, deadline, [body = result.body, siteId, now, then](const QHash<qint64, qint64>& seen) {
+            then(readBrowsePage(body, siteId, now, [&seen, now](qint64 id) { return seen.value(id, now); }));
+        });
 }
 
 void BrowseMarketplace::finishSearch(Gathered& gathered)
@@ -166,46 +199,93 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
     gathered.done({outcome, std::nullopt});
 }
 
-void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, PageDone done)
+void BrowseMarketplace::sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done)
 {
     const QString key = call.marketplaceId + QLatin1Char('|') + call.query.toString(QUrl::FullyEncoded);
+    // A call that failed a moment ago fails alike for the identical
+    // searches that follow it, without another call.
+    const auto kept = m_failures.constFind(key);
+    if (kept != m_failures.cend() && m_clock() < kept->untilMs) {
+        done(kept->error);
+        return;
+    }
     SharedCall& shared = m_shared[key];
     shared.waiting.append(std::move(done));
     if (shared.waiting.size() > 1)
         return;
     shared.sought.start();
+    shared.asker = asker;
+    shared.stateDeadline = m_state->searchDeadline();
     seekAnswer(call, key, siteId);
 }
 
 void BrowseMarketplace::seekAnswer(const BrowseCall& call, const QString& key, int siteId)
 {
     const int timeoutMs = m_client->timeoutMs();
-    const SharedState::Sought sought = m_state->answerOrClaim(key, callClaim(key), timeoutMs);
-    if (sought.answer) {
-        deliver(key, pageOf({200, *sought.answer, {}, false}, siteId));
-        return;
-    }
-    if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
-        QTimer::singleShot(kSharedPollMs, m_client.get(), [this, call, key, siteId] { seekAnswer(call, key, siteId); });
-        return;
-    }
-    // Either this instance holds the claim, or it waited as long as a call
-    // may take and makes the call itself.
-    m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
-                  kSearchPath + call.query.toString(QUrl::FullyEncoded),
-                  {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()}}, kSearchAnswerCap,
-                  [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
+    SharedCall& shared = m_shared[key];
+    // The first look is the search's own step; the later ones wait for
+    // another instance's call, each within a step's time.
+    const QDeadlineTimer deadline = shared.looked ? m_state->searchDeadline() : shared.stateDeadline;
+    shared.looked = true;
+    m_state->answerOrClaim(
+        key, callClaim(key), timeoutMs, shared.asker, deadline,
+        [this, call, key, siteId, timeoutMs](const SharedState::Sought& sought) {
+            if (sought.answer) {
+                CallResult kept;
+                kept.status = 200;
+                kept.body = *sought.answer;
+                pageOf(kept, siteId, false, key, [this, key](const PageOutcome& outcome) { deliver(key, outcome); });
+                return;
+            }
+            if (sought.overShare) {
+                deliver(key, ServiceError{QStringLiteral("22"), QStringLiteral("Daily marketplace calls spent."),
+                                          QStringLiteral("This address has had its share of today's marketplace calls "
+                                                         "(%1); its searches resume tomorrow.")
+                                              .arg(m_settings.callsPerAsker)});
+                return;
+            }
+            if (!sought.claimed && !m_shared[key].sought.hasExpired(timeoutMs)) {
+                QTimer::singleShot(kSharedPollMs, m_client.get(),
+                                   [this, call, key, siteId] { seekAnswer(call, key, siteId); });
+                return;
+            }
+            // Either this instance holds the claim, or it waited as long as a call
+            // may take and makes the call itself.
+            m_client->get(QStringLiteral("search %1").arg(call.marketplaceId),
+                          kSearchPath + call.query.toString(QUrl::FullyEncoded),
+                          {{QByteArrayLiteral("X-EBAY-C-MARKETPLACE-ID"), call.marketplaceId.toLatin1()},
+                           {QByteArrayLiteral("Accept-Language"), call.acceptLanguage},
+                           {QByteArrayLiteral("X-EBAY-C-ENDUSERCTX"), call.endUserContext}},
+                          kSearchAnswerCap,
+                          [this, key, siteId](const CallResult& result) { answerArrived(key, siteId, result); });
+        });
 }
 
 void BrowseMarketplace::answerArrived(const QString& key, int siteId, const CallResult& result)
 {
-    const PageOutcome outcome = pageOf(result, siteId);
-    // Refusals are not kept: the next search asks again.
-    if (std::holds_alternative<BrowsePage>(outcome))
-        m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
-    else
-        m_state->release(callClaim(key));
-    deliver(key, outcome);
+    pageOf(result, siteId, true, key, [this, key, result](const PageOutcome& outcome) {
+        if (std::holds_alternative<BrowsePage>(outcome)) {
+            m_state->keepAnswer(key, result.body, m_settings.sharedForMs, callClaim(key));
+        } else {
+            m_state->release(callClaim(key));
+            // What went out and failed is kept a short while; what never went
+            // out (budget, back-off, token) is answered without a call anyway.
+            if (!result.notSent)
+                keepFailure(key, std::get<ServiceError>(outcome));
+        }
+        deliver(key, outcome);
+    });
+}
+
+void BrowseMarketplace::keepFailure(const QString& key, const ServiceError& error)
+{
+    const qint64 now = m_clock();
+    if (m_failures.size() >= kKeptFailures) {
+        m_failures.removeIf([now](const auto& kept) { return kept.value().untilMs <= now; });
+        if (m_failures.size() >= kKeptFailures)
+            m_failures.clear();
+    }
+    m_failures.insert(key, {error, now + m_settings.failureKeptForMs});
 }
 
 void BrowseMarketplace::deliver(const QString& key, const PageOutcome& outcome)
@@ -268,12 +348,19 @@ void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowM
         return;
     }
     // Another instance may have made the feed of this version already.
-    if (std::optional<QByteArray> shared = m_state->feed(key)) {
-        m_feed = std::move(*shared);
+    m_state->feed(key, [this, key, treeId = version->treeId](const std::optional<QByteArray>& shared) {
+        if (!shared) {
+            feedOfVersion(key, treeId);
+            return;
+        }
+        m_feed = *shared;
         m_feedVersion = key;
         serveFeed();
-        return;
-    }
+    });
+}
+
+void BrowseMarketplace::feedOfVersion(const QString& key, const QString& treeId)
+{
     QFile versionFile(cachePath(QStringLiteral("version")));
     QFile cached(cachePath(QStringLiteral("zip")));
     if (versionFile.open(QIODevice::ReadOnly) && QString::fromUtf8(versionFile.readAll()).trimmed() == key
@@ -287,10 +374,9 @@ void BrowseMarketplace::treeVersionArrived(const CallResult& result, qint64 nowM
     }
     // A tree of some tens of megabytes: more time than a search.
     m_client->get(
-        QStringLiteral("taxonomy-tree %1").arg(version->treeId),
-        kTaxonomyPath + QStringLiteral("category_tree/")
-            + QString::fromLatin1(QUrl::toPercentEncoding(version->treeId)),
-        {}, kTreeAnswerCap, [this, key](const CallResult& tree) { treeArrived(tree, key); }, 10 * 60 * 1000);
+        QStringLiteral("taxonomy-tree %1").arg(treeId),
+        kTaxonomyPath + QStringLiteral("category_tree/") + QString::fromLatin1(QUrl::toPercentEncoding(treeId)), {},
+        kTreeAnswerCap, [this, key](const CallResult& tree) { treeArrived(tree, key); }, 10 * 60 * 1000);
 }
 
 void BrowseMarketplace::treeArrived(const CallResult& result, const QString& versionKey)

@@ -25,8 +25,13 @@ public:
         int callsPerSearch = 5;
         // Identical calls within this time share one answer.
         qint64 sharedForMs = 60 * 1000;
+        // A failed call's error answer serves the identical searches of
+        // this long.
+        qint64 failureKeptForMs = 15 * 1000;
         // Where the category feed is kept between runs; empty: not kept.
         QString cacheFolder;
+        // The day's marketplace calls one asker may cause (0: no share).
+        int callsPerAsker = 0;
     };
 
     // How often an instance looks for the answer another instance is
@@ -39,6 +44,8 @@ public:
     static constexpr qint64 kTreeCheckEveryMs = 24LL * 3600 * 1000;
     // Items whose address is remembered.
     static constexpr int kRememberedItems = 100000;
+    // Failed calls remembered at once.
+    static constexpr int kKeptFailures = 10000;
     // The category tree is asked of this marketplace: the program limits a
     // search to a category on the United States site only.
     static inline const QString kTreeMarketplace = QStringLiteral("EBAY_US");
@@ -66,19 +73,33 @@ private:
     {
         QList<PageDone> waiting;
         QElapsedTimer sought;
+        Asker asker; // the first search's, charged with the call
+        // What the shared state may take of the first search's time.
+        QDeadlineTimer stateDeadline;
+        bool looked = false;
     };
     struct Gathered;
+    struct KeptFailure
+    {
+        ServiceError error;
+        qint64 untilMs = 0;
+    };
 
-    void sharedCall(const BrowseCall& call, int siteId, PageDone done);
+    void sharedCall(const BrowseCall& call, int siteId, const Asker& asker, PageDone done);
     // Takes the answer kept by any instance, makes the call when no other
     // instance is making it, or waits a moment for the one that is.
     void seekAnswer(const BrowseCall& call, const QString& key, int siteId);
     void answerArrived(const QString& key, int siteId, const CallResult& result);
+    void keepFailure(const QString& key, const ServiceError& error);
     void deliver(const QString& key, const PageOutcome& outcome);
-    PageOutcome pageOf(const CallResult& result, int siteId);
+    // fromCall: the answer came from a call of this instance, so its
+    // warnings are logged. `key` names the shared call it answers.
+    void pageOf(const CallResult& result, int siteId, bool fromCall, const QString& key, PageDone then);
     void finishSearch(Gathered& gathered);
     void remember(const Listing& listing);
     void treeVersionArrived(const CallResult& result, qint64 nowMs);
+    // The feed of the tree version `key`, kept here or else asked for.
+    void feedOfVersion(const QString& key, const QString& treeId);
     void treeArrived(const CallResult& result, const QString& versionKey);
     void serveFeed();
     QString cachePath(const QString& suffix) const;
@@ -88,6 +109,7 @@ private:
     BrowseClient::LogSink m_log;
     std::shared_ptr<SharedState> m_state;
     QHash<QString, SharedCall> m_shared;
+    QHash<QString, KeptFailure> m_failures;
     QHash<qint64, QString> m_addresses;
     CategoryTree m_tree;
     QByteArray m_feed;

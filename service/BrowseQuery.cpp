@@ -1,8 +1,10 @@
 #include "BrowseQuery.h"
 
+#include "BrowseAnswer.h"
 #include "Sites.h"
 
-#include <QHash>
+#include <QUrl>
+#include <algorithm>
 
 namespace quorvel::service {
 
@@ -30,17 +32,59 @@ QString fitted(QStringList parts, int room, QStringList* ignored)
     return parts.join(QLatin1Char(' '));
 }
 
+const QList<BrowseSite>& browseSites()
+{
+    // The program's Belgium (123) and Canada (2) are the Dutch and English
+    // sites. Browse's item_summary search serves AT, AU, DE, ES, FR, GB, IE,
+    // IT, NL, PL, SG and US ("Buy API Support by Marketplace").
+    static const QList<BrowseSite> sites = {
+        {0, QStringLiteral("EBAY_US"), "en-US", "US", true},
+        {2, QStringLiteral("EBAY_CA"), "en-CA", "CA", false},
+        {3, QStringLiteral("EBAY_GB"), "en-GB", "GB", true},
+        {15, QStringLiteral("EBAY_AU"), "en-AU", "AU", true},
+        {71, QStringLiteral("EBAY_FR"), "fr-FR", "FR", true},
+        {100, QStringLiteral("EBAY_MOTORS_US"), "en-US", "US", false},
+        {101, QStringLiteral("EBAY_IT"), "it-IT", "IT", true},
+        {123, QStringLiteral("EBAY_BE"), "nl-BE", "BE", false},
+        {186, QStringLiteral("EBAY_ES"), "es-ES", "ES", true},
+        {201, QStringLiteral("EBAY_HK"), "zh-HK", "HK", false},
+        {203, QStringLiteral("EBAY_IN"), "en-IN", "IN", false},
+        {216, QStringLiteral("EBAY_SG"), "en-SG", "SG", true},
+    };
+    return sites;
+}
+
+ServiceError siteNotServed(int siteId)
+{
+    QStringList served;
+    for (const BrowseSite& site : browseSites()) {
+        if (site.searchable)
+            served << siteById(site.siteId)->name;
+    }
+    std::sort(served.begin(), served.end());
+    const QString last = served.takeLast();
+    const SiteInfo* site = siteById(siteId);
+    return {browse_codes::kSiteNotServed, QStringLiteral("Site not served."),
+            QStringLiteral("The marketplace's search interface does not serve the %1 site, so this alert cannot "
+                           "be checked there. Choose a site it serves: %2 or %3.")
+                .arg(site ? site->name : QString::number(siteId), served.join(QStringLiteral(", ")), last)};
+}
+
 } // namespace
+
+const BrowseSite* browseSiteOf(int siteId)
+{
+    for (const BrowseSite& site : browseSites()) {
+        if (site.siteId == siteId)
+            return &site;
+    }
+    return nullptr;
+}
 
 QString marketplaceIdOf(int siteId)
 {
-    static const QHash<int, QString> ids = {
-        {0, QStringLiteral("EBAY_US")},   {2, QStringLiteral("EBAY_CA")},   {3, QStringLiteral("EBAY_GB")},
-        {15, QStringLiteral("EBAY_AU")},  {71, QStringLiteral("EBAY_FR")},  {100, QStringLiteral("EBAY_MOTORS_US")},
-        {101, QStringLiteral("EBAY_IT")}, {123, QStringLiteral("EBAY_BE")}, {186, QStringLiteral("EBAY_ES")},
-        {201, QStringLiteral("EBAY_HK")}, {203, QStringLiteral("EBAY_IN")}, {216, QStringLiteral("EBAY_SG")},
-    };
-    return ids.value(siteId);
+    const BrowseSite* site = browseSiteOf(siteId);
+    return site ? site->marketplaceId : QString();
 }
 
 QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored)
@@ -106,6 +150,11 @@ QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStri
 BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
 {
     BrowsePlan plan;
+    const BrowseSite* browseSite = browseSiteOf(criteria.siteId);
+    if (!browseSite || !browseSite->searchable) {
+        plan.refused = siteNotServed(criteria.siteId);
+        return plan;
+    }
     const SiteInfo* site = siteById(criteria.siteId);
     const QString currency = site ? site->currency : QStringLiteral("USD");
 
@@ -126,11 +175,13 @@ BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
         const auto bound = [](const std::optional<double>& value) {
             return value ? QString::number(*value, 'f', 2) : QString();
         };
-        filters << QStringLiteral("price:[%1..%2]").arg(bound(criteria.priceMin), bound(criteria.priceMax))
-                << QStringLiteral("priceCurrency:") + currency;
+        // A lower bound alone is written without the dots ("Buy API Field
+        // Filters": price:[10]); an upper bound alone needs them.
+        const QString range = criteria.priceMax
+                                  ? QStringLiteral("%1..%2").arg(bound(criteria.priceMin), bound(criteria.priceMax))
+                                  : bound(criteria.priceMin);
+        filters << QStringLiteral("price:[%1]").arg(range) << QStringLiteral("priceCurrency:") + currency;
     }
-    if (criteria.searchDescription)
-        filters << QStringLiteral("searchInDescription:true");
     if (criteria.payPalOnly)
         plan.ignored << QStringLiteral("PayPal only (the marketplace no longer offers the filter)");
 
@@ -157,15 +208,30 @@ BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
         texts.append(QString());
     for (const QString& text : texts) {
         BrowseCall call;
-        call.marketplaceId = marketplaceIdOf(criteria.siteId);
+        call.marketplaceId = browseSite->marketplaceId;
+        call.acceptLanguage = browseSite->language;
+        // The buyer's country: the price order counts shipping to it. No
+        // postal code: the service answers for many buyers at once.
+        call.endUserContext = "contextualLocation="
+                              + QUrl::toPercentEncoding(QStringLiteral("country=")
+                                                        + QString::fromLatin1(browseSite->country));
         if (!text.isEmpty())
             call.query.addQueryItem(QStringLiteral("q"), text);
         if (criteria.categoryId)
             call.query.addQueryItem(QStringLiteral("category_ids"), QString::number(*criteria.categoryId));
-        call.query.addQueryItem(QStringLiteral("filter"), filters.join(QLatin1Char(',')));
+        QStringList callFilters = filters;
+        // Words to find in the descriptions: without them (a category alone)
+        // the API refuses the filter (12516), and it would find nothing more.
+        if (criteria.searchDescription && text.size() > 1)
+            callFilters << QStringLiteral("searchInDescription:true");
+        else if (criteria.searchDescription)
+            plan.ignored << QStringLiteral("description search (no keywords to look for)");
+        call.query.addQueryItem(QStringLiteral("filter"), callFilters.join(QLatin1Char(',')));
         if (!sort.isEmpty())
             call.query.addQueryItem(QStringLiteral("sort"), sort);
         call.query.addQueryItem(QStringLiteral("limit"), QString::number(criteria.maxEntries));
+        // City and short description come only with the extended fields.
+        call.query.addQueryItem(QStringLiteral("fieldgroups"), QStringLiteral("MATCHING_ITEMS,EXTENDED"));
         plan.calls.append(call);
     }
     return plan;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
+#include <optional>
 
 namespace quorvel::service {
 
@@ -16,12 +17,31 @@ namespace quorvel::service {
 // The longest keyword text ("q") one call may carry.
 inline constexpr int kBrowseKeywordLimit = 100;
 
-// One call: the query keys and the marketplace it is addressed to (the
-// X-EBAY-C-MARKETPLACE-ID header).
+// What the Browse API knows of one of the program's sites.
+struct BrowseSite
+{
+    int siteId;
+    QString marketplaceId;
+    // The site's language, for Accept-Language.
+    QByteArray language;
+    // Where buyers of the site live, for the end-user context.
+    QByteArray country;
+    // False where the marketplace's support table lists no item_summary
+    // search: the API would answer from EBAY_US without a word.
+    bool searchable;
+};
+
+// The site of that number, or nullptr.
+const BrowseSite* browseSiteOf(int siteId);
+
+// One call: the query keys, the marketplace it is addressed to (the
+// X-EBAY-C-MARKETPLACE-ID header) and the other headers it carries.
 struct BrowseCall
 {
     QUrlQuery query;
     QString marketplaceId;
+    QByteArray acceptLanguage;
+    QByteArray endUserContext; // X-EBAY-C-ENDUSERCTX
 };
 
 struct BrowsePlan
@@ -30,6 +50,9 @@ struct BrowsePlan
     // What the live marketplace cannot do and the service therefore leaves
     // out, for the log.
     QStringList ignored;
+    // Set when the search cannot be made on the live marketplace at all
+    // (no calls then): the error answer that says why.
+    std::optional<ServiceError> refused;
 };
 
 // The marketplace id of a site number ("EBAY_US" for 0); empty for none.
@@ -43,7 +66,8 @@ QString marketplaceIdOf(int siteId);
 // not sent: the service applies them to the returned titles.
 QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored);
 
-// Every call a search needs (at least one, at most maxCalls).
+// Every call a search needs (at least one, at most maxCalls), or the
+// refusal of a site the Browse API does not serve.
 BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls);
 
 } // namespace quorvel::service

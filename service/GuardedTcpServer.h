@@ -4,21 +4,34 @@
 
 namespace quorvel::service {
 
-// A listening socket that drops a connection once it has sent more than
-// maxRequestBytes without getting an answer, so a hostile client cannot
-// make the server hold an endless request in memory.
+// A listening socket that keeps a hostile or forgotten client from holding
+// the server: a connection is dropped once it has sent more than
+// maxRequestBytes without getting an answer, when a request's header has
+// not come whole within the header time (from its first byte, or from the
+// connection), and when it stays idle between requests longer than the
+// idle time. A request that asks for "Connection: close" has its link
+// closed once its answer went out.
 class GuardedTcpServer final : public QTcpServer
 {
     Q_OBJECT
 
 public:
-    explicit GuardedTcpServer(qint64 maxRequestBytes, QObject* parent = nullptr);
+    struct Limits
+    {
+        qint64 maxRequestBytes = 64 * 1024;
+        int headerMs = 10000;
+        // Longer than a reverse proxy keeps an idle link to its upstream
+        // (nginx: 60 s), so the proxy always closes first.
+        int idleMs = 75000;
+    };
+
+    explicit GuardedTcpServer(Limits limits, QObject* parent = nullptr);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    qint64 m_maxRequestBytes;
+    Limits m_limits;
 };
 
 } // namespace quorvel::service

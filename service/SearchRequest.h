@@ -30,6 +30,9 @@ struct SearchCriteria
     SortOrder sort = SortOrder::EndingSoonest;
     std::optional<int> categoryId;
     int maxEntries = kMaxEntriesPerPage;
+    // Who asks (the client's address, set by the server): the share of the
+    // day's marketplace calls is counted by it.
+    QString asker;
 };
 
 // What the error answer carries.

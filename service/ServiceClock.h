@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 namespace quorvel::service {
 
@@ -9,8 +10,9 @@ namespace quorvel::service {
 using MsClock = std::function<qint64()>;
 
 // The marketplace's clock: `real` itself at speed 1; otherwise a clock that
-// starts at real's reading when made and then runs `speed` times as fast, so
-// a demonstration or a test sees an hour of listings in a minute.
-MsClock scaledClock(double speed, MsClock real);
+// runs `speed` times as fast from `originMs` (none: real's reading when
+// made), so a demonstration or a test sees an hour of listings in a minute.
+// Instances given the same origin keep the same time.
+MsClock scaledClock(double speed, MsClock real, std::optional<qint64> originMs = std::nullopt);
 
 } // namespace quorvel::service

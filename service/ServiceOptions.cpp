@@ -1,6 +1,7 @@
 #include "ServiceOptions.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <tuple>
 
 namespace quorvel::service {
@@ -101,29 +102,63 @@ OptionsOutcome parseServiceOptions(const QStringList& arguments)
                                             QStringLiteral("Owner-only file holding the Redis password (default: the "
                                                            "QUORVEL_SHARED_STATE_PASSWORD variable, else none)."),
                                             QStringLiteral("file"));
-    parser.addOptions({help,
-                       port,
-                       listen,
-                       seed,
-                       rate,
-                       speed,
-                       categories,
-                       version,
-                       notes,
-                       key,
-                       installer,
-                       ready,
-                       makeKey,
-                       marketplace,
-                       browseApi,
-                       browseAuth,
-                       browseCredentials,
-                       browseDaily,
-                       browsePerSearch,
-                       browseTimeout,
-                       browseCache,
-                       sharedState,
-                       sharedPassword});
+    const QCommandLineOption clockOrigin(
+        QStringLiteral("clock-origin"),
+        QStringLiteral("The moment (UTC, as 2025-03-01T12:00:00Z or Unix milliseconds) from which the --speed clock "
+                       "runs, the same for every instance (default: the start)."),
+        QStringLiteral("time"));
+    const QCommandLineOption sharedCa(QStringLiteral("shared-state-ca"),
+                                      QStringLiteral("Certificates that may sign the Redis server's (rediss://; "
+                                                     "default: the system's)."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption sharedCert(
+        QStringLiteral("shared-state-cert"),
+        QStringLiteral("This instance's certificate for a Redis that asks for one (rediss://)."),
+        QStringLiteral("file"));
+    const QCommandLineOption sharedCertKey(QStringLiteral("shared-state-cert-key"),
+                                           QStringLiteral("Owner-only file with the key of --shared-state-cert."),
+                                           QStringLiteral("file"));
+    const QCommandLineOption sharedTokenKey(
+        QStringLiteral("shared-state-token-key"),
+        QStringLiteral("Owner-only file with the 32-byte key the instances seal the marketplace token with in Redis "
+                       "(default: none, the token is not kept in Redis)."),
+        QStringLiteral("file"));
+    const QCommandLineOption sharedTimeout(
+        QStringLiteral("shared-state-timeout"),
+        QStringLiteral("Milliseconds a search's steps with Redis may take together, 10 to 5000 (default 250)."),
+        QStringLiteral("ms"), QStringLiteral("250"));
+    const QCommandLineOption stateFolder(
+        QStringLiteral("state-folder"),
+        QStringLiteral("Folder that keeps the day's count of marketplace calls across restarts (default: the user's "
+                       "data folder)."),
+        QStringLiteral("folder"));
+    const QCommandLineOption perAddress(
+        QStringLiteral("browse-calls-per-address"),
+        QStringLiteral("Marketplace calls one client address may cause a day, 0 for no limit (default: a fiftieth "
+                       "of --browse-daily-calls)."),
+        QStringLiteral("count"));
+    const QCommandLineOption trustedProxy(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("Address of a reverse proxy whose X-Forwarded-For names the client (may be repeated)."),
+        QStringLiteral("address"));
+    const QCommandLineOption drain(
+        QStringLiteral("drain-seconds"),
+        QStringLiteral("On SIGTERM, seconds the answers under way may take before the service stops, 1 to 600 "
+                       "(default 30)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption answerMemory(
+        QStringLiteral("answer-memory"),
+        QStringLiteral("MiB of marketplace answers an instance keeps in memory, 1 to 4096 (default 64)."),
+        QStringLiteral("mib"), QStringLiteral("64"));
+    parser.addOptions({help,          clockOrigin,     sharedCa,      sharedCert,
+                       sharedCertKey, sharedTokenKey,  sharedTimeout, stateFolder,
+                       perAddress,    trustedProxy,    drain,         answerMemory,
+                       port,          listen,          seed,          rate,
+                       speed,         categories,      version,       notes,
+                       key,           installer,       ready,         makeKey,
+                       marketplace,   browseApi,       browseAuth,    browseCredentials,
+                       browseDaily,   browsePerSearch, browseTimeout, browseCache,
+                       sharedState,   sharedPassword});
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -187,8 +222,58 @@ OptionsOutcome parseServiceOptions(const QStringList& arguments)
             return fail(QStringLiteral("--shared-state serves the live marketplace only: give --marketplace browse."));
     }
     o.sharedStatePasswordFile = parser.value(sharedPassword);
-    if (!o.sharedStatePasswordFile.isEmpty() && !o.sharedState)
-        return fail(QStringLiteral("--shared-state-password-file needs --shared-state."));
+    o.sharedStateTokenKey = parser.value(sharedTokenKey);
+    if (o.sharedState) {
+        o.sharedState->caFile = parser.value(sharedCa);
+        o.sharedState->certificateFile = parser.value(sharedCert);
+        o.sharedState->keyFile = parser.value(sharedCertKey);
+    }
+    const bool tlsFiles = parser.isSet(sharedCa) || parser.isSet(sharedCert) || parser.isSet(sharedCertKey);
+    if (tlsFiles && (!o.sharedState || !o.sharedState->tls))
+        return fail(QStringLiteral("--shared-state-ca, --shared-state-cert and --shared-state-cert-key need a "
+                                   "rediss:// --shared-state."));
+    for (const auto& [option, needed] : {std::pair{&sharedPassword, QStringLiteral("--shared-state-password-file")},
+                                         std::pair{&sharedTokenKey, QStringLiteral("--shared-state-token-key")},
+                                         std::pair{&sharedTimeout, QStringLiteral("--shared-state-timeout")}}) {
+        if (parser.isSet(*option) && !o.sharedState)
+            return fail(QStringLiteral("%1 needs --shared-state.").arg(needed));
+    }
+    o.sharedStateTimeoutMs = parser.value(sharedTimeout).toInt(&ok);
+    if (!ok || o.sharedStateTimeoutMs < 10 || o.sharedStateTimeoutMs > 5000)
+        return fail(QStringLiteral("--shared-state-timeout must be a number from 10 to 5000."));
+    if (parser.isSet(clockOrigin)) {
+        const QString text = parser.value(clockOrigin);
+        const qint64 ms = text.toLongLong(&ok);
+        const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (ok)
+            o.clockOrigin = ms;
+        else if (when.isValid() && when.timeSpec() != Qt::LocalTime)
+            o.clockOrigin = when.toMSecsSinceEpoch();
+        else
+            return fail(QStringLiteral("--clock-origin must be a UTC time (2025-03-01T12:00:00Z) or Unix "
+                                       "milliseconds."));
+    }
+    o.stateFolder = parser.value(stateFolder);
+    if (parser.isSet(perAddress)) {
+        o.browseCallsPerAddress = parser.value(perAddress).toInt(&ok);
+        if (!ok || o.browseCallsPerAddress < 0 || o.browseCallsPerAddress > 1000000)
+            return fail(QStringLiteral("--browse-calls-per-address must be a number from 0 to 1000000."));
+    }
+    for (const QString& text : parser.values(trustedProxy)) {
+        QHostAddress address;
+        if (!address.setAddress(text))
+            return fail(QStringLiteral("--trusted-proxy must be an IP address."));
+        o.trustedProxies.append(address);
+    }
+    for (const auto& [option, slot, lowest, highest] :
+         {std::tuple{&drain, &o.drainSeconds, 1, 600}, std::tuple{&answerMemory, &o.answerMemoryMiB, 1, 4096}}) {
+        *slot = parser.value(*option).toInt(&ok);
+        if (!ok || *slot < lowest || *slot > highest)
+            return fail(QStringLiteral("--%1 must be a number from %2 to %3.")
+                            .arg(option->names().constFirst())
+                            .arg(lowest)
+                            .arg(highest));
+    }
     return {o, QString(), false};
 }
 

@@ -17,6 +17,8 @@ struct ServiceOptions
     quint64 seed = 20090131;
     double rate = 2.0; // new listings a minute on each site
     double speed = 1.0; // how much faster than real time the marketplace's clock runs
+    // The moment (UTC ms) from which the faster clock runs; none: the start.
+    std::optional<qint64> clockOrigin;
     int categories = 20000;
     QString version;
     QString notes;
@@ -38,6 +40,14 @@ struct ServiceOptions
     // keeps its own. The password comes from the file or the environment.
     std::optional<RedisAddress> sharedState;
     QString sharedStatePasswordFile;
+    QString sharedStateTokenKey; // file sealing the token in Redis
+    int sharedStateTimeoutMs = 250;
+    // Where what must outlive a restart is kept (the day's count).
+    QString stateFolder; // empty: the user's data folder
+    int browseCallsPerAddress = -1; // -1: a fiftieth of the daily calls
+    QList<QHostAddress> trustedProxies;
+    int drainSeconds = 30;
+    int answerMemoryMiB = 64;
 };
 
 struct OptionsOutcome

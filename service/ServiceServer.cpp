@@ -1,5 +1,6 @@
 #include "ServiceServer.h"
 
+#include "AskerAddress.h"
 #include "GuardedTcpServer.h"
 #include "Pages.h"
 #include "Pictures.h"
@@ -11,6 +12,7 @@
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -62,7 +64,9 @@ ServiceServer::~ServiceServer() = default;
 
 quint16 ServiceServer::start(const QHostAddress& address, quint16 port, QString* error)
 {
-    auto listener = std::make_unique<GuardedTcpServer>(kMaxRequestBytes, this);
+    GuardedTcpServer::Limits limits = m_limits;
+    limits.maxRequestBytes = kMaxRequestBytes;
+    auto listener = std::make_unique<GuardedTcpServer>(limits, this);
     if (!listener->listen(address, port)) {
         *error = listener->errorString();
         return 0;
@@ -96,6 +100,13 @@ bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     }
     if (readOnly && request.url().path() == kFeedPath) {
         startCategoryFeed(request, socket);
+        return true;
+    }
+    if (readOnly
+        && (request.url().path() == QLatin1String("/healthz") || request.url().path() == QLatin1String("/metrics"))) {
+        const QHttpServerResponse response = statusPage(request.url().path());
+        log(summarize(request), response);
+        response.write(makeResponder(request, socket));
         return true;
     }
     QHttpServerResponse response = [&] {
@@ -149,19 +160,72 @@ QHttpServerResponse ServiceServer::respond(const QHttpServerRequest& request, co
     return notFound(path);
 }
 
-std::shared_ptr<PendingAnswer> ServiceServer::pending(const QHttpServerRequest& request, QTcpSocket* socket) const
+std::shared_ptr<PendingAnswer> ServiceServer::pending(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    ++m_counters.answersUnderWay;
     return std::make_shared<PendingAnswer>(PendingAnswer{makeResponder(request, socket), socket, summarize(request)});
 }
 
-void ServiceServer::finish(PendingAnswer& answer, const QHttpServerResponse& response) const
+void ServiceServer::finish(PendingAnswer& answer, const QHttpServerResponse& response)
 {
     log(answer.summary, response);
     if (answer.socket)
         response.write(std::move(answer.responder));
+    --m_counters.answersUnderWay;
+    drainedIfIdle();
 }
 
-void ServiceServer::guarded(PendingAnswer& answer, const std::function<void()>& start) const
+void ServiceServer::countSearch(const std::optional<ServiceError>& error)
+{
+    ++m_counters.searches;
+    if (!error) {
+        m_counters.marketplaceFailuresInARow = 0;
+        return;
+    }
+    ++m_counters.searchErrors[error->errorCode];
+    // 23: the call got no answer (unreachable, too slow, too large, no token).
+    if (error->errorCode == QLatin1String("23"))
+        ++m_counters.marketplaceFailuresInARow;
+}
+
+QHttpServerResponse ServiceServer::statusPage(const QString& path) const
+{
+    const std::optional<BridgeStatus> bridge = m_bridgeStatus ? std::optional<BridgeStatus>(m_bridgeStatus())
+                                                              : std::nullopt;
+    if (path == QLatin1String("/metrics"))
+        return QHttpServerResponse(QByteArrayLiteral("text/plain; version=0.0.4; charset=utf-8"),
+                                   metricsAnswer(m_counters, bridge));
+    int status = 200;
+    const QByteArray body = healthAnswer(m_counters, bridge, &status);
+    return QHttpServerResponse(QByteArrayLiteral("application/json"), body, Status(status));
+}
+
+void ServiceServer::drain(int withinMs, std::function<void()> drained)
+{
+    m_counters.draining = true;
+    m_drained = std::move(drained);
+    if (m_listener)
+        m_listener->close();
+    QTimer::singleShot(withinMs, this, [this] {
+        if (const auto tell = std::exchange(m_drained, nullptr))
+            tell();
+    });
+    drainedIfIdle();
+}
+
+void ServiceServer::drainedIfIdle()
+{
+    if (!m_counters.draining || m_counters.answersUnderWay > 0 || !m_drained)
+        return;
+    // Told from the event loop: the answer that ended the drain is still
+    // being written.
+    QTimer::singleShot(0, this, [this] {
+        if (const auto tell = std::exchange(m_drained, nullptr))
+            tell();
+    });
+}
+
+void ServiceServer::guarded(PendingAnswer& answer, const std::function<void()>& start)
 {
     // A marketplace that answers at once may fail on the way, as any answer may.
     try {
@@ -176,17 +240,21 @@ void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* s
     const qint64 now = m_clock();
     const std::shared_ptr<PendingAnswer> answer = pending(request, socket);
     const QueryKeys keys = decodeQueryKeys(request.url().query(QUrl::FullyEncoded).toLatin1());
-    const auto parsed = parseSearchRequest(keys);
+    auto parsed = parseSearchRequest(keys);
     if (const auto* error = std::get_if<ServiceError>(&parsed)) {
+        countSearch(*error);
         finish(*answer, QHttpServerResponse(kXml, writeErrorAnswer(*error, now)));
         return;
     }
-    const auto& criteria = std::get<SearchCriteria>(parsed);
+    auto& criteria = std::get<SearchCriteria>(parsed);
+    criteria.asker = askerKey(request.remoteAddress(), request.value(QByteArrayLiteral("X-Forwarded-For")),
+                              m_trustedProxies);
     const QString base = baseUrl(request);
-    const QPointer<const ServiceServer> self(this);
+    const QPointer<ServiceServer> self(this);
     const auto done = [self, answer, criteria, now, base](const SearchResult& result) {
         if (!self)
             return;
+        self->countSearch(result.error);
         try {
             self->finish(*answer, result.error
                                       ? QHttpServerResponse(kXml, writeErrorAnswer(*result.error, now))
@@ -202,7 +270,7 @@ void ServiceServer::startSearch(const QHttpServerRequest& request, QTcpSocket* s
 void ServiceServer::startCategoryFeed(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const std::shared_ptr<PendingAnswer> answer = pending(request, socket);
-    const QPointer<const ServiceServer> self(this);
+    const QPointer<ServiceServer> self(this);
     const auto done = [self, answer](const QByteArray& archive) {
         if (!self)
             return;
@@ -301,8 +369,9 @@ RequestSummary ServiceServer::summarize(const QHttpServerRequest& request)
     return {request.remoteAddress().toString(), method.isEmpty() ? QStringLiteral("?") : method.toUpper(), target};
 }
 
-void ServiceServer::log(const RequestSummary& request, const QHttpServerResponse& response) const
+void ServiceServer::log(const RequestSummary& request, const QHttpServerResponse& response)
 {
+    ++m_counters.requests;
     if (!m_log)
         return;
     // Joined, not formatted: the request line is outside text and may hold

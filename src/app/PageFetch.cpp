@@ -18,7 +18,7 @@ PageFetch::~PageFetch()
 {
     if (!m_thread)
         return;
-    m_cancel = true;
+    m_channel.detach();
     m_thread->wait();
 }
 
@@ -33,19 +33,14 @@ void PageFetch::start()
         limits.bodyCap = kDefaultTextBodyCap;
         limits.silence = kPageSilence;
         limits.deadline = kPageDeadline;
-        limits.cancel = &m_cancel;
-        const QString body = boundedGetText(client, m_address, limits);
-        if (m_cancel)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, body] {
-                if (body == kFetchError)
-                    emit failed();
-                else
-                    emit fetched(body);
-            },
-            Qt::QueuedConnection);
+        limits.cancel = m_channel.stopFlag();
+        const FetchResult page = boundedGetText(client, m_address, limits);
+        m_channel.post([this, page] {
+            if (page.succeeded())
+                emit fetched(page.body());
+            else
+                emit failed();
+        });
     }));
     m_thread->setObjectName(QStringLiteral("PageFetch"));
     m_thread->start();

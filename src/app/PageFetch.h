@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/WorkerChannel.h"
+
 #include <QObject>
 #include <QThread>
 #include <QUrl>
-#include <atomic>
 #include <memory>
 
 namespace quorvel {
@@ -28,7 +29,7 @@ signals:
 
 private:
     QUrl m_address;
-    std::atomic<bool> m_cancel{false};
+    WorkerChannel m_channel{this};
     std::unique_ptr<QThread> m_thread;
 };
 

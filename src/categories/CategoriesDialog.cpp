@@ -9,9 +9,8 @@
 #include "platform/TickCount.h"
 #include "ui/BaseLook.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,19 +70,12 @@ void CategoriesDialog::stopImport()
 {
     if (!m_worker)
         return;
-    // The worker may be waiting on a report to this window: run those reports
-    // (they do nothing once detached) while waiting a bounded time. Running
-    // them may also delete the finished worker, hence the guarded pointer.
-    const QPointer<CategoryImportWorker> worker = m_worker;
-    worker->detach();
-    QElapsedTimer waited;
-    waited.start();
-    while (worker && worker->isRunning() && waited.elapsed() < kStopWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (worker)
-            worker->wait(20);
-    }
-    if (worker && worker->isRunning())
+    // The worker may be waiting on a report to this window: the wait runs
+    // those reports (they do nothing once detached). The worker deletes
+    // itself later, once the event loop sees that it has finished.
+    CategoryImportWorker* const worker = m_worker;
+    worker->channel().detach();
+    if (!worker->channel().waitForEnd(*worker, QDeadlineTimer(kStopWaitMs)))
         logError(lcCategories, QStringLiteral("Category import still running at the end; let go"));
     workerEnded();
 }
@@ -177,7 +169,7 @@ void CategoriesDialog::startImport()
 void CategoriesDialog::abortImport()
 {
     if (m_worker)
-        m_worker->requestStop();
+        m_worker->channel().requestStop();
 }
 
 void CategoriesDialog::reject()

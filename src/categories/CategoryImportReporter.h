@@ -6,8 +6,9 @@
 
 namespace quorvel {
 
-// What the import worker tells its dialog. The worker hands every call to
-// the UI thread and waits until it has run; implementations may touch
+// What the import worker tells its dialog. Every call comes through the
+// worker's WorkerChannel and runs on the UI thread: steps and progress are
+// posted, the others run while the worker waits. Implementations may touch
 // widgets. workerEnded is always the last call of a run.
 class CategoryImportReporter
 {

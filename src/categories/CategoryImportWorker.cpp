@@ -30,9 +30,8 @@ constexpr qint64 kDownloadReports = 100;
 
 CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, CategoryImportReporter& reporter,
                                            QObject* uiContext, QObject* parent)
-    : QThread(parent), m_settings(settings), m_reporter(reporter), m_uiContext(uiContext)
+    : QThread(parent), m_settings(settings), m_reporter(reporter), m_channel(uiContext)
 {
-    Q_ASSERT(uiContext);
     QDir().mkpath(settings.workFolder);
     const QString download = settings.workFolder + kDownloadFileName;
     QFile::remove(download);
@@ -44,12 +43,6 @@ CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, Categ
 
 CategoryImportWorker::~CategoryImportWorker() = default;
 
-void CategoryImportWorker::detach()
-{
-    *m_detached = true;
-    requestStop();
-}
-
 void CategoryImportWorker::run()
 {
     QUORVEL_LOG_SCOPE(lcCategories);
@@ -58,7 +51,7 @@ void CategoryImportWorker::run()
     } catch (const std::exception& e) {
         logError(lcCategories, QStringLiteral("Category import ended: ") + QString::fromLocal8Bit(e.what()));
     }
-    marshal([this] { m_reporter.workerEnded(); });
+    m_channel.call([this] { m_reporter.workerEnded(); });
 }
 
 void CategoryImportWorker::importCategories()
@@ -78,9 +71,9 @@ void CategoryImportWorker::importCategories()
         reportStep(StepState::Failed);
         if (stopRequested())
             return; // stopped by the user: no error to tell
-        marshal([this] { m_reporter.showImportError(kDownloadError); });
+        m_channel.call([this] { m_reporter.showImportError(kDownloadError); });
         reportStep(StepState::Completed);
-        marshal([this] { m_reporter.finishRun(); });
+        m_channel.call([this] { m_reporter.finishRun(); });
         return;
     }
     if (!endStep(StepState::Done, true))
@@ -140,10 +133,10 @@ void CategoryImportWorker::importCategories()
     reportStep(removed ? StepState::Done : StepState::Failed);
 
     beginStep(7);
-    marshal([this] { m_reporter.refreshCategories(); });
+    m_channel.call([this] { m_reporter.refreshCategories(); });
     reportStep(StepState::Done);
     reportStep(StepState::Completed);
-    marshal([this] { m_reporter.finishRun(); });
+    m_channel.call([this] { m_reporter.finishRun(); });
 }
 
 CategoryImportWorker::StoreEnd CategoryImportWorker::storeFeed(const CategoryFeed& feed)
@@ -194,7 +187,7 @@ bool CategoryImportWorker::endStep(StepState state, bool hideProgress)
 void CategoryImportWorker::failRun(const QString& message)
 {
     reportStep(StepState::Failed);
-    marshal([this, message] { m_reporter.showImportError(message); });
+    m_channel.call([this, message] { m_reporter.showImportError(message); });
 }
 
 bool CategoryImportWorker::downloadFeed()
@@ -207,7 +200,7 @@ bool CategoryImportWorker::downloadFeed()
     }
     QNetworkAccessManager client;
     FetchOptions options = m_settings.fetch;
-    options.cancel = &m_stopDownload;
+    options.cancel = m_channel.stopFlag();
     qint64 reported = -1;
     options.progress = [&](qint64 received, qint64 total) {
         m_maximum = qint32(qBound(qint64(0), total, qint64(INT32_MAX)));
@@ -225,45 +218,14 @@ bool CategoryImportWorker::downloadFeed()
 
 void CategoryImportWorker::reportStep(StepState state)
 {
-    post([&reporter = m_reporter, step = m_step, state] { reporter.reportStep(step, state); });
+    m_channel.post([&reporter = m_reporter, step = m_step, state] { reporter.reportStep(step, state); });
 }
 
 void CategoryImportWorker::reportProgress()
 {
-    post([&reporter = m_reporter, visible = m_progressVisible, position = m_position, maximum = m_maximum] {
+    m_channel.post([&reporter = m_reporter, visible = m_progressVisible, position = m_position, maximum = m_maximum] {
         reporter.reportProgress(visible, position, maximum);
     });
-}
-
-void CategoryImportWorker::post(std::function<void()> call)
-{
-    if (*m_detached)
-        return;
-    QMetaObject::invokeMethod(
-        m_uiContext,
-        [detached = m_detached, call = std::move(call)] {
-            if (!*detached)
-                call();
-        },
-        Qt::QueuedConnection);
-}
-
-void CategoryImportWorker::marshal(const std::function<void()>& call)
-{
-    if (*m_detached)
-        return;
-    // A blocking call onto the thread that runs it would never return.
-    Q_ASSERT_X(QThread::currentThread() != m_uiContext->thread(), "CategoryImportWorker",
-               "reports are made from the worker thread only");
-    if (QThread::currentThread() == m_uiContext->thread())
-        return;
-    QMetaObject::invokeMethod(
-        m_uiContext,
-        [detached = m_detached, &call] {
-            if (!*detached)
-                call();
-        },
-        Qt::BlockingQueuedConnection);
 }
 
 } // namespace quorvel

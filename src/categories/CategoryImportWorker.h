@@ -1,12 +1,10 @@
 #pragma once
 
+#include "base/WorkerChannel.h"
 #include "categories/ImportSteps.h"
 #include "checking/Fetch.h"
 
 #include <QThread>
-#include <atomic>
-#include <functional>
-#include <memory>
 
 namespace quorvel {
 
@@ -28,18 +26,18 @@ struct ImportSettings
 // write transactions (see CategoryGeneration), so a save in the window
 // waits for a few milliseconds at the most.
 //
-// Step and progress reports are queued to the thread of `uiContext` without
-// waiting. The error box, the picker refresh and the finishing step run
-// there while the worker waits, never while it holds the write lock.
+// Step and progress reports are posted to the thread of `uiContext`
+// without waiting. The error box, the picker refresh and the finishing step
+// run there while the worker waits, never while it holds the write lock.
 // `reporter` must live as long as `uiContext`.
 //
 // The new categories replace the old ones only when they hold a top-level
 // category and no stop was asked for before step 5 began; any other end of
-// steps 4 and 5 drops them and leaves the table as it was. requestStop (the
-// dialog's "Abort") ends a download under way at once; after it, the stop
-// is looked at between steps and between the elements of the insert loop.
-// Detach (program end) does the same and also drops every report not yet
-// made.
+// steps 4 and 5 drops them and leaves the table as it was. A stop requested
+// through the channel (the dialog's "Abort") ends a download under way at
+// once; after it, the stop is looked at between steps and between the
+// elements of the insert loop. Detaching the channel (program end) does the
+// same and also drops every report not yet run.
 class CategoryImportWorker : public QThread
 {
     Q_OBJECT
@@ -50,12 +48,7 @@ public:
                          QObject* parent = nullptr);
     ~CategoryImportWorker() override;
 
-    void requestStop()
-    {
-        m_stopDownload = true;
-        requestInterruption();
-    }
-    void detach();
+    WorkerChannel& channel() { return m_channel; }
 
 protected:
     void run() override;
@@ -66,7 +59,7 @@ private:
     void importCategories();
     bool downloadFeed();
     StoreEnd storeFeed(const CategoryFeed& feed);
-    bool stopRequested() const { return isInterruptionRequested(); }
+    bool stopRequested() const { return m_channel.stopRequested(); }
     void beginStep(int step);
     // Reports the step's end, hiding the bar when it was shown for the step;
     // false when a stop has been requested.
@@ -75,17 +68,10 @@ private:
     void failRun(const QString& message);
     void reportStep(StepState state);
     void reportProgress();
-    // Queued onto the window's thread; the worker goes on at once.
-    void post(std::function<void()> call);
-    // Run on the window's thread while the worker waits.
-    void marshal(const std::function<void()>& call);
 
     const ImportSettings m_settings;
     CategoryImportReporter& m_reporter;
-    QObject* const m_uiContext;
-    // Shared with the reports still queued, which may run after the worker is gone.
-    const std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> m_stopDownload{false}; // the download's cancel flag
+    WorkerChannel m_channel;
 
     int m_step = 0;
     bool m_progressVisible = false;

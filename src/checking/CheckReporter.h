@@ -6,13 +6,14 @@
 
 namespace quorvel {
 
-// What a check worker tells the main window. The worker marshals every call
-// to the UI thread and waits for it to run; implementations run on that
-// thread only and may touch widgets. Within one check the calls come in
-// this order: showStatus texts in step order; for new items playAlertSound
-// (only when the alert's sound flag is set) before showNewItems; then any
-// price drops; a totals warning after them; finishCheck last, exactly once. Once
-// RunningChecks::stopAll has begun, no call reaches the window any more.
+// What a check worker tells the main window. Every call comes through the
+// worker's WorkerChannel, which runs it on the UI thread while the worker
+// waits; implementations may touch widgets. Within one check the calls come
+// in this order: showStatus texts in step order; for new items
+// playAlertSound (only when the alert's sound flag is set) before
+// showNewItems; then any price drops; a totals warning after them;
+// finishCheck last, exactly once. Once RunningChecks::stopAll has begun, no
+// call reaches the window any more.
 class CheckReporter
 {
 public:

@@ -5,6 +5,7 @@
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
+#include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "platform/ThreadPriority.h"
 
@@ -27,9 +28,8 @@ CheckWorker::CheckWorker(const QString& alertName, qint32 alertId, const QString
     , m_alertName(alertName)
     , m_keywords(keywords)
     , m_reporter(reporter)
-    , m_uiContext(uiContext)
+    , m_channel(uiContext)
 {
-    Q_ASSERT(uiContext);
     m_item.alertId = alertId;
     m_item.runToken = generationToken();
 }
@@ -39,21 +39,6 @@ CheckWorker::~CheckWorker() = default;
 void CheckWorker::setTiming(const CheckTiming& timing)
 {
     m_timing = timing;
-}
-
-void CheckWorker::requestStop()
-{
-    {
-        std::lock_guard lock(m_gate);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-}
-
-int CheckWorker::callsInFlight() const
-{
-    std::lock_guard lock(m_gate);
-    return m_callsInFlight;
 }
 
 void CheckWorker::run()
@@ -90,96 +75,61 @@ void CheckWorker::check()
         return;
     }
     showStatus(kStatusFetching);
-    QString response = fetchText(request.url);
-    if (response == kFetchError && !stopRequested()) {
+    FetchResult response = fetchText(request.url);
+    if (!response.succeeded() && !stopRequested()) {
         showStatus(kStatusWaiting);
-        waitBeforeRetry();
+        m_channel.waitForStop(m_timing.retryDelay);
         response = fetchText(request.url);
     }
     if (stopRequested())
         return;
-    if (response == kFetchError) {
+    if (!response.succeeded()) {
         // Ending as a plain "Idle" would pass for a check that found nothing.
-        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), m_fetchFailure));
+        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), response.failure().message));
         return;
     }
-    const QString problem = processResponse(response, m_alertName, request, m_item, *this);
+    const QString problem = processResponse(response.body(), m_alertName, request, m_item, *this);
     // An answer that cannot be read must not pass for a check that found nothing.
     if (!problem.isEmpty())
         showNotice(unreadableAnswerNotice(m_alertName, m_alertId, problem));
 }
 
-void CheckWorker::waitBeforeRetry()
-{
-    std::unique_lock lock(m_gate);
-    m_wake.wait_for(lock, m_timing.retryDelay, [this] { return m_stop.load(); });
-}
-
-bool CheckWorker::marshal(const std::function<void()>& call)
-{
-    {
-        std::lock_guard lock(m_gate);
-        if (m_stop)
-            return false;
-        ++m_callsInFlight;
-    }
-    // A blocking call onto the thread that runs it would never return.
-    const bool onUiThread = QThread::currentThread() == m_uiContext->thread();
-    Q_ASSERT_X(!onUiThread, "CheckWorker", "reports are made from the worker thread only");
-    if (onUiThread) {
-        logError(lcChecking, QStringLiteral("Report made on the UI thread was dropped"));
-    } else {
-        QMetaObject::invokeMethod(
-            m_uiContext,
-            [this, &call] {
-                if (!m_stop)
-                    call();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    {
-        std::lock_guard lock(m_gate);
-        --m_callsInFlight;
-    }
-    return !onUiThread;
-}
-
 void CheckWorker::showStatus(const QString& text)
 {
-    marshal([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
+    m_channel.call([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
 }
 
 void CheckWorker::showNotice(const QString& noticeText)
 {
-    marshal([&] { m_reporter.showNotice(noticeText); });
+    m_channel.call([&] { m_reporter.showNotice(noticeText); });
 }
 
 void CheckWorker::playAlertSound()
 {
-    marshal([&] { m_reporter.playAlertSound(); });
+    m_channel.call([&] { m_reporter.playAlertSound(); });
 }
 
 void CheckWorker::showNewItems(const NewItems& found)
 {
-    marshal([&] { m_reporter.showNewItems(found); });
+    m_channel.call([&] { m_reporter.showNewItems(found); });
 }
 
 void CheckWorker::showPriceDrop(const PriceDrop& drop)
 {
-    marshal([&] { m_reporter.showPriceDrop(drop); });
+    m_channel.call([&] { m_reporter.showPriceDrop(drop); });
 }
 
 void CheckWorker::finishCheck()
 {
-    marshal([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
+    m_channel.call([&] { m_reporter.finishCheck(m_alertName, m_alertId); });
 }
 
-QString CheckWorker::fetchText(const QString& address)
+FetchResult CheckWorker::fetchText(const QString& address)
 {
     Q_ASSERT(m_client);
     FetchOptions options = m_timing.fetch;
-    options.cancel = &m_stop;
-    return quorvel::fetchText(address, *m_client, options, &m_fetchFailure);
+    options.cancel = m_channel.stopFlag();
+    return quorvel::fetchText(address, *m_client, options);
 }
 
 QDateTime CheckWorker::now() const
@@ -189,7 +139,7 @@ QDateTime CheckWorker::now() const
 
 bool CheckWorker::stopRequested() const
 {
-    return m_stop.load();
+    return m_channel.stopRequested();
 }
 
 } // namespace quorvel

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "base/WorkerChannel.h"
 #include "checking/AuctionItem.h"
+#include "checking/CheckSession.h"
 #include "checking/Fetch.h"
-#include "checking/ResponseProcessing.h"
 
 #include <QThread>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 
 class QNetworkAccessManager;
 
@@ -31,9 +28,9 @@ struct CheckTiming
 // while the worker waits; finishCheck is always the last.
 //
 // Its HTTP client, database connection and XML reader are made inside the
-// thread. After requestStop no further report reaches the window; a report
-// already waiting is delivered only if the UI thread runs it before seeing
-// the stop, and then does nothing.
+// thread. Once its channel is detached (RunningChecks::stopAll) the running
+// request is aborted, the pause ends and no further report reaches the
+// window; one already waiting does nothing.
 class CheckWorker : public QThread, private CheckSession
 {
     Q_OBJECT
@@ -49,11 +46,7 @@ public:
     QString alertName() const { return m_alertName; }
     QString runToken() const { return m_item.runToken; }
 
-    // Any thread. Aborts the running request, ends the pause, drops every
-    // report not yet begun.
-    void requestStop();
-    // Reports handed to the UI thread and not yet returned.
-    int callsInFlight() const;
+    WorkerChannel& channel() { return m_channel; }
 
 protected:
     void run() override;
@@ -61,10 +54,7 @@ protected:
 private:
     void runCheck();
     void check();
-    void waitBeforeRetry();
     void finishCheck();
-    // Runs `call` on the UI thread and waits for it; false when stopping.
-    bool marshal(const std::function<void()>& call);
 
     // CheckSession
     void showStatus(const QString& text) override;
@@ -72,7 +62,7 @@ private:
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;
-    QString fetchText(const QString& address) override;
+    FetchResult fetchText(const QString& address) override;
     QDateTime now() const override;
     bool stopRequested() const override;
 
@@ -80,16 +70,10 @@ private:
     const QString m_alertName;
     const QString m_keywords;
     CheckReporter& m_reporter;
-    QObject* const m_uiContext;
+    WorkerChannel m_channel;
     CheckTiming m_timing;
     AuctionItem m_item;
     QNetworkAccessManager* m_client = nullptr; // lives on the stack of run()
-    QString m_fetchFailure; // why the last fetch failed
-
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_gate;
-    std::condition_variable m_wake;
-    int m_callsInFlight = 0;
 };
 
 } // namespace quorvel

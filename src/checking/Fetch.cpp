@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -66,33 +68,16 @@ bool cancelled(const FetchOptions& options)
     return options.cancel && options.cancel->load();
 }
 
-// False, with why, when no request may go out.
-bool prepare(QNetworkAccessManager& client, const FetchOptions& options, QString* why)
+// Why no request may go out; nothing when one may.
+std::optional<FetchFailure> refusalToSend(QNetworkAccessManager& client, const FetchOptions& options)
 {
     Q_ASSERT_X(client.thread() == QThread::currentThread(), "Fetch", "the client must belong to the calling thread");
-    if (cancelled(options)) {
-        *why = QStringLiteral("Request cancelled");
-        return false;
-    }
-    if (!applyProxy(client)) {
-        *why = QStringLiteral("The proxy port is not a port number");
-        return false;
-    }
+    if (cancelled(options))
+        return cancelledFailure();
+    if (!applyProxy(client))
+        return unusableProxyFailure();
     client.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return true;
-}
-
-// Why a finished reply failed, short enough for a notice: the status line of
-// a failed answer, else the network's own word ("Connection refused").
-QString failureOf(const QNetworkReply& reply)
-{
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !isSuccessStatus(reply))
-        return QStringLiteral("HTTP %1 %2")
-            .arg(status.toInt())
-            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-            .trimmed();
-    return reply.errorString();
+    return std::nullopt;
 }
 
 // When an attempt has outlived its time, given how long it has run and how
@@ -124,10 +109,10 @@ Deadline fileDeadline(const FetchOptions& options)
 }
 
 // One GET, blocking in a local event loop until the reply has finished.
-// True when the answer arrived whole with a success status and no stop was
-// asked for meanwhile; else *why says what went wrong.
-bool runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, qint64 cap,
-                const Deadline& deadline, const BoundedReply::Sink& sink, QString* why)
+// Succeeds (its body went to the sink) when the answer arrived whole with a
+// success status and no stop was asked for meanwhile.
+FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, qint64 cap,
+                       const Deadline& deadline, const BoundedReply::Sink& sink)
 {
     const std::unique_ptr<QNetworkReply> reply(client.get(programRequest(QUrl(address), options.transferTimeout)));
     // A stop is also seen at every piece that arrives, not only at the poll:
@@ -148,7 +133,8 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     QTimer deadlinePoll;
     QObject::connect(&deadlinePoll, &QTimer::timeout, &loop, [&] {
         if (deadline.passed(std::chrono::milliseconds(running.elapsed()), body.bodyBytes()))
-            body.breakOff(QStringLiteral("Answer not complete within its deadline (%1 bytes in %2 ms)")
+            body.breakOff(FetchFailure::Kind::Overdue,
+                          QStringLiteral("Answer not complete within its deadline (%1 bytes in %2 ms)")
                               .arg(body.bodyBytes())
                               .arg(running.elapsed()));
     });
@@ -158,7 +144,7 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
     if (options.cancel) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
             if (cancelled(options))
-                body.breakOff(QStringLiteral("Request cancelled"));
+                body.breakOff(FetchFailure::Kind::Cancelled, cancelledFailure().message);
         });
         cancelPoll.start(kCancelPollMs);
     }
@@ -166,21 +152,18 @@ bool runAttempt(const QString& address, QNetworkAccessManager& client, const Fet
         loop.exec();
 
     if (cancelled(options)) {
-        *why = QStringLiteral("Request cancelled");
-        logError(lcNet, *why + QStringLiteral(": ") + address);
-        return false;
+        logError(lcNet, cancelledFailure().message + QStringLiteral(": ") + address);
+        return FetchResult::withFailure(cancelledFailure());
     }
     if (body.brokenOff()) {
-        *why = body.failure();
-        logError(lcNet, *why + QStringLiteral(": ") + address);
-        return false;
+        logError(lcNet, body.failure().message + QStringLiteral(": ") + address);
+        return FetchResult::withFailure(body.failure());
     }
     if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
-        *why = failureOf(*reply);
         logError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
-        return false;
+        return FetchResult::withFailure(failureOf(*reply));
     }
-    return true;
+    return FetchResult::withBody({});
 }
 
 } // namespace
@@ -207,41 +190,57 @@ QString normaliseFetchedText(const QString& body)
     return trimmedBlanks(text);
 }
 
-QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, QString* failure)
+FetchResult textAnswer(QByteArrayView body)
 {
-    QString why;
-    const auto failed = [&] {
-        if (failure)
-            *failure = why;
-        return kFetchError;
-    };
-    if (!prepare(client, options, &why))
-        return failed();
+    QString text = normaliseFetchedText(QString::fromUtf8(body));
+    if (text.isEmpty())
+        return FetchResult::withFailure({FetchFailure::Kind::Empty, 0, QStringLiteral("Empty answer")});
+    return FetchResult::withBody(std::move(text));
+}
+
+FetchFailure failureOf(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !isSuccessStatus(reply))
+        return {FetchFailure::Kind::HttpStatus, status.toInt(),
+                QStringLiteral("HTTP %1 %2")
+                    .arg(status.toInt())
+                    .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                    .trimmed()};
+    return {FetchFailure::Kind::Network, status.toInt(), reply.errorString()};
+}
+
+FetchFailure unusableProxyFailure()
+{
+    return {FetchFailure::Kind::NotSent, 0, QStringLiteral("The proxy port is not a port number")};
+}
+
+FetchFailure cancelledFailure()
+{
+    return {FetchFailure::Kind::Cancelled, 0, QStringLiteral("Request cancelled")};
+}
+
+FetchResult fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options)
+{
+    if (const std::optional<FetchFailure> refusal = refusalToSend(client, options))
+        return FetchResult::withFailure(*refusal);
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultTextBodyCap;
+    FetchResult last = FetchResult::withFailure(cancelledFailure());
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
-        const bool ok = runAttempt(
-            address, client, options, cap, textDeadline(options),
-            [&](QByteArrayView piece) {
-                body.append(piece);
-                return true;
-            },
-            &why);
-        if (ok) {
-            const QString text = normaliseFetchedText(QString::fromUtf8(body));
-            if (!text.isEmpty())
-                return text;
-            why = QStringLiteral("Empty answer");
-            return failed();
-        }
+        last = runAttempt(address, client, options, cap, textDeadline(options), [&](QByteArrayView piece) {
+            body.append(piece);
+            return true;
+        });
+        if (last.succeeded())
+            return textAnswer(body);
     }
-    return failed();
+    return last;
 }
 
 bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDevice& file, const FetchOptions& options)
 {
-    QString why;
-    if (!prepare(client, options, &why))
+    if (refusalToSend(client, options))
         return false;
     const qint64 cap = options.maxBodyBytes > 0 ? options.maxBodyBytes : kDefaultFileBodyCap;
     const qint64 start = file.pos();
@@ -249,16 +248,14 @@ bool fetchToFile(const QString& address, QNetworkAccessManager& client, QFileDev
         if (attempt > 0 && (!file.seek(start) || !file.resize(start)))
             return false;
         qint64 written = 0;
-        const bool ok = runAttempt(
-            address, client, options, cap, fileDeadline(options),
-            [&](QByteArrayView piece) {
-                if (file.write(piece.data(), piece.size()) != piece.size())
-                    return false;
-                written += piece.size();
-                return true;
-            },
-            &why);
-        if (ok)
+        const FetchResult received = runAttempt(address, client, options, cap, fileDeadline(options),
+                                                [&](QByteArrayView piece) {
+                                                    if (file.write(piece.data(), piece.size()) != piece.size())
+                                                        return false;
+                                                    written += piece.size();
+                                                    return true;
+                                                });
+        if (received.succeeded())
             return written > 0;
     }
     return false;

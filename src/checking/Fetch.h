@@ -1,5 +1,8 @@
 #pragma once
 
+#include "net/FetchResult.h"
+
+#include <QByteArrayView>
 #include <QNetworkRequest>
 #include <QString>
 #include <atomic>
@@ -38,16 +41,14 @@ struct FetchOptions
 
 inline constexpr qint64 kDefaultTextBodyCap = 16LL * 1024 * 1024;
 inline constexpr qint64 kDefaultFileBodyCap = 512LL * 1024 * 1024;
-inline const QString kFetchError = QStringLiteral("ERROR");
 
 // GETs the address with the caller's client (it must belong to the calling
 // thread; the call blocks in a local event loop). Applies the proxy when it
 // is on, follows redirects, tries a second time at once after a failure.
-// Returns the normalised body, or "ERROR" when both attempts failed or the
-// body normalises to nothing; then *failure, when given, says why the last
-// attempt failed ("Connection refused", "HTTP 503 Service Unavailable", ...).
-QString fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options = {},
-                  QString* failure = nullptr);
+// Returns the first success answer as textAnswer hands it over, or why the
+// last attempt failed ("Connection refused", "HTTP 503 Service Unavailable",
+// ...).
+FetchResult fetchText(const QString& address, QNetworkAccessManager& client, const FetchOptions& options = {});
 
 // As fetchText, writing the body into the open file from its current
 // position. A second attempt starts again from that position, so a broken
@@ -75,5 +76,20 @@ bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, cons
 // Lines joined with CR LF, cut at the first NUL, blanks and control
 // characters trimmed from both ends.
 QString normaliseFetchedText(const QString& body);
+
+// The body of a success answer as the program's text fetches hand it over:
+// decoded as UTF-8 and normalised; an Empty failure when nothing is left.
+FetchResult textAnswer(QByteArrayView body);
+
+// Why a finished reply brought no answer, short enough for a notice: the
+// status line of a failed answer, else the network's own word ("Connection
+// refused").
+FetchFailure failureOf(const QNetworkReply& reply);
+
+// The failure of a request that applyProxy kept from going out.
+FetchFailure unusableProxyFailure();
+
+// The failure of a request that a stop kept from going out or broke off.
+FetchFailure cancelledFailure();
 
 } // namespace quorvel

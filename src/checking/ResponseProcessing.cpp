@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
+#include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
@@ -257,16 +258,6 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
 }
 
 } // namespace
-
-void CheckSession::showNewItems(const NewItems& found)
-{
-    showNotice(newItemsNotice(found.alertName, found.alertId, found.count));
-}
-
-void CheckSession::showPriceDrop(const PriceDrop& drop)
-{
-    showNotice(priceDropNotice(drop));
-}
 
 QString processResponse(const QString& response, const QString& alertName, const CheckRequest& request,
                         AuctionItem& item, CheckSession& session)

@@ -9,7 +9,6 @@
 namespace quorvel {
 
 namespace {
-constexpr int kWaitSliceMs = 20;
 // A check needs little stack (Windows gives a thread 1 MiB). Linux's default
 // of 8 MiB is mapped afresh for each of a pass's hundreds of threads, with
 // the window waiting; stacks this size are kept and reused between checks.
@@ -47,38 +46,23 @@ void RunningChecks::forget(CheckWorker* worker)
     emit checkEnded(alertId);
 }
 
-void RunningChecks::deliverReports()
-{
-    // The reports run on this object; with the stop requested they do nothing
-    // and their worker goes on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-}
-
 bool RunningChecks::stopAll(std::chrono::milliseconds bound)
 {
     m_closing = true;
     for (CheckWorker* worker : m_workers)
-        worker->requestStop();
+        worker->channel().detach();
 
+    // Each wait also runs the reports every worker is blocked on, since they
+    // all report to this object; a worker that ended is forgotten meanwhile
+    // but not yet deleted.
     const QDeadlineTimer deadline(bound);
-    bool allEnded = false;
-    while (!allEnded && !deadline.hasExpired()) {
-        deliverReports();
-        const std::vector<CheckWorker*> workers = m_workers;
-        allEnded = std::all_of(workers.begin(), workers.end(),
-                               [](CheckWorker* w) { return w->wait(QDeadlineTimer(kWaitSliceMs)); });
+    bool allEnded = true;
+    for (CheckWorker* worker : std::vector<CheckWorker*>(m_workers)) {
+        if (!worker->channel().waitForEnd(*worker, deadline))
+            allEnded = false;
     }
-
-    // No report can begin now; one already on its way is delivered before
-    // this object may go away.
-    const std::vector<CheckWorker*> workers = m_workers;
-    for (CheckWorker* worker : workers) {
-        while (worker->callsInFlight() > 0) {
-            deliverReports();
-            QThread::yieldCurrentThread();
-        }
-    }
-    deliverReports(); // the ends that arrived meanwhile
+    // The ends that arrived meanwhile.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
     for (CheckWorker* worker : std::vector<CheckWorker*>(m_workers)) {
         if (worker->isFinished()) {

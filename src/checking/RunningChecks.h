@@ -42,7 +42,6 @@ signals:
 
 private:
     void forget(CheckWorker* worker);
-    void deliverReports();
 
     CheckReporter& m_reporter;
     CheckTiming m_timing;

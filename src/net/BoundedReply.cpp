@@ -6,9 +6,14 @@ namespace quorvel {
 
 namespace {
 
+int statusOf(const QNetworkReply& reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 bool successStatus(const QNetworkReply& reply)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = statusOf(reply);
     return status >= 200 && status < 300;
 }
 
@@ -24,11 +29,11 @@ BoundedReply::BoundedReply(QNetworkReply& reply, qint64 cap, Sink sink)
     connect(&reply, &QNetworkReply::finished, this, &BoundedReply::readArrived);
 }
 
-void BoundedReply::breakOff(const QString& why)
+void BoundedReply::breakOff(FetchFailure::Kind kind, const QString& why)
 {
     if (brokenOff())
         return;
-    m_failure = why;
+    m_failure = FetchFailure{kind, statusOf(m_reply), why};
     m_reply.abort();
 }
 
@@ -37,7 +42,7 @@ void BoundedReply::checkAnnouncedLength()
     const QVariant announced = m_reply.header(QNetworkRequest::ContentLengthHeader);
     const qint64 cap = successStatus(m_reply) ? m_cap : kFailedBodyCap;
     if (announced.isValid() && announced.toLongLong() > cap)
-        breakOff(QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
+        breakOff(FetchFailure::Kind::Overlong, QStringLiteral("Announced answer larger than %1 bytes").arg(cap));
 }
 
 void BoundedReply::readArrived()
@@ -47,14 +52,15 @@ void BoundedReply::readArrived()
         if (!successStatus(m_reply)) {
             m_failedBodyBytes += piece.size();
             if (m_failedBodyBytes > kFailedBodyCap)
-                breakOff(QStringLiteral("Failure answer larger than %1 bytes").arg(kFailedBodyCap));
+                breakOff(FetchFailure::Kind::Overlong,
+                         QStringLiteral("Failure answer larger than %1 bytes").arg(kFailedBodyCap));
             continue;
         }
         m_bodyBytes += piece.size();
         if (m_bodyBytes > m_cap)
-            breakOff(QStringLiteral("Answer larger than %1 bytes").arg(m_cap));
+            breakOff(FetchFailure::Kind::Overlong, QStringLiteral("Answer larger than %1 bytes").arg(m_cap));
         else if (!piece.isEmpty() && !m_sink(piece))
-            breakOff(QStringLiteral("Answer not taken"));
+            breakOff(FetchFailure::Kind::Refused, QStringLiteral("Answer not taken"));
     }
 }
 

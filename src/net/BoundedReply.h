@@ -1,9 +1,12 @@
 #pragma once
 
+#include "net/FetchResult.h"
+
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QNetworkReply;
 
@@ -31,10 +34,11 @@ public:
     BoundedReply(QNetworkReply& reply, qint64 cap, Sink sink);
 
     // Aborts the reply with the reason, unless it was broken off already.
-    void breakOff(const QString& why);
-    bool brokenOff() const { return !m_failure.isEmpty(); }
-    // Why it was broken off; empty while it was not.
-    const QString& failure() const { return m_failure; }
+    // The failure carries the answer's status when one had come.
+    void breakOff(FetchFailure::Kind kind, const QString& why);
+    bool brokenOff() const { return m_failure.has_value(); }
+    // Why it was broken off; only while brokenOff().
+    const FetchFailure& failure() const { return *m_failure; }
     // Bytes of a success answer's body handed to the sink so far.
     qint64 bodyBytes() const { return m_bodyBytes; }
 
@@ -47,7 +51,7 @@ private:
     const Sink m_sink;
     qint64 m_bodyBytes = 0;
     qint64 m_failedBodyBytes = 0;
-    QString m_failure;
+    std::optional<FetchFailure> m_failure;
 };
 
 } // namespace quorvel

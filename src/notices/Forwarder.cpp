@@ -75,15 +75,16 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
     // The transfer time-out restarts with every byte; this one does not.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply,
-            [bounded, timeLimitSeconds] { bounded->breakOff(withinText(timeLimitSeconds)); });
+    connect(deadline, &QTimer::timeout, reply, [bounded, timeLimitSeconds] {
+        bounded->breakOff(FetchFailure::Kind::Overdue, withinText(timeLimitSeconds));
+    });
     deadline->start(timeLimitSeconds * 1000);
     const QString host = url.host();
     connect(reply, &QNetworkReply::finished, this, [this, reply, bounded, host, timeLimitSeconds] {
         reply->deleteLater();
         const QString where = QStringLiteral("the web address at ") + host;
         if (bounded->brokenOff())
-            fail(kAddress, where, bounded->failure());
+            fail(kAddress, where, bounded->failure().message);
         else if (reply->error() == QNetworkReply::OperationCanceledError)
             fail(kAddress, where, withinText(timeLimitSeconds));
         else if (reply->error() != QNetworkReply::NoError)

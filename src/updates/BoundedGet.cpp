@@ -27,12 +27,12 @@ bool cancelled(const GetLimits& limits)
 
 } // namespace
 
-bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink)
+FetchResult boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink)
 {
     Q_ASSERT_X(client.thread() == QThread::currentThread(), "BoundedGet",
                "the client must belong to the calling thread");
     if (cancelled(limits))
-        return false;
+        return FetchResult::withFailure(cancelledFailure());
     QNetworkRequest request = programRequest(address, limits.silence);
     // Each redirect is looked at before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -52,7 +52,7 @@ bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
     // past the cap is refused before the sink is told of it.
     BoundedReply body(*reply, limits.bodyCap, [&](QByteArrayView piece) {
         if (cancelled(limits)) {
-            body.breakOff(QStringLiteral("Request cancelled"));
+            body.breakOff(FetchFailure::Kind::Cancelled, cancelledFailure().message);
             return false;
         }
         announced();
@@ -68,7 +68,7 @@ bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
         if (isFollowableRedirect(reply->url(), target))
             emit reply->redirectAllowed();
         else
-            body.breakOff(QStringLiteral("Redirect refused to ") + target.toString());
+            body.breakOff(FetchFailure::Kind::Refused, QStringLiteral("Redirect refused to ") + target.toString());
     });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
         if (!body.brokenOff())
@@ -80,28 +80,30 @@ bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLim
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled(limits))
-            body.breakOff(QStringLiteral("Request cancelled"));
+            body.breakOff(FetchFailure::Kind::Cancelled, cancelledFailure().message);
         else if (limits.deadline.count() > 0 && running.elapsed() > limits.deadline.count())
-            body.breakOff(QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
+            body.breakOff(FetchFailure::Kind::Overdue,
+                          QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
     });
     poll.start(kPollMs);
     if (!reply->isFinished())
         loop.exec();
 
     if (body.brokenOff()) {
-        logError(lcUpdates, body.failure() + QStringLiteral(": ") + address.toString());
-        return false;
+        logError(lcUpdates, body.failure().message + QStringLiteral(": ") + address.toString());
+        return FetchResult::withFailure(body.failure());
     }
     if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(*reply)) {
         logError(lcUpdates, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address.toString()));
-        return false;
+        return FetchResult::withFailure(failureOf(*reply));
     }
     announced();
-    return true;
+    return FetchResult::withBody({});
 }
 
-QString boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits)
+FetchResult boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits)
 {
+    FetchResult last = FetchResult::withFailure(cancelledFailure());
     for (int attempt = 0; attempt < 2 && !cancelled(limits); ++attempt) {
         QByteArray body;
         GetSink sink;
@@ -109,12 +111,11 @@ QString boundedGetText(QNetworkAccessManager& client, const QUrl& address, const
             body += piece;
             return true;
         };
-        if (boundedGet(client, address, limits, sink)) {
-            const QString text = normaliseFetchedText(QString::fromUtf8(body));
-            return text.isEmpty() ? kFetchError : text;
-        }
+        last = boundedGet(client, address, limits, sink);
+        if (last.succeeded())
+            return textAnswer(body);
     }
-    return kFetchError;
+    return last;
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/BoundedReply.h"
+#include "net/FetchResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,13 +34,14 @@ struct GetSink
 
 // One GET with the caller's client (it must belong to the calling thread; the
 // call runs a local event loop). Redirects are followed over http and https,
-// never from https down to http. True when the answer came whole with a
-// success status and every piece was taken. The proxy is the caller's
-// business: set it on the client or not.
-bool boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits, const GetSink& sink);
+// never from https down to http. Succeeds (with the body in the sink) when
+// the answer came whole with a success status and every piece was taken.
+// The proxy is the caller's business: set it on the client or not.
+FetchResult boundedGet(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits,
+                       const GetSink& sink);
 
-// A short text answer: up to two attempts, the body normalised as the
-// program's fetches do it; "ERROR" when both failed or nothing is left.
-QString boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits);
+// A short text answer: up to two attempts; the first success answer as
+// textAnswer hands it over, else why the last attempt failed.
+FetchResult boundedGetText(QNetworkAccessManager& client, const QUrl& address, const GetLimits& limits);
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/Fetch.h"
+#include "updates/DownloadReporter.h"
 #include "updates/InstallerHandOver.h"
 #include "updates/UpdateRules.h"
 
@@ -27,7 +28,7 @@ UpdateDownload::UpdateDownload(const QString& url, const QString& fileName, cons
     , m_fileName(fileName)
     , m_settings(settings)
     , m_reporter(reporter)
-    , m_uiContext(uiContext)
+    , m_channel(uiContext)
     , m_file(std::make_unique<QFile>(fileName))
 {
     // Nobody else may read the installer before it is verified.
@@ -37,23 +38,6 @@ UpdateDownload::UpdateDownload(const QString& url, const QString& fileName, cons
 }
 
 UpdateDownload::~UpdateDownload() = default;
-
-void UpdateDownload::abort()
-{
-    m_aborted = true;
-}
-
-void UpdateDownload::detach()
-{
-    std::lock_guard lock(m_gate);
-    m_detached = true;
-}
-
-int UpdateDownload::callsInFlight() const
-{
-    std::lock_guard lock(m_gate);
-    return m_callsInFlight;
-}
 
 void UpdateDownload::run()
 {
@@ -75,10 +59,10 @@ void UpdateDownload::runDownload()
         const QString status = outcome == Outcome::NoKey        ? kStatusNoUpdateKey
                                : outcome == Outcome::Unverified ? kStatusUnverified
                                                                 : kStatusDownloadFailed;
-        report([this, &status] { m_reporter.showDownloadFailed(status); });
+        m_channel.call([this, &status] { m_reporter.showDownloadFailed(status); });
     }
     const bool started = outcome == Outcome::Started;
-    report([this, started] { m_reporter.finishDownload(this, started); });
+    m_channel.call([this, started] { m_reporter.finishDownload(started); });
 }
 
 UpdateDownload::Outcome UpdateDownload::fetchVerifyAndStart(QNetworkAccessManager& client)
@@ -96,7 +80,7 @@ UpdateDownload::Outcome UpdateDownload::fetchVerifyAndStart(QNetworkAccessManage
     const Outcome downloaded = downloadInstaller(client, *manifest);
     if (downloaded != Outcome::Started)
         return downloaded;
-    if (m_aborted || !handOverToInstaller(m_fileName, m_settings.dataFolder))
+    if (m_channel.stopRequested() || !handOverToInstaller(m_fileName, m_settings.dataFolder))
         return Outcome::Failed;
     return Outcome::Started;
 }
@@ -109,7 +93,7 @@ std::optional<InstallerManifest> UpdateDownload::fetchManifest(QNetworkAccessMan
         signedManifest += piece;
         return true;
     };
-    if (!boundedGet(client, manifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink)) {
+    if (!boundedGet(client, manifestAddressOf(QUrl(m_url)), limits(kSignedManifestCap), sink).succeeded()) {
         logError(lcUpdates, QStringLiteral("No manifest for the installer"));
         *failure = Outcome::Failed;
         return std::nullopt;
@@ -152,7 +136,7 @@ UpdateDownload::Outcome UpdateDownload::downloadInstaller(QNetworkAccessManager&
     };
     sink.begin = [this](qint64 total) { workBegin(total); };
     sink.progress = [this](qint64 received) { work(received); };
-    const bool received = boundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink);
+    const bool received = boundedGet(client, QUrl(m_url), limits(m_settings.maxInstallerBytes), sink).succeeded();
     const bool flushed = m_file->flush();
     m_file->close();
     if (overlong || (received && (written != manifest.size || hash.result() != manifest.sha256))) {
@@ -171,7 +155,7 @@ GetLimits UpdateDownload::limits(qint64 bodyCap) const
     GetLimits limits;
     limits.bodyCap = bodyCap;
     limits.silence = m_settings.readTimeout;
-    limits.cancel = &m_aborted;
+    limits.cancel = m_channel.stopFlag();
     return limits;
 }
 
@@ -197,33 +181,7 @@ void UpdateDownload::updateDisplay()
         return;
     m_shownSize = size;
     m_shownPercent = percent;
-    report([&] { m_reporter.showDownloadProgress(size, percent); });
-}
-
-void UpdateDownload::report(const std::function<void()>& call)
-{
-    {
-        std::lock_guard lock(m_gate);
-        if (m_detached)
-            return;
-        ++m_callsInFlight;
-    }
-    Q_ASSERT_X(QThread::currentThread() != m_uiContext->thread(), "UpdateDownload",
-               "reports are made from the worker thread only");
-    QMetaObject::invokeMethod(
-        m_uiContext,
-        [this, &call] {
-            bool detached = false;
-            {
-                std::lock_guard lock(m_gate);
-                detached = m_detached;
-            }
-            if (!detached)
-                call();
-        },
-        Qt::BlockingQueuedConnection);
-    std::lock_guard lock(m_gate);
-    --m_callsInFlight;
+    m_channel.call([&] { m_reporter.showDownloadProgress(size, percent); });
 }
 
 } // namespace quorvel

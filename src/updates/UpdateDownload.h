@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WorkerChannel.h"
 #include "updates/BoundedGet.h"
 #include "updates/InstallerManifest.h"
 
@@ -7,11 +8,8 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -19,23 +17,7 @@ class QUrl;
 
 namespace quorvel {
 
-class UpdateDownload;
-
-// What the download tells its dialog. Each call is made on the thread of the
-// download's UI context while the worker waits; finishDownload is the last,
-// exactly once, unless the dialog detached itself first.
-class DownloadReporter
-{
-public:
-    virtual ~DownloadReporter() = default;
-    // The size label's and the percent label's texts.
-    virtual void showDownloadProgress(const QString& sizeText, const QString& percentText) = 0;
-    // The download failed, was aborted or refused; the file is already gone.
-    // status: the status line that says which.
-    virtual void showDownloadFailed(const QString& status) = 0;
-    // The end; on success the installer is already running.
-    virtual void finishDownload(UpdateDownload* download, bool succeeded) = 0;
-};
+class DownloadReporter;
 
 struct DownloadSettings
 {
@@ -49,8 +31,8 @@ struct DownloadSettings
 // manifest, opens it under the public key and refuses a version not newer
 // than the running one; then GETs the installer into its file, no byte past
 // the manifest's size, hashing it on the way, and only an exact match is
-// handed to the installer. Any failure, the abort included, deletes the
-// file: nothing unverified is ever started or left behind.
+// handed to the installer. Any failure, a stop included, deletes the file:
+// nothing unverified is ever started or left behind.
 //
 // The file is created (or emptied) at construction, on the UI thread, so a
 // second download cannot start over a file still being written. The HTTP
@@ -66,14 +48,11 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    // UI thread: the download fails; the running request is broken off and
-    // nothing is started, even when the file had already arrived whole.
-    void abort();
-    // UI thread: no report begins from now on (the dialog goes away). A
-    // report already on its way still needs the UI thread to deliver it:
-    // see callsInFlight.
-    void detach();
-    int callsInFlight() const;
+    // A stop requested through it fails the download: the running request
+    // is broken off and nothing is started, even when the file had already
+    // arrived whole. Detaching it (the dialog goes away) does the same and
+    // drops the reports.
+    WorkerChannel& channel() { return m_channel; }
 
 protected:
     void run() override;
@@ -92,23 +71,17 @@ private:
     void workBegin(qint64 total);
     void work(qint64 transferred);
     void updateDisplay();
-    void report(const std::function<void()>& call);
 
     const QString m_url;
     const QString m_fileName;
     const DownloadSettings m_settings;
     DownloadReporter& m_reporter;
-    QObject* const m_uiContext;
+    WorkerChannel m_channel;
     std::unique_ptr<QFile> m_file;
-    std::atomic<bool> m_aborted{false};
     qint64 m_workMax = 0;
     QString m_percent;
     QString m_shownSize;
     QString m_shownPercent;
-
-    mutable std::mutex m_gate;
-    bool m_detached = false;
-    int m_callsInFlight = 0;
 };
 
 } // namespace quorvel

@@ -47,18 +47,22 @@ bool isVersionLine(const QString& line)
     return versionLine.match(line).hasMatch();
 }
 
+UpdateCheckOutcome unreachable()
+{
+    UpdateCheckOutcome outcome;
+    outcome.description << kUnreachableLine;
+    return outcome;
+}
+
 } // namespace
 
 UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& programVersion)
 {
-    UpdateCheckOutcome outcome;
     const QStringList lines = reply.split(kLineBreak);
     const QString first = lines.value(0);
-    // "ERROR", the fetch's failure, is no version line either.
-    if (!isVersionLine(first)) {
-        outcome.description << kUnreachableLine;
-        return outcome;
-    }
+    if (!isVersionLine(first))
+        return unreachable();
+    UpdateCheckOutcome outcome;
     outcome.reachable = true;
     if (first == kVersionPrefix + programVersion) {
         outcome.description << kNoNewVersionLine;
@@ -72,10 +76,14 @@ UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& pro
     return outcome;
 }
 
+UpdateCheckOutcome interpretUpdateReply(const FetchResult& reply, const QString& programVersion)
+{
+    return reply.succeeded() ? interpretUpdateReply(reply.body(), programVersion) : unreachable();
+}
+
 UpdateCheckOutcome interpretUpdateReplyBody(QByteArrayView body, const QString& programVersion)
 {
-    const QString text = normaliseFetchedText(QString::fromUtf8(body));
-    return interpretUpdateReply(text.isEmpty() ? kFetchError : text, programVersion);
+    return interpretUpdateReply(textAnswer(body), programVersion);
 }
 
 QString updateCheckPath(QRandomGenerator& random)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ProgramWide.h"
+#include "net/FetchResult.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -34,13 +35,17 @@ struct UpdateCheckOutcome
     QStringList description; // lines for the description box, plain text
 };
 
-// Reads the update reply as the fetch hands it over (or "ERROR"). A first
-// line that is not "Version: " and a version (any letter case, blanks
-// around) is no answer of the update server: a portal's page, say. Then the
-// server counts as unreachable. The first line must equal "Version: " +
-// programVersion exactly; any other version is a new one. A reply of one
-// line is a new version with empty notes.
+// Reads the text of the update reply. A first line that is not "Version: "
+// and a version (any letter case, blanks around) is no answer of the update
+// server: a portal's page, say. Then the server counts as unreachable. The
+// first line must equal "Version: " + programVersion exactly; any other
+// version is a new one. A reply of one line is a new version with empty
+// notes.
 UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& programVersion = kProgramVersion);
+
+// The same for the fetch's result: a failed fetch leaves the server
+// unreachable.
+UpdateCheckOutcome interpretUpdateReply(const FetchResult& reply, const QString& programVersion = kProgramVersion);
 
 // The same over the raw body as it came off the wire: any bytes at all,
 // decoded and normalised as the fetch does it.

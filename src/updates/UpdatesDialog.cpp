@@ -10,7 +10,6 @@
 #include "updates/InstallerManifest.h"
 #include "updates/UpdateRules.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -190,7 +189,7 @@ void UpdatesDialog::downloadUpdate()
 void UpdatesDialog::reject()
 {
     if (m_download)
-        m_download->abort();
+        m_download->channel().requestStop();
     setDescription({});
     m_downloadButton->setEnabled(false);
     QDialog::reject();
@@ -225,7 +224,8 @@ void UpdatesDialog::runCheck()
     limits.silence = kCheckTimeout;
     limits.deadline = kCheckDeadline;
     const QUrl address(endpoints::httpAddress(programWide.editionHost, updateCheckPath(*QRandomGenerator::global())));
-    const QString reply = applyProxy(*m_client) ? boundedGetText(*m_client, address, limits) : kFetchError;
+    const FetchResult reply = applyProxy(*m_client) ? boundedGetText(*m_client, address, limits)
+                                                    : FetchResult::withFailure(unusableProxyFailure());
     const UpdateCheckOutcome outcome = interpretUpdateReply(reply);
 
     if (outcome.reachable)
@@ -288,12 +288,12 @@ void UpdatesDialog::showDownloadFailed(const QString& status)
     setStatus(status);
 }
 
-void UpdatesDialog::finishDownload(UpdateDownload* download, bool succeeded)
+void UpdatesDialog::finishDownload(bool succeeded)
 {
     m_checkNow->setEnabled(true);
     m_downloadButton->setEnabled(false);
-    if (m_download == download)
-        m_download = nullptr;
+    // The end of the one download this dialog runs at a time.
+    m_download = nullptr;
     if (!succeeded)
         return;
     setStatus(kStatusInstalling);
@@ -305,12 +305,9 @@ void UpdatesDialog::stopDownloadForGood()
     if (!m_download)
         return;
     UpdateDownload* download = m_download;
-    download->abort();
-    download->detach();
-    // A report already on its way waits for this thread to run it.
-    while (download->callsInFlight() > 0)
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (download->wait(QDeadlineTimer(kDownloadEndBoundMs)))
+    download->channel().detach();
+    // The wait runs the reports the download is blocked on.
+    if (download->channel().waitForEnd(*download, QDeadlineTimer(kDownloadEndBoundMs)))
         delete download;
     else
         logError(lcUpdates, QStringLiteral("The download did not end in time"));

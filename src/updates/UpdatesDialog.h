@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updates/DownloadReporter.h"
 #include "updates/UpdateDownload.h"
 
 #include <QByteArray>
@@ -60,7 +61,7 @@ private:
     // DownloadReporter
     void showDownloadProgress(const QString& sizeText, const QString& percentText) override;
     void showDownloadFailed(const QString& status) override;
-    void finishDownload(UpdateDownload* download, bool succeeded) override;
+    void finishDownload(bool succeeded) override;
 
     QNetworkAccessManager* m_client = nullptr;
     QByteArray m_updateKey;

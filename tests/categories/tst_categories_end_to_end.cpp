@@ -91,7 +91,7 @@ private slots:
         const CheckRequest request = buildSearchRequest(alertId, "lamp");
         QCOMPARE(request.category, categoryId);
         QNetworkAccessManager client;
-        QVERIFY(fetchText(request.url, client) != kFetchError);
+        QVERIFY(fetchText(request.url, client).succeeded());
         const QStringList searches = service.requestsTo("/ebayAPI/tallyhawk/tallyhawk.php");
         QCOMPARE(searches.size(), 1);
         QVERIFY2(searches.first().contains("categoryID=" + categoryId), qPrintable(searches.first()));

@@ -92,9 +92,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.bytesSent() >= kStreaming, kRunTimeoutMs);
         const qint64 sentAtStop = server.bytesSent();
         if (programEnd)
-            worker.detach();
+            worker.channel().detach();
         else
-            worker.requestStop();
+            worker.channel().requestStop();
         QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), kRunTimeoutMs);
         QTRY_COMPARE(server.openConnections(), 0);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checking/ResponseProcessing.h"
+#include "checking/CheckSession.h"
 
 #include <QStringList>
 
@@ -19,10 +19,10 @@ public:
     void showStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
     void showNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }
     void playAlertSound() override { calls << QStringLiteral("sound"); }
-    QString fetchText(const QString& address) override
+    FetchResult fetchText(const QString& address) override
     {
         calls << QStringLiteral("fetch:") + address;
-        return QStringLiteral("OK");
+        return FetchResult::withBody(QStringLiteral("OK"));
     }
     QDateTime now() const override { return clock; }
     bool stopRequested() const override { return itemsBeforeStop >= 0 && m_asked++ >= itemsBeforeStop; }

@@ -83,6 +83,7 @@ private slots:
     void failedCheckTellsWhy();
     void refusedCheckSendsNothing();
     void errorAnswerSendsReport();
+    void answerReadingErrorIsAnAnswer();
     void unreadableAnswerIsTold();
     void severalChecksAtOnce();
     void stopDuringFetch();
@@ -252,6 +253,28 @@ void TestCheckWorker::errorAnswerSendsReport()
     QCOMPARE(m_reporter.calls.last(), QStringLiteral("Bad finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(m_reporter.calls.size() - 2)
                 .startsWith(QStringLiteral("notice:<b><FONT color=\"clred\">Error: Bad (37)")));
+}
+
+// A body that reads "ERROR" came from the service: it is read as its
+// answer (and found unreadable), not taken for a fetch that failed.
+void TestCheckWorker::answerReadingErrorIsAnAnswer()
+{
+    m_server->setHandler([](const RecordedRequest&) { return Answer::ok("ERROR"); });
+    const qint32 id = addAlert(QStringLiteral("Word"), QStringLiteral("saw"));
+    RunningChecks workers(m_reporter);
+    workers.setTiming(m_timing);
+    workers.start(QStringLiteral("Word"), id, QStringLiteral("saw"));
+    QVERIFY(runToEnd(workers, 1));
+
+    QCOMPARE(m_reporter.calls.mid(0, 3),
+             statuses(QStringLiteral("Word"), {"Loading settings", "Fetching data", "Processing data..."}));
+    QCOMPARE(m_reporter.calls.size(), 5);
+    QVERIFY2(m_reporter.calls.at(3).startsWith(
+                 QStringLiteral("notice:<b><FONT color=\"clred\">Error: Word (unreadable answer)</font></b>")),
+             qPrintable(m_reporter.calls.at(3)));
+    QVERIFY(m_reporter.calls.at(3).contains(QStringLiteral("The answer could not be read: it is not XML")));
+    QCOMPARE(m_reporter.calls.last(), QStringLiteral("Word finish:") + QString::number(id));
+    QCOMPARE(m_server->requests().size(), 1); // no second attempt, no error report
 }
 
 // A recorded answer of the old search interface, whose items carry no

@@ -5,6 +5,7 @@
 #include "SampleAnswer.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 
@@ -33,7 +34,7 @@ public:
     void showStatus(const QString&) override { QThread::msleep(15); }
     void showNotice(const QString&) override { }
     void playAlertSound() override { }
-    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
     bool stopRequested() const override { return false; }
 };

@@ -13,6 +13,18 @@ using namespace quorvel::test;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(QList<quorvel::test::Answer>)
+Q_DECLARE_METATYPE(quorvel::FetchFailure::Kind)
+
+namespace {
+using Kind = FetchFailure::Kind;
+
+void expectFailure(const FetchResult& result, Kind kind)
+{
+    QVERIFY(!result.succeeded());
+    QCOMPARE(result.failure().kind, kind);
+    QCOMPARE(result.body(), QString());
+}
+} // namespace
 
 class TestFetch : public QObject
 {
@@ -38,27 +50,38 @@ private slots:
 void TestFetch::fetchText_data()
 {
     QTest::addColumn<QList<Answer>>("answers");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected"); // the body; empty when the fetch fails
     QTest::addColumn<int>("requests");
     // Why the fetch failed, as the caller is told; empty when it did not.
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("status");
 
-    QTest::newRow("served") << QList{Answer::ok("hello")} << "hello" << 1 << "";
-    QTest::newRow("LF lines joined with CR LF") << QList{Answer::ok("abc\ndef\n")} << "abc\r\ndef" << 1 << "";
+    const Kind none = Kind::Network; // not looked at for a success
+    QTest::newRow("served") << QList{Answer::ok("hello")} << "hello" << 1 << "" << none << 0;
+    QTest::newRow("LF lines joined with CR LF")
+        << QList{Answer::ok("abc\ndef\n")} << "abc\r\ndef" << 1 << "" << none << 0;
     QTest::newRow("CR and CR LF lines, outer blanks trimmed")
-        << QList{Answer::ok("  \ta\rb\r\nc  \r\n")} << "a\r\nb\r\nc" << 1 << "";
-    QTest::newRow("cut at the first NUL") << QList{Answer::ok(QByteArray("abc\0def", 7))} << "abc" << 1 << "";
-    QTest::newRow("blanks and breaks only") << QList{Answer::ok(" \r\n\t \n")} << "ERROR" << 1 << "Empty answer";
-    QTest::newRow("empty body") << QList{Answer::ok("")} << "ERROR" << 1 << "Empty answer";
+        << QList{Answer::ok("  \ta\rb\r\nc  \r\n")} << "a\r\nb\r\nc" << 1 << "" << none << 0;
+    QTest::newRow("cut at the first NUL")
+        << QList{Answer::ok(QByteArray("abc\0def", 7))} << "abc" << 1 << "" << none << 0;
+    // The word is an answer like any other, not a failed fetch.
+    QTest::newRow("a body reading ERROR") << QList{Answer::ok("ERROR")} << "ERROR" << 1 << "" << none << 0;
+    QTest::newRow("blanks and breaks only")
+        << QList{Answer::ok(" \r\n\t \n")} << "" << 1 << "Empty answer" << Kind::Empty << 0;
+    QTest::newRow("empty body") << QList{Answer::ok("")} << "" << 1 << "Empty answer" << Kind::Empty << 0;
     QTest::newRow("first refused, second served")
-        << QList{Answer::closeAtOnce(), Answer::ok("second")} << "second" << 2 << "";
-    QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2 << "";
-    QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "ERROR" << 2 << "HTTP 404 Test";
-    QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "ERROR" << 2 << "HTTP 500 Test";
-    QTest::newRow("broken off twice") << QList{Answer::truncated("part"), Answer::truncated("part")} << "ERROR" << 2
-                                      << "Connection closed";
+        << QList{Answer::closeAtOnce(), Answer::ok("second")} << "second" << 2 << "" << none << 0;
+    QTest::newRow("404 then served") << QList{Answer::failure(404), Answer::ok("later")} << "later" << 2 << "" << none
+                                     << 0;
+    QTest::newRow("404 twice") << QList{Answer::failure(404), Answer::failure(404)} << "" << 2 << "HTTP 404 Test"
+                               << Kind::HttpStatus << 404;
+    QTest::newRow("500 twice") << QList{Answer::failure(500), Answer::failure(500)} << "" << 2 << "HTTP 500 Test"
+                               << Kind::HttpStatus << 500;
+    QTest::newRow("broken off twice") << QList{Answer::truncated("part"), Answer::truncated("part")} << "" << 2
+                                      << "Connection closed" << Kind::Network << 200;
     QTest::newRow("redirect followed") << QList{Answer::redirect("/target"), Answer::ok("target body")} << "target body"
-                                       << 2 << "";
+                                       << 2 << "" << none << 0;
 }
 
 void TestFetch::fetchText()
@@ -67,14 +90,21 @@ void TestFetch::fetchText()
     QFETCH(QString, expected);
     QFETCH(int, requests);
     QFETCH(QString, failure);
+    QFETCH(Kind, kind);
+    QFETCH(int, status);
     HttpTestServer server;
     for (const Answer& answer : answers)
         server.enqueue(answer);
     QNetworkAccessManager client;
 
-    QString why = QStringLiteral("untouched");
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/start?x=1")), client, {}, &why), expected);
-    QCOMPARE(why, failure.isEmpty() ? QStringLiteral("untouched") : failure);
+    const FetchResult result = quorvel::fetchText(server.url(QStringLiteral("/start?x=1")), client);
+    QCOMPARE(result.succeeded(), failure.isEmpty());
+    QCOMPARE(result.body(), expected);
+    if (!result.succeeded()) {
+        QCOMPARE(result.failure().message, failure);
+        QCOMPARE(result.failure().kind, kind);
+        QCOMPARE(result.failure().httpStatus, status);
+    }
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(server.requests().first().path(), QStringLiteral("/start"));
     if (answers.first().status == 302)
@@ -85,9 +115,10 @@ void TestFetch::serverDownGivesError()
 {
     QNetworkAccessManager client;
     const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(unusedPort());
-    QString why;
-    QCOMPARE(quorvel::fetchText(address, client, {}, &why), QStringLiteral("ERROR"));
-    QCOMPARE(why, QStringLiteral("Connection refused"));
+    const FetchResult result = quorvel::fetchText(address, client);
+    expectFailure(result, Kind::Network);
+    QCOMPARE(result.failure().message, QStringLiteral("Connection refused"));
+    QCOMPARE(result.failure().httpStatus, 0);
 }
 
 void TestFetch::stalledServerGivesError()
@@ -99,7 +130,7 @@ void TestFetch::stalledServerGivesError()
     FetchOptions options;
     options.transferTimeout = 200ms;
 
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/slow")), client, options), QStringLiteral("ERROR"));
+    expectFailure(quorvel::fetchText(server.url(QStringLiteral("/slow")), client, options), Kind::Network);
     QCOMPARE(server.requests().size(), 2);
 }
 
@@ -111,9 +142,10 @@ void TestFetch::bodyOverCapGivesError()
     FetchOptions options;
     options.maxBodyBytes = 1000;
 
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options), QStringLiteral("ERROR"));
+    expectFailure(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options), Kind::Overlong);
     options.maxBodyBytes = 5000;
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options), QString(5000, QLatin1Char('x')));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/big")), client, options).body(),
+             QString(5000, QLatin1Char('x')));
 }
 
 void TestFetch::proxyOnCarriesBothAttempts()
@@ -125,7 +157,7 @@ void TestFetch::proxyOnCarriesBothAttempts()
     setCurrentProxy({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port())});
     QNetworkAccessManager client;
 
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/p")), client), QStringLiteral("through the proxy"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/p")), client).body(), QStringLiteral("through the proxy"));
     QCOMPARE(proxy.relayedTargets().size(), 2);
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(proxy.relayedTargets().first().startsWith("http://" + server.host().toLatin1() + "/p"));
@@ -140,7 +172,7 @@ void TestFetch::proxyOffKeepsClientProxy()
     QNetworkAccessManager client;
     client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
 
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/k")), client), QStringLiteral("kept"));
+    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/k")), client).body(), QStringLiteral("kept"));
     QCOMPARE(proxy.relayedTargets().size(), 1);
 }
 
@@ -161,7 +193,7 @@ void TestFetch::proxyPortNotANumberFailsWithoutSending()
     setCurrentProxy({true, QStringLiteral("127.0.0.1"), port});
     QNetworkAccessManager client;
 
-    QCOMPARE(quorvel::fetchText(server.url(QStringLiteral("/d")), client), QStringLiteral("ERROR"));
+    expectFailure(quorvel::fetchText(server.url(QStringLiteral("/d")), client), Kind::NotSent);
     QTemporaryFile file;
     QVERIFY(file.open());
     QVERIFY(!quorvel::fetchToFile(server.url(QStringLiteral("/d")), client, file));

@@ -41,7 +41,7 @@ bool fetch(bool toFile, const QString& address, const FetchOptions& options)
 {
     QNetworkAccessManager client;
     if (!toFile)
-        return fetchText(address, client, options) != kFetchError;
+        return fetchText(address, client, options).succeeded();
     QTemporaryFile file;
     if (!file.open())
         qFatal("no temporary file");

@@ -101,8 +101,10 @@ void TestFetchDeadline::dripText()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(fetchText(server.url(QStringLiteral("/drip")), client, options), QStringLiteral("ERROR"));
+    const FetchResult dripped = fetchText(server.url(QStringLiteral("/drip")), client, options);
     const qint64 elapsed = clock.elapsed();
+    QVERIFY(!dripped.succeeded());
+    QCOMPARE(dripped.failure().kind, FetchFailure::Kind::Overdue);
     QCOMPARE(server.requests().size(), 2);
     // Two attempts, each ended at its deadline: the whole drip would take
     // over half an hour, so even a loaded machine's delays stay far below.
@@ -113,7 +115,7 @@ void TestFetchDeadline::dripText()
     // timers in this one thread run late for server and client alike.
     FetchOptions roomy = options;
     roomy.textDeadline = 5s;
-    QCOMPARE(fetchText(server.url(QStringLiteral("/short")), client, roomy), QStringLiteral("a short answer"));
+    QCOMPARE(fetchText(server.url(QStringLiteral("/short")), client, roomy).body(), QStringLiteral("a short answer"));
 }
 
 void TestFetchDeadline::dripFile_data()

@@ -183,7 +183,7 @@ private:
     QSet<QString> listedNow() const
     {
         QNetworkAccessManager client;
-        return readSearchAnswer(fetchText(buildSearchRequest(m_alertId, kKeywords).url, client)).ids();
+        return readSearchAnswer(fetchText(buildSearchRequest(m_alertId, kKeywords).url, client).body()).ids();
     }
 
     void expectNoMessages() const

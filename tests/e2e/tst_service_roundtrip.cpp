@@ -8,6 +8,7 @@
 #include "TemplateDatabase.h"
 #include "alerts/AlertRecord.h"
 #include "base/GenerationToken.h"
+#include "checking/CheckSession.h"
 #include "checking/Fetch.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
@@ -45,7 +46,7 @@ public:
     void showStatus(const QString& text) override { statuses << text; }
     void showNotice(const QString& noticeText) override { notices << noticeText; }
     void playAlertSound() override { ++sounds; }
-    QString fetchText(const QString& address) override
+    FetchResult fetchText(const QString& address) override
     {
         fetched << address;
         return quorvel::fetchText(address, m_client);
@@ -123,10 +124,11 @@ std::unique_ptr<CheckRun> runCheck(qint32 alertId, const QString& keywords,
         run->request.url = alterUrl(run->request.url);
     run->item.alertId = alertId;
     run->item.runToken = generationToken();
-    run->response = run->session.fetchText(run->request.url);
+    const FetchResult fetched = run->session.fetchText(run->request.url);
+    run->response = fetched.body();
     run->answer = readSearchAnswer(run->response);
     run->before = QDateTime::currentDateTime();
-    if (run->response != kFetchError)
+    if (fetched.succeeded())
         processResponse(run->response, kName, run->request, run->item, run->session);
     run->after = QDateTime::currentDateTime();
     return run;
@@ -510,9 +512,22 @@ private slots:
         QVERIFY(refused->answer.error);
         QCOMPARE(refused->answer.errorCode, QStringLiteral("12001"));
         QCOMPARE(refused->session.notices.size(), 1);
-        QVERIFY2(
-            refused->session.notices.first().contains(QStringLiteral("The value of the 'price' filter is not valid.")),
-            qPrintable(refused->session.notices.first()));
+        QVERIFY2(refused->session.notices.first().contains(QStringLiteral("must have a valid 'q', 'category_ids'")),
+                 qPrintable(refused->session.notices.first()));
+        QCOMPARE(rowsOf(alertId).keys(), rows.keys());
+
+        // A filter the marketplace ignored (a warning in its 200 answer)
+        // reaches the user as the error notice too, not as unlimited items.
+        standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
+            return service::test::StandInReply{200, page, 0};
+        };
+        standIn.refusedFilterValues = {QStringLiteral("buyingOptions")};
+        const auto widened = runCheck(alertId, QStringLiteral("shades"));
+        QVERIFY(widened->answer.error);
+        QCOMPARE(widened->answer.errorCode, QStringLiteral("12002"));
+        QCOMPARE(widened->session.notices.size(), 1);
+        QVERIFY2(widened->session.notices.first().contains(QStringLiteral("did not apply this alert's listing type")),
+                 qPrintable(widened->session.notices.first()));
         QCOMPARE(rowsOf(alertId).keys(), rows.keys());
     }
 };

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +77,16 @@ void readSearchPage(const QByteArray& json)
     const BrowsePage& page = std::get<BrowsePage>(read);
     if (page.total < 0 || page.total > kMaxBrowseTotal)
         fuzz::fail("a total outside its limits");
+    // A page the marketplace answered without one of the search's settings
+    // never reaches the program as a result.
+    const bool changed = std::any_of(page.warnings.begin(), page.warnings.end(), [](const BrowseWarning& warning) {
+        return warningChangesTheSearch(warning.errorId);
+    });
+    const std::optional<ServiceError> refused = refusalOfWarnings(page.warnings);
+    if (changed != refused.has_value())
+        fuzz::fail("a warning that changes the search left the page standing, or one that does not refused it");
+    if (refused && (refused->errorCode.isEmpty() || refused->longMessage.isEmpty()))
+        fuzz::fail("a refusal for a warning without a code or message");
     for (const Listing& listing : page.items)
         checkListing(listing);
 

@@ -4,6 +4,7 @@
 #include "FuzzMain.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 
@@ -19,7 +20,7 @@ public:
     void showStatus(const QString&) override { }
     void showNotice(const QString&) override { }
     void playAlertSound() override { }
-    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
     bool stopRequested() const override { return false; }
 };

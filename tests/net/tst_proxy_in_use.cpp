@@ -54,7 +54,7 @@ private:
     // Sets the dialog as a user would and closes it with "Close".
     void configure(bool use, const QString& server, const QString& port);
     // Each request site makes its client for the request, as workers do.
-    QString fetchText(const QString& path, QNetworkAccessManager* client = nullptr);
+    FetchResult fetchText(const QString& path, QNetworkAccessManager* client = nullptr);
     bool fetchFeed();
 
     std::unique_ptr<HttpTestServer> m_service;
@@ -89,7 +89,7 @@ void TestProxyInUse::configure(bool use, const QString& server, const QString& p
     QVERIFY(!m_dialog->isVisible());
 }
 
-QString TestProxyInUse::fetchText(const QString& path, QNetworkAccessManager* client)
+FetchResult TestProxyInUse::fetchText(const QString& path, QNetworkAccessManager* client)
 {
     QNetworkAccessManager own;
     FetchOptions options;
@@ -113,10 +113,10 @@ void TestProxyInUse::requestsGoThroughTheConfiguredProxy()
     TestProxy proxy;
     configure(true, QStringLiteral("127.0.0.1"), QString::number(proxy.port()));
 
-    QCOMPARE(fetchText(kSearch), QStringLiteral("<findItemsAdvancedResponse/>"));
+    QCOMPARE(fetchText(kSearch).body(), QStringLiteral("<findItemsAdvancedResponse/>"));
     QVERIFY(fetchFeed());
     QNetworkAccessManager updateDialogClient; // lives as long as the program
-    QVERIFY(fetchText(kUpdateCheck, &updateDialogClient).startsWith(QStringLiteral("Version: 1.4.0")));
+    QVERIFY(fetchText(kUpdateCheck, &updateDialogClient).body().startsWith(QStringLiteral("Version: 1.4.0")));
 
     const QByteArray origin = "http://" + m_service->host().toLatin1();
     QCOMPARE(proxy.relayedTargets(), (QList<QByteArray>{origin + kSearch.toLatin1(), origin + kFeed.toLatin1(),
@@ -126,12 +126,12 @@ void TestProxyInUse::requestsGoThroughTheConfiguredProxy()
     // The box cleared: a new client goes direct, one that carries the proxy
     // keeps it, since request sites only ever set the proxy.
     configure(false, QStringLiteral("127.0.0.1"), QString::number(proxy.port()));
-    QCOMPARE(fetchText(kSearch), QStringLiteral("<findItemsAdvancedResponse/>"));
+    QCOMPARE(fetchText(kSearch).body(), QStringLiteral("<findItemsAdvancedResponse/>"));
     QVERIFY(fetchFeed());
     QCOMPARE(proxy.relayedTargets().size(), 3);
     QCOMPARE(m_service->requests().size(), 5);
 
-    QVERIFY(!fetchText(kUpdateCheck, &updateDialogClient).startsWith(QStringLiteral("ERROR")));
+    QVERIFY(fetchText(kUpdateCheck, &updateDialogClient).succeeded());
     QCOMPARE(proxy.relayedTargets().size(), 4);
     QCOMPARE(proxy.relayedTargets().last(), origin + kUpdateCheck.toLatin1());
 }
@@ -142,7 +142,9 @@ void TestProxyInUse::unreachableProxyFailsTheRequest()
     QElapsedTimer clock;
     clock.start();
 
-    QCOMPARE(fetchText(kSearch), kFetchError);
+    const FetchResult search = fetchText(kSearch);
+    QVERIFY(!search.succeeded());
+    QCOMPARE(search.failure().kind, FetchFailure::Kind::Network);
     QVERIFY(!fetchFeed());
 
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
@@ -159,7 +161,9 @@ void TestProxyInUse::stalledProxyFailsWithinTheTimeOut()
     QElapsedTimer clock;
     clock.start();
 
-    QCOMPARE(fetchText(kSearch), kFetchError); // two attempts of 2 s each
+    const FetchResult search = fetchText(kSearch); // two attempts of 2 s each
+    QVERIFY(!search.succeeded());
+    QCOMPARE(search.failure().kind, FetchFailure::Kind::Network);
 
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(stalledProxy.requests().size(), 2);

@@ -1,5 +1,6 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/ResponseProcessing.h"
 
@@ -53,7 +54,7 @@ public:
     void playAlertSound() override { }
     void showNewItems(const NewItems& found) override { newItems << found; }
     void showPriceDrop(const PriceDrop& drop) override { drops << drop; }
-    QString fetchText(const QString&) override { return QStringLiteral("OK"); }
+    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return clock; }
     bool stopRequested() const override { return false; }
 };

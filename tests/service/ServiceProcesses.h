@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 
 namespace quorvel::service::test {
 
@@ -40,6 +41,17 @@ class RedisServerProcess
 {
 public:
     explicit RedisServerProcess(QString password = QString()) : m_password(std::move(password)) { }
+
+    // Further settings of the server ("--maxmemory", "2mb", ...).
+    QStringList extraArguments;
+    // TLS only, with these files: the port is then the TLS port.
+    struct TlsFiles
+    {
+        QString certificate;
+        QString key;
+        QString authority;
+    };
+    std::optional<TlsFiles> tls;
     ~RedisServerProcess() { stop(); }
     RedisServerProcess(const RedisServerProcess&) = delete;
     RedisServerProcess& operator=(const RedisServerProcess&) = delete;
@@ -81,7 +93,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
-    QString address() const { return QStringLiteral("redis://127.0.0.1:%1").arg(m_port); }
+    QString address() const { return QStringLiteral("%1://127.0.0.1:%2").arg(tls ? "rediss" : "redis").arg(m_port); }
     qint64 processId() const { return m_process.processId(); }
 
 private:
@@ -93,12 +105,18 @@ private:
             *error = QStringLiteral("redis-server is not installed (scripts/install-deps.sh --test installs it)");
             return false;
         }
-        QStringList arguments{QStringLiteral("--port"),       QString::number(port),
+        QStringList arguments{QStringLiteral("--port"),       QString::number(tls ? 0 : port),
                               QStringLiteral("--bind"),       QStringLiteral("127.0.0.1"),
                               QStringLiteral("--save"),       QString(),
                               QStringLiteral("--appendonly"), QStringLiteral("no"),
                               QStringLiteral("--dir"),        m_dir.path(),
                               QStringLiteral("--logfile"),    QString()};
+        if (tls)
+            arguments << QStringLiteral("--tls-port") << QString::number(port) << QStringLiteral("--tls-cert-file")
+                      << tls->certificate << QStringLiteral("--tls-key-file") << tls->key
+                      << QStringLiteral("--tls-ca-cert-file") << tls->authority << QStringLiteral("--tls-auth-clients")
+                      << QStringLiteral("no");
+        arguments << extraArguments;
         if (!m_password.isEmpty())
             arguments << QStringLiteral("--requirepass") << m_password;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -132,6 +150,9 @@ public:
     bool start(const QStringList& arguments, const QProcessEnvironment& environment, QString* error)
     {
         const QString ready = m_dir.filePath(QStringLiteral("port"));
+        // A start after a stop must not read the port of the run before.
+        QFile::remove(ready);
+        m_output.clear();
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(
@@ -165,6 +186,22 @@ public:
         m_process.waitForFinished(10000);
     }
 
+    // Ends the instance at once, as a crash or the OOM killer would.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // SIGTERM, as systemd stops it: the exit code, or -1 when it did not end in time.
+    int terminate(int withinMs)
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(withinMs))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
     // Everything the instance logged so far.
     QByteArray output()
     {
@@ -173,6 +210,7 @@ public:
     }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    quint16 port() const { return m_port; }
     qint64 processId() const { return m_process.processId(); }
 
 private:

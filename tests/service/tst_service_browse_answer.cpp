@@ -312,12 +312,65 @@ private slots:
         QCOMPARE(legacyItemId(legacy, itemId), expected);
     }
 
+    void warningsThatChangeTheSearchRefuseThePage_data()
+    {
+        QTest::addColumn<QByteArray>("warnings");
+        QTest::addColumn<QString>("code"); // empty: the page stands
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("a filter value, named by filterName")
+            << QByteArray(R"([{"errorId":12002,"message":"The price value is invalid.",)"
+                          R"("parameters":[{"name":"filterName","value":"price"}]}])")
+            << "12002"
+            << "price range";
+        QTest::newRow("a filter value, named by the parameter")
+            << QByteArray(R"([{"errorId":12002,"message":"x","parameters":[{"name":"buyingOptions","value":"{X}"}]}])")
+            << "12002"
+            << "listing type";
+        QTest::newRow("a price without its currency")
+            << QByteArray(R"([{"errorId":12012,"message":"A valid 'price' filter ..."}])") << "12012"
+            << "price range";
+        QTest::newRow("the sort") << QByteArray(R"([{"errorId":12008,"message":"The 'sort' value is invalid."}])")
+                                  << "12008"
+                                  << "sort order";
+        QTest::newRow("the category") << QByteArray(R"([{"errorId":12009}])") << "12009"
+                                      << "category";
+        QTest::newRow("the second of two")
+            << QByteArray(R"([{"errorId":12015,"message":"postal code ignored"},{"errorId":12016}])") << "12016"
+            << "item details";
+        QTest::newRow("one that leaves the search as asked")
+            << QByteArray(R"([{"errorId":12015,"message":"The postal code filter value is invalid."}])") << ""
+            << "";
+        QTest::newRow("warnings of the wrong type") << QByteArray(R"("many")") << ""
+                                                    << "";
+    }
+
+    void warningsThatChangeTheSearchRefuseThePage()
+    {
+        QFETCH(QByteArray, warnings);
+        QFETCH(QString, code);
+        QFETCH(QString, setting);
+        QByteArray page = browseFixture("search_page.json").trimmed();
+        page.chop(1);
+        page += ",\"warnings\":" + warnings + "}";
+        const BrowsePage read = parsedPage(page);
+        QCOMPARE(read.items.size(), size_t(3));
+        const std::optional<ServiceError> refused = refusalOfWarnings(read.warnings);
+        QCOMPARE(bool(refused), !code.isEmpty());
+        if (!refused)
+            return;
+        QCOMPARE(refused->errorCode, code);
+        QVERIFY2(refused->longMessage.contains(QStringLiteral("this alert's ") + setting),
+                 qPrintable(refused->longMessage));
+    }
+
     void refusalsCarryTheMarketplacesMessage()
     {
         const ServiceError error = browseErrorOf(400, browseFixture("error_400.json"));
         QCOMPARE(error.errorCode, QStringLiteral("12001"));
-        QCOMPARE(error.shortMessage, QStringLiteral("The 'filter' value is invalid."));
-        QVERIFY(error.longMessage.startsWith(QStringLiteral("The value of the 'price' filter is not valid.")));
+        QCOMPARE(error.shortMessage,
+                 QStringLiteral("The call must have a valid 'q', 'category_ids', 'epid' or 'gtin' query parameter."));
+        // Without a longMessage the message serves as the details.
+        QVERIFY(error.longMessage.startsWith(error.shortMessage));
         QVERIFY(error.longMessage.contains(QStringLiteral("400")));
         const ServiceError plain = browseErrorOf(503, "<html>down</html>");
         QVERIFY(plain.longMessage.contains(QStringLiteral("503")));

@@ -2,14 +2,14 @@
 // the token flow, shared and split calls, the day's budget, refusals, the
 // category feed from the Taxonomy API, and answers that never wait for
 // each other. The stand-in answers from the JSON fixtures in browse/.
-#include "BrowseMarketplace.h"
-#include "BrowseStandIn.h"
-#include "ServiceServer.h"
-#include "ServiceTestSupport.h"
+#include "BrowseBridgeHarness.h"
 #include "TempHome.h"
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -25,16 +25,7 @@ using namespace quorvel::service::test;
 
 namespace {
 
-const QString kClientId = QStringLiteral("Quorvel-Alert-PRD-a1b2c3d4e5");
-const QString kClientSecret = QStringLiteral("PRD-0123456789abcdef-secret");
-const QString kPhoneSearch = QStringLiteral("\"wholesale lot\" phone -list");
 constexpr qint64 kDay = 24 * kHour;
-
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-};
 
 QByteArray itemsJson(const QList<int>& ids, const QString& title)
 {
@@ -48,116 +39,102 @@ QByteArray itemsJson(const QList<int>& ids, const QString& title)
     return QStringLiteral(R"({"total":%1,"itemSummaries":[%2]})").arg(ids.size()).arg(items.join(',')).toUtf8();
 }
 
+// One item summary with every field a search answers, each as long as the
+// contract lets it be or longer: what a page of the extended answer weighs
+// at its heaviest.
+QJsonObject heaviestItem(qint64 id, int descriptionLength)
+{
+    const auto money = [](const char* value) {
+        return QJsonObject{{QStringLiteral("value"), QLatin1String(value)}, {QStringLiteral("currency"), "USD"}};
+    };
+    const auto picture = [id](int n) {
+        return QJsonObject{
+            {QStringLiteral("imageUrl"),
+             QStringLiteral("https://i.ebayimg.com/images/g/AbCdEfGhIjKlMnOp/s-l1600-%1-%2.jpg").arg(id).arg(n)}};
+    };
+    QJsonArray pictures;
+    for (int n = 0; n < 24; ++n)
+        pictures.append(picture(n));
+    QJsonArray categories;
+    for (int n = 0; n < 4; ++n)
+        categories.append(QJsonObject{{QStringLiteral("categoryId"), QString::number(9355 + n)},
+                                      {QStringLiteral("categoryName"), QStringLiteral("Cell Phones & Smartphones")}});
+    const QString itemId = QString::number(id);
+    return QJsonObject{
+        {QStringLiteral("itemId"), QStringLiteral("v1|%1|0").arg(itemId)},
+        {QStringLiteral("legacyItemId"), itemId},
+        {QStringLiteral("title"), QStringLiteral("Wholesale lot phone cases ").leftJustified(80, QLatin1Char('x'))},
+        {QStringLiteral("shortDescription"), QString(descriptionLength, QLatin1Char('d'))},
+        {QStringLiteral("leafCategoryIds"), QJsonArray{QStringLiteral("9355")}},
+        {QStringLiteral("categories"), categories},
+        {QStringLiteral("image"), picture(99)},
+        {QStringLiteral("thumbnailImages"), QJsonArray{picture(98)}},
+        {QStringLiteral("additionalImages"), pictures},
+        {QStringLiteral("price"), money("1234.56")},
+        {QStringLiteral("currentBidPrice"), money("1000.00")},
+        {QStringLiteral("bidCount"), 12},
+        {QStringLiteral("buyingOptions"), QJsonArray{QStringLiteral("AUCTION"), QStringLiteral("FIXED_PRICE")}},
+        {QStringLiteral("itemHref"),
+         QStringLiteral("https://api.ebay.com/buy/browse/v1/item/v1%7C") + itemId + QStringLiteral("%7C0")},
+        {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + itemId
+                                           + QStringLiteral("?hash=item1234567890:g:AbCdEfGhIjKlMnOp")},
+        {QStringLiteral("itemAffiliateWebUrl"), QStringLiteral("https://www.ebay.com/itm/") + itemId
+                                                    + QStringLiteral("?mkevt=1&mkcid=1&mkrid=711-53200-19255-0"
+                                                                     "&campid=5338000000&toolid=10001")},
+        {QStringLiteral("seller"), QJsonObject{{QStringLiteral("username"), QString(64, QLatin1Char('s'))},
+                                               {QStringLiteral("feedbackPercentage"), QStringLiteral("99.9")},
+                                               {QStringLiteral("feedbackScore"), 123456},
+                                               {QStringLiteral("sellerAccountType"), QStringLiteral("BUSINESS")}}},
+        {QStringLiteral("condition"), QStringLiteral("New with box")},
+        {QStringLiteral("conditionId"), QStringLiteral("1000")},
+        {QStringLiteral("itemLocation"), QJsonObject{{QStringLiteral("city"), QString(40, QLatin1Char('c'))},
+                                                     {QStringLiteral("stateOrProvince"), QStringLiteral("Texas")},
+                                                     {QStringLiteral("postalCode"), QStringLiteral("752**")},
+                                                     {QStringLiteral("country"), QStringLiteral("US")}}},
+        {QStringLiteral("shippingOptions"),
+         QJsonArray{QJsonObject{{QStringLiteral("shippingCostType"), QStringLiteral("FIXED")},
+                                {QStringLiteral("shippingCost"), money("12.00")},
+                                {QStringLiteral("minEstimatedDeliveryDate"), "2024-03-05T08:00:00.000Z"},
+                                {QStringLiteral("maxEstimatedDeliveryDate"), "2024-03-09T08:00:00.000Z"}}}},
+        {QStringLiteral("marketingPrice"),
+         QJsonObject{{QStringLiteral("originalPrice"), money("1500.00")},
+                     {QStringLiteral("discountPercentage"), QStringLiteral("18")},
+                     {QStringLiteral("discountAmount"), money("265.44")},
+                     {QStringLiteral("priceTreatment"), QStringLiteral("STRIKETHROUGH")}}},
+        {QStringLiteral("qualifiedPrograms"), QJsonArray{QStringLiteral("AUTHENTICITY_GUARANTEE")}},
+        {QStringLiteral("itemCreationDate"), QStringLiteral("2024-02-28T10:00:00.000Z")},
+        {QStringLiteral("itemOriginDate"), QStringLiteral("2024-02-28T10:00:00.000Z")},
+        {QStringLiteral("itemEndDate"), QStringLiteral("2024-03-02T10:00:00.000Z")},
+        {QStringLiteral("listingMarketplaceId"), QStringLiteral("EBAY_US")},
+        {QStringLiteral("adultOnly"), false},
+        {QStringLiteral("availableCoupons"), false},
+        {QStringLiteral("priorityListing"), true},
+        {QStringLiteral("topRatedBuyingExperience"), true}};
+}
+
+QByteArray heaviestPage(int descriptionLength)
+{
+    QJsonArray items;
+    for (int i = 0; i < kMaxEntriesPerPage; ++i)
+        items.append(heaviestItem(110550000000LL + i, descriptionLength));
+    return QJsonDocument(QJsonObject{{QStringLiteral("href"), QString(300, QLatin1Char('h'))},
+                                     {QStringLiteral("total"), 1000000},
+                                     {QStringLiteral("next"), QString(300, QLatin1Char('n'))},
+                                     {QStringLiteral("limit"), 100},
+                                     {QStringLiteral("offset"), 0},
+                                     {QStringLiteral("itemSummaries"), items}})
+        .toJson(QJsonDocument::Indented);
+}
+
 } // namespace
 
-class BrowseBridgeTest : public QObject
+class BrowseBridgeTest : public QObject, protected BrowseBridgeHarness
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<BrowseStandIn> m_standIn;
-    std::unique_ptr<BrowseMarketplace> m_market;
-    std::unique_ptr<ServiceServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    QNetworkAccessManager m_client;
-    QStringList m_log;
-    qint64 m_now = fixedNow();
-
-    struct Setup
-    {
-        int dailyCalls = 100;
-        int timeoutMs = 5000;
-        int callsPerSearch = 5;
-        QString secret = kClientSecret;
-    };
-
-    void startBridge() { startBridge(Setup()); }
-
-    void startBridge(const Setup& setup)
-    {
-        m_server.reset();
-        m_market.reset();
-        BrowseClient::Settings client;
-        client.apiBase = QUrl(m_standIn->base());
-        client.authBase = QUrl(m_standIn->base());
-        client.credentials = {kClientId, setup.secret};
-        client.dailyCalls = setup.dailyCalls;
-        client.timeoutMs = setup.timeoutMs;
-        BrowseMarketplace::Settings settings;
-        settings.callsPerSearch = setup.callsPerSearch;
-        settings.cacheFolder = m_cache->path();
-        m_market = std::make_unique<BrowseMarketplace>(client, settings, [this] { return m_now; });
-        m_market->setLogSink([this](const QString& line) { m_log << line; });
-        m_server = std::make_unique<ServiceServer>(
-            *m_market, ServiceServer::EditionSettings{QStringLiteral("9.9"), {}, {}, {}}, [this] { return m_now; });
-        m_server->setLogSink([this](const QString& line) { m_log << line; });
-        QString error;
-        QVERIFY(m_server->start(QHostAddress::LocalHost, 0, &error) > 0);
-    }
-
-    QNetworkReply* send(const QString& pathAndQuery)
-    {
-        return m_client.get(QNetworkRequest(
-            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->port()).arg(pathAndQuery), QUrl::StrictMode)));
-    }
-
-    static Answer collect(QNetworkReply* reply)
-    {
-        if (!reply->isFinished()) {
-            QSignalSpy done(reply, &QNetworkReply::finished);
-            if (!done.wait(20000))
-                qWarning("no answer in time");
-        }
-        reply->deleteLater();
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-    }
-
-    static QString searchPath(const QueryKeys& keys)
-    {
-        return QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php?") + QString::fromLatin1(encodeKeys(keys));
-    }
-
-    QDomDocument search(const QueryKeys& keys)
-    {
-        const Answer answer = collect(send(searchPath(keys)));
-        QDomDocument document;
-        if (answer.status != 200 || !document.setContent(answer.body))
-            qWarning("unreadable answer %d: %s", answer.status, answer.body.left(300).constData());
-        return document;
-    }
-
-    static QString text(const QDomDocument& document, const char* name)
-    {
-        return document.elementsByTagName(QLatin1String(name)).item(0).toElement().text();
-    }
-
-    static QStringList itemIds(const QDomDocument& document)
-    {
-        QStringList ids;
-        const QDomNodeList items = document.elementsByTagName(QStringLiteral("ItemID"));
-        for (int i = 0; i < items.size(); ++i)
-            ids << items.item(i).toElement().text();
-        return ids;
-    }
-
 private slots:
-    void init()
-    {
-        m_now = fixedNow();
-        m_log.clear();
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_standIn = std::make_unique<BrowseStandIn>();
-        m_standIn->expectedBasic = "Basic " + (kClientId + QLatin1Char(':') + kClientSecret).toUtf8().toBase64();
-        QVERIFY(m_standIn->start() > 0);
-        startBridge();
-    }
-
-    void cleanup()
-    {
-        m_server.reset();
-        m_market.reset();
-        m_standIn.reset();
-    }
+    void init() { startStandInAndBridge(); }
+    void cleanup() { stopAll(); }
 
     void itemsReachTheProgramsAnswer()
     {
@@ -219,6 +196,106 @@ private slots:
         QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
         QCOMPARE(text(refused, "LongMessage"), QStringLiteral("Invalid access token (status 401)"));
         QCOMPARE(m_standIn->searches().size(), before + 2);
+    }
+
+    void theExtendedFieldsFillTheLocationAndTheDescriptions()
+    {
+        const QDomDocument answer = search(signedKeys(kPhoneSearch));
+        QCOMPARE(text(answer, "Location"), QStringLiteral("Dallas, Texas, US"));
+        QCOMPARE(m_standIn->searches().first().query.queryItemValue(QStringLiteral("fieldgroups")),
+                 QStringLiteral("MATCHING_ITEMS,EXTENDED"));
+        // With the descriptions searched, an exclusion found only in the
+        // short description drops the item.
+        QueryKeys keys = signedKeys(QStringLiteral("phone -scratches"));
+        keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
+        QCOMPARE(itemIds(search(keys)), (QStringList{QStringLiteral("110550000003"), QStringLiteral("110550000002")}));
+    }
+
+    void aFullPageOfTheExtendedAnswerStaysWithinTheReadCap_data()
+    {
+        QTest::addColumn<int>("descriptionLength");
+        // The contract's own example of a short description is 330
+        // characters; the field has no published limit.
+        QTest::newRow("descriptions as in the contract's example") << 330;
+        QTest::newRow("descriptions of 4,000 characters") << 4000;
+    }
+
+    void aFullPageOfTheExtendedAnswerStaysWithinTheReadCap()
+    {
+        QFETCH(int, descriptionLength);
+        const QByteArray page = heaviestPage(descriptionLength);
+        const QByteArray withoutExtended = heaviestPage(0);
+        qInfo("100 items with every field: %lld bytes; with the extended fields: %lld bytes (cap %lld)",
+              qint64(withoutExtended.size()), qint64(page.size()), BrowseMarketplace::kSearchAnswerCap);
+        QVERIFY(page.size() * 4 < BrowseMarketplace::kSearchAnswerCap);
+        m_standIn->searchReply = [page](const BrowseStandIn::Asked&) { return StandInReply{200, page, 0}; };
+        const QDomDocument answer = search(signedKeys(QStringLiteral("phone")));
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
+        QCOMPARE(itemIds(answer).size(), kMaxEntriesPerPage);
+    }
+
+    void callsCarryTheSitesLanguageAndBuyersCountry()
+    {
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        keys.insert(QStringLiteral("siteID"), QStringLiteral("71"));
+        QCOMPARE(text(search(keys), "Ack"), QStringLiteral("Success"));
+        const BrowseStandIn::Asked asked = m_standIn->searches().last();
+        QCOMPARE(asked.marketplace, QByteArray("EBAY_FR"));
+        QCOMPARE(asked.acceptLanguage, QByteArray("fr-FR"));
+        QCOMPARE(asked.endUserContext, QByteArray("contextualLocation=country%3DFR"));
+    }
+
+    void aSiteTheMarketplaceDoesNotServeIsToldNotSearched_data()
+    {
+        QTest::addColumn<QString>("siteId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Canada") << "2"
+                                << "Canada";
+        QTest::newRow("eBay Motors") << "100"
+                                     << "eBay Motors";
+        QTest::newRow("Belgium") << "123"
+                                 << "Belgium";
+        QTest::newRow("Hong Kong") << "201"
+                                   << "Hong Kong";
+        QTest::newRow("India") << "203"
+                               << "India";
+    }
+
+    void aSiteTheMarketplaceDoesNotServeIsToldNotSearched()
+    {
+        QFETCH(QString, siteId);
+        QFETCH(QString, name);
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        keys.insert(QStringLiteral("siteID"), siteId);
+        const QDomDocument answer = search(keys);
+        // The marketplace would answer from EBAY_US without a word: no call.
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(answer, "ErrorCode"), QStringLiteral("25"));
+        QVERIFY2(text(answer, "LongMessage").contains(QStringLiteral("does not serve the %1 site").arg(name)),
+                 qPrintable(text(answer, "LongMessage")));
+        QVERIFY(m_standIn->asked.isEmpty());
+    }
+
+    void aCategoryAloneIsSearchedAsTheMarketplaceAllows()
+    {
+        // A leaf category without keywords, descriptions searched: no
+        // description filter without words (the API refuses it with 12516).
+        QueryKeys keys = signedKeys(QStringLiteral("-list"));
+        keys.insert(QStringLiteral("categoryID"), QStringLiteral("9355"));
+        keys.insert(QStringLiteral("descriptionSearch"), QStringLiteral("True"));
+        QCOMPARE(text(search(keys), "Ack"), QStringLiteral("Success"));
+        const BrowseStandIn::Asked asked = m_standIn->searches().last();
+        QVERIFY(!asked.query.hasQueryItem(QStringLiteral("q")));
+        QVERIFY(!asked.query.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded)
+                     .contains(QStringLiteral("searchInDescription")));
+        // A top-level category needs keywords: the marketplace's 409 reaches
+        // the program in its own words.
+        keys.insert(QStringLiteral("categoryID"), QStringLiteral("267"));
+        const QDomDocument refused = search(keys);
+        QCOMPARE(text(refused, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(refused, "ErrorCode"), QStringLiteral("12013"));
+        QVERIFY2(text(refused, "LongMessage").startsWith(QStringLiteral("Top level category browsing is not allowed.")),
+                 qPrintable(text(refused, "LongMessage")));
     }
 
     void identicalSearchesShareOneCall()
@@ -291,7 +368,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::newRow("the marketplace's refusal") << 400 << browseFixture("error_400.json") << 0 << "12001"
-                                                   << "The value of the 'price' filter is not valid.";
+                                                   << "must have a valid 'q', 'category_ids'";
         QTest::newRow("a page of the wrong kind") << 500 << QByteArray("<html>oops</html>") << 0 << "21"
                                                   << "status 500";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "20"
@@ -315,10 +392,56 @@ private slots:
         QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
         QCOMPARE(text(answer, "ErrorCode"), code);
         QVERIFY2(text(answer, "LongMessage").contains(message), qPrintable(text(answer, "LongMessage")));
-        // Failures are not kept: the next search asks again.
+        // An identical search a moment later shares the failure, without a call.
+        const qsizetype calls = m_standIn->searches().size();
         m_standIn->searchReply = [](const BrowseStandIn::Asked&) {
             return StandInReply{200, browseFixture("search_page.json"), 0};
         };
+        m_now += 10 * 1000;
+        QCOMPARE(text(search(signedKeys(kPhoneSearch, QStringLiteral("2"))), "ErrorCode"), code);
+        QCOMPARE(m_standIn->searches().size(), calls);
+        // Once the failure has lapsed, the next search asks again.
+        m_now += BrowseMarketplace::Settings().failureKeptForMs;
+        QCOMPARE(text(search(signedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(m_standIn->searches().size(), calls + 1);
+    }
+
+    void aFilterTheMarketplaceIgnoresEndsTheSearch_data()
+    {
+        QTest::addColumn<QStringList>("extraKeys");
+        QTest::addColumn<QString>("refusedFilter");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("price range") << QStringList{"priceMin=5", "priceMax=20"} << "price"
+                                     << "price range";
+        QTest::newRow("lowest price only") << QStringList{"priceMin=7.5"} << "price"
+                                           << "price range";
+        QTest::newRow("listing type") << QStringList{"itemType=AuctionItemsOnly"} << "buyingOptions"
+                                      << "listing type";
+        QTest::newRow("description search") << QStringList{"descriptionSearch=True"} << "searchInDescription"
+                                            << "description search";
+    }
+
+    void aFilterTheMarketplaceIgnoresEndsTheSearch()
+    {
+        QFETCH(QStringList, extraKeys);
+        QFETCH(QString, refusedFilter);
+        QFETCH(QString, setting);
+        // The marketplace answers 200 with its items and a warning: the
+        // filter was not applied, so the items are not limited by it.
+        m_standIn->refusedFilterValues = {refusedFilter};
+        QueryKeys keys = signedKeys(kPhoneSearch);
+        for (const QString& pair : extraKeys)
+            keys.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        const QDomDocument answer = search(keys);
+        QCOMPARE(text(answer, "Ack"), QStringLiteral("Failure"));
+        QCOMPARE(text(answer, "ErrorCode"), QStringLiteral("12002"));
+        QVERIFY2(text(answer, "LongMessage").contains(QStringLiteral("did not apply this alert's ") + setting),
+                 qPrintable(text(answer, "LongMessage")));
+        QVERIFY(itemIds(answer).isEmpty());
+        QCOMPARE(m_log.filter(QStringLiteral("marketplace-warning EBAY_US 12002 refused=") + refusedFilter).size(), 1);
+        // The same search without the refused setting is answered.
+        m_standIn->refusedFilterValues.clear();
+        m_now += 5 * 60 * 1000;
         QCOMPARE(text(search(signedKeys(kPhoneSearch)), "Ack"), QStringLiteral("Success"));
     }
 

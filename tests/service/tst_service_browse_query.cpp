@@ -78,10 +78,16 @@ private slots:
             << "EBAY_GB"
             << "";
         QTest::newRow("lowest price only")
-            << "lamp" << QStringList{"siteID=71", "priceMin=7.5"} << "lamp" << all + ",price:[7.50..],priceCurrency:EUR"
+            << "lamp" << QStringList{"siteID=71", "priceMin=7.5"} << "lamp" << all + ",price:[7.50],priceCurrency:EUR"
             << "endingSoonest"
             << ""
             << "EBAY_FR"
+            << "";
+        QTest::newRow("highest price only")
+            << "lamp" << QStringList{"priceMax=20"} << "lamp" << all + ",price:[..20.00],priceCurrency:USD"
+            << "endingSoonest"
+            << ""
+            << "EBAY_US"
             << "";
         QTest::newRow("description search")
             << "lamp" << QStringList{"descriptionSearch=True"} << "lamp" << all + ",searchInDescription:true"
@@ -127,6 +133,18 @@ private slots:
                                         << "267"
                                         << "EBAY_US"
                                         << "";
+        // No words to look for in the descriptions: the API would refuse
+        // the filter (12516).
+        QTest::newRow("category alone, descriptions searched")
+            << "-list" << QStringList{"categoryID=267", "descriptionSearch=True"} << "" << all << "endingSoonest"
+            << "267"
+            << "EBAY_US"
+            << "description search";
+        QTest::newRow("one letter, descriptions searched")
+            << "x" << QStringList{"descriptionSearch=True"} << "x" << all << "endingSoonest"
+            << ""
+            << "EBAY_US"
+            << "description search";
     }
 
     void everyOptionReachesTheCall()
@@ -152,20 +170,68 @@ private slots:
         QCOMPARE(call.query.queryItemValue(QStringLiteral("sort")), sort);
         QCOMPARE(call.query.queryItemValue(QStringLiteral("category_ids")), categoryIds);
         QCOMPARE(call.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("100"));
+        // City and short description come only with the extended fields.
+        QCOMPARE(call.query.queryItemValue(QStringLiteral("fieldgroups")), QStringLiteral("MATCHING_ITEMS,EXTENDED"));
         QCOMPARE(call.marketplaceId, marketplace);
-        QCOMPARE(plan.ignored.join(QLatin1Char(' ')).contains(QStringLiteral("PayPal")), !ignored.isEmpty());
+        QCOMPARE(plan.ignored.isEmpty(), ignored.isEmpty());
+        QVERIFY2(plan.ignored.join(QLatin1Char(' ')).contains(ignored), qPrintable(plan.ignored.join(';')));
+    }
+
+    void everySiteHasItsMarketplace_data()
+    {
+        QTest::addColumn<int>("siteId");
+        QTest::addColumn<QString>("marketplace");
+        QTest::addColumn<QByteArray>("language"); // empty: the site is not served
+        QTest::addColumn<QByteArray>("country");
+        QTest::newRow("United States") << 0 << "EBAY_US" << QByteArray("en-US") << QByteArray("US");
+        QTest::newRow("United Kingdom") << 3 << "EBAY_GB" << QByteArray("en-GB") << QByteArray("GB");
+        QTest::newRow("Australia") << 15 << "EBAY_AU" << QByteArray("en-AU") << QByteArray("AU");
+        QTest::newRow("France") << 71 << "EBAY_FR" << QByteArray("fr-FR") << QByteArray("FR");
+        QTest::newRow("Italy") << 101 << "EBAY_IT" << QByteArray("it-IT") << QByteArray("IT");
+        QTest::newRow("Spain") << 186 << "EBAY_ES" << QByteArray("es-ES") << QByteArray("ES");
+        QTest::newRow("Singapore") << 216 << "EBAY_SG" << QByteArray("en-SG") << QByteArray("SG");
+        // Not in the marketplace's support table for item_summary: the API
+        // would answer from EBAY_US without a word.
+        QTest::newRow("Canada") << 2 << "EBAY_CA" << QByteArray() << QByteArray();
+        QTest::newRow("eBay Motors") << 100 << "EBAY_MOTORS_US" << QByteArray() << QByteArray();
+        QTest::newRow("Belgium") << 123 << "EBAY_BE" << QByteArray() << QByteArray();
+        QTest::newRow("Hong Kong") << 201 << "EBAY_HK" << QByteArray() << QByteArray();
+        QTest::newRow("India") << 203 << "EBAY_IN" << QByteArray() << QByteArray();
     }
 
     void everySiteHasItsMarketplace()
     {
-        QSet<QString> ids;
-        for (const SiteInfo& site : allSites()) {
-            const QString id = marketplaceIdOf(site.id);
-            QVERIFY2(id.startsWith(QStringLiteral("EBAY_")), qPrintable(site.name));
-            ids.insert(id);
+        QFETCH(int, siteId);
+        QFETCH(QString, marketplace);
+        QFETCH(QByteArray, language);
+        QFETCH(QByteArray, country);
+        QCOMPARE(marketplaceIdOf(siteId), marketplace);
+        QueryKeys keys = signedKeys(QStringLiteral("lamp"));
+        keys.insert(QStringLiteral("siteID"), QString::number(siteId));
+        const BrowsePlan plan = planBrowseSearch(criteria(keys), 5);
+        if (language.isEmpty()) {
+            QVERIFY(plan.calls.isEmpty());
+            QVERIFY(plan.refused);
+            QCOMPARE(plan.refused->errorCode, QStringLiteral("25"));
+            const QString message = plan.refused->longMessage;
+            QVERIFY2(message.contains(QStringLiteral("does not serve the %1 site").arg(siteById(siteId)->name)),
+                     qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("Australia, France, Italy, Singapore, Spain, United Kingdom or "
+                                                     "United States")),
+                     qPrintable(message));
+            return;
         }
-        QCOMPARE(ids.size(), allSites().size());
-        QCOMPARE(marketplaceIdOf(100), QStringLiteral("EBAY_MOTORS_US"));
+        QVERIFY(!plan.refused);
+        QCOMPARE(plan.calls.size(), 1);
+        QCOMPARE(plan.calls.first().marketplaceId, marketplace);
+        QCOMPARE(plan.calls.first().acceptLanguage, language);
+        QCOMPARE(plan.calls.first().endUserContext, "contextualLocation=country%3D" + country);
+    }
+
+    void everySiteIsKnown()
+    {
+        for (const SiteInfo& site : allSites())
+            QVERIFY2(browseSiteOf(site.id), qPrintable(site.name));
         QCOMPARE(marketplaceIdOf(215), QString());
     }
 

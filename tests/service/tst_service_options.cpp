@@ -113,23 +113,42 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("database");
         const QStringList browse{"--marketplace", "browse"};
-        QTest::newRow("host, port and database") << browse + QStringList{"--shared-state", "redis://10.0.0.5:6380/2"}
+        QTest::newRow("host, port and database") << browse + QStringList{"--shared-state", "rediss://10.0.0.5:6380/2"}
                                                  << QString() << "10.0.0.5" << 6380 << 2;
         QTest::newRow("the usual port and database")
-            << browse + QStringList{"--shared-state", "redis://cache.lan"} << QString() << "cache.lan" << 6379 << 0;
+            << browse + QStringList{"--shared-state", "rediss://cache.lan"} << QString() << "cache.lan" << 6379 << 0;
         QTest::newRow("with a password file")
-            << browse + QStringList{"--shared-state", "redis://cache.lan/", "--shared-state-password-file", "pw"}
+            << browse + QStringList{"--shared-state", "rediss://cache.lan/", "--shared-state-password-file", "pw"}
             << QString() << "cache.lan" << 6379 << 0;
-        QTest::newRow("password in the address") << browse + QStringList{"--shared-state", "redis://:hunter2@cache.lan"}
-                                                 << "password-file" << QString() << 0 << 0;
+        QTest::newRow("with TLS files") << browse + QStringList{"--shared-state",          "rediss://cache.lan",
+                                                                "--shared-state-ca",       "ca.pem",
+                                                                "--shared-state-cert",     "me.pem",
+                                                                "--shared-state-cert-key", "me.key"}
+                                        << QString() << "cache.lan" << 6379 << 0;
+        QTest::newRow("in the clear on this machine")
+            << browse + QStringList{"--shared-state", "redis://127.0.0.1:7000"} << QString() << "127.0.0.1" << 7000
+            << 0;
+        QTest::newRow("in the clear to another machine")
+            << browse + QStringList{"--shared-state", "redis://10.0.0.5"} << "TLS only" << QString() << 0 << 0;
+        QTest::newRow("TLS files without TLS")
+            << browse + QStringList{"--shared-state", "redis://localhost", "--shared-state-ca", "ca.pem"} << "rediss://"
+            << QString() << 0 << 0;
+        QTest::newRow("password in the address")
+            << browse + QStringList{"--shared-state", "rediss://:hunter2@cache.lan"} << "password-file" << QString()
+            << 0 << 0;
         QTest::newRow("another scheme") << browse + QStringList{"--shared-state", "http://cache.lan:6379"}
                                         << "redis://HOST" << QString() << 0 << 0;
         QTest::newRow("no such database")
-            << browse + QStringList{"--shared-state", "redis://cache.lan/16"} << "database" << QString() << 0 << 0;
+            << browse + QStringList{"--shared-state", "rediss://cache.lan/16"} << "database" << QString() << 0 << 0;
         QTest::newRow("the simulated marketplace")
-            << QStringList{"--shared-state", "redis://cache.lan"} << "--marketplace browse" << QString() << 0 << 0;
+            << QStringList{"--shared-state", "rediss://cache.lan"} << "--marketplace browse" << QString() << 0 << 0;
         QTest::newRow("a password file alone") << browse + QStringList{"--shared-state-password-file", "pw"}
                                                << "needs --shared-state" << QString() << 0 << 0;
+        QTest::newRow("a token key alone")
+            << browse + QStringList{"--shared-state-token-key", "key"} << "needs --shared-state" << QString() << 0 << 0;
+        QTest::newRow("a step time too short")
+            << browse + QStringList{"--shared-state", "redis://localhost", "--shared-state-timeout", "5"}
+            << "10 to 5000" << QString() << 0 << 0;
     }
 
     void sharedStateOption()
@@ -151,6 +170,38 @@ private slots:
         QCOMPARE(outcome.options->sharedState->host, host);
         QCOMPARE(int(outcome.options->sharedState->port), port);
         QCOMPARE(outcome.options->sharedState->database, database);
+    }
+
+    void clockOrigin_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("originMs"); // -1: refused
+        QTest::newRow("UTC time") << "2024-03-01T12:00:00Z" << qint64(1709294400000);
+        QTest::newRow("with milliseconds") << "2024-03-01T12:00:00.250Z" << qint64(1709294400250);
+        QTest::newRow("Unix milliseconds") << "1709294400000" << qint64(1709294400000);
+        QTest::newRow("a time of no zone") << "2024-03-01T12:00:00" << qint64(-1);
+        QTest::newRow("not a time") << "noon" << qint64(-1);
+    }
+
+    // Instances given the same origin keep the same time at any speed.
+    void clockOrigin()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, originMs);
+        const OptionsOutcome outcome = parseServiceOptions(
+            {"quorvel-service", "--speed", "100", "--clock-origin", text});
+        QCOMPARE(outcome.failed, originMs < 0);
+        if (originMs < 0)
+            return;
+        QCOMPARE(outcome.options->clockOrigin, std::optional<qint64>(originMs));
+        qint64 real = originMs + 1000;
+        const MsClock early = quorvel::service::scaledClock(
+            100, [&real] { return real; }, originMs);
+        real += 1000;
+        const MsClock late = quorvel::service::scaledClock(
+            100, [&real] { return real; }, originMs);
+        QCOMPARE(early(), late());
+        QCOMPARE(late(), originMs + 200000);
     }
 
     void scaledClock_data()

@@ -14,6 +14,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -141,6 +142,11 @@ private slots:
             signCombined(installerManifest(QStringLiteral("9.9"), m_installer), secret)};
         m_server = std::make_unique<ServiceServer>(*m_market, edition, [] { return fixedNow(); });
         m_server->setLogSink([this](const QString& line) { m_log.append(line); });
+        // Deadlines short enough to be seen in a test.
+        GuardedTcpServer::Limits limits;
+        limits.headerMs = 400;
+        limits.idleMs = 1200;
+        m_server->setConnectionLimits(limits);
         QString error;
         QVERIFY2(m_server->start(QHostAddress::LocalHost, 0, &error) != 0, qPrintable(error));
     }
@@ -349,6 +355,69 @@ private slots:
         QVERIFY2(!answer.contains(mustNotAnswer), answer.left(200).constData());
         // And the server still answers the next client.
         QCOMPARE(get(url(QStringLiteral("/updates.php"))).status, 200);
+    }
+
+    // A client that never finishes its request, or forgets its connection,
+    // does not keep it; one that asks to close has it closed.
+    void connectionsAreHeldNoLongerThanTheirDeadlines_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces"); // sent 150 ms apart
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("closedWithinMs");
+        const QByteArray request = "GET /updates.php HTTP/1.1\r\nHost: x\r\n\r\n";
+        QTest::newRow("nothing sent") << QList<QByteArray>{} << 0 << 1000;
+        QTest::newRow("half a request, a byte at a time")
+            << QList<QByteArray>{"GET /upd", "a", "t", "e", "s", ".", "p", "h", "p"} << 0 << 1000;
+        QTest::newRow("an answer, then nothing") << QList<QByteArray>{request} << 1 << 2000;
+        QTest::newRow("asks to close") << QList<QByteArray>{"GET /updates.php HTTP/1.1\r\nHost: x\r\nConnection: "
+                                                            "close\r\n\r\n"}
+                                       << 1 << 300;
+        QTest::newRow("two requests in time")
+            << QList<QByteArray>{request, request, "GET /updates.php HTTP/1.1\r\nConnection: close\r\n\r\n"} << 3
+            << 800;
+    }
+
+    void connectionsAreHeldNoLongerThanTheirDeadlines()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(int, answers);
+        QFETCH(int, closedWithinMs);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray received;
+        for (const QByteArray& piece : pieces) {
+            socket.write(piece);
+            QTest::qWait(150);
+            received += socket.readAll();
+        }
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        // The server runs on this thread's event loop too.
+        while (socket.state() == QAbstractSocket::ConnectedState && !sinceLast.hasExpired(5000)) {
+            QTest::qWait(20);
+            received += socket.readAll();
+        }
+        QVERIFY2(socket.state() != QAbstractSocket::ConnectedState, "the connection is still open");
+        QVERIFY2(sinceLast.elapsed() < closedWithinMs, qPrintable(QString::number(sinceLast.elapsed())));
+        QCOMPARE(int(received.count("HTTP/1.1 200")), answers);
+    }
+
+    void tellsItsHealthAndMetrics()
+    {
+        const Answer search = get(searchUrl(signedKeys(QStringLiteral("\"wholesale lot\" ipod -list"))));
+        QCOMPARE(search.status, 200);
+        const Answer health = get(url(QStringLiteral("/healthz")));
+        QCOMPARE(health.status, 200);
+        QCOMPARE(health.body.trimmed(), QByteArray(R"({"status":"ok"})"));
+        const Answer metrics = get(url(QStringLiteral("/metrics")));
+        QCOMPARE(metrics.status, 200);
+        QVERIFY(metrics.contentType.startsWith("text/plain; version=0.0.4"));
+        QVERIFY2(metrics.body.contains("# TYPE quorvel_searches_total counter\n"), metrics.body.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("\nquorvel_searches_total\\{outcome=\"success\"\\} [1-9]"))
+                     .match(QString::fromUtf8(metrics.body))
+                     .hasMatch(),
+                 metrics.body.constData());
     }
 
     void servesManyChecksAtOnce()

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace quorvel::service;
@@ -72,6 +73,7 @@ private:
     QNetworkAccessManager m_client;
     bool m_dated = true;
     int m_searchDelayMs = 0;
+    int m_callsPerAddress = 0;
 
     ServiceProcess& instance(int i) { return *m_instances.at(size_t(i)); }
 
@@ -83,21 +85,31 @@ private:
             || !password.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return false;
         password.close();
+        // The key the instances seal the token with in Redis.
+        QFile tokenKey(m_dir->filePath(QStringLiteral("token-key")));
+        if (!tokenKey.open(QIODevice::WriteOnly) || tokenKey.write(QByteArray(32, 'k').toHex()) < 0
+            || !tokenKey.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        tokenKey.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kClientIdVariable, kClientId);
         environment.insert(kClientSecretVariable, kClientSecret);
         for (int i = 0; i < count; ++i) {
             auto service = std::make_unique<ServiceProcess>();
-            QStringList arguments{
-                QStringLiteral("--marketplace"),        QStringLiteral("browse"),
-                QStringLiteral("--browse-api"),         m_standIn->base(),
-                QStringLiteral("--browse-auth"),        m_standIn->base(),
-                QStringLiteral("--browse-daily-calls"), QString::number(dailyCalls),
-                QStringLiteral("--browse-timeout"),     QStringLiteral("10"),
-                QStringLiteral("--browse-cache"),       m_dir->filePath(QStringLiteral("cache%1").arg(i))};
+            QStringList arguments{QStringLiteral("--marketplace"), QStringLiteral("browse"),
+                                  QStringLiteral("--browse-api"), m_standIn->base(), QStringLiteral("--browse-auth"),
+                                  m_standIn->base(), QStringLiteral("--browse-daily-calls"),
+                                  QString::number(dailyCalls), QStringLiteral("--browse-timeout"), QStringLiteral("10"),
+                                  QStringLiteral("--browse-calls-per-address"), QString::number(m_callsPerAddress),
+                                  QStringLiteral("--state-folder"), m_dir->filePath(QStringLiteral("state%1").arg(i)),
+                                  QStringLiteral("--browse-cache"), m_dir->filePath(QStringLiteral("cache%1").arg(i)),
+                                  // Searches the stand-in holds for 30 s must not hold
+                                  // every test's end for the default ten.
+                                  QStringLiteral("--drain-seconds"), QStringLiteral("2")};
             if (shared)
                 arguments << QStringLiteral("--shared-state") << m_redis->address()
-                          << QStringLiteral("--shared-state-password-file") << password.fileName();
+                          << QStringLiteral("--shared-state-password-file") << password.fileName()
+                          << QStringLiteral("--shared-state-token-key") << tokenKey.fileName();
             QString error;
             if (!service->start(arguments, environment, &error)) {
                 qWarning("%s", qPrintable(error));
@@ -115,7 +127,13 @@ private:
         return QNetworkRequest(QUrl(url, QUrl::StrictMode));
     }
 
-    QNetworkReply* send(int i, const QString& keywords) { return m_client.get(searchRequest(i, keywords)); }
+    QNetworkReply* send(int i, const QString& keywords, const QByteArray& forwardedFor = QByteArray())
+    {
+        QNetworkRequest request = searchRequest(i, keywords);
+        if (!forwardedFor.isEmpty())
+            request.setRawHeader("X-Forwarded-For", forwardedFor);
+        return m_client.get(request);
+    }
 
     static QDomDocument read(QNetworkReply* reply)
     {
@@ -135,6 +153,53 @@ private:
 
     qsizetype marketplaceSearches() const { return m_standIn->searches().size(); }
 
+    RedisAddress redisAt(const QByteArray& password) const
+    {
+        RedisAddress address;
+        address.host = QStringLiteral("127.0.0.1");
+        address.port = m_redis->port();
+        address.password = password;
+        return address;
+    }
+
+    // What the state gives through its callback, waited for on the event loop.
+    template <typename T, typename Ask>
+    static T waitFor(Ask ask)
+    {
+        std::optional<T> got;
+        QEventLoop loop;
+        ask([&](const T& value) {
+            got = value;
+            loop.quit();
+        });
+        if (!got) {
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!got)
+            qFatal("the shared state never answered");
+        return *got;
+    }
+
+    static SharedState::Sought seek(SharedState& state, const QString& key)
+    {
+        return waitFor<SharedState::Sought>([&](auto then) {
+            state.answerOrClaim(key, QStringLiteral("call|") + key, 60000, {}, QDeadlineTimer(2000), then);
+        });
+    }
+
+    static SharedState::Spending spend(SharedState& state, int limit)
+    {
+        return waitFor<SharedState::Spending>(
+            [&](auto then) { state.spendCall(QDateTime::currentDateTimeUtc().date(), limit, then); });
+    }
+
+    // Every step sent on the state's link before this one has been carried out.
+    static void settle(SharedState& state)
+    {
+        waitFor<bool>([&](auto then) { state.claim(QStringLiteral("settle"), 1, then); });
+    }
+
 private slots:
     // Every client here talks to this machine only.
     void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
@@ -143,6 +208,7 @@ private slots:
     {
         m_dated = true;
         m_searchDelayMs = 0;
+        m_callsPerAddress = 0;
         m_dir = std::make_unique<QTemporaryDir>();
         m_redis = std::make_unique<RedisServerProcess>(kRedisPassword);
         QString error;
@@ -162,6 +228,8 @@ private slots:
     {
         for (const auto& service : m_instances) {
             const QByteArray log = service->output();
+            if (QTest::currentTestFailed())
+                qWarning("instance log:\n%s", log.constData());
             // The password never reaches a log line.
             QVERIFY2(!log.contains(kRedisPassword.toUtf8()), log.constData());
             // In the sanitized build, the instances' own reports end up here.
@@ -277,9 +345,12 @@ private slots:
     void searchesGoOnWhileRedisIsAwayAndShareAgainWhenItIsBack()
     {
         QVERIFY(startInstances());
+        // Each instance sets a few calls aside with its first.
         QCOMPARE(text(search(0, QStringLiteral("before")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(1, QStringLiteral("before too")), "Ack"), QStringLiteral("Success"));
         m_redis->stop();
-        // Alone, each instance answers from the marketplace itself.
+        // Alone, each instance answers from the marketplace itself, with
+        // the calls it set aside.
         for (int i = 0; i < 2; ++i) {
             const QDomDocument answer = search(i, QStringLiteral("away"));
             QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
@@ -287,19 +358,9 @@ private slots:
         }
         QString error;
         QVERIFY2(m_redis->restart(&error), qPrintable(error));
-        // Each instance asks Redis again once a second at most; every search
-        // meanwhile is answered.
-        int round = 0;
-        bool allAnswered = true;
-        const auto bothBack = [&] {
-            ++round;
-            allAnswered = allAnswered
-                          && text(search(round % 2, QStringLiteral("back%1").arg(round)), "Ack")
-                                 == QLatin1String("Success");
-            return instance(0).output().contains("Redis back") && instance(1).output().contains("Redis back");
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(bothBack(), 20000);
-        QVERIFY(allAnswered);
+        // Each instance asks Redis again once a second, searched or not.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            instance(0).output().contains("Redis back") && instance(1).output().contains("Redis back"), 20000);
         const qsizetype calls = marketplaceSearches();
         QCOMPARE(text(search(0, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
         QCOMPARE(text(search(1, QStringLiteral("after")), "Ack"), QStringLiteral("Success"));
@@ -311,14 +372,73 @@ private slots:
         }
     }
 
+    // A greedy client cannot spend the day of all, whichever instance it asks.
+    void oneAddressHasItsShareOfTheDayOnEveryInstance()
+    {
+        m_callsPerAddress = 2;
+        QVERIFY(startInstances());
+        const QByteArray greedy = "203.0.113.9";
+        QCOMPARE(text(read(send(0, QStringLiteral("first"), greedy)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(read(send(1, QStringLiteral("second"), greedy)), "Ack"), QStringLiteral("Success"));
+        const QDomDocument refused = read(send(0, QStringLiteral("third"), greedy));
+        QCOMPARE(text(refused, "ErrorCode"), QStringLiteral("22"));
+        QVERIFY2(text(refused, "LongMessage").contains(QStringLiteral("share of today's marketplace calls (2)")),
+                 qPrintable(text(refused, "LongMessage")));
+        QCOMPARE(text(read(send(1, QStringLiteral("fourth"), greedy)), "ErrorCode"), QStringLiteral("22"));
+        // What it asked before is still answered from the kept answer, and
+        // another client is served.
+        QCOMPARE(text(read(send(1, QStringLiteral("first"), greedy)), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(read(send(1, QStringLiteral("third"), "198.51.100.4")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(marketplaceSearches(), 3);
+    }
+
+    // SIGTERM, as systemd stops the service: the search under way is
+    // answered, then the instance ends with 0.
+    void aStoppedInstanceFinishesWhatIsUnderWay()
+    {
+        QVERIFY(startInstances(100, 1));
+        m_searchDelayMs = 1500;
+        QNetworkReply* slow = send(0, QStringLiteral("slow"));
+        QTRY_COMPARE(marketplaceSearches(), 1);
+        ::kill(pid_t(instance(0).processId()), SIGTERM);
+        QCOMPARE(text(read(slow), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(instance(0).terminate(10000), 0);
+        const QByteArray log = instance(0).output();
+        QVERIFY2(log.contains("stopping: 1 answers under way") && log.contains(" stopped"), log.constData());
+    }
+
+    void aSharingInstanceTellsItsHealthAndMetrics()
+    {
+        QVERIFY(startInstances(50, 1));
+        QCOMPARE(text(search(0, QStringLiteral("lamp")), "Ack"), QStringLiteral("Success"));
+        QCOMPARE(text(search(0, QStringLiteral("lamp")), "Ack"), QStringLiteral("Success"));
+        QNetworkReply* health = m_client.get(QNetworkRequest(QUrl(instance(0).base() + QStringLiteral("/healthz"))));
+        QSignalSpy healthDone(health, &QNetworkReply::finished);
+        QVERIFY(healthDone.wait(10000));
+        QCOMPARE(health->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray healthBody = health->readAll();
+        QVERIFY2(healthBody.contains(R"("sharedState":{"kind":"redis","shared":true})"), healthBody.constData());
+        QNetworkReply* metrics = m_client.get(QNetworkRequest(QUrl(instance(0).base() + QStringLiteral("/metrics"))));
+        QSignalSpy metricsDone(metrics, &QNetworkReply::finished);
+        QVERIFY(metricsDone.wait(10000));
+        const QByteArray body = metrics->readAll();
+        for (const char* line :
+             {"quorvel_marketplace_calls_total 1\n", "quorvel_cache_hits_total 1\n", "quorvel_budget_calls_limit 50\n",
+              "quorvel_redis_up 1\n", "quorvel_redis_step_seconds_bucket{le=\"+Inf\"}"})
+            QVERIFY2(body.contains(line), body.constData());
+        health->deleteLater();
+        metrics->deleteLater();
+    }
+
     void theDaysCountOutlivesARestartOfRedis()
     {
         QVERIFY(startInstances(3));
         QCOMPARE(text(search(0, QStringLiteral("one")), "Ack"), QStringLiteral("Success"));
         QString error;
-        // Restarted without persistence: Redis forgot the day's count.
+        // Restarted without persistence: Redis forgot the day's count. The
+        // instances put it back, and set nothing more aside meanwhile.
         QVERIFY2(m_redis->restart(&error), qPrintable(error));
-        QCOMPARE(text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(search(0, QStringLiteral("two")), "Ack"), QStringLiteral("Success"), 10000);
         QCOMPARE(text(search(1, QStringLiteral("three")), "Ack"), QStringLiteral("Success"));
         const QDomDocument spent = search(1, QStringLiteral("four"));
         QCOMPARE(text(spent, "ErrorCode"), QStringLiteral("22"));
@@ -342,7 +462,7 @@ private slots:
 
     void aStoredValueIsReadNoFurtherThanItsCap()
     {
-        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        const RedisAddress address = redisAt(kRedisPassword.toUtf8());
         RedisSharedState::Settings settings;
         settings.answerCap = 1000;
         QStringList log;
@@ -353,11 +473,10 @@ private slots:
         RedisSharedState state(address, settings, clock, sink);
         writer.keepAnswer(QStringLiteral("small"), QByteArray(1000, 'a'), 60000, QStringLiteral("call|small"));
         writer.keepAnswer(QStringLiteral("large"), QByteArray(1001, 'a'), 60000, QStringLiteral("call|large"));
-        QCOMPARE(state.answerOrClaim(QStringLiteral("small"), QStringLiteral("call|small"), 60000).answer,
-                 std::optional<QByteArray>(QByteArray(1000, 'a')));
+        settle(writer);
+        QCOMPARE(seek(state, QStringLiteral("small")).answer, std::optional<QByteArray>(QByteArray(1000, 'a')));
         // Too large to read: as if there were none, so the call is made again.
-        const SharedState::Sought large = state.answerOrClaim(QStringLiteral("large"), QStringLiteral("call|large"),
-                                                              60000);
+        const SharedState::Sought large = seek(state, QStringLiteral("large"));
         QCOMPARE(large.answer, std::nullopt);
         QVERIFY(large.claimed);
         QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
@@ -365,56 +484,60 @@ private slots:
 
     void oneInstanceMakesACallAndItsAnswerReleasesTheClaim()
     {
-        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        const RedisAddress address = redisAt(kRedisPassword.toUtf8());
         const auto clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
         RedisSharedState first(address, {}, clock, {});
         RedisSharedState second(address, {}, clock, {});
         const QString key = QStringLiteral("EBAY_US|q=lamp");
-        const QString claim = QStringLiteral("call|EBAY_US|q=lamp");
-        const SharedState::Sought asked = first.answerOrClaim(key, claim, 60000);
+        const SharedState::Sought asked = seek(first, key);
         QCOMPARE(asked.answer, std::nullopt);
         QVERIFY(asked.claimed);
         // The other instance waits for that call instead of making its own.
-        const SharedState::Sought waiting = second.answerOrClaim(key, claim, 60000);
+        const SharedState::Sought waiting = seek(second, key);
         QCOMPARE(waiting.answer, std::nullopt);
         QVERIFY(!waiting.claimed);
-        first.keepAnswer(key, QByteArrayLiteral("{\"total\":0}"), 60000, claim);
-        const SharedState::Sought kept = second.answerOrClaim(key, claim, 60000);
+        first.keepAnswer(key, QByteArrayLiteral("{\"total\":0}"), 60000, QStringLiteral("call|") + key);
+        settle(first);
+        const SharedState::Sought kept = seek(second, key);
         QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":0}")));
         QVERIFY(!kept.claimed);
         // Keeping the answer gave the claim up: the next call may be anyone's.
-        QVERIFY(second.claim(claim, 60000));
+        QVERIFY(waitFor<bool>([&](auto then) { second.claim(QStringLiteral("call|") + key, 60000, then); }));
     }
 
     void anInstanceReadsTheAnswersItKeptWithoutAskingRedis()
     {
-        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, kRedisPassword.toUtf8()};
+        const RedisAddress address = redisAt(kRedisPassword.toUtf8());
         QStringList log;
         RedisSharedState state(
             address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
             [&log](const QString& line) { log << line; });
         const QString key = QStringLiteral("EBAY_US|q=kettle");
-        const QString claim = QStringLiteral("call|EBAY_US|q=kettle");
-        QVERIFY(state.answerOrClaim(key, claim, 60000).claimed);
-        state.keepAnswer(key, QByteArrayLiteral("{\"total\":1}"), 60000, claim);
+        QVERIFY(seek(state, key).claimed);
+        state.keepAnswer(key, QByteArrayLiteral("{\"total\":1}"), 60000, QStringLiteral("call|") + key);
+        settle(state);
         // Redis answers nothing now: asking it would be noticed as an outage.
         m_redis->pause();
-        const SharedState::Sought kept = state.answerOrClaim(key, claim, 60000);
+        const SharedState::Sought kept = seek(state, key);
         m_redis->resume();
         QCOMPARE(kept.answer, std::optional<QByteArray>(QByteArrayLiteral("{\"total\":1}")));
         QVERIFY2(!log.join(' ').contains(QStringLiteral("unreachable")), qPrintable(log.join('\n')));
     }
 
-    void aWrongPasswordLeavesTheInstanceAlone()
+    // Alone from the start, with no calls set aside: nothing is spent that
+    // the other instances could not know of.
+    void aWrongPasswordLeavesTheInstanceAloneAndSpendingNothing()
     {
-        RedisAddress address{QStringLiteral("127.0.0.1"), m_redis->port(), 0, QByteArrayLiteral("not-the-password")};
+        const RedisAddress address = redisAt(QByteArrayLiteral("not-the-password"));
         QStringList log;
         RedisSharedState state(
             address, {}, [] { return QDateTime::currentMSecsSinceEpoch(); },
             [&log](const QString& line) { log << line; });
-        const QDate today = QDate::currentDate();
-        QVERIFY(state.spendCall(today, 1));
-        QVERIFY(!state.spendCall(today, 1));
+        for (int i = 0; i < 3; ++i) {
+            const SharedState::Spending spent = spend(state, 10);
+            QVERIFY(!spent.calls);
+            QVERIFY(!spent.budgetSpent);
+        }
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().contains(QStringLiteral("Redis unreachable")), qPrintable(log.first()));
         QVERIFY(!log.first().contains(QStringLiteral("not-the-password")));

@@ -7,6 +7,7 @@
 #include "TempHome.h"
 #include "TestInstaller.h"
 #include "net/ProxySettings.h"
+#include "updates/DownloadReporter.h"
 #include "updates/InstallerHandOver.h"
 #include "updates/UpdateDownload.h"
 #include "updates/UpdateRules.h"
@@ -46,7 +47,7 @@ public:
         percents << percentText;
     }
     void showDownloadFailed(const QString& status) override { failures << status; }
-    void finishDownload(UpdateDownload*, bool ok) override
+    void finishDownload(bool ok) override
     {
         ++finishes;
         succeeded = ok;
@@ -343,7 +344,7 @@ void TestUpdateDownload::abortEndsAStreamingDownload()
                        signedManifest(m_secret, kOffered, QByteArray(400 * 1024 * 1024, 'x')));
     UpdateDownload* download = launch(server.url(installerServerPath()));
     QVERIFY(QTest::qWaitFor([&] { return server.endlessBytesSent() > 4 * 1024 * 1024; }, 10000));
-    download->abort();
+    download->channel().requestStop();
     QVERIFY(waitForFinish(3000));
     const qint64 sentAtEnd = server.endlessBytesSent();
     QTest::qWait(300);
@@ -415,7 +416,7 @@ void TestUpdateDownload::abortEndsTheDownload()
     QVERIFY(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
     QElapsedTimer clock;
     clock.start();
-    download->abort();
+    download->channel().requestStop();
     QVERIFY(waitForFinish(5000));
     QVERIFY(clock.elapsed() < 3000);
     expectNothingBehind();

@@ -55,8 +55,8 @@ private slots:
         QTest::newRow("no prefix") << "1.5\r\nNotes: x" << false << false << unreachable;
         QTest::newRow("direction override inside the version")
             << QStringLiteral("Version: 1.5\u202E0.1\r\nNotes: x") << false << false << unreachable;
-        QTest::newRow("fetch failed") << "ERROR" << false << false
-                                      << QStringList{"Unable to access server. Please try again"};
+        QTest::newRow("a body reading ERROR")
+            << "ERROR" << false << false << QStringList{"Unable to access server. Please try again"};
     }
 
     void reply()
@@ -68,6 +68,38 @@ private slots:
         const UpdateCheckOutcome outcome = interpretUpdateReply(reply, QStringLiteral("1.4.0"));
         QCOMPARE(outcome.reachable, reachable);
         QCOMPARE(outcome.found, found);
+        QCOMPARE(outcome.description, description);
+    }
+
+    // The dialog hands over the fetch's result: a failure of any kind leaves
+    // the server unreachable, an answer is read as above.
+    void fetchResult_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QStringList>("description");
+
+        const QStringList unreachable{"Unable to access server. Please try again"};
+        QTest::newRow("answered") << true << 0 << true << QStringList{"New version found: 1.5", "Fixes"};
+        QTest::newRow("connection refused") << false << int(FetchFailure::Kind::Network) << false << unreachable;
+        QTest::newRow("HTTP 404") << false << int(FetchFailure::Kind::HttpStatus) << false << unreachable;
+        QTest::newRow("proxy unusable") << false << int(FetchFailure::Kind::NotSent) << false << unreachable;
+        QTest::newRow("empty answer") << false << int(FetchFailure::Kind::Empty) << false << unreachable;
+    }
+
+    void fetchResult()
+    {
+        QFETCH(bool, answered);
+        QFETCH(int, kind);
+        QFETCH(bool, reachable);
+        QFETCH(QStringList, description);
+        const FetchResult reply = answered
+                                      ? FetchResult::withBody(QStringLiteral("Version: 1.5\r\nNotes: Fixes"))
+                                      : FetchResult::withFailure({FetchFailure::Kind(kind), 0, QStringLiteral("why")});
+        const UpdateCheckOutcome outcome = interpretUpdateReply(reply, QStringLiteral("1.4.0"));
+        QCOMPARE(outcome.reachable, reachable);
+        QCOMPARE(outcome.found, answered);
         QCOMPARE(outcome.description, description);
     }
 

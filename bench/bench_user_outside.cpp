@@ -22,6 +22,7 @@
 #include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "XProbe.h"
+#include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
 #include "storage/Sql.h"
 
@@ -83,7 +84,7 @@ public:
     void playAlertSound() override { }
     void showNewItems(const NewItems&) override { }
     void showPriceDrop(const PriceDrop&) override { }
-    QString fetchText(const QString&) override { return QStringLiteral("ERROR"); }
+    FetchResult fetchText(const QString&) override { return FetchResult::withFailure({}); }
     QDateTime now() const override { return m_now; }
     bool stopRequested() const override { return false; }
 
@@ -702,10 +703,12 @@ int runScenario(Context& context, const QString& scenario)
         return 1;
     if (scenario == QLatin1String("hostile"))
         return 0;
-    if (scenario == QLatin1String("served") && context.firstRound) {
-        context.figures.add(name + ": idle CPU, page on screen, 30 s", idleCpuPercentOf(program, kIdleMs), "%core",
-                            "< 0.5");
-        trayAndBack(context, x, program, name);
+    if (scenario == QLatin1String("served")) {
+        if (context.firstRound) {
+            context.figures.add(name + ": idle CPU, page on screen, 30 s", idleCpuPercentOf(program, kIdleMs), "%core",
+                                "< 0.5");
+            trayAndBack(context, x, program, name);
+        }
         return 0;
     }
     scrollToBottom(context, x, program, name);

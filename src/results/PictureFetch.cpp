@@ -38,7 +38,8 @@ PictureFetch::PictureFetch(QNetworkAccessManager& network, const QUrl& address, 
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, [this, limits] {
-        m_bounded->breakOff(QStringLiteral("No whole picture within %1 ms").arg(limits.deadlineMs));
+        m_bounded->breakOff(FetchFailure::Kind::Overdue,
+                            QStringLiteral("No whole picture within %1 ms").arg(limits.deadlineMs));
     });
     m_deadline->start(limits.deadlineMs);
 }
@@ -59,7 +60,7 @@ void PictureFetch::finish()
     m_reported = true;
     m_deadline->stop();
     if (m_bounded->brokenOff()) {
-        emit failed(m_bounded->failure());
+        emit failed(m_bounded->failure().message);
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {

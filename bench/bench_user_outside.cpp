@@ -576,6 +576,7 @@ void scrollToBottom(Context& context, XProbe& x, Program& program, const std::st
                 double(monotonicNs() - started) / 1e9, pinger.answers());
     context.figures.add(label + ": longest UI stall, wheel to the bottom", pinger.longestMs(), "ms", "<= 50");
     context.figures.add(label + ": memory at the bottom (PSS)", program.pssMb(), "MB", "<= 150");
+    program.logTree();
 }
 
 // The tray icon: the program's small viewable window.

@@ -35,11 +35,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/prctl.h>
 
 using namespace quorvel;
 using namespace quorvel::bench;
@@ -62,6 +64,13 @@ constexpr int kMostPages = 100;
 // The link colours of the two results templates.
 constexpr QRgb kLinkColours[] = {qRgb(0x2f, 0x4f, 0x6f), qRgb(0x11, 0x56, 0x8e)};
 constexpr int kRowsVisiblePixels = 40;
+
+// Every process the benchmark starts ends when the benchmark does, however
+// it ends (a time-out, a kill).
+void endWithThisProcess(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 void sleepMs(int ms)
 {
@@ -199,6 +208,8 @@ class Screen
 public:
     bool start(const QString& work)
     {
+        for (QProcess* each : {&m_xvfb, &m_windowManager, &m_tray})
+            endWithThisProcess(*each);
         m_xvfb.setProgram(QStringLiteral("Xvfb"));
         m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
@@ -316,6 +327,7 @@ public:
         m_process.setStandardOutputFile(home.path() + QStringLiteral("/program.log"));
         m_process.setStandardErrorFile(home.path() + QStringLiteral("/program.log"), QIODevice::Append);
         m_process.setProgram(installed.program());
+        endWithThisProcess(m_process);
     }
     ~Program()
     {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's empty database in a benchmark's folder, open as the
 // program's database.
-#include "storage/Sql.h"
+#include "storage/Database.h"
 #include "storage/Template.h"
 
 #include <QDir>

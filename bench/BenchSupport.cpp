@@ -3,7 +3,9 @@
 #include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "checking/LocalTime.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "storage/Template.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,9 @@
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/AlertsTransfer.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 #include "BenchFigures.h"
 #include "CategoryFeed.h"
 #include "CategoryTree.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/FeedArchive.h"
 #include "categories/ImportSteps.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -17,7 +17,8 @@
 #include "notices/NoticeRouter.h"
 #include "platform/TickCount.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

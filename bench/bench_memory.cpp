@@ -10,7 +10,7 @@
 #include "app/MainWindow.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,8 @@
 #include "SampleAnswer.h"
 #include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,8 @@
 #include "ServiceProcess.h"
 #include "checking/CheckReporter.h"
 #include "checking/RunningChecks.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 #include "storage/Template.h"
 
 #include <QCoreApplication>

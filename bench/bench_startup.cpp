@@ -8,8 +8,8 @@
 #include "BenchFigures.h"
 #include "app/MainWindow.h"
 #include "results/WebEngineSetup.h"
+#include "storage/Database.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
 #include "storage/Template.h"
 
 #include <QApplication>

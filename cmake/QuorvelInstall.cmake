@@ -29,16 +29,23 @@ install(DIRECTORY ${quorvel_packaging}/icons/hicolor
 
 # Manual pages, and the copyright and changelog under share/doc as Debian
 # lays them out; compressed without a time stamp, so a rebuild gives the same
-# bytes.
+# bytes. The manual pages name the version project() gives; the changelog
+# and the metainfo's releases are the history of releases, written by hand
+# (tests/install checks that their newest entry is this version).
+set(quorvel_docs)
+foreach(page quorvel-alert quorvel-service quorvel-bugreport)
+  configure_file(${quorvel_packaging}/man/${page}.1.in ${PROJECT_BINARY_DIR}/packaging/man/${page}.1 @ONLY)
+  list(APPEND quorvel_docs ${PROJECT_BINARY_DIR}/packaging/man/${page}.1)
+endforeach()
+configure_file(${quorvel_packaging}/doc/changelog ${PROJECT_BINARY_DIR}/packaging/doc/changelog COPYONLY)
+list(APPEND quorvel_docs ${PROJECT_BINARY_DIR}/packaging/doc/changelog)
 set(quorvel_compressed)
-foreach(source man/quorvel-alert.1 man/quorvel-service.1 man/quorvel-bugreport.1 doc/changelog)
-  set(compressed ${PROJECT_BINARY_DIR}/packaging/${source}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND sh -c "mkdir -p \"$(dirname \"$2\")\" && gzip -9n -c \"$1\" > \"$2\"" sh
-            ${quorvel_packaging}/${source} ${compressed}
-    DEPENDS ${quorvel_packaging}/${source}
+foreach(source ${quorvel_docs})
+  add_custom_command(OUTPUT ${source}.gz
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$1.gz\"" sh ${source}
+    DEPENDS ${source}
     VERBATIM)
-  list(APPEND quorvel_compressed ${compressed})
+  list(APPEND quorvel_compressed ${source}.gz)
 endforeach()
 add_custom_target(quorvel-docs ALL DEPENDS ${quorvel_compressed})
 install(FILES

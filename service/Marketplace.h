@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace quorvel::service {
 
@@ -50,21 +49,6 @@ public:
 private:
     // The tree of the default feed does not change, so it is made once.
     QByteArray m_feedArchive;
-};
-
-// A marketplace holding a given set of listings; for tests and demonstrations.
-class FixedMarketplace final : public Marketplace
-{
-public:
-    FixedMarketplace(CategoryTree tree, std::vector<Listing> listings);
-
-    SearchOutcome search(const SearchCriteria& criteria, qint64 nowMs) override;
-    const CategoryTree& categories() const override { return m_tree; }
-    std::optional<Listing> item(qint64 itemId, qint64 nowMs) override;
-
-private:
-    CategoryTree m_tree;
-    std::vector<Listing> m_listings;
 };
 
 } // namespace quorvel::service

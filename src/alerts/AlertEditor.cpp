@@ -356,10 +356,6 @@ void AlertEditor::setOpenAlertName(const QString& name)
 {
     m_lbAlertname->setText(name);
 }
-QString AlertEditor::nameFieldText() const
-{
-    return m_edName->text();
-}
 int AlertEditor::searchTypeIndex() const
 {
     return m_cbSearchType->currentIndex();

@@ -47,7 +47,6 @@ public:
     QString openAlertName() const;
     void setOpenAlertName(const QString& name);
     void clearOpenAlert();
-    QString nameFieldText() const;
     int searchTypeIndex() const;
     int timeWindowIndex() const;
 

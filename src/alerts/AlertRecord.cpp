@@ -1,7 +1,7 @@
 #include "alerts/AlertRecord.h"
 
 #include "alerts/AlertRules.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 namespace quorvel {
 

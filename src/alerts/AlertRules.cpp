@@ -55,6 +55,70 @@ int keywordCount(const QString& keywords)
     return count;
 }
 
+namespace {
+
+// The marks of Unicode's bidirectional algorithm that reorder the text
+// around them; the ones a name needs (none) are no loss.
+bool isDirectionMark(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isBlankInKeywords(char32_t c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// What is wrong with the character at `i` (an empty text when nothing);
+// *length: how many UTF-16 units it takes.
+QString strayAt(const QString& text, qsizetype i, AlertText where, qsizetype* length)
+{
+    const QChar unit = text.at(i);
+    *length = 1;
+    if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return {};
+    }
+    const auto code = [&](char32_t c) {
+        return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    };
+    const char32_t c = unit.unicode();
+    if (unit.isSurrogate())
+        return QStringLiteral("half of a character (%1)").arg(code(c));
+    if (unit.category() == QChar::Other_Control && !(where == AlertText::Keywords && isBlankInKeywords(c)))
+        return QStringLiteral("the control character %1").arg(code(c));
+    if (isDirectionMark(c))
+        return QStringLiteral("the direction mark %1").arg(code(c));
+    return {};
+}
+
+} // namespace
+
+QString strayCharacter(const QString& text, AlertText where)
+{
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        const QString stray = strayAt(text, i, where, &length);
+        if (!stray.isEmpty())
+            return stray;
+    }
+    return {};
+}
+
+QString quotableText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        if (strayAt(text, i, AlertText::Name, &length).isEmpty())
+            shown += QStringView(text).mid(i, length);
+        else
+            shown += QChar(QChar::ReplacementCharacter);
+    }
+    return shown;
+}
+
 int characterCount(const QString& text)
 {
     return static_cast<int>(text.toUcs4().size());
@@ -71,6 +135,8 @@ NewAlertNameIssue checkNewAlertName(const QString& typed)
         return NewAlertNameIssue::ListTerm;
     if (characterCount(trimmed) > kMaxNameLength)
         return NewAlertNameIssue::TooLong;
+    if (!strayCharacter(trimmed, AlertText::Name).isEmpty())
+        return NewAlertNameIssue::StrayCharacter;
     return NewAlertNameIssue::None;
 }
 
@@ -88,6 +154,10 @@ QString saveRefusal(const AlertRecord& alert)
         return QStringLiteral("The keywords can be at most %1 characters long").arg(kMaxKeywordsLength);
     if (characterCount(alert.minPrice) > kMaxPriceLength || characterCount(alert.maxPrice) > kMaxPriceLength)
         return QStringLiteral("A price can be at most %1 characters long").arg(kMaxPriceLength);
+    if (const QString stray = strayCharacter(alert.name, AlertText::Name); !stray.isEmpty())
+        return QStringLiteral("The alert name holds %1\nPlease remove it and try again").arg(stray);
+    if (const QString stray = strayCharacter(alert.keywords, AlertText::Keywords); !stray.isEmpty())
+        return QStringLiteral("The keywords hold %1\nPlease remove it and try again").arg(stray);
     return {};
 }
 

@@ -21,7 +21,8 @@ enum class NewAlertNameIssue {
     Blank, // nothing but blanks (or the dialog was cancelled)
     Wholesale, // every search adds wholesale lots itself
     ListTerm, // every search excludes "list" itself
-    TooLong // more than the 100 characters a name may have
+    TooLong, // more than the 100 characters a name may have
+    StrayCharacter // a control character or a direction mark (strayCharacter)
 };
 NewAlertNameIssue checkNewAlertName(const QString& typed);
 
@@ -30,6 +31,23 @@ NewAlertNameIssue checkNewAlertName(const QString& typed);
 bool sameAlertName(const QString& a, const QString& b);
 // What sameAlertName compares: names with equal keys are the same name.
 QString alertNameKey(const QString& name);
+
+// Where a text of an alert stands.
+enum class AlertText {
+    Name, // a line of the alert list: no control character at all
+    Keywords, // words for the search: a tab or line break there is a blank
+};
+
+// The first character the text may not hold, named for a message ("the
+// control character U+0007"); empty when there is none. Refused are control
+// characters (NUL, BEL, escapes), the marks that turn the direction of the
+// text around them (U+202E shows "gpj.exe" as "exe.jpg") and halves of
+// characters.
+QString strayCharacter(const QString& text, AlertText where);
+
+// The text as a message may quote it: every character strayCharacter
+// refuses is shown as U+FFFD.
+QString quotableText(const QString& text);
 
 inline constexpr int kMaxNameLength = 100;
 inline constexpr int kMaxKeywordsLength = 255;

@@ -8,10 +8,11 @@
 #include "alerts/NewAlertDialog.h"
 #include "alerts/PriceDropOption.h"
 #include "alerts/Scheduler.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/TickCount.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -65,6 +66,9 @@ QString newAlertNameMessage(NewAlertNameIssue issue)
     case NewAlertNameIssue::TooLong:
         return QStringLiteral("The alert name is too long\nPlease use at most %1 characters and try again")
             .arg(kMaxNameLength);
+    case NewAlertNameIssue::StrayCharacter:
+        return QStringLiteral("The alert name holds a character that cannot be shown (a control character or a "
+                              "direction mark)\nPlease remove it and try again");
     case NewAlertNameIssue::None:
     case NewAlertNameIssue::Blank:
         break;

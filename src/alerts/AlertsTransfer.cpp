@@ -1,11 +1,16 @@
 #include "alerts/AlertsTransfer.h"
 
 #include "alerts/AlertRules.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
-#include "storage/Sql.h"
+#include "platform/RegularFile.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,9 +57,11 @@ struct TextColumn
     int maxLength;
     bool (*wellFormed)(const QString&);
     const char* form;
+    // The text is words of a search, where a tab or a line break is a blank.
+    bool words = false;
 };
 const TextColumn kTextColumns[] = {
-    {"keywords", &AlertRecord::keywords, kMaxKeywordsLength, nullptr, nullptr},
+    {"keywords", &AlertRecord::keywords, kMaxKeywordsLength, nullptr, nullptr, true},
     {"category", &AlertRecord::categoryId, 50, &isCategoryId, "a category number"},
     {"minPrice", &AlertRecord::minPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
     {"maxPrice", &AlertRecord::maxPrice, kMaxPriceLength, &isPrice, "a number such as 25 or 12.50"},
@@ -87,7 +94,11 @@ const YesNoColumn kYesNoColumns[] = {
 
 QString quoted(const QString& value)
 {
-    const QString shown = characterCount(value) > kQuotedLength ? value.left(kQuotedLength) + QChar(0x2026) : value;
+    // A control character or a direction mark from the file would garble
+    // the message itself.
+    const QString printable = quotableText(value);
+    const QString shown = characterCount(printable) > kQuotedLength ? printable.left(kQuotedLength) + QChar(0x2026)
+                                                                    : printable;
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
@@ -117,6 +128,10 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
         *error = QStringLiteral("\"name\" must have 1 to %1 characters").arg(kMaxNameLength);
         return std::nullopt;
     }
+    if (const QString stray = strayCharacter(alert.name, AlertText::Name); !stray.isEmpty()) {
+        *error = QStringLiteral("\"name\" holds %1, which an alert's name cannot hold").arg(stray);
+        return std::nullopt;
+    }
 
     for (const TextColumn& column : kTextColumns) {
         const QJsonValue value = object.value(QLatin1String(column.name));
@@ -131,6 +146,12 @@ std::optional<AlertRecord> alertFromJson(const QJsonObject& object, QString* err
             *error = QStringLiteral("\"%1\" is longer than %2 characters")
                          .arg(QLatin1String(column.name))
                          .arg(column.maxLength);
+            return std::nullopt;
+        }
+        const QString stray = strayCharacter(text, column.words ? AlertText::Keywords : AlertText::Name);
+        if (!stray.isEmpty()) {
+            *error = QStringLiteral("\"%1\" holds %2, which an alert cannot hold")
+                         .arg(QLatin1String(column.name), stray);
             return std::nullopt;
         }
         if (column.wellFormed && !text.isEmpty() && !column.wellFormed(text)) {
@@ -333,9 +354,14 @@ bool exportAlertsToFile(const QString& path, QString* error)
 ImportOutcome importAlertsFromFile(const QString& path)
 {
     ImportOutcome outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        outcome.error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+    QFile file;
+    // A FIFO or a device would hold the window until something wrote to it.
+    if (!openRegularFileForReading(file, path)) {
+        const QFileInfo info(path);
+        const QString reason = !info.exists()   ? QStringLiteral("there is no such file")
+                               : !info.isFile() ? QStringLiteral("it is not a file (a pipe, a device or a folder)")
+                                                : QStringLiteral("it cannot be opened for reading");
+        outcome.error = QStringLiteral("Cannot read \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason);
         return outcome;
     }
     // Read one byte more than allowed: enough to tell a file that is too large.

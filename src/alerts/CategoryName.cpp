@@ -1,6 +1,6 @@
 #include "alerts/CategoryName.h"
 
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #include "app/AboutBox.h"
 
 #include "alerts/LinkLabel.h"
-#include "base/ProgramWide.h"
+#include "base/ProgramVersion.h"
 #include "ui/EditionSkin.h"
 #include "ui/WindowSize.h"
 

@@ -1,5 +1,6 @@
 #include "app/BugReportCommand.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/DetachedProcess.h"

@@ -1,6 +1,6 @@
 #include "app/InfoRequest.h"
 
-#include "base/ProgramWide.h"
+#include "base/ProgramVersion.h"
 
 namespace quorvel {
 

@@ -9,7 +9,9 @@
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
 #include "app/TrayIcon.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
@@ -23,9 +25,9 @@
 #include "results/ResultsPanel.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
 #include "ui/EditionSkin.h"
 #include "updates/UpdatesDialog.h"
 
@@ -191,7 +193,7 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     logValue(lcApp, QStringLiteral("arguments"), arguments.join(QLatin1Char(' ')));
 
     programWide.editionHost = endpoints::editionHost();
-    programWide.templateFile = QStringLiteral("_mytmpf.dat");
+    programWide.templateFile = resultsTemplateFile();
     logValue(lcApp, QStringLiteral("program data folder"), programDataFolder(programWide.templateFile));
     setWindowTitle(baseCaption());
     skinMainWindow(this);
@@ -201,11 +203,13 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     m_instanceLock = std::make_unique<InstanceLock>(programWide.dataFolder);
     if (!openDatabaseAtStart(programWide.dataFolder, *m_instanceLock, &error, &databaseNotice)) {
         logError(lcApp, error);
-        showStartupFailure(error);
+        showStartupFailure(
+            QStringLiteral("%1 cannot use its database and will close.\n\n%2").arg(programWide.productTitle, error));
         return;
     }
+    // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
-        showStartupFailure(databaseNotice);
+        showStartupFailure(databaseNotice, QMessageBox::Warning);
     // A database from before price drops gets their table.
     ensureFirstSeenTable();
 
@@ -244,9 +248,9 @@ void MainWindow::tellDatabaseDamage()
     box->show();
 }
 
-void MainWindow::showStartupFailure(const QString& message)
+void MainWindow::showStartupFailure(const QString& message, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Critical, programWide.applicationTitle, message, QMessageBox::Ok, this);
+    QMessageBox box(icon, programWide.applicationTitle, message, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -4,6 +4,7 @@
 #include "checking/CheckReporter.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 #include <memory>
 
@@ -30,8 +31,9 @@ class TrayIcon;
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
 // alert list, results, application title and "Start with Windows". A step
-// that fails shows its message and the later steps do not run; the window
-// still comes up. It receives the check workers' reports.
+// that fails shows its message and the later steps do not run; without its
+// database the program then ends rather than show a window whose every
+// command fails (startupCompleted). It receives the check workers' reports.
 class MainWindow : public QMainWindow, public CheckReporter
 {
     Q_OBJECT
@@ -62,8 +64,6 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     SoundPicker* soundPicker() const { return m_soundPicker; }
     HelpCommands* helpCommands() const { return m_help; }
-    CategoriesDialog* categoriesDialog() const { return m_categoriesDialog; }
-    CategoryPicker* categoryPicker() const { return m_categoryPicker; }
     const MainMenu& mainMenu() const { return m_menu; }
     // The whole check of the database that runs a while after start-up;
     // null when the start-up did not open the database.
@@ -96,7 +96,7 @@ private:
     void placeFrame();
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
-    void showStartupFailure(const QString& message);
+    void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();

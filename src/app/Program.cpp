@@ -10,9 +10,10 @@
 #include "base/ProgramWide.h"
 #include "net/BundledService.h"
 #include "net/Endpoints.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/Folders.h"
 #include "results/WebEngineSetup.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QApplication>
@@ -32,6 +33,25 @@ QStringList argumentsOf(int argc, char** argv)
     return arguments;
 }
 
+// Runs the message loop with the window shown and wired to the rest of the
+// program; its exit code.
+int runMainWindow(QApplication& app, MainWindow& mainWindow, SingleInstance& instance, const QString& dataFolder)
+{
+    QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
+    // The service this program ships with answers the built-in host; it
+    // is started when nothing answers there and stops with the program.
+    BundledService service(endpoints::serviceHost(), BundledService::programBesideThisOne(),
+                           QDir(dataFolder).filePath(QStringLiteral("service.log")));
+    if (isBundledServiceHost(endpoints::serviceHost(), endpoints::builtInServiceHost()))
+        service.startIfNothingAnswers();
+    mainWindow.showAtStart();
+    const int exitCode = QApplication::exec();
+    // Before the window lets go of the data folder's lock.
+    database::close();
+    return exitCode;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv)
@@ -42,6 +62,9 @@ int runProgram(int argc, char** argv)
         std::fputs(infoText(info).toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // A file-size limit stops a write with an error the program tells,
+    // never the whole program.
+    failWritesPastTheFileSizeLimit();
     // Silent until the command line asks for a log.
     setLoggingEnabled(false);
     // The results page is a web view; its engine is set up before the
@@ -67,21 +90,13 @@ int runProgram(int argc, char** argv)
     if (instance.claim(!startOptionsFor(arguments).startMinimized) == SingleInstance::Role::Later)
         return 0;
 
-    int exitCode = 0;
+    int exitCode = 1;
     {
         MainWindow mainWindow(arguments, QSystemTrayIcon::isSystemTrayAvailable());
-        QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        QObject::connect(&instance, &SingleInstance::frontRequested, &mainWindow, &MainWindow::showMainWindow);
-        // The service this program ships with answers the built-in host; it
-        // is started when nothing answers there and stops with the program.
-        BundledService service(endpoints::serviceHost(), BundledService::programBesideThisOne(),
-                               QDir(dataFolder).filePath(QStringLiteral("service.log")));
-        if (isBundledServiceHost(endpoints::serviceHost(), endpoints::builtInServiceHost()))
-            service.startIfNothingAnswers();
-        mainWindow.showAtStart();
-        exitCode = QApplication::exec();
-        // Before the window lets go of the data folder's lock.
-        database::close();
+        // Without its database the start-up's message has told why, and the
+        // program ends: a window whose every command fails helps nobody.
+        if (mainWindow.startupCompleted())
+            exitCode = runMainWindow(app, mainWindow, instance, dataFolder);
     }
     stopLog();
     return exitCode;

@@ -7,6 +7,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
+#include <chrono>
 
 namespace quorvel {
 
@@ -16,6 +18,12 @@ const QByteArray kFrontRequest = QByteArrayLiteral("front\n");
 constexpr qint64 kLongestRequest = 16;
 constexpr int kGuardWaitMs = 10000;
 constexpr int kPeerWaitMs = 3000;
+// A later start says its word as soon as it is connected; a peer still
+// there after this long, talking or not, is no start of this program.
+constexpr std::chrono::milliseconds kPeerDeadline{2000};
+// Peers held at once. A newcomer past them pushes out the oldest: a later
+// start is always the newest peer, so a crowd of idle ones cannot shut it out.
+constexpr qsizetype kMostPeers = 8;
 const QString kGuardName = QStringLiteral("instance.socket.lock");
 } // namespace
 
@@ -71,21 +79,39 @@ QString SingleInstance::listeningName() const
 void SingleInstance::acceptPeers()
 {
     while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+        if (m_peers.size() >= kMostPeers)
+            dropPeer(m_peers.first());
+        m_peers.append(peer);
         peer->setReadBufferSize(kLongestRequest);
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        // A start that said its word and hung up is heard before it goes.
+        connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+            readPeer(peer);
+            dropPeer(peer);
+        });
+        QTimer::singleShot(kPeerDeadline, peer, [this, peer] { dropPeer(peer); });
         readPeer(peer);
     }
+}
+
+void SingleInstance::dropPeer(QLocalSocket* peer)
+{
+    if (!m_peers.removeOne(peer))
+        return;
+    peer->disconnect(this);
+    peer->abort();
+    peer->deleteLater();
 }
 
 void SingleInstance::readPeer(QLocalSocket* peer)
 {
     if (peer->canReadLine()) {
-        if (peer->readLine(kLongestRequest + 1) == kFrontRequest)
+        const bool asksForFront = peer->readLine(kLongestRequest + 1) == kFrontRequest;
+        dropPeer(peer);
+        if (asksForFront)
             emit frontRequested();
-        peer->disconnectFromServer();
     } else if (peer->bytesAvailable() >= kLongestRequest) {
-        peer->abort();
+        dropPeer(peer);
     }
 }
 

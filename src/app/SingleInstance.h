@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -11,7 +12,9 @@ namespace quorvel {
 // One running copy of the program per data folder. The first copy listens
 // on a local socket beside its instance lock; a later start finds it there,
 // asks it to bring its window to the front (or, started to sit in the tray,
-// asks nothing) and ends.
+// asks nothing) and ends. Whatever else connects is held only briefly and
+// only a few at a time, so idle peers can never use up the copy's
+// descriptors or keep a later start from being heard.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -39,9 +42,12 @@ signals:
 private:
     void acceptPeers();
     void readPeer(QLocalSocket* peer);
+    void dropPeer(QLocalSocket* peer);
 
     const QString m_dataFolder;
     QLocalServer* m_server = nullptr;
+    // The peers held now, oldest first.
+    QList<QLocalSocket*> m_peers;
 };
 
 } // namespace quorvel

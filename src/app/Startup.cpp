@@ -1,17 +1,26 @@
 #include "app/Startup.h"
 
+#include "base/LogScope.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
+#include "storage/DatabaseTrouble.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace quorvel {
+
+namespace {
+
+// Off in a build of the base look (QUORVEL_EDITION_SKIN=OFF).
+constexpr bool kEditionBuild = QUORVEL_EDITION_SKIN;
+
+} // namespace
 
 StartOptions startOptionsFor(const QStringList& arguments)
 {
@@ -42,6 +51,11 @@ void startLogging(const StartOptions& options, const QString& dataFolder)
         startFileLog(logFilePathIn(dataFolder));
         break;
     }
+}
+
+QString resultsTemplateFile()
+{
+    return kEditionBuild ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat");
 }
 
 bool createDataFolder(const QString& dataFolder)
@@ -78,7 +92,10 @@ bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString*
         if (error)
             *error = provision.error;
     } else {
-        opened = database::open(provision.databasePath, error);
+        QString reason;
+        opened = database::open(provision.databasePath, &reason);
+        if (!opened && error)
+            *error = databaseTroubleText(provision.databasePath, reason);
     }
     // Before any message box: another copy must not wait on this one's answer.
     lock.endStartUp();

@@ -25,6 +25,11 @@ StartOptions startOptionsFor(const QStringList& arguments);
 // in the data folder. A log file that cannot be opened leaves logging off.
 void startLogging(const StartOptions& options, const QString& dataFolder);
 
+// The results page template of this build's edition: the partner edition's
+// when the build carries its skin (QUORVEL_EDITION_SKIN), else the base
+// look's. The look itself never chooses it.
+QString resultsTemplateFile();
+
 // Creates the data folder with its missing parents; a failure shows later,
 // when the database cannot be written.
 bool createDataFolder(const QString& dataFolder);
@@ -40,10 +45,12 @@ class InstanceLock;
 
 // Provisions the database (template when missing, check, salvage of a
 // damaged one, compaction) and opens the connection, then lets other copies
-// of the program start, also on failure. False with *error set when the
-// template cannot be written, the file lacks the program's tables or the
-// connection cannot be opened. *notice, when set, is to be shown before the
-// start-up goes on (a damaged database was set aside and salvaged).
+// of the program start, also on failure. False when the template cannot be
+// written, the file lacks the program's tables or the connection cannot be
+// opened, with *error saying in plain words what is wrong and where (a
+// read-only file or folder, a full disk, no file at the name). *notice, when
+// set, is to be shown before the start-up goes on (a damaged database, or a
+// file that was none, was set aside and salvaged).
 bool openDatabaseAtStart(const QString& dataFolder, InstanceLock& lock, QString* error, QString* notice = nullptr);
 
 } // namespace quorvel

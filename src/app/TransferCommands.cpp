@@ -3,6 +3,7 @@
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/AlertsTransfer.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "results/ResultsCsv.h"

@@ -15,18 +15,18 @@ TrayIcon::TrayIcon(bool trayAvailable, QWidget* window) : QSystemTrayIcon(appIco
     // A child of the window so it lives exactly as long as the window.
     m_menu = new QMenu(window);
     m_menu->setObjectName(QStringLiteral("mnuTray"));
-    m_show = m_menu->addAction(QStringLiteral("&Show Tallyhawk"));
-    m_show->setObjectName(QStringLiteral("actShowTallyhawk"));
+    QAction* showEntry = m_menu->addAction(QStringLiteral("&Show Tallyhawk"));
+    showEntry->setObjectName(QStringLiteral("actShowTallyhawk"));
     m_recent = m_menu->addAction(QStringLiteral("&Recent notices"));
     m_recent->setObjectName(QStringLiteral("actTrayRecentNotices"));
     connect(m_recent, &QAction::triggered, this, &TrayIcon::recentRequested);
     m_menu->addSeparator()->setObjectName(QStringLiteral("sepTray"));
-    m_quit = m_menu->addAction(QStringLiteral("&Quit"));
-    m_quit->setObjectName(QStringLiteral("actTrayQuit"));
+    QAction* quitEntry = m_menu->addAction(QStringLiteral("&Quit"));
+    quitEntry->setObjectName(QStringLiteral("actTrayQuit"));
     setContextMenu(m_menu);
 
-    connect(m_show, &QAction::triggered, this, &TrayIcon::showRequested);
-    connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
+    connect(showEntry, &QAction::triggered, this, &TrayIcon::showRequested);
+    connect(quitEntry, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
         if (reason == Trigger)
             emit toggleRequested();

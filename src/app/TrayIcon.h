@@ -20,8 +20,6 @@ public:
     TrayIcon(bool trayAvailable, QWidget* window);
 
     bool available() const { return m_available; }
-    QAction* showAction() const { return m_show; }
-    QAction* quitAction() const { return m_quit; }
     QAction* recentAction() const { return m_recent; }
     // Shows how many new items wait unseen: a badge on the icon (none at 0).
     void showNewCount(int count);
@@ -35,8 +33,6 @@ signals:
 private:
     const bool m_available;
     QMenu* m_menu = nullptr;
-    QAction* m_show = nullptr;
-    QAction* m_quit = nullptr;
     QAction* m_recent = nullptr;
     int m_shownCount = 0;
 };

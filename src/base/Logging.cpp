@@ -12,16 +12,6 @@ Q_LOGGING_CATEGORY(lcSounds, "quorvel.sounds", QtWarningMsg)
 
 namespace quorvel {
 
-LogScope::LogScope(LogCategory category, const char* name) : m_category(category), m_name(name)
-{
-    qCDebug(m_category()).noquote() << "Enter" << m_name;
-}
-
-LogScope::~LogScope()
-{
-    qCDebug(m_category()).noquote() << "Leave" << m_name;
-}
-
 void logMessage(LogCategory category, const QString& text)
 {
     qCInfo(category()).noquote() << text;

@@ -24,6 +24,4 @@ struct ProgramWideValues
 
 extern ProgramWideValues programWide;
 
-inline const QString kProgramVersion = QStringLiteral("1.4.0");
-
 } // namespace quorvel

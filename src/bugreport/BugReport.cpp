@@ -1,9 +1,9 @@
 #include "bugreport/BugReport.h"
 
-#include "base/ProgramWide.h"
+#include "base/ProgramVersion.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/RegularFile.h"
 #include "storage/Provisioning.h"
-#include "ui/DataFolderFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

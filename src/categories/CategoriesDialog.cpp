@@ -1,6 +1,7 @@
 #include "categories/CategoriesDialog.h"
 
 #include "alerts/AlertMessages.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "categories/StepMarks.h"

@@ -1,14 +1,16 @@
 #include "categories/CategoryImportWorker.h"
 
 #include "base/GenerationToken.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/CategoryImportReporter.h"
 #include "categories/FeedArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <exception>
@@ -26,6 +28,39 @@ const QString kStoreError = QStringLiteral("Unable to store the new categories. 
 // Download progress goes to the window about a hundred times per transfer,
 // not for every chunk.
 constexpr qint64 kDownloadReports = 100;
+
+QString dataSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
+}
+
+// What the user is told of a refused archive: its real cause where it is
+// one they can understand.
+QString archiveRefusalMessage(const ArchiveExtraction& extraction, qint64 cap)
+{
+    switch (extraction.problem) {
+    case ArchiveProblem::TooLarge:
+        return (extraction.claimedFeedBytes > cap
+                    ? QStringLiteral("The category feed is too large to import: it unpacks to %1, more than the %2 "
+                                     "this program takes.")
+                          .arg(dataSize(extraction.claimedFeedBytes), dataSize(cap))
+                    : QStringLiteral("The category feed is too large to import: it unpacks to more than the %1 this "
+                                     "program takes.")
+                          .arg(dataSize(cap)))
+               + QStringLiteral(" Your categories were not changed.");
+    case ArchiveProblem::TooCompressed:
+        return QStringLiteral("The category feed was refused: it is packed far more tightly than a real feed can be. "
+                              "Your categories were not changed.");
+    case ArchiveProblem::CannotWrite:
+        return QStringLiteral("Unable to unpack the category feed: its work folder cannot be written (%1). Your "
+                              "categories were not changed.")
+            .arg(extraction.error);
+    case ArchiveProblem::None:
+    case ArchiveProblem::Refused:
+        break;
+    }
+    return kArchiveError;
+}
 } // namespace
 
 CategoryImportWorker::CategoryImportWorker(const ImportSettings& settings, CategoryImportReporter& reporter,
@@ -87,10 +122,11 @@ void CategoryImportWorker::importCategories()
     const ArchiveExtraction extraction = runFolder.isValid()
                                              ? extractFeedFile(folder + kDownloadFileName, feedPath)
                                              : ArchiveExtraction{
-                                                 false, QStringLiteral("Cannot create a work folder in ") + folder};
+                                                 false, QStringLiteral("Cannot create a work folder in ") + folder,
+                                                 ArchiveProblem::CannotWrite, 0};
     if (!extraction.ok) {
         logError(lcCategories, QStringLiteral("Feed archive refused: ") + extraction.error);
-        return failRun(kArchiveError);
+        return failRun(archiveRefusalMessage(extraction, ArchiveLimits().maxEntryBytes));
     }
     if (!endStep(StepState::Done))
         return;

@@ -2,8 +2,9 @@
 
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertsPane.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 #include "ui/BaseLook.h"
 
 #include <QGroupBox>

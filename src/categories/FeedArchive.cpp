@@ -49,68 +49,83 @@ qint64 ratioCap(quint64 compressedSize, const ArchiveLimits& limits)
     return qint64(compressedSize) * ratio;
 }
 
-// Checks every entry and finds the feed; an error when any entry is refused.
-QString findFeed(QuaZip& zip, const ArchiveLimits& limits, QuaZipFileInfo64& feed)
+// A refusal, for the log, and what the user is told of it.
+struct Refusal
+{
+    QString error;
+    ArchiveProblem problem = ArchiveProblem::None;
+};
+
+Refusal refused(const QString& error, ArchiveProblem problem = ArchiveProblem::Refused)
+{
+    return {error, problem};
+}
+
+// Checks every entry and finds the feed; a refusal when any entry is refused.
+Refusal findFeed(QuaZip& zip, const ArchiveLimits& limits, QuaZipFileInfo64& feed)
 {
     int named = 0;
     bool found = false;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
-            return QStringLiteral("Unreadable entry header");
+            return refused(QStringLiteral("Unreadable entry header"));
         const QString& name = info.name;
         if (!isSafeEntryName(name))
-            return QStringLiteral("Entry name leaves the folder: ") + name;
+            return refused(QStringLiteral("Entry name leaves the folder: ") + name);
         if (info.isSymbolicLink())
-            return QStringLiteral("Entry is a link: ") + name;
+            return refused(QStringLiteral("Entry is a link: ") + name);
         if (isFolderEntry(name))
             continue;
         if (namedAsFeed(name) && ++named > 1)
-            return QStringLiteral("Second feed file: ") + name;
+            return refused(QStringLiteral("Second feed file: ") + name);
         if (isFeedEntry(name)) {
             feed = info;
             found = true;
         }
     }
     if (zip.getZipError() != UNZ_OK)
-        return QStringLiteral("Broken archive (%1)").arg(zip.getZipError());
+        return refused(QStringLiteral("Broken archive (%1)").arg(zip.getZipError()));
     if (!found)
-        return QStringLiteral("No %1 at the top of the archive").arg(kFeedFileName);
+        return refused(QStringLiteral("No %1 at the top of the archive").arg(kFeedFileName));
     if (feed.flags & 1)
-        return QStringLiteral("The feed is encrypted");
+        return refused(QStringLiteral("The feed is encrypted"));
     if (feed.uncompressedSize > quint64(limits.maxEntryBytes))
-        return QStringLiteral("The feed is too large");
+        return refused(QStringLiteral("The feed is too large"), ArchiveProblem::TooLarge);
     return {};
 }
 
 // Copies the current entry into `out`, counting what is really read.
-QString copyFeed(QuaZip& zip, const QuaZipFileInfo64& feed, QFile& out, const ArchiveLimits& limits)
+Refusal copyFeed(QuaZip& zip, const QuaZipFileInfo64& feed, QFile& out, const ArchiveLimits& limits)
 {
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read the feed (%1)").arg(in.getZipError());
+        return refused(QStringLiteral("Cannot read the feed (%1)").arg(in.getZipError()));
     const qint64 cap = ratioCap(feed.compressedSize, limits);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 read = 0;
     for (;;) {
         const qint64 got = in.read(buffer.data(), kChunk);
         if (got < 0)
-            return QStringLiteral("Broken feed entry");
+            return refused(QStringLiteral("Broken feed entry"));
         if (got == 0)
             break;
         read += got;
         if (read > limits.maxEntryBytes)
-            return QStringLiteral("The feed expands too far");
+            return refused(QStringLiteral("The feed expands too far"), ArchiveProblem::TooLarge);
         if (read > cap)
-            return QStringLiteral("The feed is compressed more than %1:1").arg(limits.maxRatio);
+            return refused(QStringLiteral("The feed is compressed more than %1:1").arg(limits.maxRatio),
+                           ArchiveProblem::TooCompressed);
         if (out.write(buffer.constData(), got) != got)
-            return QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString());
+            return refused(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()),
+                           ArchiveProblem::CannotWrite);
     }
     in.close();
     if (in.getZipError() != UNZ_OK)
-        return QStringLiteral("The feed fails its check");
+        return refused(QStringLiteral("The feed fails its check"));
     if (!out.flush())
-        return QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString());
+        return refused(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()),
+                       ArchiveProblem::CannotWrite);
     return {};
 }
 
@@ -137,27 +152,28 @@ ArchiveExtraction extractFeedFile(QIODevice& archive, const QString& target, con
 {
     ArchiveExtraction result;
     QuaZip zip(&archive);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        result.error = QStringLiteral("Not a ZIP archive (%1)").arg(zip.getZipError());
+    const auto refuse = [&result](const Refusal& refusal) {
+        result.error = refusal.error;
+        result.problem = refusal.problem;
         return result;
-    }
+    };
+    if (!zip.open(QuaZip::mdUnzip))
+        return refuse(refused(QStringLiteral("Not a ZIP archive (%1)").arg(zip.getZipError())));
     QuaZipFileInfo64 feed;
-    result.error = findFeed(zip, limits, feed);
-    if (!result.error.isEmpty())
-        return result;
-    if (!zip.setCurrentFile(feed.name, QuaZip::csSensitive)) {
-        result.error = QStringLiteral("The feed entry cannot be found again");
-        return result;
-    }
+    const Refusal found = findFeed(zip, limits, feed);
+    result.claimedFeedBytes = qint64(qMin<quint64>(feed.uncompressedSize, quint64(INT64_MAX)));
+    if (found.problem != ArchiveProblem::None)
+        return refuse(found);
+    if (!zip.setCurrentFile(feed.name, QuaZip::csSensitive))
+        return refuse(refused(QStringLiteral("The feed entry cannot be found again")));
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        result.error = QStringLiteral("Cannot create %1: %2").arg(target, out.errorString());
-        return result;
-    }
-    result.error = copyFeed(zip, feed, out, limits);
-    if (!result.error.isEmpty()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return refuse(refused(QStringLiteral("Cannot create %1: %2").arg(target, out.errorString()),
+                              ArchiveProblem::CannotWrite));
+    const Refusal copied = copyFeed(zip, feed, out, limits);
+    if (copied.problem != ArchiveProblem::None) {
         out.remove();
-        return result;
+        return refuse(copied);
     }
     result.ok = true;
     return result;
@@ -169,6 +185,7 @@ ArchiveExtraction extractFeedFile(const QString& archivePath, const QString& tar
     if (!archive.open(QIODevice::ReadOnly)) {
         ArchiveExtraction result;
         result.error = QStringLiteral("Cannot read %1: %2").arg(archivePath, archive.errorString());
+        result.problem = ArchiveProblem::Refused;
         return result;
     }
     return extractFeedFile(archive, target, limits);

@@ -14,10 +14,22 @@ struct ArchiveLimits
     qint64 maxRatio = 200; // expanded : compressed
 };
 
+// Why an archive was refused, as the user is told.
+enum class ArchiveProblem {
+    None,
+    Refused, // not a ZIP, broken, unsafe names or links, no feed or two
+    TooLarge, // the feed expands past the size limit
+    TooCompressed, // packed more tightly than a real feed can be: a bomb
+    CannotWrite, // the feed could not be written out
+};
+
 struct ArchiveExtraction
 {
     bool ok = false;
     QString error; // why the archive was refused, for the log
+    ArchiveProblem problem = ArchiveProblem::None;
+    // What the archive says the feed expands to; 0 when not known.
+    qint64 claimedFeedBytes = 0;
 };
 
 // Writes the archive's feed, the entry "cats.xml" at its top level (letter

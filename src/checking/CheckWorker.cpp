@@ -2,6 +2,7 @@
 
 #include "alerts/PriceDropOption.h"
 #include "base/GenerationToken.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"

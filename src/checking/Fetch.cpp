@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/Blanks.h"
+#include "net/AnswerDecoding.h"
 #include "net/BoundedReply.h"
 #include "net/ProxySettings.h"
 
@@ -110,9 +111,10 @@ Deadline fileDeadline(const FetchOptions& options)
 
 // One GET, blocking in a local event loop until the reply has finished.
 // Succeeds (its body went to the sink) when the answer arrived whole with a
-// success status and no stop was asked for meanwhile.
+// success status and no stop was asked for meanwhile; *contentType is then
+// the answer's Content-Type.
 FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, const FetchOptions& options, qint64 cap,
-                       const Deadline& deadline, const BoundedReply::Sink& sink)
+                       const Deadline& deadline, const BoundedReply::Sink& sink, QByteArray* contentType = nullptr)
 {
     const std::unique_ptr<QNetworkReply> reply(client.get(programRequest(QUrl(address), options.transferTimeout)));
     // A stop is also seen at every piece that arrives, not only at the poll:
@@ -163,6 +165,8 @@ FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, co
         logError(lcNet, QStringLiteral("Request failed (%1): %2").arg(reply->errorString(), address));
         return FetchResult::withFailure(failureOf(*reply));
     }
+    if (contentType)
+        *contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
     return FetchResult::withBody({});
 }
 
@@ -170,11 +174,17 @@ FetchResult runAttempt(const QString& address, QNetworkAccessManager& client, co
 
 bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options)
 {
-    const qint64 beyondGrace = elapsed.count() - options.fileGrace.count();
+    return rateFloorPassed(elapsed, received, options.fileGrace, options.minFileBytesPerSecond);
+}
+
+bool rateFloorPassed(std::chrono::milliseconds elapsed, qint64 received, std::chrono::milliseconds grace,
+                     qint64 minBytesPerSecond)
+{
+    const qint64 beyondGrace = elapsed.count() - grace.count();
     if (beyondGrace <= 0)
         return false;
     // Each byte received buys 1000 / rate milliseconds.
-    const qint64 rate = std::max<qint64>(options.minFileBytesPerSecond, 1);
+    const qint64 rate = std::max<qint64>(minBytesPerSecond, 1);
     return received < std::numeric_limits<qint64>::max() / 1000 && beyondGrace > received * 1000 / rate;
 }
 
@@ -190,9 +200,9 @@ QString normaliseFetchedText(const QString& body)
     return trimmedBlanks(text);
 }
 
-FetchResult textAnswer(QByteArrayView body)
+FetchResult textAnswer(QByteArrayView body, QByteArrayView contentType)
 {
-    QString text = normaliseFetchedText(QString::fromUtf8(body));
+    QString text = normaliseFetchedText(decodeAnswer(body, contentType));
     if (text.isEmpty())
         return FetchResult::withFailure({FetchFailure::Kind::Empty, 0, QStringLiteral("Empty answer")});
     return FetchResult::withBody(std::move(text));
@@ -228,12 +238,16 @@ FetchResult fetchText(const QString& address, QNetworkAccessManager& client, con
     FetchResult last = FetchResult::withFailure(cancelledFailure());
     for (int attempt = 0; attempt < 2 && !cancelled(options); ++attempt) {
         QByteArray body;
-        last = runAttempt(address, client, options, cap, textDeadline(options), [&](QByteArrayView piece) {
-            body.append(piece);
-            return true;
-        });
+        QByteArray contentType;
+        last = runAttempt(
+            address, client, options, cap, textDeadline(options),
+            [&](QByteArrayView piece) {
+                body.append(piece);
+                return true;
+            },
+            &contentType);
         if (last.succeeded())
-            return textAnswer(body);
+            return textAnswer(body, contentType);
     }
     return last;
 }

@@ -72,14 +72,21 @@ QNetworkRequest programRequest(const QUrl& address, std::chrono::milliseconds si
 // Whether a file download that has run `elapsed` and received `received`
 // bytes has outlived the time it may take under `options`.
 bool fileDeadlinePassed(std::chrono::milliseconds elapsed, qint64 received, const FetchOptions& options);
+// The rule itself: `grace`, plus one second for every `minBytesPerSecond`
+// bytes received. Past the grace the average rate may not fall below that
+// floor; a transfer of a known size has a deadline by it.
+bool rateFloorPassed(std::chrono::milliseconds elapsed, qint64 received, std::chrono::milliseconds grace,
+                     qint64 minBytesPerSecond);
 
 // Lines joined with CR LF, cut at the first NUL, blanks and control
 // characters trimmed from both ends.
 QString normaliseFetchedText(const QString& body);
 
 // The body of a success answer as the program's text fetches hand it over:
-// decoded as UTF-8 and normalised; an Empty failure when nothing is left.
-FetchResult textAnswer(QByteArrayView body);
+// decoded as the answer says it is encoded (decodeAnswer: its Content-Type,
+// else its XML declaration, else UTF-8) and normalised; an Empty failure
+// when nothing is left.
+FetchResult textAnswer(QByteArrayView body, QByteArrayView contentType = {});
 
 // Why a finished reply brought no answer, short enough for a notice: the
 // status line of a failed answer, else the network's own word ("Connection

@@ -1,7 +1,7 @@
 #include "checking/FirstSeenPrices.h"
 
 #include "checking/FoundItems.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QLocale>
 

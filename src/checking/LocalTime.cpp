@@ -153,7 +153,10 @@ std::optional<QString> toLocalTime(const QString& serviceTime, const QString& ti
     if (!item || !stamp)
         return std::nullopt;
     const qint64 seconds = qAbs(stamp->msecsTo(*item)) / 1000;
-    return formatLocalTime(now.addSecs(direction == TimeDirection::Backwards ? -seconds : seconds));
+    const QDateTime local = now.addSecs(direction == TimeDirection::Backwards ? -seconds : seconds);
+    if (!local.isValid() || local.date().year() < 1 || local.date().year() > 9999)
+        return std::nullopt;
+    return formatLocalTime(local);
 }
 
 } // namespace quorvel

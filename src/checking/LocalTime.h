@@ -33,7 +33,9 @@ enum class TimeDirection { Backwards, Forwards };
 
 // The local time as far before (Backwards, a start) or after (Forwards, an
 // end) `now` as the service time lies from the Timestamp, in whole seconds
-// without sign. Nothing when either service time cannot be read.
+// without sign. Nothing when either service time cannot be read, or when the
+// local time falls outside the years 1 to 9999 that a local time text holds
+// (an item dated 9999 in an answer of today's).
 std::optional<QString> toLocalTime(const QString& serviceTime, const QString& timestamp, TimeDirection direction,
                                    const QDateTime& now);
 

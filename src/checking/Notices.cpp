@@ -48,6 +48,14 @@ QString noAnswerNotice(const QString& alertName, qint32 alertId, const QString& 
                            + reason);
 }
 
+QString storeFailureNotice(const QString& alertName, qint32 alertId, int unstoredItems, const QString& reason)
+{
+    const QString what = unstoredItems > 0
+                             ? QStringLiteral("%1 item(s) of this check could not be stored: ").arg(unstoredItems)
+                             : QStringLiteral("The results of this check could not be stored: ");
+    return errorNotice(alertName, alertId, QStringLiteral("not stored"), QStringLiteral("Error"), what + reason);
+}
+
 QString priceDropNotice(const PriceDrop& drop)
 {
     constexpr int kTitleChars = 60;

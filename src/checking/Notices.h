@@ -20,6 +20,10 @@ QString unreadableAnswerNotice(const QString& alertName, qint32 alertId, const Q
 // The error notice for a check that got no usable answer from the search
 // service, its retry included: the host it asked and why it failed.
 QString noAnswerNotice(const QString& alertName, qint32 alertId, const QString& host, const QString& reason);
+// The error notice for a check whose results the database did not take
+// whole: how many items it could not store (0: the rest of the writes
+// failed) and why.
+QString storeFailureNotice(const QString& alertName, qint32 alertId, int unstoredItems, const QString& reason);
 // An item seen before is cheaper now: the item, the price it fell from and
 // the new one, the alert.
 QString priceDropNotice(const PriceDrop& drop);

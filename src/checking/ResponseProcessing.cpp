@@ -1,5 +1,6 @@
 #include "checking/ResponseProcessing.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/AnswerProblems.h"
 #include "checking/CheckSession.h"
@@ -8,8 +9,12 @@
 #include "checking/LocalTime.h"
 #include "checking/Notices.h"
 #include "checking/ResponseXml.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/DatabaseTrouble.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -30,16 +35,62 @@ const QString kInsertItem = QStringLiteral(
     "INSERT into auctions (parent,pic,ebayid,startedTime,localST,endTime,localET,auctiontitle,itemurl,"
     "price,buynow,sCurren,bidcount,token,status) "
     "VALUES (:S0,:S1,:S2,:S3,:S4,:S5,:S6,:S7,:S8,:S9,:S10,:S11,:S12,:S13,:S14)");
-const QString kRefreshItem = QStringLiteral(
-    "UPDATE auctions SET price=:S0, bidcount=:S1, status=:S2, token=:S3 WHERE parent=:S4 AND ebayid=:S5");
 const QString kSweep = QStringLiteral("DELETE FROM auctions WHERE token<>:S0 AND parent=:S1");
+// After a sweep the rows this check inserted are the alert's "new" ones;
+// the token keeps that so when the sweep was left out.
 const QString kNewItems = QStringLiteral(
     "SELECT ebayid, auctiontitle, price, buynow, sCurren, localET, itemurl, pic FROM auctions "
-    "WHERE status=:S0 AND parent=:S1 ORDER BY id");
+    "WHERE status=:S0 AND parent=:S1 AND token=:S2 ORDER BY id");
+
+// The widths of table "auctions", in characters: a longer value makes the
+// table refuse the whole row.
+constexpr int kItemIdWidth = 50;
+struct ColumnWidth
+{
+    QString AuctionItem::*field;
+    int most;
+    const char* column;
+};
+const ColumnWidth kColumnWidths[] = {
+    {&AuctionItem::picture, 75, "pic"},
+    {&AuctionItem::startTime, 50, "startedTime"},
+    {&AuctionItem::localStartTime, 50, "localST"},
+    {&AuctionItem::endTime, 50, "endTime"},
+    {&AuctionItem::localEndTime, 50, "localET"},
+    {&AuctionItem::price, 50, "price"},
+    {&AuctionItem::buyItNowPrice, 50, "buynow"},
+    {&AuctionItem::bidCount, 12, "bidcount"},
+};
+
+// Characters as the database counts them, not UTF-16 units.
+qsizetype characters(const QString& text)
+{
+    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// Leaves out every value too wide for its column, so the item is stored
+// without it rather than not at all; the columns left out.
+QStringList leaveOutOverlong(AuctionItem& item)
+{
+    QStringList leftOut;
+    for (const ColumnWidth& width : kColumnWidths) {
+        if (characters(item.*width.field) > width.most) {
+            (item.*width.field).clear();
+            leftOut << QLatin1String(width.column);
+        }
+    }
+    return leftOut;
+}
+
+// How an item's times came out.
+enum class ItemTimes {
+    Read,
+    Unreadable, // missing or malformed: the processing stops where it stands
+    OutOfReach, // readable, but no local time can stand there (the year 9999): the item is passed over
+};
 
 // Fills the item record from an "Item" element and converts its times.
-// False when a time cannot be read.
-bool readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
+ItemTimes readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
 {
     clearItem(item);
     for (const XmlElement& field : element.children) {
@@ -51,11 +102,14 @@ bool readItem(const XmlElement& element, const QString& timestamp, const QDateTi
     }
     const auto start = toLocalTime(item.startTime, timestamp, TimeDirection::Backwards, now);
     const auto end = toLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
-    if (!start || !end)
-        return false;
+    if (!start || !end) {
+        const bool readable = parseServiceTime(item.startTime) && parseServiceTime(item.endTime)
+                              && parseServiceTime(timestamp);
+        return readable ? ItemTimes::OutOfReach : ItemTimes::Unreadable;
+    }
     item.localStartTime = *start;
     item.localEndTime = *end;
-    return true;
+    return ItemTimes::Read;
 }
 
 // A Buy It Now search measures from the start and wants a Buy It Now price;
@@ -68,23 +122,63 @@ bool insideWindow(const AuctionItem& item, const CheckRequest& request, const QD
     return distance && *distance < request.timeWindow;
 }
 
-// Stores one item; returns the price it fell from when the alert wants
-// price drops and this refresh is one.
-std::optional<QString> storeItem(const AuctionItem& item, bool priceDrops, const QDateTime& now)
+// What storing an item came to.
+struct StoredItem
 {
+    bool stored = true;
+    QString refusal; // why not: plain words, or the database's own
+    bool refusedByDatabase = false;
+    std::optional<QString> fellFrom; // the price it fell from, for price drops
+};
+
+// The refresh of a stored item: its price and bids, "seen" and the run
+// token. A value too wide for its column keeps the one stored before; the
+// row is still marked as found by this check, so no sweep takes it.
+bool refreshItem(SqlQuery& query, const AuctionItem& item, const QStringList& leftOut)
+{
+    QStringList sets;
+    SqlValues values;
+    const auto set = [&](const char* column, const SqlValue& value) {
+        sets << QStringLiteral("%1=:S%2").arg(QLatin1String(column)).arg(values.size());
+        values.push_back(value);
+    };
+    if (!leftOut.contains(QLatin1String("price")))
+        set("price", item.price);
+    if (!leftOut.contains(QLatin1String("bidcount")))
+        set("bidcount", item.bidCount);
+    set("status", kSeen);
+    set("token", item.runToken);
+    const QString where =
+        QStringLiteral(" WHERE parent=:S%1 AND ebayid=:S%2").arg(values.size()).arg(values.size() + 1);
+    values.push_back(item.alertId);
+    values.push_back(item.itemId);
+    return sqlExec(query, QStringLiteral("UPDATE auctions SET ") + sets.join(QStringLiteral(", ")) + where, values);
+}
+
+// Stores one item: inserted as "new", or refreshed as "seen".
+StoredItem storeItem(AuctionItem item, bool priceDrops, const QDateTime& now)
+{
+    if (characters(item.itemId) > kItemIdWidth)
+        return {false, QStringLiteral("an item id is longer than %1 characters").arg(kItemIdWidth), false, {}};
+    const QStringList leftOut = leaveOutOverlong(item);
+    if (!leftOut.isEmpty())
+        logMessage(lcChecking, QStringLiteral("Item %1 stored without %2: too wide for the table")
+                                   .arg(item.itemId, leftOut.join(QStringLiteral(", "))));
     SqlQuery query;
     sqlSelect(query, kFindItem, {item.alertId, item.itemId});
-    if (query.eof()) {
-        sqlExec(query, kInsertItem,
-                {item.alertId, item.picture, item.itemId, item.startTime, item.localStartTime, item.endTime,
-                 item.localEndTime, item.title, item.pageAddress, item.price, item.buyItNowPrice, item.currency,
-                 item.bidCount, item.runToken, kNew});
-    } else {
-        sqlExec(query, kRefreshItem, {item.price, item.bidCount, kSeen, item.runToken, item.alertId, item.itemId});
-    }
+    if (query.failed())
+        return {false, query.errorText(), true, {}};
+    const bool written = query.eof()
+                             ? sqlExec(query, kInsertItem,
+                                       {item.alertId, item.picture, item.itemId, item.startTime, item.localStartTime,
+                                        item.endTime, item.localEndTime, item.title, item.pageAddress, item.price,
+                                        item.buyItNowPrice, item.currency, item.bidCount, item.runToken, kNew})
+                             : refreshItem(query, item, leftOut);
+    if (!written)
+        return {false, query.errorText(), true, {}};
     // An item that comes back after a sweep is new again, and still told
     // when it came back cheaper than it first was.
-    return priceDrops ? notePrice(item, now) : std::nullopt;
+    return {true, {}, false, priceDrops ? notePrice(item, now) : std::nullopt};
 }
 
 QList<FoundItem> readNewItems(SqlQuery& query)
@@ -123,11 +217,23 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                     logMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
                     return false;
                 }
-                if (!readItem(element, timestamp, now, item)) {
+                const ItemTimes times = readItem(element, timestamp, now, item);
+                if (times == ItemTimes::Unreadable) {
                     logError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
                                              .arg(item.itemId, item.startTime, item.endTime, timestamp));
                     return false;
+                }
+                if (times == ItemTimes::OutOfReach) {
+                    logError(lcChecking, QStringLiteral("Item %1 passed over: its times (\"%2\", \"%3\") lie past "
+                                                        "any local time")
+                                             .arg(item.itemId, item.startTime, item.endTime));
+                    continue;
+                }
+                // Without its id an item can be neither found again nor linked.
+                if (item.itemId.isEmpty()) {
+                    logError(lcChecking, QStringLiteral("An item without ItemID passed over"));
+                    continue;
                 }
                 if (insideWindow(item, request, now))
                     kept.items.push_back(item);
@@ -166,27 +272,53 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         session.showStatus(kStatusCounting);
     }
 
+    const QString databaseFile = database::path();
+    const auto tellNotStored = [&](int unstored, const QString& reason) {
+        logError(lcChecking, QStringLiteral("Results not stored whole: ") + reason);
+        session.showNotice(storeFailureNotice(alertName, item.alertId, unstored, reason));
+    };
     SqlTransaction transaction;
     if (!transaction.active()) {
-        logError(lcChecking, QStringLiteral("The results cannot be written: no write transaction"));
+        tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
         return false;
     }
     const QDateTime now = session.now();
     QList<PriceDrop> drops;
+    int unstored = 0;
+    QString refusal;
     for (const AuctionItem& keptItem : kept.items) {
-        if (const auto fellFrom = storeItem(keptItem, request.priceDrops, now))
-            drops.append(PriceDrop{alertName, item.alertId, foundItemOf(keptItem), *fellFrom});
+        const StoredItem stored = storeItem(keptItem, request.priceDrops, now);
+        if (!stored.stored) {
+            logError(lcChecking, QStringLiteral("Item %1 not stored: %2").arg(keptItem.itemId, stored.refusal));
+            if (unstored++ == 0)
+                refusal = stored.refusedByDatabase ? databaseWriteTrouble(databaseFile, stored.refusal)
+                                                   : stored.refusal;
+            continue;
+        }
+        if (stored.fellFrom)
+            drops.append(PriceDrop{alertName, item.alertId, foundItemOf(keptItem), *stored.fellFrom});
     }
     if (!kept.complete) {
-        transaction.commit();
+        if (!transaction.commit())
+            tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
+        else if (unstored > 0)
+            tellNotStored(unstored, refusal);
         return false;
     }
     SqlQuery query;
-    sqlExec(query, kSweep, {item.runToken, item.alertId});
-    sqlSelect(query, kNewItems, {kNew, item.alertId});
+    // A row this check could not write keeps its old token: the sweep would
+    // take it, and with it what the user had. Nothing is swept then.
+    if (unstored == 0 && !sqlExec(query, kSweep, {item.runToken, item.alertId}))
+        refusal = databaseWriteTrouble(databaseFile, query.errorText());
+    sqlSelect(query, kNewItems, {kNew, item.alertId, item.runToken});
+    if (query.failed() && refusal.isEmpty())
+        refusal = databaseWriteTrouble(databaseFile, query.errorText());
     NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
-    if (!transaction.commit())
+    if (!transaction.commit()) {
+        // Nothing of this check stays.
+        tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
         return false;
+    }
 
     if (found.count > 0) {
         if (request.audio)
@@ -195,6 +327,8 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     }
     for (const PriceDrop& drop : std::as_const(drops))
         session.showPriceDrop(drop);
+    if (!refusal.isEmpty())
+        tellNotStored(unstored, refusal);
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "checking/Blanks.h"
 #include "checking/Misspellings.h"
 #include "net/Endpoints.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,5 +1,6 @@
 #include "net/ProxyDialog.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "net/ProxyStore.h"

@@ -39,14 +39,6 @@ QString withinText(int seconds)
 
 } // namespace
 
-bool FailureThrottle::tell(const QDateTime& now)
-{
-    if (m_lastTold.isValid() && m_lastTold.secsTo(now) < m_period && m_lastTold <= now)
-        return false;
-    m_lastTold = now;
-    return true;
-}
-
 Forwarder::Forwarder(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) { }
 
 void Forwarder::forward(const QByteArray& document, const NoticeSettings& settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notices/FailureThrottle.h"
 #include "notices/NoticeSettings.h"
 
 #include <QDateTime>
@@ -10,20 +11,7 @@ class QNetworkAccessManager;
 
 namespace quorvel {
 
-// Lets a failure be told at most once in a period; the log has them all.
-class FailureThrottle
-{
-public:
-    explicit FailureThrottle(qint64 periodSeconds = 3600) : m_period(periodSeconds) { }
-    // Whether a failure at `now` is to be told; marks it told.
-    bool tell(const QDateTime& now);
-
-private:
-    const qint64 m_period;
-    QDateTime m_lastTold;
-};
-
-// Forwards a document of new items (see forwardDocument.h) to the web
+// Forwards a document of new items (see ForwardDocument.h) to the web
 // address by an HTTP POST and/or to a command on its standard input. Both run
 // in the background on the calling thread's event loop and return at once;
 // each has the settings' time limit, after which the request is aborted or

@@ -3,6 +3,7 @@
 #include "base/ProgramWide.h"
 #include "notices/ForwardDocument.h"
 #include "notices/Forwarder.h"
+#include "notices/QuietHours.h"
 #include "notices/RecentNotices.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "notices/DesktopNotice.h"
 #include "notices/NewItemCounts.h"
 #include "notices/NoticeSettings.h"
-#include "notices/QuietHours.h"
+#include "notices/QuietSummary.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,11 +1,13 @@
 #include "notices/OwnerOnlyFile.h"
 
 #include "base/Logging.h"
+#include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace quorvel {
 
@@ -17,26 +19,40 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 
 bool writeOwnerOnlyFile(const QString& path, const QString& text)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    // Not QSaveFile: it writes into the target of a link at the name. A
+    // temporary file renamed over the name replaces the link itself.
+    QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    const QByteArray bytes = text.toUtf8();
+    QString error;
     // The temporary file gets the rights before any byte of the text.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly)) {
-        logError(lcApp, QStringLiteral("Cannot write %1 owner-only").arg(QFileInfo(path).fileName()));
+    const bool written = file.open() && file.setPermissions(kOwnerOnly) && file.write(bytes) == bytes.size()
+                         && file.flush() && syncFile(file.fileName(), &error);
+    file.close();
+    if (!written || !replaceFile(file.fileName(), info.absoluteFilePath(), &error)) {
+        logError(lcApp, QStringLiteral("Cannot write %1 owner-only: %2")
+                            .arg(info.fileName(), error.isEmpty() ? file.errorString() : error));
         return false;
     }
-    file.write(text.toUtf8());
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString readOwnerOnlyFile(const QString& path, qint64 cap)
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return {};
+    QFile file;
+    if (!openRegularFileForReading(file, path, LinkUse::Refuse)) {
+        logError(lcApp, QStringLiteral("%1 is not a plain file (a link, a pipe, a device or a folder); not read")
+                            .arg(info.fileName()));
+        return {};
+    }
+    // The rights of the file opened, not of whatever the name points to now.
     if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
         file.setPermissions(kOwnerOnly);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     return QString::fromUtf8(file.read(cap));
 }
 

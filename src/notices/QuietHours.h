@@ -1,9 +1,5 @@
 #pragma once
 
-#include "checking/FoundItems.h"
-
-#include <QList>
-#include <QString>
 #include <QTime>
 
 namespace quorvel {
@@ -12,30 +8,5 @@ namespace quorvel {
 // (not included). A period whose end comes before its start spans midnight;
 // one that starts where it ends is empty.
 bool insideQuietPeriod(QTime from, QTime to, QTime at);
-
-// What arrived during quiet hours, told in one notice when they end.
-class QuietSummary
-{
-public:
-    void addNewItems(const NewItems& found);
-    void addPriceDrop(const PriceDrop& drop);
-    void addOther();
-    bool isEmpty() const { return m_alerts.isEmpty() && m_drops == 0 && m_others == 0; }
-    void clear();
-    // The summary in the notice markup: new items per alert (each a link to
-    // its alert), the number of price drops and of other notices.
-    QString notice() const;
-
-private:
-    struct AlertShare
-    {
-        qint32 alertId = 0;
-        QString alertName;
-        int count = 0;
-    };
-    QList<AlertShare> m_alerts; // in order of first arrival
-    int m_drops = 0;
-    int m_others = 0;
-};
 
 } // namespace quorvel

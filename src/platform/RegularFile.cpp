@@ -11,17 +11,19 @@
 
 namespace quorvel {
 
-bool openRegularFileForReading(QFile& file, const QString& path)
+bool openRegularFileForReading(QFile& file, const QString& path, LinkUse links)
 {
 #ifdef Q_OS_WIN
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile() || (links == LinkUse::Refuse && (info.isSymLink() || info.isJunction())))
         return false;
     file.setFileName(path);
     return file.open(QIODevice::ReadOnly);
 #else
     // Opened without blocking, so a FIFO with no writer cannot hold us; what
     // is opened is then looked at, not the name, which could change between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int noFollow = links == LinkUse::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
     if (fd < 0)
         return false;
     struct stat status

@@ -1,6 +1,7 @@
 #include "results/ResultsCsv.h"
 
 #include "checking/LocalTime.h"
+#include "results/ItemLinkMaker.h"
 #include "results/ResultsText.h"
 
 #include <QRegularExpression>

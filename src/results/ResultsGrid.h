@@ -31,9 +31,6 @@ public:
     // in the current sort direction.
     void showRows(const std::vector<ResultRow>& rows);
 
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
-
     // The widest texts the amount and time columns must show whole.
     static inline const QString kAmountSample = QStringLiteral("$1069.50 USD");
     static inline const QString kElapsedSample = QStringLiteral("163h 44m 20s");

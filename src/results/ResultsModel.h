@@ -1,7 +1,7 @@
 #pragma once
 
+#include "results/CellSortKey.h"
 #include "results/ResultsQuery.h"
-#include "results/SortKeys.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,5 +1,6 @@
 #include "results/ResultsPage.h"
 
+#include "results/ItemLinkMaker.h"
 #include "results/ResultsText.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "results/ResultsPanel.h"
 
 #include "alerts/AlertRecord.h"
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "base/ProgramWide.h"
 #include "platform/CodePages.h"

@@ -3,7 +3,7 @@
 #include "base/Logging.h"
 #include "checking/LocalTime.h"
 #include "results/ResultsText.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QLocale>
 #include <array>

@@ -1,6 +1,6 @@
 #include "results/ResultsText.h"
 
-#include "net/Endpoints.h"
+#include "results/ItemLinkMaker.h"
 
 #include <QUrl>
 
@@ -25,21 +25,6 @@ QString currencySign(const QString& code, const QString& target)
     if (code == QLatin1String("EUR"))
         return html ? QStringLiteral("&#8364;") : QString(QChar(0x20AC));
     return html ? QStringLiteral("&#36;") : QStringLiteral("$");
-}
-
-ItemLinkMaker::ItemLinkMaker()
-    : m_head(QStringLiteral("http://") + endpoints::affiliateHost()
-             + QStringLiteral("/rover/1/711-53200-19255-0/1?type=2&campid=") + endpoints::campaignId()
-             + QStringLiteral("&toolid=10001&customid=&ext="))
-{
-}
-
-QString ItemLinkMaker::operator()(const QString& itemId) const
-{
-    // The id comes from the service: encoded, it cannot add keys of its own
-    // to the affiliate link. A marketplace id (digits) reads the same.
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(itemId));
-    return m_head + id + QStringLiteral("&item=") + id;
 }
 
 QString itemLink(const QString& itemId)

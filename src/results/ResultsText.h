@@ -15,20 +15,8 @@ QString formatElapsed(qint32 seconds);
 QString currencySign(const QString& code, const QString& target);
 
 // The marketplace item page through the affiliate redirect. The item id is
-// inserted as stored.
+// inserted as stored; ItemLinkMaker makes many for less.
 QString itemLink(const QString& itemId);
-
-// Makes item links as itemLink does, reading the affiliate host and campaign
-// once: a page of thousands of rows makes one link for each.
-class ItemLinkMaker
-{
-public:
-    ItemLinkMaker();
-    QString operator()(const QString& itemId) const;
-
-private:
-    QString m_head;
-};
 
 // Whether an address may be shown as a link or opened in the user's browser:
 // http or https with a host.

@@ -28,8 +28,13 @@ HealthVerdict verdictOf(const QSqlError& error)
         return HealthVerdict::NotADatabase;
     case kSqliteInterrupt:
         return HealthVerdict::Stopped;
-    default:
+    case kSqliteError:
+    case kSqliteCorrupt:
         return HealthVerdict::Damaged;
+    default:
+        // A full or read-only disk, a failing read, no right to the file:
+        // nothing is known of the file itself, so it is not taken for damaged.
+        return HealthVerdict::Unreadable;
     }
 }
 
@@ -86,7 +91,7 @@ DatabaseHealth checkDatabase(const QString& path, CheckDepth depth, const CheckO
 {
     const PrivateConnection connection(path, options.readOnly);
     if (!connection.isOpen())
-        return {HealthVerdict::NotADatabase, connection.error(), 0, 0};
+        return {HealthVerdict::Unreadable, connection.error(), 0, 0};
     if (options.stop) {
         sqlite3_progress_handler(sqliteHandleOf(connection.db()), kStepsBetweenStopLooks, &stopAsked,
                                  const_cast<std::atomic<bool>*>(options.stop));

@@ -9,6 +9,7 @@ namespace quorvel {
 enum class HealthVerdict {
     Sound, // readable, the program's tables present, the check found nothing
     InUse, // another connection holds a lock on it; not checked
+    Unreadable, // cannot be opened or read now (no right to it, a read-only or full disk, a failing read)
     NotADatabase, // the file is no database at all
     MissingTables, // a database, but without some of the program's tables
     Damaged, // the check found damage

@@ -30,6 +30,7 @@ private:
 // SQLite's primary result code of a failed statement, from its extended one.
 int sqliteCode(const QSqlError& error);
 
+inline constexpr int kSqliteError = 1;
 inline constexpr int kSqliteBusy = 5;
 inline constexpr int kSqliteLocked = 6;
 inline constexpr int kSqliteInterrupt = 9;

@@ -1,8 +1,10 @@
 #include "storage/Provisioning.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/DatabaseHealth.h"
+#include "storage/DatabaseTrouble.h"
 #include "storage/InstanceLock.h"
 #include "storage/Template.h"
 
@@ -58,22 +60,47 @@ bool moveAside(const QString& database, const QString& aside)
     return true;
 }
 
-QString damageNotice(const QString& problem, const QString& aside, const SalvageReport& salvage)
+QString damageNotice(HealthVerdict verdict, const QString& problem, const QString& aside, const SalvageReport& salvage)
 {
-    return QStringLiteral("The database \"%1\" is damaged (%2).\nIt was kept as \"%3\" and a new database was "
-                          "made from what could be read: %4 alert(s) and %5 result(s) were saved.")
-        .arg(kDatabaseFileName, problem, QFileInfo(aside).fileName())
-        .arg(salvage.alerts)
-        .arg(salvage.results);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(aside).absolutePath());
+    // The engine's own words add nothing to "not a database".
+    const QString what = verdict == HealthVerdict::NotADatabase
+                             ? QStringLiteral("The file \"%1\" in the data folder \"%2\" is not a database.")
+                                   .arg(kDatabaseFileName, folder)
+                             : QStringLiteral("The database \"%1\" in the data folder \"%2\" is damaged (%3).")
+                                   .arg(kDatabaseFileName, folder, problem);
+    const QString kept = QFileInfo(aside).fileName();
+    if (salvage.alerts == 0 && salvage.results == 0)
+        return what
+               + QStringLiteral("\n\nIt was kept as \"%1\", and a new, empty database was made: nothing in it "
+                                "could be read.")
+                     .arg(kept);
+    return what
+           + QStringLiteral("\n\nIt was kept as \"%1\", and a new database was made from what could be read: %2 "
+                            "alert(s) and %3 result(s) were saved.")
+                 .arg(kept)
+                 .arg(salvage.alerts)
+                 .arg(salvage.results);
 }
 
-// Step 3 for a damaged database: keep it aside, start afresh, save what can be read.
-void setAsideAndSalvage(const QString& database, const QString& problem, ProvisionResult& result)
+// Step 3 for a damaged database, or a file that is none: keep it aside,
+// start afresh, save what can be read.
+void setAsideAndSalvage(const QString& database, const DatabaseHealth& health, ProvisionResult& result)
 {
     const QString folder = QFileInfo(database).absolutePath();
     const QString aside = QDir(folder).filePath(keptAsideName(folder, QDate::currentDate()));
+    const QString& problem = health.problem;
     logError(lcStorage, QStringLiteral("Damaged database: ") + problem);
     if (!moveAside(database, aside)) {
+        if (health.verdict == HealthVerdict::NotADatabase) {
+            // Nothing can be done with it where it is.
+            result.ok = false;
+            result.error = QStringLiteral("The file \"%1\" is not a database (%2), and it cannot be moved aside to "
+                                          "make room for a new one.\n\nMove or rename it, then start the program "
+                                          "again.")
+                               .arg(QDir::toNativeSeparators(database), problem);
+            return;
+        }
         result.notice = QStringLiteral("The database \"%1\" is damaged (%2) and could not be set aside; the program "
                                        "goes on with it as it is.")
                             .arg(kDatabaseFileName, problem);
@@ -83,12 +110,12 @@ void setAsideAndSalvage(const QString& database, const QString& problem, Provisi
     QString error;
     if (!writeResourceToFile(database, kTemplateResource, &error)) {
         result.ok = false;
-        result.error = error;
+        result.error = databaseTroubleText(database, error);
         return;
     }
     result.createdFromTemplate = true;
     result.salvage = salvageDatabase(aside, database);
-    result.notice = damageNotice(problem, aside, result.salvage);
+    result.notice = damageNotice(health.verdict, problem, aside, result.salvage);
 }
 
 bool worthCompacting(const DatabaseHealth& health, const ProvisionPolicy& policy)
@@ -139,7 +166,13 @@ ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock&
     result.databasePath = database;
 
     const QFileInfo existing(database);
-    if (!existing.exists() || (existing.isFile() && existing.size() == 0)) {
+    if (existing.exists() && !existing.isFile()) {
+        // A FIFO would hold the engine forever; a folder cannot be one.
+        result.error = databaseTroubleText(database, {});
+        logError(lcStorage, result.error);
+        return result;
+    }
+    if (!existing.exists() || existing.size() == 0) {
         // Without their database, a log or journal left beside it would be
         // replayed into the fresh template; they can go when nobody else runs.
         if (alone)
@@ -147,7 +180,7 @@ ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock&
         QString error;
         if (!writeResourceToFile(database, kTemplateResource, &error)) {
             logError(lcStorage, error);
-            result.error = error;
+            result.error = databaseTroubleText(database, error);
             return result;
         }
         result.createdFromTemplate = true;
@@ -192,8 +225,14 @@ ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock&
                            .arg(QDir::toNativeSeparators(database), health.problem);
         logError(lcStorage, result.error);
         return result;
+    case HealthVerdict::Unreadable:
+        result.ok = false;
+        result.error = databaseTroubleText(database, health.problem);
+        logError(lcStorage, result.error);
+        return result;
+    case HealthVerdict::NotADatabase:
     case HealthVerdict::Damaged:
-        setAsideAndSalvage(database, health.problem, result);
+        setAsideAndSalvage(database, health, result);
         if (!result.keptAsidePath.isEmpty())
             settle();
         result.compaction = CompactionOutcome::NotNeeded;
@@ -206,7 +245,6 @@ ProvisionResult provisionDatabase(const QString& dataFolder, const InstanceLock&
         }
         break;
     case HealthVerdict::InUse:
-    case HealthVerdict::NotADatabase:
     case HealthVerdict::Stopped:
         break; // the compaction finds and reports either
     }

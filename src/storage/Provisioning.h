@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Compaction.h"
+#include "storage/CompactionService.h"
 #include "storage/ProvisionStep.h"
 #include "storage/Salvage.h"
 
@@ -33,13 +33,15 @@ struct ProvisionPolicy
 struct ProvisionResult
 {
     // False when the database file is missing and the template could not be
-    // written, or the file lacks the program's tables; then `error` is the
-    // message for the start-up's error box and the connection must not be
-    // opened.
+    // written, the name holds no file (a folder, a FIFO), the file cannot be
+    // read, or it lacks the program's tables; then `error` says so in plain
+    // words, with where, for the start-up's error box, and the connection
+    // must not be opened.
     bool ok = false;
     QString error;
     // When set, a message the start-up shows in its error box before it goes
-    // on with the database: the database was damaged and what was saved.
+    // on with the database: the database was damaged, or no database at all,
+    // and what was saved.
     QString notice;
     // The damaged database, kept aside under a dated name; empty if none.
     QString keptAsidePath;
@@ -58,17 +60,19 @@ struct ProvisionResult
 //    empty (a file of length zero holds no data);
 // 2. deletes a "DB_TMP.mdb" left by an interrupted start;
 // 3. checks the database: one without the program's tables is left as it
-//    is and reported; a damaged one is renamed aside with the date, a fresh
-//    one is written from the template and what can be read is salvaged
-//    into it; a damage marker (markDamaged) is removed once settled;
+//    is and reported; a damaged one, or a file that is no database at all,
+//    is renamed aside with the date, a fresh one is written from the
+//    template and what can be read is salvaged into it; a damage marker
+//    (markDamaged) is removed once settled;
 // 4. unless that would give back too little, compacts "DB.mdb" into
 //    "DB_TMP.mdb", checked and flushed to the disk;
 // 5. puts the copy in the database's place in one atomic rename;
 // 6. when anything in 4 or 5 fails, leaves "DB.mdb" as it was.
 // A crash at any moment leaves the old or the new database whole. Steps 2 to
 // 4 are skipped while another copy of the program starts or runs (see
-// InstanceLock), and 3 and 4 while anything else holds the database open; a file that is not a database is
-// never deleted or overwritten (the connection then fails to open).
+// InstanceLock), and 3 and 4 while anything else holds the database open. No
+// file at the database's name is ever deleted or overwritten: what is set
+// aside keeps every byte.
 //
 // Typical start-up:
 //     InstanceLock lock(dataFolder);            // lives as long as the program

@@ -1,6 +1,8 @@
 #include "storage/Salvage.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
+#include "storage/PageSalvage.h"
 #include "storage/PrivateConnection.h"
 
 #include <QSqlError>
@@ -8,6 +10,9 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <limits>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -135,14 +140,87 @@ private:
     int m_copied = 0;
 };
 
-int salvageTable(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table)
+// Puts rows read from the damaged file's pages into a table of the fresh
+// database, by id, beside those the engine could read: a row whose id is
+// there already stays as the engine read it.
+class PageRowInsert
 {
-    QSqlQuery(to).exec(QStringLiteral("BEGIN"));
-    const int copied = TableSalvage(from, to, table).run();
-    QSqlQuery(to).exec(QStringLiteral("COMMIT"));
-    logValue(lcStorage, QStringLiteral("salvaged ") + table, QString::number(copied));
-    return copied;
-}
+public:
+    PageRowInsert(const QSqlDatabase& to, const QString& table) : m_to(to), m_table(table)
+    {
+        QSqlQuery columns(to);
+        columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (columns.next()) {
+            m_columns << columns.value(1).toString();
+            m_types << columns.value(2).toString().toUpper();
+        }
+    }
+
+    // Whether every value could stand in the column of its place, as a row
+    // of no known table must to be taken for one of this table's.
+    bool fits(const PageRow& row) const
+    {
+        if (row.values.size() != m_columns.size())
+            return false;
+        for (qsizetype i = 1; i < row.values.size(); ++i) {
+            const QVariant& value = row.values[i];
+            if (value.isNull())
+                continue;
+            const bool integer = value.typeId() == QMetaType::LongLong;
+            if ((m_types[i] == QLatin1String("INTEGER") && !integer)
+                || (m_types[i] == QLatin1String("TEXT") && value.typeId() != QMetaType::QString))
+                return false;
+        }
+        return true;
+    }
+
+    // Adds the row under its id; false when the id is taken or the table
+    // refuses a value.
+    bool insert(const PageRow& row)
+    {
+        const qsizetype count = row.values.size();
+        if (count == 0 || count > m_columns.size())
+            return false;
+        QSqlQuery& insert = statementFor(count);
+        insert.bindValue(0, row.rowid);
+        for (qsizetype i = 1; i < count; ++i)
+            insert.bindValue(int(i), row.values[i]);
+        return insert.exec() && insert.numRowsAffected() == 1;
+    }
+
+private:
+    // Rows written before a column was added hold fewer values: the rest
+    // take their defaults.
+    QSqlQuery& statementFor(qsizetype count)
+    {
+        auto found = m_statements.find(count);
+        if (found != m_statements.end())
+            return found->second;
+        QStringList markers;
+        for (qsizetype i = 0; i < count; ++i)
+            markers << QStringLiteral("?");
+        QSqlQuery query(m_to);
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                          .arg(m_table, m_columns.first(count).join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        return m_statements.emplace(count, std::move(query)).first->second;
+    }
+
+    QSqlDatabase m_to;
+    QString m_table;
+    QStringList m_columns;
+    QStringList m_types;
+    std::map<qsizetype, QSqlQuery> m_statements;
+};
+
+const QStringList kSalvagedTables{QStringLiteral("alerts"), QStringLiteral("auctions")};
+
+// One table of the fresh database as the salvage fills it.
+struct SalvagedTable
+{
+    QString name;
+    std::unique_ptr<PageRowInsert> pageRows;
+    int saved = 0;
+};
 
 } // namespace
 
@@ -155,11 +233,48 @@ SalvageReport salvageDatabase(const QString& damaged, const QString& fresh)
         report.error = to.error();
         return report;
     }
-    const PrivateConnection from(damaged, true);
-    if (!from.isOpen())
-        return report;
-    report.alerts = salvageTable(from.db(), to.db(), QStringLiteral("alerts"));
-    report.results = salvageTable(from.db(), to.db(), QStringLiteral("auctions"));
+    std::vector<SalvagedTable> tables;
+    for (const QString& name : kSalvagedTables)
+        tables.push_back({name, std::make_unique<PageRowInsert>(to.db(), name), 0});
+    QSqlQuery(to.db()).exec(QStringLiteral("BEGIN"));
+    {
+        // What the engine still reads: it sees a log beside the file too.
+        const PrivateConnection from(damaged, true);
+        if (from.isOpen()) {
+            for (SalvagedTable& table : tables)
+                table.saved = TableSalvage(from.db(), to.db(), table.name).run();
+        }
+    }
+    // Then what the pages hold where the engine cannot go: a tree whose
+    // schema or upper pages are gone, a file cut short or without a header.
+    PageSalvage pages(damaged);
+    for (SalvagedTable& table : tables) {
+        pages.readTable(table.name, [&](const PageRow& row) {
+            if (table.pageRows->insert(row))
+                ++table.saved;
+        });
+    }
+    // A stray row goes to the one table it fits; fitting more than one, or
+    // none, it is left.
+    pages.readStrays([&](const PageRow& row) {
+        SalvagedTable* home = nullptr;
+        for (SalvagedTable& table : tables) {
+            if (!table.pageRows->fits(row))
+                continue;
+            if (home)
+                return;
+            home = &table;
+        }
+        if (home && home->pageRows->insert(row))
+            ++home->saved;
+    });
+    for (SalvagedTable& table : tables)
+        table.pageRows.reset();
+    QSqlQuery(to.db()).exec(QStringLiteral("COMMIT"));
+    report.alerts = tables[0].saved;
+    report.results = tables[1].saved;
+    logValue(lcStorage, QStringLiteral("salvaged alerts"), QString::number(report.alerts));
+    logValue(lcStorage, QStringLiteral("salvaged results"), QString::number(report.results));
     return report;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/EditionSkin.h"
 
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 
@@ -347,7 +348,6 @@ void skinMainWindow(QMainWindow* window)
     window->setWindowTitle(kEditionTitle + QStringLiteral(" v") + kProgramVersion);
     hideCategoriesTab(window);
     showEditionBanner(window);
-    programWide.templateFile = kEditionTemplateFile;
 
     for (const char* field : {"edName", "edKeywords", "edMinPrice", "edMaxPrice"})
         paintField(control<QLineEdit>(window, field));

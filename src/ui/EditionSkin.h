@@ -22,7 +22,6 @@ inline const QColor kDarkGrey = QColor(0xA2, 0xA2, 0xA2); // end of the active t
 inline const QColor kFieldColour = QColor(0xFB, 0xFB, 0xFB); // edit fields and lists
 
 inline const QString kEditionTitle = QStringLiteral("Quorvel Alert");
-inline const QString kEditionTemplateFile = QStringLiteral("_smytmpf.dat");
 inline const QString kEditionRights = QStringLiteral("Copyright \u00A9 Quorvel. All rights reserved.");
 inline const QString kEditionSupportMail = QStringLiteral("support@quorvelalert.example");
 
@@ -61,7 +60,7 @@ void applyEditionButtonLook(QAbstractButton* button);
 //   menu entries   found by caption ('&' ignored): "Fetch Categories",
 //                  "Share Tallyhawk" and "Donate" are hidden, "About
 //                  Tallyhawk" becomes "About Quorvel Alert"
-// It also sets programWide.productTitle, programWide.templateFile and the window caption.
+// It also sets programWide.productTitle and the window caption.
 void skinMainWindow(QMainWindow* window);
 
 // Proxy dialog: agbClose, and pnlProxy (the panel holding "Use proxy server").

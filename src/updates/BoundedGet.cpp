@@ -84,6 +84,14 @@ FetchResult boundedGet(QNetworkAccessManager& client, const QUrl& address, const
         else if (limits.deadline.count() > 0 && running.elapsed() > limits.deadline.count())
             body.breakOff(FetchFailure::Kind::Overdue,
                           QStringLiteral("Answer not complete within %1 ms").arg(limits.deadline.count()));
+        else if (limits.minBytesPerSecond > 0
+                 && rateFloorPassed(std::chrono::milliseconds(running.elapsed()), received, limits.grace,
+                                    limits.minBytesPerSecond))
+            body.breakOff(FetchFailure::Kind::Overdue,
+                          QStringLiteral("Answer slower than %1 bytes a second (%2 bytes in %3 ms)")
+                              .arg(limits.minBytesPerSecond)
+                              .arg(received)
+                              .arg(running.elapsed()));
     });
     poll.start(kPollMs);
     if (!reply->isFinished())

@@ -21,6 +21,10 @@ struct GetLimits
     qint64 bodyCap = 0; // a longer successful body fails
     std::chrono::milliseconds silence{30000}; // no byte for this long fails
     std::chrono::milliseconds deadline{0}; // the whole request; 0: none
+    // A server that drips its answer: past `grace`, an average below this
+    // many bytes a second of the body fails (see rateFloorPassed); 0: no floor.
+    qint64 minBytesPerSecond = 0;
+    std::chrono::milliseconds grace{0};
     const std::atomic<bool>* cancel = nullptr; // turning true breaks the request off
 };
 

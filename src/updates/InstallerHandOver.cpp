@@ -1,8 +1,8 @@
 #include "updates/InstallerHandOver.h"
 
 #include "base/Logging.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/DetachedProcess.h"
-#include "ui/DataFolderFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

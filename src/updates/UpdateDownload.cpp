@@ -1,5 +1,6 @@
 #include "updates/UpdateDownload.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/Fetch.h"
 #include "updates/DownloadReporter.h"
@@ -155,6 +156,8 @@ GetLimits UpdateDownload::limits(qint64 bodyCap) const
     GetLimits limits;
     limits.bodyCap = bodyCap;
     limits.silence = m_settings.readTimeout;
+    limits.grace = m_settings.grace;
+    limits.minBytesPerSecond = m_settings.minBytesPerSecond;
     limits.cancel = m_channel.stopFlag();
     return limits;
 }

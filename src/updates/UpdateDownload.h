@@ -24,6 +24,10 @@ struct DownloadSettings
     QString dataFolder; // receives the "update" marker
     QByteArray publicKey; // the manifest must be signed for it; empty: nothing is accepted
     std::chrono::milliseconds readTimeout{30000}; // no byte for this long ends the transfer
+    // A server that drips: after the grace each request must average this
+    // rate, so the installer, whose size the manifest names, has a deadline.
+    std::chrono::milliseconds grace{60000};
+    qint64 minBytesPerSecond = 16 * 1024;
     qint64 maxInstallerBytes = 512LL * 1024 * 1024;
 };
 

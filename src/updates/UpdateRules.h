@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/ProgramWide.h"
+#include "base/ProgramVersion.h"
 #include "net/FetchResult.h"
 
 #include <QByteArrayView>

@@ -3,7 +3,7 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 #include "ui/EditionSkin.h"
 
 #include <QCheckBox>

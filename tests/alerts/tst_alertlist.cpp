@@ -2,7 +2,6 @@
 #include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
-#include "storage/Sql.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 #include "TempHome.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QTest>
 #include <QTreeWidget>

@@ -1,7 +1,8 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/AlertRecord.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QTest>
 

@@ -107,6 +107,19 @@ void TestAlertRules::saveRefusal_data()
     QTest::newRow("long price") << "Lamps"
                                 << "lamp" << false << "12345678901"
                                 << "A price can be at most 10 characters long";
+    QTest::newRow("BEL in the name")
+        << "Lamps\a"
+        << "lamp" << false << ""
+        << "The alert name holds the control character U+0007\nPlease remove it and try again";
+    QTest::newRow("direction mark in the name") << "\u202Espmal"
+                                                << "lamp" << false << ""
+                                                << "The alert name holds the direction mark U+202E\nPlease remove it "
+                                                   "and try again";
+    QTest::newRow("NUL in the keywords") << "Lamps" << QString::fromUtf16(u"lamp\0", 5) << false << ""
+                                         << "The keywords hold the control character U+0000\nPlease remove it and "
+                                            "try again";
+    QTest::newRow("tab in the keywords: a blank") << "Lamps"
+                                                  << "brass\tlamp" << false << "" << ok;
     QTest::newRow("price of 10") << "Lamps"
                                  << "lamp" << false << "1234567890" << ok;
 }

@@ -1,14 +1,17 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/AlertsTransfer.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <future>
+#include <sys/stat.h>
 
 using namespace quorvel;
 using quorvel::test::AlertFields;
@@ -79,6 +82,7 @@ private slots:
     void refusedFile();
     void manyAlertsFitOneFile();
     void hugeFileRefusedUnread();
+    void unreadableFileRefused_data();
     void unreadableFileRefused();
     void databaseRefusalUndoesTheWholeImport();
     void exportToUnwritableFolderSaysSo();
@@ -224,6 +228,11 @@ void TestAlertsTransfer::valuesTheEditorShowsAreTaken_data()
     QTest::newRow("price with blanks as typed") << "minPrice" << QJsonValue(QStringLiteral(" 7.5 ")) << " 7.5 ";
     QTest::newRow("category") << "category" << QJsonValue(QStringLiteral("11700")) << "11700";
     QTest::newRow("one keyword with misspellings") << "misspellings" << QJsonValue(true) << "1";
+    QTest::newRow("keywords with a tab and a line break, blanks to the search")
+        << "keywords" << QJsonValue(QStringLiteral("brass\tlamp\nshade")) << "brass\tlamp\nshade";
+    QTest::newRow("name beyond Latin, joined emoji")
+        << "name" << QJsonValue(QStringLiteral("l\u00e4mp \U0001F468\u200D\U0001F527"))
+        << "l\u00e4mp \U0001F468\u200D\U0001F527";
 }
 
 void TestAlertsTransfer::valuesTheEditorShowsAreTaken()
@@ -306,6 +315,34 @@ void TestAlertsTransfer::refusedFile_data()
     QTest::newRow("code beyond 32 bits") << bad(QStringLiteral("startedwithin"), 4294967296.0)
                                          << "\"startedwithin\" is not a whole";
     QTest::newRow("yes/no as a number") << bad(QStringLiteral("audio"), 1) << badOne + "\"audio\" is not true or false";
+    // What would ring, cut the text short or turn it around where it is shown.
+    QTest::newRow("NUL in the name") << one(named(QString::fromUtf16(u"bad\0one", 7)))
+                                     << "Alert 2 (\"bad\uFFFDone\") of the file cannot be imported: \"name\" holds "
+                                        "the control character U+0000";
+    QTest::newRow("BEL in the name") << one(named(QStringLiteral("bad one\a")))
+                                     << "Alert 2 (\"bad one\uFFFD\") of the file cannot be imported: \"name\" holds "
+                                        "the control character U+0007";
+    QTest::newRow("right-to-left override in the name")
+        << one(named(QStringLiteral("lamps \u202Egnp.exe")))
+        << "Alert 2 (\"lamps \uFFFDgnp.exe\") of the file cannot be imported: \"name\" holds the direction mark U+202E";
+    QTest::newRow("line break in the name")
+        << one(named(QStringLiteral("bad\none"))) << "\"name\" holds the control character U+000A";
+    QTest::newRow("BEL in the keywords") << bad(QStringLiteral("keywords"), QStringLiteral("lamp\a"))
+                                         << badOne + "\"keywords\" holds the control character U+0007";
+    QTest::newRow("NUL in the keywords") << bad(QStringLiteral("keywords"), QString::fromUtf16(u"lamp\0shade", 10))
+                                         << badOne + "\"keywords\" holds the control character U+0000";
+    QTest::newRow("escape in the keywords") << bad(QStringLiteral("keywords"), QStringLiteral("\x1b[2Jlamp"))
+                                            << badOne + "\"keywords\" holds the control character U+001B";
+    QTest::newRow("right-to-left override in the keywords")
+        << bad(QStringLiteral("keywords"), QStringLiteral("\u202Epmal"))
+        << badOne + "\"keywords\" holds the direction mark U+202E";
+    QTest::newRow("isolate in the keywords") << bad(QStringLiteral("keywords"), QStringLiteral("lamp\u2067"))
+                                             << badOne + "\"keywords\" holds the direction mark U+2067";
+    QTest::newRow("half a character in the name")
+        << QByteArray("{\"alerts\": [{\"name\": \"bad\\ud800one\", \"keywords\": \"lamp\"}]}")
+        << "\"name\" holds half of a character (U+D800)";
+    QTest::newRow("C1 control in a price") << bad(QStringLiteral("minPrice"), QStringLiteral("12\u009b"))
+                                           << badOne + "\"minPrice\" holds the control character U+009B";
     QTest::newRow("long value quoted short")
         << bad(QStringLiteral("country"), QString(200, QLatin1Char('x')))
         << badOne + "\"country\" is \"" + QString(40, QLatin1Char('x')) + QChar(0x2026) + "\"; it must be";
@@ -369,10 +406,52 @@ void TestAlertsTransfer::hugeFileRefusedUnread()
     QVERIFY(storedAlerts().isEmpty());
 }
 
+void TestAlertsTransfer::unreadableFileRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "there is no such file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is not a file";
+    QTest::newRow("link to a FIFO") << "link to fifo"
+                                    << "it is not a file";
+    QTest::newRow("link to /dev/zero") << "device"
+                                       << "it is not a file";
+    QTest::newRow("folder") << "folder"
+                            << "it is not a file";
+}
+
+// What is no file is refused at once: a FIFO without a writer never holds
+// the window.
 void TestAlertsTransfer::unreadableFileRefused()
 {
-    const ImportOutcome outcome = importAlertsFromFile(m_files.filePath(QStringLiteral("missing.json")));
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("alerts.json"));
+    const QString fifo = files.filePath(QStringLiteral("pipe"));
+    if (what.contains(QLatin1String("fifo")))
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    if (what == QLatin1String("fifo"))
+        QVERIFY(QFile::rename(fifo, path));
+    else if (what == QLatin1String("link to fifo"))
+        QVERIFY(QFile::link(fifo, path));
+    else if (what == QLatin1String("device"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (what == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+
+    auto importing = std::async(std::launch::async, [&] { return importAlertsFromFile(path); });
+    if (importing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        QFile writer(what.contains(QLatin1String("fifo")) ? fifo : path);
+        writer.open(QIODevice::WriteOnly); // lets the reader go
+        QFAIL("the import waited for a writer");
+    }
+    const ImportOutcome outcome = importing.get();
     QVERIFY2(outcome.error.startsWith(QStringLiteral("Cannot read")), qPrintable(outcome.error));
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QVERIFY(storedAlerts().isEmpty());
 }
 
 void TestAlertsTransfer::databaseRefusalUndoesTheWholeImport()

@@ -1,7 +1,7 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/CategoryName.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QTest>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
 #include "app/MainWindow.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QAccessible>

@@ -1,8 +1,9 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "base/ProgramVersion.h"
 #include "bugreport/BugReport.h"
 #include "bugreport/BugReportWindow.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -186,7 +187,7 @@ void TestBugReport::printedReportSurvivesHostileFiles()
         printing.kill();
     QVERIFY2(ended, "the bug reporter hung on a file that is no regular file");
     const QByteArray report = printing.readAllStandardOutput();
-    QVERIFY(report.contains("Version: 1.4.0"));
+    QVERIFY(report.contains((QStringLiteral("Version: ") + kProgramVersion).toUtf8()));
     QVERIFY2(report.size() < 1024 * 1024, "the report grew with what it read");
     QVERIFY(!report.contains('\x1b'));
     QVERIFY(!report.contains('\x07'));
@@ -238,14 +239,14 @@ void TestBugReport::reportGathersEverything()
     writeLines(database.folder() + QStringLiteral("_logs/log.sil"), 1, 250);
 
     const BugReportFacts facts = gatherBugReport(QStringLiteral("Quorvel Alert"), database.folder());
-    QCOMPARE(facts.version, QStringLiteral("1.4.0"));
+    QCOMPARE(facts.version, kProgramVersion);
     QCOMPARE(facts.integrity, QStringLiteral("ok"));
     QCOMPARE(facts.logTail.size(), 200);
     QVERIFY(!facts.system.isEmpty());
 
     const QString report = composeBugReport(facts);
     QVERIFY(report.startsWith(QStringLiteral("Quorvel Alert bug report")));
-    QVERIFY(report.contains(QStringLiteral("Version: 1.4.0")));
+    QVERIFY(report.contains(QStringLiteral("Version: ") + kProgramVersion));
     QVERIFY(report.contains(QStringLiteral("Database integrity check:\nok")));
     QVERIFY(report.contains(QStringLiteral("line 51\n")));
     QVERIFY(!report.contains(QStringLiteral("line 50\n")));
@@ -285,7 +286,7 @@ void TestBugReport::programShowsItsReport()
     printing.start(program, {QStringLiteral("--print")});
     QVERIFY(printing.waitForFinished(20000));
     const QString report = QString::fromUtf8(printing.readAllStandardOutput());
-    QVERIFY2(report.contains(QStringLiteral("Version: 1.4.0")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Version: ") + kProgramVersion), qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("line 3\n")));
     QVERIFY(report.contains(QStringLiteral("no database at ")));
 

@@ -9,12 +9,13 @@
 #include "app/MainWindow.h"
 #include "app/RecommendedLinksDialog.h"
 #include "app/SearchHelpDialog.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "net/Endpoints.h"
 #include "net/ProxyDialog.h"
 #include "net/ProxySettings.h"
 #include "platform/Folders.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,7 +129,8 @@ void TestHelpWindows::windowsAreMadeOnceInTheEditionLook()
         QCOMPARE(m_main->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1);
     AboutBox* about = m_commands->aboutBox();
     QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbProductName"))->text(), QStringLiteral("Quorvel Alert"));
-    QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), QStringLiteral("Version 1.4.0"));
+    QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(),
+             QStringLiteral("Version ") + kProgramVersion);
     QVERIFY(about->findChild<QLabel*>(QStringLiteral("lbSupport"))
                 ->text()
                 .startsWith(QStringLiteral("For support contact ")));

@@ -5,7 +5,7 @@
 #include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
 #include "results/ResultsGrid.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "base/LogScope.h"
 #include "base/LogSinks.h"
 #include "base/Logging.h"
 

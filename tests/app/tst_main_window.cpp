@@ -4,15 +4,18 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "base/LogSinks.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "checking/NoticeWindow.h"
 #include "platform/Autostart.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "ui/EditionSkin.h"
 
 #include <QAbstractButton>
@@ -155,10 +158,19 @@ private slots:
     void titleAndTrayHintFollowTheFinalCaption()
     {
         MainWindow mainWindow({}, false);
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
+        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v") + kProgramVersion));
         QCOMPARE(programWide.applicationTitle, mainWindow.windowTitle());
         QCOMPARE(mainWindow.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"))->toolTip(),
                  mainWindow.windowTitle());
+    }
+
+    void resultsTemplateIsTheEditions()
+    {
+        // The build's edition chooses it at start-up, whatever the look does.
+        programWide.templateFile = QStringLiteral("unset");
+        MainWindow mainWindow({}, false);
+        QCOMPARE(programWide.templateFile,
+                 QUORVEL_EDITION_SKIN ? QStringLiteral("_smytmpf.dat") : QStringLiteral("_mytmpf.dat"));
     }
 
     void argumentsOfTheWindow_data()
@@ -245,28 +257,31 @@ private slots:
         QVERIFY(!QFile::exists(autostart::entryPath()));
     }
 
-    void unwritableDataFolderShowsTheErrorAndStaysUp()
+    // The program ends after this (the program entry does it): the box
+    // tells in plain words what is wrong and where.
+    void unwritableDataFolderIsToldInPlainWords()
     {
-        removeTree(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvel"));
-        QFile blocker(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                      + QStringLiteral("/Quorvel"));
+        const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        removeTree(dataRoot + QStringLiteral("/Quorvel"));
+        QFile blocker(dataRoot + QStringLiteral("/Quorvel"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         writeForeignAutostartEntry();
 
         MessageBoxAnswer answer;
         MainWindow mainWindow({}, false);
-        QVERIFY(!answer.text.isEmpty());
+        QVERIFY2(answer.text.startsWith(QStringLiteral("Quorvel Alert cannot use its database and will close.")),
+                 qPrintable(answer.text));
+        QVERIFY2(
+            answer.text.contains(QDir::toNativeSeparators(dataRoot + QStringLiteral("/Quorvel/QuorvelAlert/DB.mdb")))
+                && answer.text.contains(QStringLiteral("cannot be made")),
+            qPrintable(answer.text));
         QCOMPARE(answer.icon, QMessageBox::Critical);
         QCOMPARE(answer.buttonCount, 1);
         QVERIFY(!mainWindow.startupCompleted());
         QVERIFY(!database::isOpen());
         // The steps after the failure did not run.
         QVERIFY(!action(mainWindow, "actStartWithWindows")->isChecked());
-
-        mainWindow.showAtStart();
-        QVERIFY(mainWindow.isVisible());
-        QVERIFY(mainWindow.windowTitle().endsWith(QStringLiteral(" v1.4.0")));
     }
 
     void frameLayout()

@@ -3,11 +3,15 @@
 #include "platform/LocalSocketName.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace quorvel;
 
@@ -21,6 +25,8 @@ private slots:
     void leftoverSocketIsTakenOver();
     void foldersApartRunApart();
     void strangerIsCutOff();
+    void crowdOfPeersIsBounded_data();
+    void crowdOfPeersIsBounded();
     void socketBesideTheLockWhenItFits_data();
     void socketBesideTheLockWhenItFits();
 };
@@ -105,6 +111,70 @@ void TestSingleInstance::strangerIsCutOff()
     SingleInstance later(folder);
     QCOMPARE(later.claim(true), SingleInstance::Role::Later);
     QTRY_COMPARE(front.size(), 1);
+}
+
+namespace {
+
+// Descriptors this process holds open now.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+void TestSingleInstance::crowdOfPeersIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("silent peers") << QByteArray();
+    QTest::newRow("peers that stop half-way through the word") << QByteArrayLiteral("fro");
+    QTest::newRow("peers that never end the line") << QByteArrayLiteral("front");
+}
+
+// Peers that connect and then hold on, many more than a start ever makes:
+// the copy keeps only a few at a time and drops each soon, so it never runs
+// short of descriptors, and a later start is still answered at once.
+void TestSingleInstance::crowdOfPeersIsBounded()
+{
+    QFETCH(QByteArray, said);
+    constexpr int kCrowd = 300;
+    QTemporaryDir data;
+    const QString folder = data.path() + QLatin1Char('/');
+    SingleInstance first(folder);
+    QCOMPARE(first.claim(true), SingleInstance::Role::First);
+    QSignalSpy front(&first, &SingleInstance::frontRequested);
+    const int before = openDescriptors();
+
+    std::vector<std::unique_ptr<QLocalSocket>> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(first.listeningName());
+        QVERIFY(peer->waitForConnected(5000));
+        if (!said.isEmpty()) {
+            peer->write(said);
+            peer->flush();
+        }
+        crowd.push_back(std::move(peer));
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(200);
+    // The crowd's own ends, and a few of the copy's.
+    const int held = openDescriptors() - before - kCrowd;
+    QVERIFY2(held <= 16, qPrintable(QStringLiteral("the copy holds %1 peers").arg(held)));
+
+    QElapsedTimer answered;
+    answered.start();
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(true), SingleInstance::Role::Later);
+    QTRY_COMPARE(front.size(), 1);
+    QVERIFY(answered.elapsed() < 5000);
+
+    // And the peers still held are dropped before long.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(crowd.cbegin(), crowd.cend(),
+                    [](const auto& peer) { return peer->state() == QLocalSocket::UnconnectedState; }),
+        10000);
+    QCOMPARE(front.size(), 1);
 }
 
 void TestSingleInstance::socketBesideTheLockWhenItFits_data()

@@ -1,10 +1,11 @@
 #include "TempHome.h"
 #include "app/InfoRequest.h"
 #include "app/Startup.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/SettingsStore.h"
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
-#include "storage/Sql.h"
-#include "ui/DataFolderFiles.h"
+#include "storage/SqlQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,7 +189,8 @@ private slots:
         QVERIFY(!database::isOpen());
     }
 
-    void notADatabaseIsReportedAndKept()
+    // Kept aside as it is, and the program goes on with a fresh database.
+    void notADatabaseIsSetAsideAndAFreshOneOpened()
     {
         QTemporaryDir data;
         const QString folder = data.path() + QLatin1Char('/');
@@ -198,9 +200,14 @@ private slots:
         file.close();
         InstanceLock lock(folder);
         QString error;
-        QVERIFY(!openDatabaseAtStart(folder, lock, &error));
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(QFileInfo(file.fileName()).size(), 8192);
+        QString notice;
+        QVERIFY2(openDatabaseAtStart(folder, lock, &error, &notice), qPrintable(error));
+        QVERIFY2(notice.contains(QStringLiteral("is not a database")), qPrintable(notice));
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("DB damaged *.mdb")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(folder + aside.first()).size(), 8192);
+        QVERIFY(database::isOpen());
+        database::close();
         QVERIFY(!lock.startUpExclusive());
     }
 

@@ -7,7 +7,8 @@
 #include "checking/LocalTime.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -11,12 +11,13 @@
 #include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
 #include "base/LogSinks.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "platform/Autostart.h"
 #include "platform/SettingsStore.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -34,7 +35,7 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString kMainCaption = QStringLiteral("Quorvel Alert v1.4.0");
+const QString kMainCaption = QStringLiteral("Quorvel Alert v") + kProgramVersion;
 
 // Answers the next modal message box once its caption has reached the
 // window system, and records that caption.

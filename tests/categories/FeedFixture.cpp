@@ -71,6 +71,18 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& entries, const QS
     return buffer.data();
 }
 
+QByteArray claimingFeedBytes(QByteArray archive, quint32 bytes)
+{
+    // A central directory entry: its signature, then the uncompressed size
+    // 24 bytes in, little-endian.
+    static const QByteArray kEntry("PK\x01\x02", 4);
+    for (qsizetype at = archive.indexOf(kEntry); at >= 0; at = archive.indexOf(kEntry, at + 4)) {
+        for (int i = 0; i < 4; ++i)
+            archive[at + 24 + i] = char(bytes >> (8 * i));
+    }
+    return archive;
+}
+
 bool writeFile(const QString& path, const QByteArray& contents)
 {
     QFile file(path);

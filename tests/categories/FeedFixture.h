@@ -26,6 +26,10 @@ QList<FeedElement> generatedCategories(int count);
 // stored with the link file type.
 QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& entries, const QStringList& symlinkNames = {});
 
+// The archive with its directory claiming that every entry expands to
+// `bytes`, as the directory of a feed that large says.
+QByteArray claimingFeedBytes(QByteArray archive, quint32 bytes);
+
 bool writeFile(const QString& path, const QByteArray& contents);
 QByteArray readFile(const QString& path);
 

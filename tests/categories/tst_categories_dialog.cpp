@@ -8,7 +8,8 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/ImportSteps.h"
 #include "platform/SettingsStore.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -203,6 +204,15 @@ private slots:
             {{"cats.xml", feedXml(generatedCategories(20))}, {"cats.xml", feedXml({})}})
                                         << badArchive << kArchiveError;
         QTest::newRow("no feed file") << zipArchive({{"readme.txt", "hi"}}) << badArchive << kArchiveError;
+        // The service's own feed of a million categories: 580 MB of XML.
+        QTest::newRow("feed larger than the program takes")
+            << claimingFeedBytes(feedArchive(20), 580'000'000) << badArchive
+            << QStringLiteral("The category feed is too large to import: it unpacks to 553 MB, more than the 256 MB "
+                              "this program takes. Your categories were not changed.");
+        QTest::newRow("feed packed past any real feed")
+            << zipArchive({{"cats.xml", QByteArray(8 * 1024 * 1024, ' ')}}) << badArchive
+            << QStringLiteral("The category feed was refused: it is packed far more tightly than a real feed can be. "
+                              "Your categories were not changed.");
         QTest::newRow("DTD") << zipArchive({{"cats.xml", "<!DOCTYPE r [<!ENTITY a 'b'>]><r><a/><b/><c/><d/><e/></r>"}})
                              << badFeed << kFeedError;
         QTest::newRow("root with four children")

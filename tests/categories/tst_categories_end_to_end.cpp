@@ -11,6 +11,7 @@
 #include "categories/ImportSteps.h"
 #include "checking/Fetch.h"
 #include "checking/SearchRequest.h"
+#include "storage/SqlQuery.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>

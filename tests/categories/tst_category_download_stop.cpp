@@ -7,7 +7,7 @@
 #include "TemplateDatabase.h"
 #include "categories/CategoryImportReporter.h"
 #include "categories/CategoryImportWorker.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QTemporaryDir>
 #include <QTest>

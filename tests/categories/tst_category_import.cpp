@@ -4,9 +4,12 @@
 #include "FeedFixture.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 #include "categories/ImportSteps.h"
 #include "categories/TwinTable.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
+#include "storage/WaitingWriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -5,6 +5,7 @@
 #include "TempHome.h"
 #include "alerts/AlertsPane.h"
 #include "categories/CategoryPicker.h"
+#include "storage/SqlQuery.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -14,6 +14,8 @@
 using namespace quorvel;
 using namespace quorvel::test;
 
+Q_DECLARE_METATYPE(quorvel::ArchiveProblem)
+
 namespace {
 using Entries = QList<QPair<QString, QByteArray>>;
 
@@ -114,36 +116,48 @@ private slots:
     void hostileArchives_data()
     {
         QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<ArchiveProblem>("problem");
+        const ArchiveProblem refused = ArchiveProblem::Refused;
         const QByteArray feed = kFeed;
-        QTest::newRow("parent folder") << zipArchive({{"cats.xml", feed}, {"../evil.txt", "x"}});
-        QTest::newRow("parent folder inside") << zipArchive({{"a/../../evil.txt", "x"}, {"cats.xml", feed}});
-        QTest::newRow("backslash parent") << zipArchive({{"cats.xml", feed}, {"..\\evil.txt", "x"}});
-        QTest::newRow("absolute path") << zipArchive({{"cats.xml", feed}, {"/tmp/evil.txt", "x"}});
-        QTest::newRow("backslash absolute") << zipArchive({{"cats.xml", feed}, {"\\evil.txt", "x"}});
-        QTest::newRow("drive path") << zipArchive({{"cats.xml", feed}, {"C:/evil.txt", "x"}});
-        QTest::newRow("drive relative") << zipArchive({{"cats.xml", feed}, {"C:evil.txt", "x"}});
-        QTest::newRow("link") << zipArchive({{"cats.xml", feed}, {"link", "/etc"}}, {"link"});
-        QTest::newRow("link named as the feed") << zipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"});
-        QTest::newRow("second feed file") << zipArchive({{"cats.xml", feed}, {"cats.xml", "<other/>"}});
-        QTest::newRow("second feed file in a folder") << zipArchive({{"cats.xml", feed}, {"x/CATS.XML", "<o/>"}});
-        QTest::newRow("no feed") << zipArchive({{"readme.txt", "hi"}});
-        QTest::newRow("feed only in a folder") << zipArchive({{"sub/cats.xml", feed}});
-        QTest::newRow("only a folder named as the feed") << zipArchive({{"cats.xml/x", "x"}});
-        QTest::newRow("ratio past 200 to 1") << zipArchive({{"cats.xml", QByteArray(4 * 1024 * 1024, ' ')}});
-        QTest::newRow("entry past the size cap") << zipArchive({{"cats.xml", incompressible(300 * 1024)}});
-        QTest::newRow("truncated") << zipArchive({{"cats.xml", incompressible(64 * 1024)}}).left(40 * 1024);
-        QTest::newRow("not a ZIP") << QByteArray("<html>Service unavailable</html>");
-        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("parent folder") << zipArchive({{"cats.xml", feed}, {"../evil.txt", "x"}}) << refused;
+        QTest::newRow("parent folder inside") << zipArchive({{"a/../../evil.txt", "x"}, {"cats.xml", feed}}) << refused;
+        QTest::newRow("backslash parent") << zipArchive({{"cats.xml", feed}, {"..\\evil.txt", "x"}}) << refused;
+        QTest::newRow("absolute path") << zipArchive({{"cats.xml", feed}, {"/tmp/evil.txt", "x"}}) << refused;
+        QTest::newRow("backslash absolute") << zipArchive({{"cats.xml", feed}, {"\\evil.txt", "x"}}) << refused;
+        QTest::newRow("drive path") << zipArchive({{"cats.xml", feed}, {"C:/evil.txt", "x"}}) << refused;
+        QTest::newRow("drive relative") << zipArchive({{"cats.xml", feed}, {"C:evil.txt", "x"}}) << refused;
+        QTest::newRow("link") << zipArchive({{"cats.xml", feed}, {"link", "/etc"}}, {"link"}) << refused;
+        QTest::newRow("link named as the feed") << zipArchive({{"cats.xml", "/etc/passwd"}}, {"cats.xml"}) << refused;
+        QTest::newRow("second feed file") << zipArchive({{"cats.xml", feed}, {"cats.xml", "<other/>"}}) << refused;
+        QTest::newRow("second feed file in a folder")
+            << zipArchive({{"cats.xml", feed}, {"x/CATS.XML", "<o/>"}}) << refused;
+        QTest::newRow("no feed") << zipArchive({{"readme.txt", "hi"}}) << refused;
+        QTest::newRow("feed only in a folder") << zipArchive({{"sub/cats.xml", feed}}) << refused;
+        QTest::newRow("only a folder named as the feed") << zipArchive({{"cats.xml/x", "x"}}) << refused;
+        // Claims more than the cap of this test: refused for that first.
+        QTest::newRow("ratio past 200 to 1")
+            << zipArchive({{"cats.xml", QByteArray(4 * 1024 * 1024, ' ')}}) << ArchiveProblem::TooLarge;
+        QTest::newRow("ratio past 200 to 1 within the size cap")
+            << zipArchive({{"cats.xml", QByteArray(200 * 1024, ' ')}}) << ArchiveProblem::TooCompressed;
+        QTest::newRow("entry past the size cap")
+            << zipArchive({{"cats.xml", incompressible(300 * 1024)}}) << ArchiveProblem::TooLarge;
+        QTest::newRow("entry claiming more than the size cap")
+            << claimingFeedBytes(zipArchive({{"cats.xml", feed}}), 580'000'000) << ArchiveProblem::TooLarge;
+        QTest::newRow("truncated") << zipArchive({{"cats.xml", incompressible(64 * 1024)}}).left(40 * 1024) << refused;
+        QTest::newRow("not a ZIP") << QByteArray("<html>Service unavailable</html>") << refused;
+        QTest::newRow("empty file") << QByteArray() << refused;
     }
     void hostileArchives()
     {
         QFETCH(QByteArray, archive);
+        QFETCH(ArchiveProblem, problem);
         QTemporaryDir dir;
         ArchiveLimits limits;
         limits.maxEntryBytes = 256 * 1024; // the size case stands in for 256 MiB
         const Extracted extracted = extractInto(dir, archive, limits);
         QVERIFY(!extracted.result.ok);
         QVERIFY(!extracted.result.error.isEmpty());
+        QCOMPARE(extracted.result.problem, problem);
         QVERIFY(extracted.folder.isEmpty());
         QCOMPARE(snapshot(dir.path()).keys(), QStringList({"run", "tmp.zip"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + "/evil.txt"));

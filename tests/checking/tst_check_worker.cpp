@@ -4,6 +4,7 @@
 #include "checking/CheckReporter.h"
 #include "checking/Notices.h"
 #include "checking/RunningChecks.h"
+#include "storage/SqlQuery.h"
 
 #include <QtTest>
 

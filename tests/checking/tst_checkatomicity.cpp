@@ -7,7 +7,7 @@
 #include "TemplateDatabase.h"
 #include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -45,6 +45,8 @@ private slots:
     void fetchToFile_data();
     void fetchToFile();
     void fetchToFileServerDown();
+    void answerIsReadInItsEncoding_data();
+    void answerIsReadInItsEncoding();
 };
 
 void TestFetch::fetchText_data()
@@ -242,6 +244,57 @@ void TestFetch::fetchToFileServerDown()
     QVERIFY(file.open());
     QVERIFY(!quorvel::fetchToFile(QStringLiteral("http://127.0.0.1:%1/x").arg(unusedPort()), client, file));
     QCOMPARE(file.size(), 0);
+}
+
+void TestFetch::answerIsReadInItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("read");
+    const QByteArray latinCafe = QByteArrayLiteral("caf\xe9");
+    const QString cafe = QStringLiteral("caf\u00e9");
+    const auto xml = [](const QByteArray& declaration, const QByteArray& text) {
+        return declaration + "<T>" + text + "</T>";
+    };
+    const QByteArray latinDeclared = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
+    const QByteArray utf8Declared = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    QTest::newRow("ISO-8859-1 in the XML declaration") << QByteArray("text/xml") << xml(latinDeclared, latinCafe)
+                                                       << QString::fromLatin1(latinDeclared) + "<T>" + cafe + "</T>";
+    QTest::newRow("ISO-8859-1 in the Content-Type")
+        << QByteArray("text/xml; charset=ISO-8859-1") << xml("", latinCafe) << "<T>" + cafe + "</T>";
+    QTest::newRow("charset quoted, other letter case")
+        << QByteArray("text/xml;Charset=\"iso-8859-1\"") << xml("", latinCafe) << "<T>" + cafe + "</T>";
+    QTest::newRow("the Content-Type over the declaration")
+        << QByteArray("text/xml; charset=ISO-8859-1") << xml(utf8Declared, latinCafe)
+        << QString::fromUtf8(utf8Declared) + "<T>" + cafe + "</T>";
+    // ISO-8859-1 as answers mean it: Windows-1252.
+    QTest::newRow("a euro sign in ISO-8859-1")
+        << QByteArray("text/xml; charset=ISO-8859-1") << xml("", "12\x80") << QStringLiteral("<T>12\u20ac</T>");
+    QTest::newRow("UTF-8 when nothing is said")
+        << QByteArray("text/xml") << xml("", "caf\xc3\xa9") << "<T>" + cafe + "</T>";
+    QTest::newRow("UTF-8 with its byte order mark")
+        << QByteArray("text/xml; charset=ISO-8859-1") << xml("\xef\xbb\xbf", "caf\xc3\xa9") << "<T>" + cafe + "</T>";
+    QTest::newRow("UTF-16 with its byte order mark")
+        << QByteArray("text/xml") << QByteArray("\xff\xfe<\0T\0>\0c\0a\0f\0\xe9\0<\0/\0T\0>\0", 24)
+        << "<T>" + cafe + "</T>";
+    QTest::newRow("a charset the program does not know: UTF-8")
+        << QByteArray("text/xml; charset=x-unknown") << xml("", "caf\xc3\xa9") << "<T>" + cafe + "</T>";
+}
+
+// An answer in ISO-8859-1 was read as UTF-8: "caf\xe9" became "caf\ufffd".
+void TestFetch::answerIsReadInItsEncoding()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, read);
+    HttpTestServer server;
+    Answer answer = Answer::ok(body);
+    answer.headers << qMakePair(QByteArrayLiteral("Content-Type"), contentType);
+    server.enqueue(answer);
+    QNetworkAccessManager client;
+    const FetchResult result = quorvel::fetchText(server.url(QStringLiteral("/search")), client);
+    QVERIFY(result.succeeded());
+    QCOMPARE(result.body(), read);
 }
 
 QUORVEL_TEST_MAIN(TestFetch)

@@ -7,6 +7,7 @@
 #include "checking/Fetch.h"
 #include "net/BoundedReply.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -62,6 +63,8 @@ private slots:
     void endlessAnswerStopsAtItsCap();
     void stopEndsAStreamingTransfer_data();
     void stopEndsAStreamingTransfer();
+    void gzipBombFailsAtOnce_data();
+    void gzipBombFailsAtOnce();
 };
 
 void TestFetchBounded::endlessAnswerStopsAtItsCap_data()
@@ -134,6 +137,31 @@ void TestFetchBounded::stopEndsAStreamingTransfer()
     QCOMPARE(server.requests(), 1); // no second attempt after a stop
     const qint64 afterStop = server.bytesSent() - sentAtStop;
     QVERIFY2(afterStop <= kInFlight, qPrintable(QStringLiteral("%1 bytes sent after the stop").arg(afterStop)));
+}
+
+void TestFetchBounded::gzipBombFailsAtOnce_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("text") << false;
+    QTest::newRow("file") << true;
+}
+
+// Qt stops unpacking the body at once, but the reply used to finish only at
+// its silence time-out: 4 attempts of a check took 253 s.
+void TestFetchBounded::gzipBombFailsAtOnce()
+{
+    QFETCH(bool, toFile);
+    EndlessHttpServer::Options options{200, -1, kServerLimit};
+    options.endless = EndlessHttpServer::Endless::GzipBody;
+    EndlessHttpServer server(options);
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(!fetch(toFile, server.url(QStringLiteral("/bomb")), capOnly(kCap)));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QCOMPARE(server.requests(), 2);
+    QTRY_COMPARE(server.openConnections(), 0);
+    QVERIFY2(server.bytesSent() <= 2 * kInFlight, qPrintable(QStringLiteral("%1 bytes").arg(server.bytesSent())));
 }
 
 QUORVEL_TEST_MAIN(TestFetchBounded)

@@ -5,7 +5,7 @@
 #include "checking/Notices.h"
 #include "checking/ResponseProcessing.h"
 #include "platform/SettingsStore.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QFile>
 #include <QtTest>
@@ -101,6 +101,8 @@ private slots:
     void badTimeStopsWhereItStands();
     void missingTimestampStopsAtFirstItem();
     void stopRequestLeavesWrittenRows();
+    void hostileItemsOfAnAnswer_data();
+    void hostileItemsOfAnAnswer();
 
 private:
     // Processes a response for kAlert with a fresh run token; returns it.
@@ -235,15 +237,17 @@ void TestResponseProcessing::picturesAndCurrency()
     RecordingSession session;
     const QString token = process(fixture(QStringLiteral("pictures_and_currency.xml")), auctionsWithin(300), session);
 
-    // 403's picture address is too long for its column: that item alone is lost.
-    QCOMPARE(rowsOf(kAlert),
-             (QStringList{row("401", "new", token), row("402", "new", token), row("404", "new", token)}));
+    // 403's picture address is too long for its column: the item is kept
+    // without it, not lost.
+    QCOMPARE(rowsOf(kAlert), (QStringList{row("401", "new", token), row("402", "new", token), row("403", "new", token),
+                                          row("404", "new", token)}));
+    QCOMPARE(column(kAlert, QStringLiteral("403"), QStringLiteral("pic")), QString());
     QCOMPARE(column(kAlert, QStringLiteral("401"), QStringLiteral("pic")), QStringLiteral("Pics.Example.com/401.jpg"));
     QCOMPARE(column(kAlert, QStringLiteral("402"), QStringLiteral("sCurren")), QStringLiteral("USD"));
     QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("sCurren")), QStringLiteral("GBP"));
     QCOMPARE(column(kAlert, QStringLiteral("404"), QStringLiteral("pic")),
              QStringLiteral("https://pics.example.com/404.jpg"));
-    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 3));
+    QCOMPARE(session.calls.last(), QStringLiteral("notice:") + newItemsNotice(kName, kAlert, 4));
 }
 
 void TestResponseProcessing::totalsWarning_data()
@@ -433,6 +437,129 @@ void TestResponseProcessing::stopRequestLeavesWrittenRows()
 
     QCOMPARE(rowsOf(kAlert), (QStringList{row("101", "new", token), row("900", "new", kOldToken)}));
     QCOMPARE(session.calls, QStringList{kProcessing});
+}
+
+void TestResponseProcessing::hostileItemsOfAnAnswer_data()
+{
+    QTest::addColumn<QString>("from"); // in three_items.xml
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("refuse"); // an item id the database refuses to write; empty: none
+    QTest::addColumn<bool>("storedBefore"); // a check of the unchanged answer went first
+    // "id:status:which token": T this check's, P the check before's, O the seeded row's.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("stored"); // "id:column:value" of one stored row; empty: none looked at
+    QTest::addColumn<int>("newCount");
+    QTest::addColumn<QString>("told"); // the failure notice's words; empty: none
+    const QString bids13 = QStringLiteral("1234567890123");
+    const QString longPrice = QString(60, QLatin1Char('9'));
+    const QString longId = QString(60, QLatin1Char('7'));
+    const QString far = QStringLiteral("9999-12-31T23:59:59.000Z");
+    QTest::newRow("bid count past 12 digits, a new item")
+        << "<BidCount>3</BidCount>"
+        << "<BidCount>" + bids13 + "</BidCount>"
+        << "" << false << QStringList{"101:new:T", "102:new:T"} << "101:bidcount:" << 2 << "";
+    QTest::newRow("bid count past 12 digits on a refresh: the stored count stays")
+        << "<BidCount>3</BidCount>"
+        << "<BidCount>" + bids13 + "</BidCount>"
+        << "" << true << QStringList{"101:seen:T", "102:seen:T"} << "101:bidcount:3" << 0 << "";
+    QTest::newRow("price wider than its column on a refresh")
+        << "12.50</Converted" << longPrice + "</Converted"
+        << "" << true << QStringList{"101:seen:T", "102:seen:T"} << "101:price:12.50" << 0 << "";
+    QTest::newRow("item id wider than its column: told, nothing swept")
+        << "<ItemID>101</ItemID>"
+        << "<ItemID>" + longId + "</ItemID>"
+        << "" << false << QStringList{"102:new:T", "900:new:O"} << "" << 1
+        << "1 item(s) of this check could not be stored: an item id is longer than 50 characters";
+    QTest::newRow("item without ItemID: neither stored nor told")
+        << "<ItemID>101</ItemID>"
+        << ""
+        << "" << false << QStringList{"102:new:T"} << "" << 1 << "";
+    QTest::newRow("empty ItemID") << "<ItemID>101</ItemID>"
+                                  << "<ItemID/>"
+                                  << "" << false << QStringList{"102:new:T"} << "" << 1 << "";
+    QTest::newRow("start time in the year 9999: that item alone passed over")
+        << "<StartTime>2009-01-30T18:49:10.000Z"
+        << "<StartTime>" + far << "" << false << QStringList{"102:new:T"} << "" << 1 << "";
+    QTest::newRow("end time in the year 9999")
+        << "<EndTime>2009-01-31T18:49:10.000Z"
+        << "<EndTime>" + far << "" << false << QStringList{"102:new:T"} << "" << 1 << "";
+    QTest::newRow("the database refuses a new item: told, nothing swept")
+        << ""
+        << ""
+        << "102" << false << QStringList{"101:new:T", "900:new:O"} << "" << 1
+        << "1 item(s) of this check could not be stored: refused for the test";
+    QTest::newRow("the database refuses a refresh: the row is kept")
+        << ""
+        << ""
+        << "102" << true << QStringList{"101:seen:T", "102:new:P"} << "102:token:P" << 0
+        << "1 item(s) of this check could not be stored: refused for the test";
+    // Decoded before it reaches the reader, whatever it declares.
+    QTest::newRow("an answer declared ISO-8859-1")
+        << "encoding=\"UTF-8\"?>"
+        << "encoding=\"ISO-8859-1\"?>"
+        << "" << false << QStringList{"101:new:T", "102:new:T"} << "101:auctiontitle:Lot & more \u00a9" << 2 << "";
+}
+
+// Whatever an answer's items hold, a check stores what the table can take,
+// tells what it could not store, and never sweeps a row it failed to write.
+void TestResponseProcessing::hostileItemsOfAnAnswer()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, refuse);
+    QFETCH(bool, storedBefore);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, stored);
+    QFETCH(int, newCount);
+    QFETCH(QString, told);
+    seedRow(kAlert, QStringLiteral("900"));
+    QString before;
+    if (storedBefore) {
+        RecordingSession first;
+        before = process(fixture(QStringLiteral("three_items.xml")), auctionsWithin(300), first);
+    }
+    if (!refuse.isEmpty()) {
+        SqlQuery query;
+        for (const char* when : {"INSERT", "UPDATE"}) {
+            QVERIFY(sqlExec(query, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON auctions WHEN NEW.ebayid='%2' "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END")
+                                       .arg(QLatin1String(when), refuse)));
+        }
+    }
+    QString response = fixture(QStringLiteral("three_items.xml"));
+    if (!from.isEmpty()) {
+        QVERIFY(response.contains(from));
+        response.replace(from, to);
+    }
+    RecordingSession session;
+    const QString token = process(response, auctionsWithin(300), session);
+
+    QStringList expected;
+    for (const QString& wanted : std::as_const(rows)) {
+        const QStringList parts = wanted.split(QLatin1Char(':'));
+        const QString& which = parts.at(2);
+        expected << parts.at(0) + QLatin1Char(':') + parts.at(1) + QLatin1Char(':')
+                        + (which == QLatin1String("T")   ? token
+                           : which == QLatin1String("P") ? before
+                                                         : kOldToken);
+    }
+    QCOMPARE(rowsOf(kAlert), expected);
+    if (!stored.isEmpty()) {
+        const QStringList parts = stored.split(QLatin1Char(':'));
+        const QString value = parts.mid(2).join(QLatin1Char(':'));
+        QCOMPARE(column(kAlert, parts.at(0), parts.at(1)), value == QLatin1String("P") ? before : value);
+    }
+    const QString newNotice = QStringLiteral("notice:") + newItemsNotice(kName, kAlert, newCount);
+    QCOMPARE(session.calls.contains(newNotice), newCount > 0);
+    const QStringList notices = session.calls.filter(QStringLiteral("notice:"));
+    const QStringList failures = notices.filter(QStringLiteral("could not be stored"));
+    if (told.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(told.toHtmlEscaped()), qPrintable(failures.first()));
+    }
+    QVERIFY(session.calls.filter(kUnreadable).isEmpty());
 }
 
 QUORVEL_TEST_MAIN(TestResponseProcessing)

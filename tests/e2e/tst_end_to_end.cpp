@@ -12,7 +12,8 @@
 #include "checking/RunningChecks.h"
 #include "checking/SearchRequest.h"
 #include "results/ResultsGrid.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QBrush>
 #include <QCheckBox>

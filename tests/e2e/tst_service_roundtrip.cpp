@@ -14,7 +14,7 @@
 #include "checking/LocalTime.h"
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

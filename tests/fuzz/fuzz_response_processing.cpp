@@ -6,7 +6,7 @@
 #include "TemplateDatabase.h"
 #include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <memory>
 

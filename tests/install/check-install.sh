@@ -2,11 +2,13 @@
 # Installs the build into a temporary root and checks the tree: the files a
 # desktop needs, where they go, the desktop entry's Exec and Icon, the
 # validators (when installed), and that the installed program starts from
-# there and finds its templates.
+# there and finds its templates, and that everything naming the version
+# names the one project() gives.
 #
-#     check-install.sh <build-folder>
+#     check-install.sh <build-folder> <version>
 set -euo pipefail
 build="$1"
+version="$2"
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 
@@ -72,6 +74,23 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "SKIP: appstreamcli is not installed"
 fi
+
+# The version is written once; the program, the manual pages and the newest
+# entries of the release history all name it.
+said="$("$prefix/bin/quorvel-alert" --version)"
+[ "$said" = "quorvel-alert $version" ] && pass "--version says $version" || fail "--version says '$said'"
+for page in quorvel-alert quorvel-service quorvel-bugreport; do
+  zcat "$prefix/share/man/man1/$page.1.gz" | sed -n 1p | grep -qF "\"Quorvel Alert $version\"" &&
+    pass "$page.1 names $version" || fail "$page.1 does not name $version"
+done
+newest="$(zcat "$prefix/share/doc/quorvel-alert/changelog.gz" | sed -n 1p)"
+case "$newest" in
+  "quorvel-alert ($version) "*) pass "the changelog's newest entry is $version" ;;
+  *) fail "the changelog's newest entry is '$newest'" ;;
+esac
+release="$(grep -m 1 -o '<release version="[^"]*"' "$prefix/share/metainfo/com.quorvel.QuorvelAlert.metainfo.xml")"
+[ "$release" = "<release version=\"$version\"" ] && pass "the metainfo's newest release is $version" ||
+  fail "the metainfo's newest release is '$release'"
 
 # The installed program starts from there with a fresh home.
 "$(dirname "$0")/../../scripts/check-start.sh" "$prefix" || fail "the installed program's start"

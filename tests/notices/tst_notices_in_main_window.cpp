@@ -10,7 +10,7 @@
 #include "notices/NoticeRouter.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QAction>
 #include <QApplication>

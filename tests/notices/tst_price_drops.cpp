@@ -3,6 +3,7 @@
 #include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/ResponseProcessing.h"
+#include "storage/SqlQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>

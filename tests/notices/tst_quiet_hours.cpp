@@ -1,5 +1,6 @@
 #include "TempHome.h"
 #include "notices/QuietHours.h"
+#include "notices/QuietSummary.h"
 
 #include <QTest>
 

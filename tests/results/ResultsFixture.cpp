@@ -1,7 +1,8 @@
 #include "ResultsFixture.h"
 
 #include "checking/LocalTime.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

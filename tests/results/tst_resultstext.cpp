@@ -1,7 +1,7 @@
 #include "TempHome.h"
+#include "results/CellSortKey.h"
 #include "results/NavigationGate.h"
 #include "results/ResultsText.h"
-#include "results/SortKeys.h"
 
 #include <QtTest>
 

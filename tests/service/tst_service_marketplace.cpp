@@ -1,7 +1,7 @@
 // The simulated marketplace: reproducible, alive (listings come and go),
 // and made of believable wholesale lots.
+#include "FixedMarketplace.h"
 #include "ListingGenerator.h"
-#include "Marketplace.h"
 #include "ServiceTestSupport.h"
 #include "SimulatedMarketplace.h"
 #include "Sites.h"

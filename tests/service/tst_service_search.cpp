@@ -1,7 +1,7 @@
 // Searching listings (filters, order, the 100-entry cap) and the answer the
 // program reads.
+#include "FixedMarketplace.h"
 #include "ListingSearch.h"
-#include "Marketplace.h"
 #include "SearchAnswer.h"
 #include "ServiceTestSupport.h"
 #include "TempHome.h"

@@ -1,6 +1,6 @@
 // The real server on 127.0.0.1, queried over real sockets: in-process with a
 // fixed marketplace and clock, and once as the program a script starts.
-#include "Marketplace.h"
+#include "FixedMarketplace.h"
 #include "ServiceServer.h"
 #include "ServiceTestSupport.h"
 #include "TempHome.h"

@@ -1,7 +1,5 @@
 #include "StorageFixture.h"
 
-#include "storage/Sql.h"
-
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -11,9 +11,10 @@
 //                            "crash", "quit"
 // Every line written back on stdout answers one command.
 
+#include "storage/Database.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

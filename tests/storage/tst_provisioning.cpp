@@ -1,14 +1,18 @@
 #include "ChildCopy.h"
 #include "StorageFixture.h"
 #include "TempHome.h"
+#include "storage/Database.h"
 #include "storage/DatabaseHealthWatch.h"
 #include "storage/InstanceLock.h"
 #include "storage/Provisioning.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -107,7 +111,8 @@ private slots:
     void firstStartOnEmptyFolder();
     void leftoverCopyIsReplaced();
     void compactionShrinksAndKeepsRows();
-    void notADatabaseIsKept();
+    void notADatabaseIsSetAsideForAFreshOne_data();
+    void notADatabaseIsSetAsideForAFreshOne();
     void unwritableFolderGivesErrorText_data();
     void unwritableFolderGivesErrorText();
     void databaseOpenHereIsNotReplaced();
@@ -126,6 +131,8 @@ private slots:
     void damagedCopyIsNotSwappedIn();
     void damagedDatabaseIsKeptAsideAndSalvaged_data();
     void damagedDatabaseIsKeptAsideAndSalvaged();
+    void pagesAreReadWhereTheEngineCannot_data();
+    void pagesAreReadWhereTheEngineCannot();
     void largeDatabaseIsCheckedWholeAfterACrash();
     void keptAsideNamesDoNotCollide();
     void damageFoundWhileRunningIsRepairedAtTheNextStart();
@@ -252,23 +259,68 @@ void TestProvisioning::compactionShrinksAndKeepsRows()
     QCOMPARE(sideFiles(), QStringList());
 }
 
-void TestProvisioning::notADatabaseIsKept()
+void TestProvisioning::notADatabaseIsSetAsideForAFreshOne_data()
 {
-    const QByteArray notes = QByteArray("Shopping list, not a database.\n").repeated(300);
-    QVERIFY(writeFile(database(), notes));
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<int>("results");
+    QTest::newRow("a text file") << "text" << 0 << 0;
+    QTest::newRow("random bytes") << "random" << 0 << 0;
+    // The pages after the first still hold every row.
+    QTest::newRow("a database whose first page was overwritten") << "header" << 12 << 600;
+}
+
+// Whatever stands at the database's name and is no database is kept aside
+// byte for byte, the program gets a fresh database, and the notice says so
+// with what could be read from the file.
+void TestProvisioning::notADatabaseIsSetAsideForAFreshOne()
+{
+    QFETCH(QString, what);
+    QFETCH(int, alerts);
+    QFETCH(int, results);
+    QByteArray bytes;
+    if (what == QLatin1String("text")) {
+        bytes = QByteArray("Shopping list, not a database.\n").repeated(300);
+    } else if (what == QLatin1String("random")) {
+        bytes.resize(96 * 1024);
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::global()->bounded(256));
+    } else {
+        seedWithResults(alerts, results);
+        bytes = contentsOf(database());
+        for (int i = 0; i < kPageSize; ++i)
+            bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    }
+    QVERIFY(writeFile(database(), bytes));
 
     const ProvisionResult result = provision();
-    QVERIFY(result.ok);
-    QVERIFY(!result.createdFromTemplate);
-    QCOMPARE(result.compaction, CompactionOutcome::Failed);
-    QVERIFY(!result.compactionError.isEmpty());
-    QCOMPARE(contentsOf(database()), notes);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.createdFromTemplate);
+    const QString asideName = QStringLiteral("DB damaged %1.mdb").arg(QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(QFileInfo(result.keptAsidePath).fileName(), asideName);
+    QCOMPARE(contentsOf(result.keptAsidePath), bytes);
+    QVERIFY2(result.notice.contains(QStringLiteral("is not a database")) && result.notice.contains(asideName)
+                 && result.notice.contains(QDir::toNativeSeparators(m_dir->path()))
+                 && result.notice.contains(
+                     alerts + results == 0 ? QStringLiteral("a new, empty database was made: nothing in it could "
+                                                            "be read")
+                                           : QStringLiteral("%1 alert(s) and %2 result(s)").arg(alerts).arg(results)),
+             qPrintable(result.notice));
+    QCOMPARE(result.salvage.alerts, alerts);
+    QCOMPARE(result.salvage.results, results);
 
     QString error;
-    QVERIFY(!database::open(result.databasePath, &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(contentsOf(database()), notes);
-    QCOMPARE(sideFiles(), QStringList());
+    QVERIFY2(database::open(result.databasePath, &error), qPrintable(error));
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
+    SqlQuery query;
+    sqlSelect(query,
+              QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%:S0"),
+              {qint32(std::max(alerts, 1))});
+    QCOMPARE(query.integer(QStringLiteral("n")), results);
+    sqlExec(query, QStringLiteral("INSERT into alerts (name) VALUES (:S0)"), {QStringLiteral("after the salvage")});
+    QVERIFY(!query.failed());
+    database::close();
+    QVERIFY(provision().notice.isEmpty());
 }
 
 void TestProvisioning::unwritableFolderGivesErrorText_data()
@@ -630,6 +682,110 @@ void TestProvisioning::damagedDatabaseIsKeptAsideAndSalvaged()
     const ProvisionResult next = provision(ProvisionPolicy());
     QVERIFY(next.ok);
     QVERIFY(next.notice.isEmpty());
+}
+
+enum class PageDamage { CutInHalf, ResultsRootPage, SchemaPage, OverflowLoop, CutInOverflow };
+Q_DECLARE_METATYPE(PageDamage)
+
+namespace {
+
+// Points the first overflow page that has a next one back at itself. An
+// overflow page starts with the number of the next, so its first byte is 0
+// in a file this small, where a tree page's is its kind.
+bool loopFirstOverflowChain(QByteArray& bytes)
+{
+    const qsizetype pages = bytes.size() / kPageSize;
+    for (qsizetype page = 1; page < pages; ++page) {
+        const qsizetype at = page * kPageSize;
+        const quint32 next = (quint32(quint8(bytes[at + 1])) << 16) | (quint32(quint8(bytes[at + 2])) << 8)
+                             | quint8(bytes[at + 3]);
+        if (bytes[at] != 0 || next == 0 || next > pages)
+            continue;
+        const quint32 self = quint32(page + 1);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(self >> (24 - 8 * i));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestProvisioning::pagesAreReadWhereTheEngineCannot_data()
+{
+    QTest::addColumn<PageDamage>("kind");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<int>("results");
+    QTest::addColumn<int>("titleLength");
+    QTest::addColumn<int>("leastAlerts");
+    QTest::addColumn<int>("leastResults");
+    // Of 1 alert and 3,000 results the engine reads none.
+    QTest::newRow("file cut in half") << PageDamage::CutInHalf << 1 << 3000 << 0 << 1 << 1200;
+    QTest::newRow("results' first page overwritten") << PageDamage::ResultsRootPage << 30 << 3000 << 0 << 30 << 3000;
+    QTest::newRow("schema page zeroed") << PageDamage::SchemaPage << 30 << 3000 << 0 << 30 << 3000;
+    // Titles longer than a page go on in overflow pages.
+    QTest::newRow("an overflow chain looping back") << PageDamage::OverflowLoop << 3 << 200 << 9000 << 3 << 199;
+    QTest::newRow("long titles, file cut in an overflow chain")
+        << PageDamage::CutInOverflow << 3 << 200 << 9000 << 3 << 50;
+}
+
+// What SQLite's own recovery reads, read page by page: every tree still
+// reachable, and the leaves of trees whose upper pages are gone.
+void TestProvisioning::pagesAreReadWhereTheEngineCannot()
+{
+    QFETCH(PageDamage, kind);
+    QFETCH(int, alerts);
+    QFETCH(int, results);
+    QFETCH(int, titleLength);
+    QFETCH(int, leastAlerts);
+    QFETCH(int, leastResults);
+    seedWithResults(alerts, results, titleLength);
+    const int resultsRoot = test::rootPageOf(database(), QStringLiteral("auctions"));
+    QByteArray bytes = contentsOf(database());
+    switch (kind) {
+    case PageDamage::CutInHalf:
+        bytes.truncate(bytes.size() / 2);
+        break;
+    case PageDamage::ResultsRootPage:
+        bytes.replace((resultsRoot - 1) * kPageSize, kPageSize, QByteArray(kPageSize, '\xa5'));
+        break;
+    case PageDamage::SchemaPage:
+        bytes.replace(100, kPageSize - 100, QByteArray(kPageSize - 100, '\0'));
+        break;
+    case PageDamage::OverflowLoop:
+        QVERIFY(loopFirstOverflowChain(bytes));
+        break;
+    case PageDamage::CutInOverflow:
+        bytes.truncate(bytes.size() / 3 + 1000);
+        break;
+    }
+    QVERIFY(writeFile(database(), bytes));
+
+    QElapsedTimer took;
+    took.start();
+    const ProvisionResult result = provision(ProvisionPolicy());
+    qInfo("salvaged %d alert(s), %d result(s) in %lld ms", result.salvage.alerts, result.salvage.results,
+          took.elapsed());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.notice.contains(QStringLiteral("%1 alert(s) and %2 result(s) were saved")
+                                        .arg(result.salvage.alerts)
+                                        .arg(result.salvage.results)),
+             qPrintable(result.notice));
+    QVERIFY2(result.salvage.alerts >= leastAlerts, qPrintable(QString::number(result.salvage.alerts)));
+    QVERIFY2(result.salvage.results >= leastResults, qPrintable(QString::number(result.salvage.results)));
+    QVERIFY(result.salvage.alerts <= alerts && result.salvage.results <= results);
+    QCOMPARE(integrityOf(database()), QStringLiteral("ok"));
+    // Each row saved is the row stored, whole: ids, alert, item and title.
+    QVERIFY(database::open(database()));
+    SqlQuery query;
+    sqlSelect(query,
+              QStringLiteral("SELECT count(*) AS n FROM auctions WHERE ebayid=5000000+id-1 AND parent=1+(id-1)%:S0 "
+                             "AND length(auctiontitle)=max(:S1, length('Lot '||(id-1)||' of tools'))"),
+              {qint32(alerts), qint32(titleLength)});
+    QCOMPARE(query.integer(QStringLiteral("n")), result.salvage.results);
+    sqlSelect(query, QStringLiteral("SELECT count(*) AS n FROM alerts WHERE name='alert '||(id-1)"));
+    QCOMPARE(query.integer(QStringLiteral("n")), result.salvage.alerts);
+    database::close();
 }
 
 void TestProvisioning::largeDatabaseIsCheckedWholeAfterACrash()

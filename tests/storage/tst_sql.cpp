@@ -2,7 +2,9 @@
 #include "StorageFixture.h"
 #include "TempHome.h"
 #include "base/ProgramWide.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>

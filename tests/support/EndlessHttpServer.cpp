@@ -2,6 +2,8 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <zlib.h>
 
 namespace quorvel::test {
 
@@ -51,25 +53,60 @@ private:
             if (!head->contains(kEndOfHead))
                 return;
             ++m_owner.m_requests;
-            answer(socket, sentHere);
+            QTimer::singleShot(m_owner.m_options.headDelayMs, socket,
+                               [this, socket, sentHere] { answer(socket, sentHere); });
         });
     }
 
     void answer(QTcpSocket* socket, const std::shared_ptr<qint64>& sentHere)
     {
         const Options& options = m_owner.m_options;
-        QByteArray status = "HTTP/1.1 " + QByteArray::number(options.status) + " Endless\r\nConnection: close\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(options.status) + " Endless\r\nConnection: close\r\n";
         if (options.announcedLength >= 0)
-            status += "Content-Length: " + QByteArray::number(options.announcedLength) + "\r\n";
-        socket->write(status + "Content-Type: text/plain\r\n\r\n");
-        const auto fill = [socket, sentHere, limit = options.hardLimit] {
-            static const QByteArray piece(kPieceBytes, 'x');
+            head += "Content-Length: " + QByteArray::number(options.announcedLength) + "\r\n";
+        std::function<QByteArray()> next;
+        switch (options.endless) {
+        case Endless::Body:
+            socket->write(head + "Content-Type: text/plain\r\n\r\n");
+            next = [] { return QByteArray(kPieceBytes, 'x'); };
+            break;
+        case Endless::HeaderLine:
+            socket->write(head + "X-Endless: ");
+            next = [] { return QByteArray(kPieceBytes, 'h'); };
+            break;
+        case Endless::HeaderLines:
+            socket->write(head);
+            next = [] { return QByteArrayLiteral("X-Again: and again\r\n").repeated(kPieceBytes / 20); };
+            break;
+        case Endless::GzipBody: {
+            socket->write(head + "Content-Type: text/xml\r\nContent-Encoding: gzip\r\n\r\n");
+            auto stream = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* z) {
+                deflateEnd(z);
+                delete z;
+            });
+            deflateInit2(stream.get(), 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+            next = [stream] {
+                // A megabyte of zeros packs into about a kilobyte.
+                static QByteArray zeros(1024 * 1024, '\0');
+                QByteArray packed(kPieceBytes, Qt::Uninitialized);
+                stream->next_in = reinterpret_cast<Bytef*>(zeros.data());
+                stream->avail_in = uInt(zeros.size());
+                stream->next_out = reinterpret_cast<Bytef*>(packed.data());
+                stream->avail_out = uInt(packed.size());
+                deflate(stream.get(), Z_SYNC_FLUSH);
+                packed.truncate(packed.size() - qsizetype(stream->avail_out));
+                return packed;
+            };
+            break;
+        }
+        }
+        const auto fill = [socket, sentHere, next, limit = options.hardLimit] {
             while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kQueuedBytes) {
                 if (*sentHere + socket->bytesToWrite() >= limit) {
                     socket->disconnectFromHost();
                     return;
                 }
-                socket->write(piece);
+                socket->write(next());
             }
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, [this, sentHere, fill](qint64 written) {

@@ -9,7 +9,8 @@ namespace quorvel::test {
 
 // A hostile HTTP server on 127.0.0.1, on a thread of its own so that it
 // writes as fast as the client takes the bytes: every request is answered
-// with the given status and a body that never ends. A connection ends when
+// with the given status and a body that never ends, or with a head that
+// never ends, or with a gzip body that unpacks to ever more zeros. A connection ends when
 // the client hangs up, or when the server has sent `hardLimit` bytes on it,
 // so that a client that never stops reading still lets the test end.
 //
@@ -18,11 +19,21 @@ namespace quorvel::test {
 class EndlessHttpServer
 {
 public:
+    // What never ends.
+    enum class Endless {
+        Body,
+        HeaderLine, // one header line, never finished
+        HeaderLines, // header line after header line
+        GzipBody, // "Content-Encoding: gzip", unpacking to zeros without end
+    };
+
     struct Options
     {
         int status = 200;
         qint64 announcedLength = -1; // sent as Content-Length when >= 0
         qint64 hardLimit = 1LL << 30;
+        Endless endless = Endless::Body;
+        int headDelayMs = 0; // the server thinks this long before it answers
     };
 
     explicit EndlessHttpServer(const Options& options);

@@ -1,7 +1,7 @@
 #include "FreshMainWindow.h"
 
 #include "platform/Folders.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
 
 #include <QDir>
 #include <QTest>

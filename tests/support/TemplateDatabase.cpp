@@ -1,5 +1,7 @@
 #include "TemplateDatabase.h"
 
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 #include "storage/Template.h"
 
 namespace quorvel::test {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Sql.h"
+#include "storage/SqlValue.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,5 +1,7 @@
 #include "SkinTestWindow.h"
 
+#include "base/ProgramVersion.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +76,7 @@ void buildMenus(QMenuBar* bar)
 
 SkinTestWindow::SkinTestWindow()
 {
-    setWindowTitle(QStringLiteral("Tallyhawk v1.4.0"));
+    setWindowTitle(QStringLiteral("Tallyhawk v") + quorvel::kProgramVersion);
     buildMenus(menuBar());
 
     auto* central = new QWidget(this);

@@ -7,7 +7,8 @@
 #include "alerts/NewAlertDialog.h"
 #include "app/MainWindow.h"
 #include "platform/Folders.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 #include "ui/FocusFrameStyle.h"
 
 #include <QAbstractItemView>

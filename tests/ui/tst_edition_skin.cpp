@@ -1,5 +1,6 @@
 #include "SkinTestWindow.h"
 #include "TempHome.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "ui/EditionSkin.h"
 
@@ -89,9 +90,9 @@ void TestEditionSkin::mainWindowCaptionAndValues()
     SkinTestWindow window;
     skinMainWindow(&window);
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quorvel Alert v1.4.0"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quorvel Alert v") + kProgramVersion);
     QCOMPARE(programWide.productTitle, QStringLiteral("Quorvel Alert"));
-    QCOMPARE(programWide.templateFile, QStringLiteral("_smytmpf.dat"));
+    QCOMPARE(programWide.templateFile, QStringLiteral("_mytmpf.dat")); // the look leaves the template alone
 }
 
 void TestEditionSkin::mainWindowTabs()
@@ -292,7 +293,7 @@ void TestEditionSkin::missingControlsAreSkipped()
 {
     QMainWindow bare;
     skinMainWindow(&bare);
-    QCOMPARE(bare.windowTitle(), QStringLiteral("Quorvel Alert v1.4.0"));
+    QCOMPARE(bare.windowTitle(), QStringLiteral("Quorvel Alert v") + kProgramVersion);
     QVERIFY2(!bare.menuWidget(), "no menu bar is made where there was none");
 
     for (SkinRoutine routine : kDialogRoutines) {

@@ -9,6 +9,7 @@
 #include "ModalAnswer.h"
 #include "TempHome.h"
 #include "TestInstaller.h"
+#include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
 #include "updates/UpdateRules.h"
 #include "updates/UpdatesDialog.h"
@@ -108,7 +109,7 @@ void TestUpdateDialog::createdReady()
 {
     const auto dialog = makeDialog(true);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Check for updates"));
-    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), QStringLiteral("1.4.0"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lbVersion"))->text(), kProgramVersion);
     QVERIFY(QFileInfo(programWide.dataFolder + QStringLiteral("_tmp")).isDir());
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
     QVERIFY(button(*dialog, "agbCheckNow")->isEnabled());
@@ -127,8 +128,9 @@ void TestUpdateDialog::checkNow_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("download");
 
-    QTest::newRow("same version") << QByteArray("Version: 1.4.0\r\nNotes: x") << QStringList{"No new version found"}
-                                  << "Complete" << false;
+    QTest::newRow("same version")
+        << (QStringLiteral("Version: ") + kProgramVersion + QStringLiteral("\r\nNotes: x")).toUtf8()
+        << QStringList{"No new version found"} << "Complete" << false;
     QTest::newRow("1.5 with Fixes") << QByteArray("Version: 1.5\r\nNotes: Fixes")
                                     << QStringList{"New version found: 1.5", "Fixes"} << "Complete" << true;
     QTest::newRow("captive portal page is no answer")

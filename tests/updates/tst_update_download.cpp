@@ -6,6 +6,7 @@
 #include "HttpTestServer.h"
 #include "TempHome.h"
 #include "TestInstaller.h"
+#include "base/ProgramVersion.h"
 #include "net/ProxySettings.h"
 #include "updates/DownloadReporter.h"
 #include "updates/InstallerHandOver.h"
@@ -19,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+#include <utility>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -118,6 +121,8 @@ private slots:
     void abortEndsAStreamingDownload();
     void unannouncedSizeShowsNothingToTheEnd();
     void stalledTransferEndsByTimeOut();
+    void drippingTransferEndsAtItsRateFloor_data();
+    void drippingTransferEndsAtItsRateFloor();
     void redirectToAnotherHostIsFollowed();
     void redirectAwayFromHttpIsRefused();
     void abortEndsTheDownload();
@@ -125,6 +130,8 @@ private slots:
 
 private:
     UpdateDownload* launch(const QString& url, std::chrono::milliseconds readTimeout = 30000ms);
+    // The floor of the program's own settings unless a test sets one.
+    std::optional<std::pair<std::chrono::milliseconds, qint64>> m_rateFloor;
     bool waitForFinish(int ms = 30000)
     {
         return QTest::qWaitFor([&] { return m_reporter->finishes > 0; }, ms);
@@ -146,6 +153,7 @@ void TestUpdateDownload::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_reporter = std::make_unique<RecordingReporter>();
     m_maxBytes = 0;
+    m_rateFloor.reset();
     m_secret = devSecretKey();
     QVERIFY(!m_secret.isEmpty());
     m_publicKey = publicKeyOf(m_secret);
@@ -165,6 +173,10 @@ UpdateDownload* TestUpdateDownload::launch(const QString& url, std::chrono::mill
     settings.dataFolder = m_dir->path() + QLatin1Char('/');
     settings.publicKey = m_publicKey;
     settings.readTimeout = readTimeout;
+    if (m_rateFloor) {
+        settings.grace = m_rateFloor->first;
+        settings.minBytesPerSecond = m_rateFloor->second;
+    }
     if (m_maxBytes > 0)
         settings.maxInstallerBytes = m_maxBytes;
     return UpdateDownload::launch(url, path(installerFileName()), settings, *m_reporter, m_reporter.get());
@@ -254,9 +266,9 @@ void TestUpdateDownload::failsClosed()
     else if (how == QStringLiteral("older"))
         servedManifest = signedManifest(m_secret, QStringLiteral("1.3.9"), m_installer);
     else if (how == QStringLiteral("same"))
-        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0"), m_installer);
+        servedManifest = signedManifest(m_secret, kProgramVersion, m_installer);
     else if (how == QStringLiteral("same longer"))
-        servedManifest = signedManifest(m_secret, QStringLiteral("1.4.0.0"), m_installer);
+        servedManifest = signedManifest(m_secret, kProgramVersion + QStringLiteral(".0"), m_installer);
     else if (how == QStringLiteral("wrong key"))
         servedManifest = signedManifest(newSecretKey(), kOffered, m_installer);
     else if (how == QStringLiteral("manifest changed"))
@@ -376,6 +388,54 @@ void TestUpdateDownload::stalledTransferEndsByTimeOut()
     launch(server.url(installerServerPath()), 300ms);
     QVERIFY(waitForFinish(10000));
     QVERIFY(clock.elapsed() < 8000);
+    expectNothingBehind();
+}
+
+void TestUpdateDownload::drippingTransferEndsAtItsRateFloor_data()
+{
+    QTest::addColumn<QString>("dripped");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("started");
+    // A byte every 100 ms never trips the 30 s silence time-out.
+    QTest::newRow("a dripping manifest") << "manifest" << 100 << 1 << false;
+    QTest::newRow("a dripping installer") << "installer" << 100 << 1 << false;
+    QTest::newRow("a dripping installer, chunked") << "installer chunked" << 100 << 1 << false;
+    // 1.3 MB a second against a floor of 256 KB a second.
+    QTest::newRow("an installer slow but steady") << "installer" << 50 << 64 * 1024 << true;
+}
+
+// Only a silence time-out held a dripping server until the user gave up:
+// each request now has a deadline by its rate floor.
+void TestUpdateDownload::drippingTransferEndsAtItsRateFloor()
+{
+    QFETCH(QString, dripped);
+    QFETCH(int, intervalMs);
+    QFETCH(int, step);
+    QFETCH(bool, started);
+    m_rateFloor = std::make_pair(500ms, qint64(256 * 1024));
+    HttpTestServer server;
+    const QByteArray servedManifest = manifest();
+    const bool chunked = dripped.endsWith(QLatin1String("chunked"));
+    server.setHandler([&](const RecordedRequest& request) {
+        if (request.path() == installerServerPath())
+            return dripped.startsWith(QLatin1String("installer")) ? Answer::drip(m_installer, intervalMs, chunked, step)
+                                                                  : Answer::ok(m_installer);
+        if (request.path() == manifestPath())
+            return dripped == QLatin1String("manifest") ? Answer::drip(servedManifest, intervalMs, chunked, step)
+                                                        : Answer::ok(servedManifest);
+        return Answer::failure(404);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    launch(server.url(installerServerPath()));
+    QVERIFY(waitForFinish(20000));
+    if (started) {
+        QVERIFY(m_reporter->succeeded);
+        QVERIFY(waitForFile(path(QStringLiteral("ran"))));
+        return;
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("ended after %1 ms").arg(clock.elapsed())));
     expectNothingBehind();
 }
 

@@ -1,9 +1,11 @@
-#include "categories/CategoryImport.h"
+#include "categories/CategoryGeneration.h"
 
 #include "base/Logging.h"
 #include "categories/TwinTable.h"
-#include "storage/Sql.h"
+#include "storage/SqlQuery.h"
+#include "storage/SqlTransaction.h"
 #include "storage/SqliteHandle.h"
+#include "storage/WaitingWriter.h"
 
 #include <algorithm>
 #include <memory>

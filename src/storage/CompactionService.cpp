@@ -1,5 +1,6 @@
-#include "storage/Compaction.h"
+#include "storage/CompactionService.h"
 
+#include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
 #include "storage/DatabaseHealth.h"
@@ -29,25 +30,6 @@ CompactionResult failure(CompactionOutcome outcome, const QString& text)
 }
 
 } // namespace
-
-QString provisionStepName(ProvisionStep step)
-{
-    switch (step) {
-    case ProvisionStep::TemplateWritten:
-        return QStringLiteral("template-written");
-    case ProvisionStep::LeftoverRemoved:
-        return QStringLiteral("leftover-removed");
-    case ProvisionStep::SourceDetached:
-        return QStringLiteral("source-detached");
-    case ProvisionStep::CopyWritten:
-        return QStringLiteral("copy-written");
-    case ProvisionStep::CopySynced:
-        return QStringLiteral("copy-synced");
-    case ProvisionStep::Replaced:
-        return QStringLiteral("replaced");
-    }
-    return {};
-}
 
 CompactionService::CompactionService(ProvisionHook hook) : m_hook(std::move(hook)) { }
 

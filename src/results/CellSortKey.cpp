@@ -1,4 +1,4 @@
-#include "results/SortKeys.h"
+#include "results/CellSortKey.h"
 
 #include <QByteArray>
 #include <QVarLengthArray>

@@ -1,4 +1,4 @@
-#include "ui/DataFolderFiles.h"
+#include "platform/DataFolderFiles.h"
 
 namespace quorvel {
 

@@ -32,8 +32,10 @@ class QuietSession : public CheckSession
 {
 public:
     void showStatus(const QString&) override { }
-    void showNotice(const QString&) override { }
+    void showNotice(const CheckNotice&) override { }
     void playAlertSound() override { }
+    void showNewItems(const NewItems&) override { }
+    void showPriceDrop(const PriceDrop&) override { }
     FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
     bool stopRequested() const override { return false; }

@@ -35,8 +35,10 @@ class QuietReporter : public CheckReporter
 {
 public:
     void showStatus(const QString&, qint32, const QString&) override { }
-    void showNotice(const QString&) override { ++notices; }
+    void showNotice(const CheckNotice&) override { ++notices; }
     void playAlertSound() override { }
+    void showNewItems(const NewItems&) override { ++notices; }
+    void showPriceDrop(const PriceDrop&) override { ++notices; }
     void finishCheck(const QString&, qint32) override { }
     int notices = 0;
 };

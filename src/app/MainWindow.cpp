@@ -4,7 +4,6 @@
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
 #include "app/HelpCommands.h"
-#include "app/NoticeCommands.h"
 #include "app/StartMinimized.h"
 #include "app/Startup.h"
 #include "app/TransferCommands.h"
@@ -16,10 +15,9 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
-#include "checking/NoticeWindow.h"
-#include "checking/Notices.h"
 #include "checking/RunningChecks.h"
 #include "net/Endpoints.h"
+#include "notices/NoticeCommands.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
@@ -81,6 +79,11 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
 
 MainWindow::~MainWindow() = default;
 
+NoticeWindow* MainWindow::noticeWindow() const
+{
+    return m_notices->noticeWindow();
+}
+
 void MainWindow::buildFrame()
 {
     m_menu = buildMainMenu(menuBar());
@@ -89,8 +92,7 @@ void MainWindow::buildFrame()
     m_alertsPane = new AlertsPane;
     m_resultsPanel = new ResultsPanel;
     m_resultsPanel->setObjectName(QStringLiteral("pnlResults"));
-    m_notice = new NoticeWindow(this);
-    m_notices = new NoticeCommands(*m_notice, *m_tray, this);
+    m_notices = new NoticeCommands(this);
 
     m_splitter = new QSplitter(Qt::Vertical);
     auto* splitter = m_splitter;
@@ -160,8 +162,11 @@ void MainWindow::connectParts()
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
             });
     connect(m_alertsPane, &AlertsPane::soundConfigRequested, m_soundPicker, &QWidget::show);
-    connect(m_notice, &NoticeWindow::anchorClicked, this, &MainWindow::openAlertFromNotice);
     connect(m_notices, &NoticeCommands::alertRequested, this, &MainWindow::openAlertFromNotice);
+    connect(m_notices, &NoticeCommands::unseenCountChanged, m_tray, [this](int count, const QString& toolTip) {
+        m_tray->setToolTip(toolTip);
+        m_tray->showNewCount(count);
+    });
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
@@ -292,9 +297,9 @@ void MainWindow::showStatus(const QString& alertName, qint32 alertId, const QStr
     m_alertsPane->showStatus(alertName, alertId, text);
 }
 
-void MainWindow::showNotice(const QString& noticeText)
+void MainWindow::showNotice(const CheckNotice& notice)
 {
-    m_notices->showNotice(noticeText);
+    m_notices->showNotice(notice);
 }
 
 void MainWindow::playAlertSound()
@@ -305,12 +310,12 @@ void MainWindow::playAlertSound()
 
 void MainWindow::showNewItems(const NewItems& found)
 {
-    m_notices->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
+    m_notices->showNewItems(found);
 }
 
 void MainWindow::showPriceDrop(const PriceDrop& drop)
 {
-    m_notices->showPriceDrop(drop, priceDropNotice(drop));
+    m_notices->showPriceDrop(drop);
 }
 
 void MainWindow::finishCheck(const QString& alertName, qint32 alertId)

@@ -59,7 +59,7 @@ public:
 
     AlertsPane* alertsPane() const { return m_alertsPane; }
     ResultsPanel* resultsPanel() const { return m_resultsPanel; }
-    NoticeWindow* noticeWindow() const { return m_notice; }
+    NoticeWindow* noticeWindow() const;
     NoticeCommands* noticeCommands() const { return m_notices; }
     TrayIcon* trayIcon() const { return m_tray; }
     SoundPicker* soundPicker() const { return m_soundPicker; }
@@ -71,7 +71,7 @@ public:
 
     // CheckReporter
     void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
-    void showNotice(const QString& noticeText) override;
+    void showNotice(const CheckNotice& notice) override;
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;
@@ -105,7 +105,6 @@ private:
     AlertsPane* m_alertsPane = nullptr;
     ResultsPanel* m_resultsPanel = nullptr;
     QSplitter* m_splitter = nullptr;
-    NoticeWindow* m_notice = nullptr;
     NoticeCommands* m_notices = nullptr;
     SoundPicker* m_soundPicker = nullptr;
     HelpCommands* m_help = nullptr;

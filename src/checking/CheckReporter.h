@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
 
 #include <QString>
@@ -11,9 +12,12 @@ namespace quorvel {
 // waits; implementations may touch widgets. Within one check the calls come
 // in this order: showStatus texts in step order; for new items
 // playAlertSound (only when the alert's sound flag is set) before
-// showNewItems; then any price drops; a totals warning after them;
-// finishCheck last, exactly once. Once RunningChecks::stopAll has begun, no
-// call reaches the window any more.
+// showNewItems; then any price drops; a totals warning
+// (CheckNotice::TooManyResults) after them; finishCheck last, exactly once.
+// Once RunningChecks::stopAll has begun, no call reaches the window any more.
+//
+// The reports say what happened; notices/ words the notices, so a check
+// never writes notice markup.
 class CheckReporter
 {
 public:
@@ -22,16 +26,14 @@ public:
     // Writes text into the status cell of the alert's row. The id is given
     // too, so the row can be found even after a rename.
     virtual void showStatus(const QString& alertName, qint32 alertId, const QString& text) = 0;
-    // Adds a notice (notice markup) to the notice window and shows it. Text
-    // that came from the service is already escaped; the alert name is not.
-    virtual void showNotice(const QString& noticeText) = 0;
+    // A refusal, a failure or a warning of the check, for its notice.
+    virtual void showNotice(const CheckNotice& notice) = 0;
     // Plays the chosen alert sound (the sound picker's Preview).
     virtual void playAlertSound() = 0;
-    // The new items of a check, in place of its new-items notice. By default
-    // that notice.
-    virtual void showNewItems(const NewItems& found);
-    // A price drop of an item seen before. By default its notice.
-    virtual void showPriceDrop(const PriceDrop& drop);
+    // The new items of a check.
+    virtual void showNewItems(const NewItems& found) = 0;
+    // A price drop of an item seen before.
+    virtual void showPriceDrop(const PriceDrop& drop) = 0;
     // Final report: tick count and "Idle" into the row, reschedule, reload the
     // results when this alert is open.
     virtual void finishCheck(const QString& alertName, qint32 alertId) = 0;

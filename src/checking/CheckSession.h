@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
 #include "net/FetchResult.h"
 
@@ -18,14 +19,12 @@ public:
     virtual ~CheckSession() = default;
 
     virtual void showStatus(const QString& text) = 0;
-    virtual void showNotice(const QString& noticeText) = 0;
+    virtual void showNotice(const CheckNotice& notice) = 0;
     virtual void playAlertSound() = 0;
-    // The new items of the check, after the sound. By default the new-items
-    // notice.
-    virtual void showNewItems(const NewItems& found);
-    // An item seen before got cheaper (alerts that ask for it). By default
-    // the price-drop notice.
-    virtual void showPriceDrop(const PriceDrop& drop);
+    // The new items of the check, after the sound.
+    virtual void showNewItems(const NewItems& found) = 0;
+    // An item seen before got cheaper (alerts that ask for it).
+    virtual void showPriceDrop(const PriceDrop& drop) = 0;
     // A GET through the check's client.
     virtual FetchResult fetchText(const QString& address) = 0;
     // The local clock.

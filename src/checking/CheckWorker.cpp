@@ -5,7 +5,6 @@
 #include "base/LogScope.h"
 #include "base/Logging.h"
 #include "checking/CheckReporter.h"
-#include "checking/Notices.h"
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
 #include "platform/ThreadPriority.h"
@@ -72,7 +71,7 @@ void CheckWorker::check()
     CheckRequest request = buildSearchRequest(m_alertId, m_keywords);
     request.priceDrops = priceDropsOn(m_alertId);
     if (request.refused) {
-        showNotice(refusalNotice(m_alertName));
+        showNotice({m_alertName, m_alertId, CheckNotice::Refused{}});
         return;
     }
     showStatus(kStatusFetching);
@@ -86,13 +85,14 @@ void CheckWorker::check()
         return;
     if (!response.succeeded()) {
         // Ending as a plain "Idle" would pass for a check that found nothing.
-        showNotice(noAnswerNotice(m_alertName, m_alertId, QUrl(request.url).authority(), response.failure().message));
+        showNotice(
+            {m_alertName, m_alertId, CheckNotice::NoAnswer{QUrl(request.url).authority(), response.failure().message}});
         return;
     }
     const QString problem = processResponse(response.body(), m_alertName, request, m_item, *this);
     // An answer that cannot be read must not pass for a check that found nothing.
     if (!problem.isEmpty())
-        showNotice(unreadableAnswerNotice(m_alertName, m_alertId, problem));
+        showNotice({m_alertName, m_alertId, CheckNotice::UnreadableAnswer{problem}});
 }
 
 void CheckWorker::showStatus(const QString& text)
@@ -100,9 +100,9 @@ void CheckWorker::showStatus(const QString& text)
     m_channel.call([&] { m_reporter.showStatus(m_alertName, m_alertId, text); });
 }
 
-void CheckWorker::showNotice(const QString& noticeText)
+void CheckWorker::showNotice(const CheckNotice& notice)
 {
-    m_channel.call([&] { m_reporter.showNotice(noticeText); });
+    m_channel.call([&] { m_reporter.showNotice(notice); });
 }
 
 void CheckWorker::playAlertSound()

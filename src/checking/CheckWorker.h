@@ -23,9 +23,9 @@ struct CheckTiming
 
 // One check of one alert on a thread of its own: builds the request, fetches
 // (once more after a pause when the service cannot be reached), stores the
-// answer and reports to the main window. The reports (showStatus,
-// showNotice, playAlertSound, finishCheck) run on the thread of `uiContext`
-// while the worker waits; finishCheck is always the last.
+// answer and reports to the main window. The reports (every call of
+// CheckReporter) run on the thread of `uiContext` while the worker waits;
+// finishCheck is always the last.
 //
 // Its HTTP client, database connection and XML reader are made inside the
 // thread. Once its channel is detached (RunningChecks::stopAll) the running
@@ -44,7 +44,6 @@ public:
 
     qint32 alertId() const { return m_alertId; }
     QString alertName() const { return m_alertName; }
-    QString runToken() const { return m_item.runToken; }
 
     WorkerChannel& channel() { return m_channel; }
 
@@ -58,7 +57,7 @@ private:
 
     // CheckSession
     void showStatus(const QString& text) override;
-    void showNotice(const QString& noticeText) override;
+    void showNotice(const CheckNotice& notice) override;
     void playAlertSound() override;
     void showNewItems(const NewItems& found) override;
     void showPriceDrop(const PriceDrop& drop) override;

@@ -7,7 +7,6 @@
 #include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
 #include "checking/LocalTime.h"
-#include "checking/Notices.h"
 #include "checking/ResponseXml.h"
 #include "storage/Database.h"
 #include "storage/DatabaseTrouble.h"
@@ -275,7 +274,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     const QString databaseFile = database::path();
     const auto tellNotStored = [&](int unstored, const QString& reason) {
         logError(lcChecking, QStringLiteral("Results not stored whole: ") + reason);
-        session.showNotice(storeFailureNotice(alertName, item.alertId, unstored, reason));
+        session.showNotice({alertName, item.alertId, CheckNotice::NotStored{unstored, reason}});
     };
     SqlTransaction transaction;
     if (!transaction.active()) {
@@ -350,7 +349,7 @@ void handleErrorAnswer(const XmlElement& root, const QString& alertName, qint32 
         }
     }
     logError(lcChecking, QStringLiteral("Service error %1: %2").arg(errorCode, longMessage));
-    session.showNotice(errorNotice(alertName, alertId, errorCode, severityCode, longMessage));
+    session.showNotice({alertName, alertId, CheckNotice::ServiceError{errorCode, severityCode, longMessage}});
     session.fetchText(errorReportAddress(errorCode)); // its answer does not matter
 }
 
@@ -386,7 +385,7 @@ void warnAboutTotals(const XmlElement& root, const QString& alertName, qint32 al
             continue;
         const QString total = child->text();
         if (wholeNumber(total).value_or(0) > pageSize)
-            session.showNotice(totalsWarning(alertName, alertId, pageSize, total));
+            session.showNotice({alertName, alertId, CheckNotice::TooManyResults{pageSize, total}});
         return;
     }
 }

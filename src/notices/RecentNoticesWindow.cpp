@@ -1,6 +1,6 @@
 #include "notices/RecentNoticesWindow.h"
 
-#include "checking/NoticeWindowMarkup.h"
+#include "notices/NoticeWindowMarkup.h"
 #include "notices/RecentNotices.h"
 
 #include <QDialogButtonBox>

@@ -17,7 +17,7 @@ namespace quorvel {
 
 #ifdef Q_OS_WIN
 
-bool StartDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory,
                           qint64* pid)
 {
     // A process started here inherits no handle unless asked to.

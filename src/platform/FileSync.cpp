@@ -80,7 +80,7 @@ bool syncDescriptor(const QString& path, int flags, QString* error)
 
 #ifdef Q_OS_WIN
 
-bool SyncFile(const QString& path, QString* error)
+bool syncFile(const QString& path, QString* error)
 {
     const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -97,12 +97,12 @@ bool SyncFile(const QString& path, QString* error)
     return flushed;
 }
 
-bool SyncFolder(const QString&, QString*)
+bool syncFolder(const QString&, QString*)
 {
     return true;
 }
 
-bool ReplaceFile(const QString& source, const QString& target, QString* error)
+bool replaceFile(const QString& source, const QString& target, QString* error)
 {
     if (!MoveFileExW(nativePath(source).c_str(), nativePath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -6,7 +6,7 @@
 #include "base/LogSinks.h"
 #include "base/ProgramVersion.h"
 #include "base/ProgramWide.h"
-#include "checking/NoticeWindow.h"
+#include "notices/NoticeWindow.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolderFiles.h"
 #include "platform/Folders.h"

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "checking/CheckSession.h"
+#include "notices/NoticeTexts.h"
 
 #include <QStringList>
 
 namespace quorvel::test {
 
 // Records what the response processing reports, in order: "status:<text>",
-// "notice:<markup>", "sound", "fetch:<address>". The clock stands still and
+// "notice:<markup>" (every notice, new items and price drops included, as
+// the user reads it), "sound", "fetch:<address>". The clock stands still and
 // a stop can be asked for after a number of items.
 class RecordingSession : public CheckSession
 {
@@ -17,8 +19,13 @@ public:
     int itemsBeforeStop = -1; // -1: never stop
 
     void showStatus(const QString& text) override { calls << QStringLiteral("status:") + text; }
-    void showNotice(const QString& noticeText) override { calls << QStringLiteral("notice:") + noticeText; }
+    void showNotice(const CheckNotice& notice) override { calls << QStringLiteral("notice:") + noticeMarkup(notice); }
     void playAlertSound() override { calls << QStringLiteral("sound"); }
+    void showNewItems(const NewItems& found) override
+    {
+        calls << QStringLiteral("notice:") + newItemsNotice(found.alertName, found.alertId, found.count);
+    }
+    void showPriceDrop(const PriceDrop& drop) override { calls << QStringLiteral("notice:") + priceDropNotice(drop); }
     FetchResult fetchText(const QString& address) override
     {
         calls << QStringLiteral("fetch:") + address;

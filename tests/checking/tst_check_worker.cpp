@@ -2,8 +2,8 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/CheckReporter.h"
-#include "checking/Notices.h"
 #include "checking/RunningChecks.h"
+#include "notices/NoticeTexts.h"
 #include "storage/SqlQuery.h"
 
 #include <QtTest>
@@ -16,7 +16,8 @@ namespace {
 
 const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
 
-// Records the reports in the order the UI thread runs them.
+// Records the reports in the order the UI thread runs them, every notice as
+// the user reads it.
 class RecordingReporter : public CheckReporter
 {
 public:
@@ -27,8 +28,13 @@ public:
     {
         record(alertName + QStringLiteral(" status:") + text);
     }
-    void showNotice(const QString& noticeText) override { record(QStringLiteral("notice:") + noticeText); }
+    void showNotice(const CheckNotice& notice) override { record(QStringLiteral("notice:") + noticeMarkup(notice)); }
     void playAlertSound() override { record(QStringLiteral("sound")); }
+    void showNewItems(const NewItems& found) override
+    {
+        record(QStringLiteral("notice:") + newItemsNotice(found.alertName, found.alertId, found.count));
+    }
+    void showPriceDrop(const PriceDrop& drop) override { record(QStringLiteral("notice:") + priceDropNotice(drop)); }
     void finishCheck(const QString& alertName, qint32 alertId) override
     {
         record(alertName + QStringLiteral(" finish:") + QString::number(alertId));
@@ -217,7 +223,8 @@ void TestCheckWorker::failedCheckTellsWhy()
 
     QCOMPARE(m_reporter.calls,
              statuses(QStringLiteral("Down"), {"Loading settings", "Fetching data", "Error - waiting 10 sec"})
-                 << QStringLiteral("notice:") + noAnswerNotice(QStringLiteral("Down"), id, host, reason)
+                 << QStringLiteral("notice:")
+                        + noticeMarkup({QStringLiteral("Down"), id, CheckNotice::NoAnswer{host, reason}})
                  << QStringLiteral("Down finish:") + QString::number(id));
     QVERIFY(m_reporter.calls.at(3).contains(host));
     QCOMPARE(m_server->requests().size(), serviceDown ? 0 : 4);
@@ -230,9 +237,10 @@ void TestCheckWorker::refusedCheckSendsNothing()
     workers.start(QStringLiteral("Empty"), id, QStringLiteral("  "));
     QVERIFY(runToEnd(workers, 1));
 
-    QCOMPARE(m_reporter.calls, statuses(QStringLiteral("Empty"), {"Loading settings"})
-                                   << QStringLiteral("notice:") + refusalNotice(QStringLiteral("Empty"))
-                                   << QStringLiteral("Empty finish:") + QString::number(id));
+    QCOMPARE(m_reporter.calls,
+             statuses(QStringLiteral("Empty"), {"Loading settings"})
+                 << QStringLiteral("notice:") + noticeMarkup({QStringLiteral("Empty"), id, CheckNotice::Refused{}})
+                 << QStringLiteral("Empty finish:") + QString::number(id));
     QCOMPARE(m_server->requests().size(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "checking/CheckReporter.h"
 #include "checking/Fetch.h"
 #include "checking/RunningChecks.h"
+#include "notices/NoticeTexts.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -38,8 +39,10 @@ class StatusRecorder : public CheckReporter
 public:
     QStringList calls;
     void showStatus(const QString&, qint32, const QString& text) override { calls << text; }
-    void showNotice(const QString& text) override { calls << QStringLiteral("notice:") + text; }
+    void showNotice(const CheckNotice& notice) override { calls << QStringLiteral("notice:") + noticeMarkup(notice); }
     void playAlertSound() override { }
+    void showNewItems(const NewItems&) override { calls << QStringLiteral("new items"); }
+    void showPriceDrop(const PriceDrop&) override { calls << QStringLiteral("price drop"); }
     void finishCheck(const QString&, qint32) override { calls << QStringLiteral("finish"); }
 };
 

@@ -2,7 +2,6 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/InstallationId.h"
-#include "checking/Notices.h"
 #include "checking/ResponseProcessing.h"
 #include "platform/SettingsStore.h"
 #include "storage/SqlQuery.h"
@@ -275,7 +274,7 @@ void TestResponseProcessing::totalsWarning()
 
     QStringList expected = kAllStatuses;
     if (warned)
-        expected << QStringLiteral("notice:") + quorvel::totalsWarning(kName, kAlert, 100, total);
+        expected << QStringLiteral("notice:") + noticeMarkup({kName, kAlert, CheckNotice::TooManyResults{100, total}});
     QCOMPARE(session.calls, expected);
 }
 
@@ -286,13 +285,16 @@ void TestResponseProcessing::errorAnswer()
     process(fixture(QStringLiteral("error_with_items.xml")), auctionsWithin(300), session);
 
     QCOMPARE(rowsOf(kAlert), QStringList{row("900", "new", kOldToken)});
-    const QString notice = errorNotice(kName, kAlert, QStringLiteral("10019"), QStringLiteral("Error"),
-                                       QStringLiteral("Price <min> & more"));
+    const QString notice = noticeMarkup({kName, kAlert,
+                                         CheckNotice::ServiceError{QStringLiteral("10019"), QStringLiteral("Error"),
+                                                                   QStringLiteral("Price <min> & more")}});
     QVERIFY(notice.contains(QStringLiteral("Details: Price &lt;min&gt; &amp; more<br>")));
-    QCOMPARE(session.calls, (QStringList{kProcessing, QStringLiteral("notice:") + notice,
-                                         QStringLiteral("fetch:") + errorReportAddress(QStringLiteral("10019")),
-                                         QStringLiteral("notice:")
-                                             + quorvel::totalsWarning(kName, kAlert, 100, QStringLiteral("250"))}));
+    QCOMPARE(
+        session.calls,
+        (QStringList{kProcessing, QStringLiteral("notice:") + notice,
+                     QStringLiteral("fetch:") + errorReportAddress(QStringLiteral("10019")),
+                     QStringLiteral("notice:")
+                         + noticeMarkup({kName, kAlert, CheckNotice::TooManyResults{100, QStringLiteral("250")}})}));
 
     // The installation identifier is made once and kept.
     const auto kept = SettingsStore().readString(keys::kProgram, QStringLiteral("installid"));

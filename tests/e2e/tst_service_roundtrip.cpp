@@ -14,6 +14,7 @@
 #include "checking/LocalTime.h"
 #include "checking/ResponseProcessing.h"
 #include "checking/SearchRequest.h"
+#include "notices/NoticeTexts.h"
 #include "storage/SqlQuery.h"
 
 #include <QJsonArray>
@@ -35,7 +36,8 @@ const QString kName = QStringLiteral("Lamps & <lots>");
 const QString kSearchPath = QStringLiteral("/ebayAPI/tallyhawk/tallyhawk.php");
 const QString kErrorPath = QStringLiteral("/register/error.php");
 
-// A check's reports, with real fetches through the check's own client.
+// A check's reports, every notice as the user reads it, with real fetches
+// through the check's own client.
 class LiveSession : public CheckSession
 {
 public:
@@ -44,8 +46,13 @@ public:
     QStringList fetched;
 
     void showStatus(const QString& text) override { statuses << text; }
-    void showNotice(const QString& noticeText) override { notices << noticeText; }
+    void showNotice(const CheckNotice& notice) override { notices << noticeMarkup(notice); }
     void playAlertSound() override { ++sounds; }
+    void showNewItems(const NewItems& found) override
+    {
+        notices << newItemsNotice(found.alertName, found.alertId, found.count);
+    }
+    void showPriceDrop(const PriceDrop& drop) override { notices << priceDropNotice(drop); }
     FetchResult fetchText(const QString& address) override
     {
         fetched << address;

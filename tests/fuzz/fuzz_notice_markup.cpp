@@ -1,7 +1,7 @@
 // Any notice text turns into rich text that holds only the tags the notice
 // markup allows, with attribute values that cannot carry markup of their own.
 #include "FuzzMain.h"
-#include "checking/NoticeWindowMarkup.h"
+#include "notices/NoticeWindowMarkup.h"
 
 #include <QRegularExpression>
 

@@ -18,8 +18,10 @@ class QuietSession : public CheckSession
 {
 public:
     void showStatus(const QString&) override { }
-    void showNotice(const QString&) override { }
+    void showNotice(const CheckNotice&) override { }
     void playAlertSound() override { }
+    void showNewItems(const NewItems&) override { }
+    void showPriceDrop(const PriceDrop&) override { }
     FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
     QDateTime now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
     bool stopRequested() const override { return false; }

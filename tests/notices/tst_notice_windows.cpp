@@ -1,7 +1,7 @@
 #include "HttpTestServer.h"
 #include "TempHome.h"
-#include "checking/NoticeWindow.h"
 #include "notices/NoticeItemRows.h"
+#include "notices/NoticeWindow.h"
 #include "notices/NotificationsDialog.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"

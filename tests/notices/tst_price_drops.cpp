@@ -51,7 +51,7 @@ public:
     QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
 
     void showStatus(const QString&) override { }
-    void showNotice(const QString&) override { }
+    void showNotice(const CheckNotice&) override { }
     void playAlertSound() override { }
     void showNewItems(const NewItems& found) override { newItems << found; }
     void showPriceDrop(const PriceDrop& drop) override { drops << drop; }

@@ -109,7 +109,13 @@ private:
             if (shared)
                 arguments << QStringLiteral("--shared-state") << m_redis->address()
                           << QStringLiteral("--shared-state-password-file") << password.fileName()
-                          << QStringLiteral("--shared-state-token-key") << tokenKey.fileName();
+                          << QStringLiteral("--shared-state-token-key")
+                          << tokenKey.fileName()
+                          // Room for a loaded machine (the sanitized build on two
+                          // cores): a Redis step slower than 250 ms there is no
+                          // Redis away. The tests of slow or stalled Redis set
+                          // nothing shorter; they show no search waits on it.
+                          << QStringLiteral("--shared-state-timeout") << QStringLiteral("1000");
             QString error;
             if (!service->start(arguments, environment, &error)) {
                 qWarning("%s", qPrintable(error));

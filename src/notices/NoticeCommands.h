@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
 
 #include <QObject>
@@ -16,28 +17,29 @@ class NotificationsDialog;
 class RecentNotices;
 class RecentNoticesWindow;
 class ThumbnailLoader;
-class TrayIcon;
 
 // Puts the notice parts together for the main window: the router with its
 // settings, the own notice window (rich rows included), the desktop's
-// notification service, forwarding, the tray's count, the "Notifications"
-// dialog and the "Recent notices" window.
+// notification service, forwarding, the count of unseen new items, the
+// "Notifications" dialog and the "Recent notices" window. Its windows belong
+// to mainWindow.
 class NoticeCommands : public QObject
 {
     Q_OBJECT
 public:
-    NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow);
+    explicit NoticeCommands(QWidget* mainWindow);
 
-    void showNotice(const QString& markup);
-    // markup: the notice the check's new items or drop would show alone.
-    void showNewItems(const NewItems& found, const QString& markup);
-    void showPriceDrop(const PriceDrop& drop, const QString& markup);
+    // The reports of the checks, each with its notice.
+    void showNotice(const CheckNotice& notice);
+    void showNewItems(const NewItems& found);
+    void showPriceDrop(const PriceDrop& drop);
     bool quietNow() const;
     // The user opened an alert: its share of the tray's count goes.
     void alertOpened(qint32 alertId);
     // The main window came into view: a summary of quiet hours is due.
     void windowShown();
 
+    NoticeWindow* noticeWindow() const { return m_window; }
     NoticeRouter* router() const { return m_router; }
     NotificationsDialog* notificationsDialog();
     RecentNoticesWindow* recentNoticesWindow();
@@ -49,15 +51,17 @@ public slots:
 signals:
     // A notice's link: open that alert.
     void alertRequested(const QString& target);
+    // How many new items wait unseen, and the tool tip that says so in
+    // which alerts.
+    void unseenCountChanged(int count, const QString& toolTip);
 
 private:
     void showOwn(const QString& markup, const QList<FoundItem>& items);
     DesktopNotifier* desktopNotifier();
-    void updateTray();
+    void tellUnseenCount();
 
-    NoticeWindow& m_window;
-    TrayIcon& m_tray;
     QWidget* const m_mainWindow;
+    NoticeWindow* m_window = nullptr;
     RecentNotices* m_recent = nullptr;
     Forwarder* m_forwarder = nullptr;
     ThumbnailLoader* m_thumbnails = nullptr;

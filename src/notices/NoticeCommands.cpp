@@ -1,12 +1,12 @@
-#include "app/NoticeCommands.h"
+#include "notices/NoticeCommands.h"
 
-#include "app/TrayIcon.h"
 #include "base/ProgramWide.h"
-#include "checking/NoticeWindow.h"
 #include "notices/DesktopNotifier.h"
 #include "notices/Forwarder.h"
 #include "notices/NoticeItemRows.h"
 #include "notices/NoticeRouter.h"
+#include "notices/NoticeTexts.h"
+#include "notices/NoticeWindow.h"
 #include "notices/NotificationsDialog.h"
 #include "notices/RecentNotices.h"
 #include "notices/RecentNoticesWindow.h"
@@ -24,9 +24,10 @@ constexpr int kDesktopPictureSide = 128;
 
 } // namespace
 
-NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* mainWindow)
-    : QObject(mainWindow), m_window(window), m_tray(tray), m_mainWindow(mainWindow)
+NoticeCommands::NoticeCommands(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
 {
+    m_window = new NoticeWindow(mainWindow);
+    connect(m_window, &NoticeWindow::anchorClicked, this, &NoticeCommands::alertRequested);
     m_recent = new RecentNotices(this);
     m_forwarder = new Forwarder(this);
     m_thumbnails = new ThumbnailLoader(this);
@@ -42,15 +43,13 @@ NoticeCommands::NoticeCommands(NoticeWindow& window, TrayIcon& tray, QWidget* ma
         m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
                            [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
     };
-    outlets.countsChanged = [this] { updateTray(); };
+    outlets.countsChanged = [this] { tellUnseenCount(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
     m_router->setPageMaker([](const QString& itemId) { return itemLink(itemId); });
     m_router->setSettings(NoticeSettings::load());
 
-    connect(m_forwarder, &Forwarder::failureToTell, this, [this](const QString& message) {
-        showNotice(QStringLiteral("<b><FONT color=\"clMaroon\">Forwarding failed</font></b><br>")
-                   + message.toHtmlEscaped());
-    });
+    connect(m_forwarder, &Forwarder::failureToTell, this,
+            [this](const QString& message) { m_router->showNotice(forwardingFailedNotice(message)); });
 }
 
 DesktopNotifier* NoticeCommands::desktopNotifier()
@@ -67,19 +66,19 @@ DesktopNotifier* NoticeCommands::desktopNotifier()
     return m_desktop;
 }
 
-void NoticeCommands::showNotice(const QString& markup)
+void NoticeCommands::showNotice(const CheckNotice& notice)
 {
-    m_router->showNotice(markup);
+    m_router->showNotice(noticeMarkup(notice));
 }
 
-void NoticeCommands::showNewItems(const NewItems& found, const QString& markup)
+void NoticeCommands::showNewItems(const NewItems& found)
 {
-    m_router->showNewItems(found, markup);
+    m_router->showNewItems(found, newItemsNotice(found.alertName, found.alertId, found.count));
 }
 
-void NoticeCommands::showPriceDrop(const PriceDrop& drop, const QString& markup)
+void NoticeCommands::showPriceDrop(const PriceDrop& drop)
 {
-    m_router->showPriceDrop(drop, markup);
+    m_router->showPriceDrop(drop, priceDropNotice(drop));
 }
 
 bool NoticeCommands::quietNow() const
@@ -100,7 +99,7 @@ void NoticeCommands::windowShown()
 void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items)
 {
     if (items.isEmpty()) {
-        m_window.addNotice(markup);
+        m_window->addNotice(markup);
         return;
     }
     auto* rows = new NoticeItemRows(items, m_thumbnails);
@@ -109,14 +108,13 @@ void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& item
         if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
-    m_window.addNotice(markup, rows);
+    m_window->addNotice(markup, rows);
 }
 
-void NoticeCommands::updateTray()
+void NoticeCommands::tellUnseenCount()
 {
-    const auto& counts = m_router->counts();
-    m_tray.setToolTip(counts.tooltip(programWide.applicationTitle));
-    m_tray.showNewCount(counts.total());
+    const NewItemCounts& counts = m_router->counts();
+    emit unseenCountChanged(counts.total(), counts.tooltip(programWide.applicationTitle));
 }
 
 NotificationsDialog* NoticeCommands::notificationsDialog()

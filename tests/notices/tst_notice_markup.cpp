@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "checking/NoticeWindowMarkup.h"
+#include "notices/NoticeWindowMarkup.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

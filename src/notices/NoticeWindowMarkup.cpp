@@ -1,4 +1,4 @@
-#include "checking/NoticeWindowMarkup.h"
+#include "notices/NoticeWindowMarkup.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "checking/NoticeWindow.h"
+#include "notices/NoticeWindow.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "checking/NoticeWindow.h"
+#include "notices/NoticeWindow.h"
 
-#include "checking/NoticeWindowMarkup.h"
+#include "notices/NoticeWindowMarkup.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

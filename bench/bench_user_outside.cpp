@@ -24,7 +24,8 @@
 #include "XProbe.h"
 #include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
-#include "storage/Sql.h"
+#include "storage/Database.h"
+#include "storage/SqlQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ class QuietSession : public CheckSession
 public:
     explicit QuietSession(QDateTime now) : m_now(std::move(now)) { }
     void showStatus(const QString&) override { }
-    void showNotice(const QString&) override { }
+    void showNotice(const CheckNotice&) override { }
     void playAlertSound() override { }
     void showNewItems(const NewItems&) override { }
     void showPriceDrop(const PriceDrop&) override { }

@@ -28,7 +28,7 @@ PictureFetch::PictureFetch(QNetworkAccessManager& network, const QUrl& address, 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMostRedirects);
     request.setTransferTimeout(limits.silenceMs);
-    request.setRawHeader("Accept", "image/*");
+    request.setRawHeader("Accept", limits.acceptedTypes);
     m_reply.reset(network.get(request));
     m_bounded = std::make_unique<BoundedReply>(*m_reply, limits.maxBytes, [this](QByteArrayView piece) {
         m_bytes.append(piece.data(), piece.size());

@@ -21,6 +21,7 @@ struct PictureLimits
     qint64 maxBytes = 1024 * 1024;
     int deadlineMs = 15000; // the whole transfer, redirects included
     int silenceMs = 8000; // no byte for this long ends it sooner
+    QByteArray acceptedTypes = QByteArrayLiteral("image/*"); // the request's Accept
 };
 
 // One picture of the results page fetched with the program's own client,

@@ -28,19 +28,26 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 0, 0));
 
-QByteArray pngPicture()
+QByteArray encoded(const QImage& image, const char* format)
 {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 
-// Pictures on 127.0.0.1: "/ok..." a real picture, "/drip.jpg" one byte
-// every 100 ms that never ends. Counts the requests.
+QByteArray picture(int width, int height, QImage::Format format, const char* type)
+{
+    QImage image(width, height, format);
+    image.fill(Qt::darkCyan);
+    return encoded(image, type);
+}
+
+// Pictures on 127.0.0.1: "/ok..." a real picture of 32 x 24, "/large.jpg" a
+// photograph of 2000 x 1500, "/vast.png" one of 6000 x 4000 (a few kilobytes,
+// 96 MB decoded), "/drip.jpg" one byte every 100 ms that never ends. Counts
+// the requests.
 class PictureServer : public QObject
 {
 public:
@@ -62,10 +69,19 @@ private:
         if (!head.startsWith("GET "))
             return;
         ++m_requests;
+        QByteArray body;
+        QByteArray type = "image/png";
         if (head.startsWith("GET /ok")) {
-            const QByteArray picture = pngPicture();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
-                          + QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+            body = picture(32, 24, QImage::Format_RGB32, "PNG");
+        } else if (head.startsWith("GET /large.jpg")) {
+            body = picture(2000, 1500, QImage::Format_RGB32, "JPEG");
+            type = "image/jpeg";
+        } else if (head.startsWith("GET /vast.png")) {
+            body = picture(6000, 4000, QImage::Format_Mono, "PNG");
+        }
+        if (!body.isEmpty()) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type
+                          + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             return;
         }
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n");
@@ -251,12 +267,17 @@ void TestResultsView::picturesComeWithinTheirBounds()
     limits.deadlineMs = 1500;
     m_panel->setPictureLimits(limits);
     const QString endlessHost = QUrl(endless.base()).authority();
-    // Row 1 a real picture, 2 one that drips, 3 to 60 the same endless one.
+    // Row 1 a real picture, 2 one that drips, 3 to 58 the same endless one,
+    // 59 a large photograph, 60 a picture larger than any listing's.
     QVERIFY(store(60, [&](int i) {
         if (i == 1)
             return pictures.host() + QStringLiteral("/ok.png");
         if (i == 2)
             return pictures.host() + QStringLiteral("/drip.jpg");
+        if (i == 59)
+            return pictures.host() + QStringLiteral("/large.jpg");
+        if (i == 60)
+            return pictures.host() + QStringLiteral("/vast.png");
         return endlessHost + QStringLiteral("/same.jpg");
     }));
     m_window->resize(1000, 2000); // every picture near the view
@@ -272,11 +293,15 @@ void TestResultsView::picturesComeWithinTheirBounds()
                         QStringLiteral("document.querySelectorAll('td.image img')[%1].complete").arg(row - 1))
             .toBool();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(1) && settled(2) && settled(3) && settled(60), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(1) && settled(2) && settled(3) && settled(58) && settled(59) && settled(60),
+                             10000);
     QCOMPARE(width(1), 32);
     // Cut off: the dripping one at its deadline, the endless one at its cap.
     QCOMPARE(width(2), 0);
     QCOMPARE(width(3), 0);
+    QCOMPARE(width(58), 0);
+    // The photograph reaches the engine made small; the vast one not at all.
+    QCOMPARE(width(59), 128);
     QCOMPARE(width(60), 0);
     // The endless picture was asked for once or a few times, not once a
     // row, and what it sent stays near the cap.
@@ -285,7 +310,7 @@ void TestResultsView::picturesComeWithinTheirBounds()
     QVERIFY2(endless.bytesSent() < qint64(endless.requests()) * 16 * 1024 * 1024,
              qPrintable(QString::number(endless.bytesSent())));
     // The view reached no picture itself: each came through the program.
-    QCOMPARE(pictures.requests(), 2);
+    QCOMPARE(pictures.requests(), 4);
 }
 
 QUORVEL_TEST_WEBENGINE_MAIN(TestResultsView)

@@ -31,6 +31,10 @@ struct AlertRecord
     QString maxPrice;
     QString site; // one of siteNames(); empty until first save
     bool playSound = false;
+    // "Tell price drops": kept beside the row in the settings store
+    // (PriceDropOption.h). alertFromRow leaves it false; loadAllAlerts and
+    // the alerts file carry it.
+    bool priceDrops = false;
 };
 
 // The texts the editor lists for each code, in code order.

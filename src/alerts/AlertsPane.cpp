@@ -1,5 +1,6 @@
 #include "alerts/AlertsPane.h"
 
+#include "alerts/AlertDeletion.h"
 #include "alerts/AlertEditor.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertMessages.h"
@@ -337,9 +338,10 @@ void AlertsPane::deleteOpenAlert()
     const QString id = m_editor->openAlertId();
     if (id.isEmpty())
         return;
-    SqlQuery query;
-    sqlExec(query, QStringLiteral("DELETE FROM alerts WHERE id=:S0"), {id.toInt()});
-    sqlExec(query, QStringLiteral("DELETE FROM auctions WHERE parent=:S0"), {id.toInt()});
+    if (!deleteAlert(id.toInt())) {
+        showAlertMessage(this, QMessageBox::Critical, QStringLiteral("Error!\nUnable to delete that alert, try again"));
+        return;
+    }
     emit resultsReset();
 
     // The deleted alert's own row, by id: names need not be unique.

@@ -1,6 +1,7 @@
 #include "alerts/AlertsTransfer.h"
 
 #include "alerts/AlertRules.h"
+#include "alerts/PriceDropOption.h"
 #include "base/LogScope.h"
 #include "base/Logging.h"
 #include "platform/FileSync.h"
@@ -90,6 +91,7 @@ const YesNoColumn kYesNoColumns[] = {
     {"usecategory", &AlertRecord::useCategory},       {"Eautomatic", &AlertRecord::automaticMode},
     {"searchdesc", &AlertRecord::searchDescriptions}, {"misspellings", &AlertRecord::includeMisspellings},
     {"listedpaypal", &AlertRecord::paypalOnly},       {"audio", &AlertRecord::playSound},
+    {"priceDrops", &AlertRecord::priceDrops},
 };
 
 QString quoted(const QString& value)
@@ -299,8 +301,11 @@ std::vector<AlertRecord> loadAllAlerts()
     SqlQuery query;
     sqlSelect(query, QStringLiteral("SELECT * FROM alerts ORDER BY name ASC"));
     std::vector<AlertRecord> alerts;
-    for (; !query.eof(); query.next())
-        alerts.push_back(alertFromRow(query));
+    for (; !query.eof(); query.next()) {
+        AlertRecord alert = alertFromRow(query);
+        alert.priceDrops = priceDropsOn(alert.id);
+        alerts.push_back(alert);
+    }
     return alerts;
 }
 
@@ -338,7 +343,10 @@ ImportOutcome importAlerts(const std::vector<AlertRecord>& alerts)
     if (!transaction.commit()) {
         outcome.added.clear();
         outcome.error = QStringLiteral("The database could not store the alerts; nothing was imported.");
+        return outcome;
     }
+    for (const AlertRecord& alert : outcome.added)
+        setPriceDropsOn(alert.id, alert.priceDrops);
     return outcome;
 }
 

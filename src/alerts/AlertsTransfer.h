@@ -15,7 +15,8 @@ namespace quorvel {
 //     {"format": "quorvel-alerts", "version": 1,
 //      "alerts": [{"id": 3, "name": "...", "keywords": "...", ...}, ...]}
 //
-// Every column of an alert is a member named as the column. On reading,
+// Every column of an alert is a member named as the column, and
+// "priceDrops" (true or false) the option kept beside it. On reading,
 // "name" and "keywords" are required; another member left out takes the value
 // of a new alert; "id" is ignored (the database gives new ids).
 
@@ -31,7 +32,7 @@ QByteArray alertsToJson(const std::vector<AlertRecord>& alerts);
 // the list, a price that is no number, no keywords).
 std::optional<std::vector<AlertRecord>> alertsFromJson(const QByteArray& json, QString* error);
 
-// Every stored alert, ordered by name.
+// Every stored alert, ordered by name, with its price-drop option.
 std::vector<AlertRecord> loadAllAlerts();
 
 struct ImportOutcome
@@ -43,7 +44,7 @@ struct ImportOutcome
 
 // Adds the alerts whose names are new (compared as adding an alert compares
 // them: sameAlertName) in one transaction: all of them or, when the database
-// refuses one, none.
+// refuses one, none. Their price-drop options are set once they are in.
 ImportOutcome importAlerts(const std::vector<AlertRecord>& alerts);
 
 // The two file commands: false / an error with the reason; nothing is

@@ -21,9 +21,12 @@ struct FoundItem
     QString pageAddress;
     QString picture; // stored without its "http://"
 
-    // The price a drop is measured on: the Buy It Now price of a fixed-price
-    // item, else the current price (an auction's only falls by a relisting).
+    // The one price a short line shows: the Buy It Now price while there is
+    // one, else the current price.
     QString countedPrice() const { return buyItNowPrice.isEmpty() ? price : buyItNowPrice; }
+    // An auction that still offers Buy It Now: its current price (the bid)
+    // and its Buy It Now price differ.
+    bool hasBidAndBuyItNow() const { return !buyItNowPrice.isEmpty() && !price.isEmpty() && price != buyItNowPrice; }
     // The picture's web address; empty when the item has none.
     QString pictureAddress() const { return picture.isEmpty() ? QString() : QStringLiteral("http://") + picture; }
 };
@@ -39,14 +42,20 @@ struct NewItems
     QList<FoundItem> items; // every new item, in storing order
 };
 
-// An item already seen whose counted price fell below the lowest told so far
-// (at first, the price it was first stored with).
+// Which price of an item a drop compares, like with like: an auction loses
+// its Buy It Now price with its first bid, and its bid is no Buy It Now.
+enum class PriceKind { BuyItNow, Current };
+
+// An item already seen whose price fell from what the check before found,
+// in the same kind of price and the same currency (item.currency).
 struct PriceDrop
 {
     QString alertName;
     qint32 alertId = 0;
     FoundItem item;
     QString oldPrice;
+    QString newPrice;
+    PriceKind kind = PriceKind::BuyItNow;
 };
 
 } // namespace quorvel

@@ -127,12 +127,13 @@ struct StoredItem
     bool stored = true;
     QString refusal; // why not: plain words, or the database's own
     bool refusedByDatabase = false;
-    std::optional<QString> fellFrom; // the price it fell from, for price drops
 };
 
-// The refresh of a stored item: its price and bids, "seen" and the run
-// token. A value too wide for its column keeps the one stored before; the
-// row is still marked as found by this check, so no sweep takes it.
+// The refresh of a stored item: what changes while a listing runs (its
+// prices, the Buy It Now price empty once gone, the currency, its bids),
+// "seen" and the run token. A value too wide for its column keeps the one
+// stored before; the row is still marked as found by this check, so no sweep
+// takes it. An answer that names no currency leaves the stored one.
 bool refreshItem(SqlQuery& query, const AuctionItem& item, const QStringList& leftOut)
 {
     QStringList sets;
@@ -143,6 +144,10 @@ bool refreshItem(SqlQuery& query, const AuctionItem& item, const QStringList& le
     };
     if (!leftOut.contains(QLatin1String("price")))
         set("price", item.price);
+    if (!leftOut.contains(QLatin1String("buynow")))
+        set("buynow", item.buyItNowPrice);
+    if (!item.currency.isEmpty())
+        set("sCurren", item.currency);
     if (!leftOut.contains(QLatin1String("bidcount")))
         set("bidcount", item.bidCount);
     set("status", kSeen);
@@ -155,10 +160,10 @@ bool refreshItem(SqlQuery& query, const AuctionItem& item, const QStringList& le
 }
 
 // Stores one item: inserted as "new", or refreshed as "seen".
-StoredItem storeItem(AuctionItem item, bool priceDrops, const QDateTime& now)
+StoredItem storeItem(AuctionItem item)
 {
     if (characters(item.itemId) > kItemIdWidth)
-        return {false, QStringLiteral("an item id is longer than %1 characters").arg(kItemIdWidth), false, {}};
+        return {false, QStringLiteral("an item id is longer than %1 characters").arg(kItemIdWidth), false};
     const QStringList leftOut = leaveOutOverlong(item);
     if (!leftOut.isEmpty())
         logMessage(lcChecking, QStringLiteral("Item %1 stored without %2: too wide for the table")
@@ -166,7 +171,7 @@ StoredItem storeItem(AuctionItem item, bool priceDrops, const QDateTime& now)
     SqlQuery query;
     sqlSelect(query, kFindItem, {item.alertId, item.itemId});
     if (query.failed())
-        return {false, query.errorText(), true, {}};
+        return {false, query.errorText(), true};
     const bool written = query.eof()
                              ? sqlExec(query, kInsertItem,
                                        {item.alertId, item.picture, item.itemId, item.startTime, item.localStartTime,
@@ -174,10 +179,26 @@ StoredItem storeItem(AuctionItem item, bool priceDrops, const QDateTime& now)
                                         item.buyItNowPrice, item.currency, item.bidCount, item.runToken, kNew})
                              : refreshItem(query, item, leftOut);
     if (!written)
-        return {false, query.errorText(), true, {}};
-    // An item that comes back after a sweep is new again, and still told
-    // when it came back cheaper than it first was.
-    return {true, {}, false, priceDrops ? notePrice(item, now) : std::nullopt};
+        return {false, query.errorText(), true};
+    return {};
+}
+
+// Notes the prices of the items stored and returns their drops, marked told
+// in the check's transaction. Nothing is noted once a stop is asked for: the
+// window may be gone by the time the drops would reach it, and a drop noted
+// but never told would be lost. An item that comes back after a sweep is new
+// again, and still told when it came back cheaper.
+QList<PriceDrop> noteDrops(const std::vector<AuctionItem>& stored, const QString& alertName, const QDateTime& now,
+                           const CheckSession& session)
+{
+    QList<PriceDrop> drops;
+    if (session.stopRequested())
+        return drops;
+    for (const AuctionItem& item : stored) {
+        if (const auto fall = notePrice(item, now))
+            drops.append(PriceDrop{alertName, item.alertId, foundItemOf(item), fall->from, fall->to, fall->kind});
+    }
+    return drops;
 }
 
 QList<FoundItem> readNewItems(SqlQuery& query)
@@ -251,7 +272,7 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
 // ends in the middle of its writes (a crash, the program killed) leaves the
 // alert's rows as the check before left them, and one that completes leaves
 // only its own. A walk that stopped early still writes the items handled
-// before the stop, without a sweep.
+// before the stop, without a sweep, and tells their price drops.
 bool handleResults(const XmlElement& root, const QString& timestamp, const QString& alertName,
                    const CheckRequest& request, AuctionItem& item, CheckSession& session, QString& problem)
 {
@@ -281,26 +302,35 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
         return false;
     }
-    const QDateTime now = session.now();
-    QList<PriceDrop> drops;
     int unstored = 0;
     QString refusal;
+    std::vector<AuctionItem> storedItems;
+    storedItems.reserve(kept.items.size());
     for (const AuctionItem& keptItem : kept.items) {
-        const StoredItem stored = storeItem(keptItem, request.priceDrops, now);
-        if (!stored.stored) {
-            logError(lcChecking, QStringLiteral("Item %1 not stored: %2").arg(keptItem.itemId, stored.refusal));
-            if (unstored++ == 0)
-                refusal = stored.refusedByDatabase ? databaseWriteTrouble(databaseFile, stored.refusal)
-                                                   : stored.refusal;
+        const StoredItem stored = storeItem(keptItem);
+        if (stored.stored) {
+            storedItems.push_back(keptItem);
             continue;
         }
-        if (stored.fellFrom)
-            drops.append(PriceDrop{alertName, item.alertId, foundItemOf(keptItem), *stored.fellFrom});
+        logError(lcChecking, QStringLiteral("Item %1 not stored: %2").arg(keptItem.itemId, stored.refusal));
+        if (unstored++ == 0)
+            refusal = stored.refusedByDatabase ? databaseWriteTrouble(databaseFile, stored.refusal) : stored.refusal;
     }
+    const QList<PriceDrop> drops = request.priceDrops ? noteDrops(storedItems, alertName, session.now(), session)
+                                                      : QList<PriceDrop>();
+    const auto tellDrops = [&] {
+        for (const PriceDrop& drop : drops)
+            session.showPriceDrop(drop);
+    };
     if (!kept.complete) {
-        if (!transaction.commit())
+        // The items before the stop are stored with their new prices: their
+        // drops are as true as a whole page's.
+        if (!transaction.commit()) {
             tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
-        else if (unstored > 0)
+            return false;
+        }
+        tellDrops();
+        if (unstored > 0)
             tellNotStored(unstored, refusal);
         return false;
     }
@@ -324,8 +354,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
             session.playAlertSound();
         session.showNewItems(found);
     }
-    for (const PriceDrop& drop : std::as_const(drops))
-        session.showPriceDrop(drop);
+    tellDrops();
     if (!refusal.isEmpty())
         tellNotStored(unstored, refusal);
     return true;

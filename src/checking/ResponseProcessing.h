@@ -19,7 +19,7 @@ class CheckSession;
 // transaction, so a check interrupted during its writes changes nothing. An
 // answer that cannot be read, a time that cannot be read or a stop request
 // ends the processing where it stands: items already handled stay written,
-// nothing is swept, nothing further is reported. Returns why the answer could
+// nothing is swept, and only their price drops are reported. Returns why the answer could
 // not be read (completing "The answer could not be read: ", see
 // AnswerProblems.h) for the caller to tell the user; empty when it was read or
 // the check was stopped.

@@ -1,5 +1,6 @@
 #include "notices/NoticeItemRows.h"
 
+#include "notices/NoticeTexts.h"
 #include "notices/ThumbnailLoader.h"
 
 #include <QEvent>
@@ -36,12 +37,6 @@ protected:
 private:
     std::function<void()> m_clicked;
 };
-
-QString priceText(const FoundItem& item)
-{
-    const QString price = item.countedPrice();
-    return item.currency.isEmpty() ? price : price + QLatin1Char(' ') + item.currency;
-}
 
 } // namespace
 
@@ -107,7 +102,8 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     title->setObjectName(QStringLiteral("noticeItemTitle"));
     title->setTextFormat(Qt::PlainText); // a title from outside is never markup
     title->setFont(font);
-    auto* price = new QLabel(priceText(item), row);
+    // A bid and a Buy It Now price take a line each.
+    auto* price = new QLabel(itemPriceText(item, QStringLiteral("\n")), row);
     price->setObjectName(QStringLiteral("noticeItemPrice"));
     price->setTextFormat(Qt::PlainText);
     QFont bold = font;

@@ -3,6 +3,7 @@
 #include "base/ProgramWide.h"
 #include "notices/ForwardDocument.h"
 #include "notices/Forwarder.h"
+#include "notices/NoticeTexts.h"
 #include "notices/QuietHours.h"
 #include "notices/RecentNotices.h"
 
@@ -15,18 +16,13 @@ namespace {
 constexpr qsizetype kItemsShown = 3;
 constexpr std::chrono::seconds kQuietCheck{30};
 
-QString priceText(const FoundItem& item)
-{
-    return item.currency.isEmpty() ? item.countedPrice() : item.countedPrice() + QLatin1Char(' ') + item.currency;
-}
-
 } // namespace
 
 QString newItemsBody(const NewItems& found)
 {
     QStringList lines{QStringLiteral("%1 new auction(s) found.").arg(found.count)};
     for (qsizetype i = 0; i < found.items.size() && i < kItemsShown; ++i)
-        lines << found.items.at(i).title + QStringLiteral(" \u2014 ") + priceText(found.items.at(i));
+        lines << found.items.at(i).title + QStringLiteral(" \u2014 ") + itemPriceText(found.items.at(i));
     if (found.items.size() > kItemsShown)
         lines << QStringLiteral("and %1 more").arg(found.items.size() - kItemsShown);
     return lines.join(QLatin1Char('\n'));
@@ -89,7 +85,7 @@ void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
         m_summary.addPriceDrop(drop);
         return;
     }
-    const QString body = QStringLiteral("%1\nWas %2, now %3").arg(drop.item.title, drop.oldPrice, priceText(drop.item));
+    const QString body = drop.item.title + QLatin1Char('\n') + priceDropText(drop);
     display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
 }
 

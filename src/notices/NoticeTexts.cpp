@@ -9,6 +9,16 @@ QString escaped(const QString& serviceText)
     return serviceText.toHtmlEscaped();
 }
 
+QString amount(const QString& price, const QString& currency)
+{
+    return currency.isEmpty() ? price : price + QLatin1Char(' ') + currency;
+}
+
+QString priceName(PriceKind kind)
+{
+    return kind == PriceKind::BuyItNow ? QStringLiteral("Buy It Now") : QStringLiteral("Price");
+}
+
 QString errorNotice(const QString& alertName, qint32 alertId, const QString& errorCode, const QString& severityCode,
                     const QString& longMessage)
 {
@@ -86,12 +96,26 @@ QString priceDropNotice(const PriceDrop& drop)
     QString title = drop.item.title;
     if (title.size() > kTitleChars)
         title = title.left(kTitleChars - 1) + QChar(0x2026);
-    const QString currency = drop.item.currency.isEmpty() ? QString() : QLatin1Char(' ') + escaped(drop.item.currency);
+    const QString& currency = drop.item.currency;
     return QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: ") + drop.alertName
-           + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>Was ") + escaped(drop.oldPrice)
-           + currency + QStringLiteral(", now <b>") + escaped(drop.item.countedPrice()) + currency
-           + QStringLiteral("</b><br><ahref=\"") + QString::number(drop.alertId)
-           + QStringLiteral("\">Click here to view the results</a>");
+           + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>") + priceName(drop.kind)
+           + QStringLiteral(" was ") + escaped(amount(drop.oldPrice, currency)) + QStringLiteral(", now <b>")
+           + escaped(amount(drop.newPrice, currency)) + QStringLiteral("</b><br><ahref=\"")
+           + QString::number(drop.alertId) + QStringLiteral("\">Click here to view the results</a>");
+}
+
+QString itemPriceText(const FoundItem& item, const QString& between)
+{
+    if (item.hasBidAndBuyItNow())
+        return QStringLiteral("Bid ") + amount(item.price, item.currency) + between + QStringLiteral("Buy It Now ")
+               + amount(item.buyItNowPrice, item.currency);
+    return amount(item.countedPrice(), item.currency);
+}
+
+QString priceDropText(const PriceDrop& drop)
+{
+    return priceName(drop.kind) + QStringLiteral(" was ") + amount(drop.oldPrice, drop.item.currency)
+           + QStringLiteral(", now ") + amount(drop.newPrice, drop.item.currency);
 }
 
 QString forwardingFailedNotice(const QString& message)

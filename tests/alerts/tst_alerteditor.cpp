@@ -3,6 +3,7 @@
 #include "alerts/AlertList.h"
 #include "alerts/AlertsPane.h"
 #include "alerts/NewAlertDialog.h"
+#include "alerts/PriceDropOption.h"
 #include "storage/SqlQuery.h"
 #include "ui/EditionSkin.h"
 
@@ -388,6 +389,15 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     const QString insertItem = QStringLiteral("INSERT into auctions (parent, ebayid, status) VALUES (:S0, :S1, :S2)");
     sqlExec(query, insertItem, {id, QStringLiteral("111"), QStringLiteral("new")});
     sqlExec(query, insertItem, {id + 1, QStringLiteral("222"), QStringLiteral("new")});
+    // What price drops keep for it, and for another alert.
+    const qint32 other = id + 100;
+    QVERIFY(sqlExec(query, QStringLiteral("CREATE TABLE item_first_seen (alert INTEGER NOT NULL, ebayid TEXT NOT "
+                                          "NULL, price TEXT, currency TEXT, seen TEXT, told TEXT, kind TEXT)")));
+    const QString insertPrice = QStringLiteral("INSERT INTO item_first_seen (alert, ebayid) VALUES (:S0, :S1)");
+    QVERIFY(sqlExec(query, insertPrice, {id, QStringLiteral("111")}));
+    QVERIFY(sqlExec(query, insertPrice, {other, QStringLiteral("333")}));
+    setPriceDropsOn(id, true);
+    setPriceDropsOn(other, true);
     open(QStringLiteral("Lamps"));
     test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
     QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
@@ -403,6 +413,9 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     QCOMPARE(reset.size(), 1);
     QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), 0);
     QCOMPARE(count(QStringLiteral("SELECT id FROM auctions")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT ebayid FROM item_first_seen")), 1);
+    QVERIFY(!priceDropsOn(id));
+    QVERIFY(priceDropsOn(other));
 
     ModalWatcher watcher;
     watcher.answerNameDialog(QStringLiteral("Fresh"));

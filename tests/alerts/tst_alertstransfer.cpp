@@ -1,6 +1,7 @@
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/AlertsTransfer.h"
+#include "alerts/PriceDropOption.h"
 #include "storage/SqlQuery.h"
 
 #include <QDir>
@@ -40,7 +41,8 @@ QStringList storedAlerts()
                             a.minPrice,
                             a.maxPrice,
                             a.site,
-                            QString::number(a.playSound)}
+                            QString::number(a.playSound),
+                            QString::number(a.priceDrops)}
                     .join(QLatin1Char('|'));
     }
     return rows;
@@ -121,7 +123,9 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     full.maxPrice = QStringLiteral("99");
     full.site = QStringLiteral("United Kingdom");
     full.playSound = true;
-    QVERIFY(insertAlert(full) > 0);
+    const qint32 fullId = insertAlert(full);
+    QVERIFY(fullId > 0);
+    setPriceDropsOn(fullId, true); // kept beside the row, and exported with it
     QVERIFY(insertAlert(QStringLiteral("bare"), QStringLiteral("lamp")) > 0);
     const QStringList before = storedAlerts();
 
@@ -130,6 +134,7 @@ void TestAlertsTransfer::exportedFileImportsIntoAnotherDatabase()
     QVERIFY2(exportAlertsToFile(path, &error), qPrintable(error));
 
     m_db.reset(); // closes the database before the fresh, empty one opens
+    setPriceDropsOn(fullId, false); // as on another computer, where the ids may be the same
     m_db = std::make_unique<TemplateDatabase>();
     QVERIFY(storedAlerts().isEmpty());
     const ImportOutcome outcome = importAlertsFromFile(path);

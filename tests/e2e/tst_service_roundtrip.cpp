@@ -123,10 +123,11 @@ struct CheckRun
 };
 
 std::unique_ptr<CheckRun> runCheck(qint32 alertId, const QString& keywords,
-                                   const std::function<QString(const QString&)>& alterUrl = {})
+                                   const std::function<QString(const QString&)>& alterUrl = {}, bool priceDrops = false)
 {
     auto run = std::make_unique<CheckRun>();
     run->request = buildSearchRequest(alertId, keywords);
+    run->request.priceDrops = priceDrops;
     if (alterUrl)
         run->request.url = alterUrl(run->request.url);
     run->item.alertId = alertId;
@@ -154,6 +155,37 @@ QString valueOf(const QString& url, const QString& key)
     const QRegularExpression pattern(QStringLiteral("&%1=([^&]*)").arg(key));
     return pattern.match(url).captured(1);
 }
+
+// The service as a bridge to the stand-in of the live marketplace, the
+// program's checks pointed at it while it lives.
+class Bridge
+{
+public:
+    Bridge(service::test::BrowseStandIn& standIn, const QString& serviceHost) : m_back(serviceHost.toLatin1())
+    {
+        qputenv("QUORVEL_BROWSE_CLIENT_ID", "Quorvel-PRD-id");
+        qputenv("QUORVEL_BROWSE_CLIENT_SECRET", "PRD-secret-key");
+        m_process = std::make_unique<ServiceProcess>(QStringList{
+            QStringLiteral("--marketplace"), QStringLiteral("browse"), QStringLiteral("--browse-api"), standIn.base(),
+            QStringLiteral("--browse-auth"), standIn.base(), QStringLiteral("--browse-cache"), m_cache.path()});
+        qunsetenv("QUORVEL_BROWSE_CLIENT_ID");
+        qunsetenv("QUORVEL_BROWSE_CLIENT_SECRET");
+        m_listening = m_process->waitUntilListening();
+        qputenv("QUORVEL_SERVICE_HOST", m_process->host().toLatin1());
+    }
+    ~Bridge() { qputenv("QUORVEL_SERVICE_HOST", m_back); }
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    bool listening() const { return m_listening; }
+    QString why() const { return m_process->why(); }
+
+private:
+    QByteArray m_back;
+    QTemporaryDir m_cache;
+    std::unique_ptr<ServiceProcess> m_process;
+    bool m_listening = false;
+};
 
 bool isLocalTimeText(const QString& text)
 {
@@ -457,21 +489,8 @@ private slots:
         standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
             return service::test::StandInReply{200, page, 0};
         };
-        qputenv("QUORVEL_BROWSE_CLIENT_ID", "Quorvel-PRD-id");
-        qputenv("QUORVEL_BROWSE_CLIENT_SECRET", "PRD-secret-key");
-        QTemporaryDir cache;
-        ServiceProcess bridge({QStringLiteral("--marketplace"), QStringLiteral("browse"),
-                               QStringLiteral("--browse-api"), standIn.base(), QStringLiteral("--browse-auth"),
-                               standIn.base(), QStringLiteral("--browse-cache"), cache.path()});
-        qunsetenv("QUORVEL_BROWSE_CLIENT_ID");
-        qunsetenv("QUORVEL_BROWSE_CLIENT_SECRET");
-        QVERIFY2(bridge.waitUntilListening(), qPrintable(bridge.why()));
-        struct HostBack
-        {
-            QByteArray host;
-            ~HostBack() { qputenv("QUORVEL_SERVICE_HOST", host); }
-        } back{m_service->host().toLatin1()};
-        qputenv("QUORVEL_SERVICE_HOST", bridge.host().toLatin1());
+        const Bridge bridge(standIn, m_service->host());
+        QVERIFY2(bridge.listening(), qPrintable(bridge.why()));
 
         // Buy It Now listed within the hour, PayPal asked (and left out).
         AlertFields fields;
@@ -536,6 +555,79 @@ private slots:
         QVERIFY2(widened->session.notices.first().contains(QStringLiteral("did not apply this alert's listing type")),
                  qPrintable(widened->session.notices.first()));
         QCOMPARE(rowsOf(alertId).keys(), rows.keys());
+    }
+
+    // The live marketplace takes an auction's Buy It Now away with its first
+    // bid, and a lot may come back priced in another currency: the results
+    // show the latest answer, and neither is told as a price drop.
+    void liveMarketplacesFirstBidAndCurrencyAreNoDrops()
+    {
+        service::test::BrowseStandIn standIn;
+        standIn.expectedBasic = "Basic " + QByteArray("Quorvel-PRD-id:PRD-secret-key").toBase64();
+        QVERIFY(standIn.start() > 0);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto money = [](const char* value, const char* currency) {
+            return QJsonObject{{QStringLiteral("value"), QLatin1String(value)},
+                               {QStringLiteral("currency"), QLatin1String(currency)}};
+        };
+        // The answer's one item: its buying options and prices at this check.
+        const auto pageWith = [&](const QJsonArray& options, const QJsonObject& prices, int bids) {
+            QJsonObject listing{{QStringLiteral("itemId"), QStringLiteral("v1|130000000001|0")},
+                                {QStringLiteral("title"), QStringLiteral("Wholesale lot lamps, auction")},
+                                {QStringLiteral("buyingOptions"), options},
+                                {QStringLiteral("bidCount"), bids},
+                                {QStringLiteral("itemWebUrl"), QStringLiteral("https://www.ebay.com/itm/130000000001")},
+                                {QStringLiteral("itemCreationDate"), now.addSecs(-3600).toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("itemEndDate"), now.addDays(2).toString(Qt::ISODateWithMs)}};
+            for (auto price = prices.begin(); price != prices.end(); ++price)
+                listing.insert(price.key(), price.value());
+            const QByteArray page = QJsonDocument(QJsonObject{{QStringLiteral("total"), 1},
+                                                              {QStringLiteral("itemSummaries"), QJsonArray{listing}}})
+                                        .toJson();
+            standIn.searchReply = [page](const service::test::BrowseStandIn::Asked&) {
+                return service::test::StandInReply{200, page, 0};
+            };
+        };
+        const Bridge bridge(standIn, m_service->host());
+        QVERIFY2(bridge.listening(), qPrintable(bridge.why()));
+        AlertFields fields;
+        fields.name = kName;
+        fields.keywords = QStringLiteral("lamps");
+        fields.timeWindow = 6; // anytime
+        const qint32 alertId = insertAlert(fields);
+        const QString id = QStringLiteral("130000000001");
+        // The service shares an answer for a minute: each check asks in other words.
+        auto checkAndRead = [&, asked = 0]() mutable {
+            const QStringList words{QStringLiteral("lamps"), QStringLiteral("auction"),
+                                    QStringLiteral("lamps auction")};
+            auto run = runCheck(alertId, words.at(asked++), {}, true);
+            if (!run->answer.readable || run->answer.error)
+                qWarning() << run->response.left(400);
+            return run;
+        };
+
+        pageWith({QStringLiteral("AUCTION"), QStringLiteral("FIXED_PRICE")},
+                 {{QStringLiteral("currentBidPrice"), money("10.00", "USD")},
+                  {QStringLiteral("price"), money("45.00", "USD")}},
+                 0);
+        QCOMPARE(newItemNotices(*checkAndRead()).size(), 1);
+        QCOMPARE(rowsOf(alertId).value(id).buyItNowPrice, QStringLiteral("45.00"));
+
+        pageWith({QStringLiteral("AUCTION")}, {{QStringLiteral("currentBidPrice"), money("12.00", "USD")}}, 1);
+        const auto firstBid = checkAndRead();
+        QVERIFY2(firstBid->session.notices.isEmpty(), qPrintable(firstBid->session.notices.join(QLatin1Char('\n'))));
+        StoredRow row = rowsOf(alertId).value(id);
+        QCOMPARE(row.price, QStringLiteral("12.00"));
+        QCOMPARE(row.buyItNowPrice, QString());
+        QCOMPARE(row.bidCount, QStringLiteral("1"));
+
+        pageWith({QStringLiteral("AUCTION")}, {{QStringLiteral("currentBidPrice"), money("10.00", "GBP")}}, 1);
+        const auto otherCurrency = checkAndRead();
+        QVERIFY2(otherCurrency->session.notices.isEmpty(),
+                 qPrintable(otherCurrency->session.notices.join(QLatin1Char('\n'))));
+        row = rowsOf(alertId).value(id);
+        QCOMPARE(row.price, QStringLiteral("10.00"));
+        QCOMPARE(row.currency, QStringLiteral("GBP"));
     }
 };
 

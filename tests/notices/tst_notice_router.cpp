@@ -175,7 +175,10 @@ void NoticeRouterTest::quietHoursGatherIntoOneSummary()
     QVERIFY(r->quietNow());
     r->showNewItems(found(1, 2), QStringLiteral("a"));
     r->showNewItems(found(2, 1), QStringLiteral("b"));
-    r->showPriceDrop(PriceDrop{QStringLiteral("Alert 1"), 1, {}, QStringLiteral("2.00")}, QStringLiteral("c"));
+    r->showPriceDrop(
+        PriceDrop{
+            QStringLiteral("Alert 1"), 1, {}, QStringLiteral("2.00"), QStringLiteral("1.00"), PriceKind::BuyItNow},
+        QStringLiteral("c"));
     r->tellSummaryIfDue();
     QVERIFY(shown.own.isEmpty());
     QVERIFY(shown.desktop.isEmpty());

@@ -19,14 +19,23 @@ private slots:
 
 namespace {
 
-PriceDrop drop(const QString& title, const QString& currency)
+PriceDrop drop(const QString& title, const QString& currency, PriceKind kind = PriceKind::BuyItNow)
 {
     FoundItem item;
     item.title = title;
     item.price = QStringLiteral("12.50");
     item.buyItNowPrice = QStringLiteral("9.00");
     item.currency = currency;
-    return PriceDrop{QStringLiteral("Brass Lots"), 7, item, QStringLiteral("11.00")};
+    return PriceDrop{QStringLiteral("Brass Lots"), 7, item, QStringLiteral("11.00"), QStringLiteral("9.00"), kind};
+}
+
+FoundItem offer(const QString& price, const QString& buyItNowPrice, const QString& currency)
+{
+    FoundItem item;
+    item.price = price;
+    item.buyItNowPrice = buyItNowPrice;
+    item.currency = currency;
+    return item;
 }
 
 } // namespace
@@ -85,13 +94,29 @@ void TestNoticeTexts::readsAsWritten_data()
         << priceDropNotice(
                drop(QStringLiteral("Brass door handle, pair, with screws & the original box, unused, 1930s"),
                     QStringLiteral("GBP")))
-        << QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: Brass Lots</font></b><br>Brass door handle, pair, "
-                          "with screws &amp; the original box, un\u2026<br>Was 11.00 GBP, now <b>9.00 GBP</b><br>"
-                          "<ahref=\"7\">Click here to view the results</a>");
+        << QStringLiteral(
+               "<b><FONT color=\"clMaroon\">Price drop: Brass Lots</font></b><br>Brass door handle, pair, "
+               "with screws &amp; the original box, un\u2026<br>Buy It Now was 11.00 GBP, now <b>9.00 GBP</b><br>"
+               "<ahref=\"7\">Click here to view the results</a>");
     QTest::newRow("price drop without currency")
         << priceDropNotice(drop(QStringLiteral("Handle"), QString()))
-        << R"(<b><FONT color="clMaroon">Price drop: Brass Lots</font></b><br>Handle<br>Was 11.00, now <b>9.00</b>)"
-           R"(<br><ahref="7">Click here to view the results</a>)";
+        << R"(<b><FONT color="clMaroon">Price drop: Brass Lots</font></b><br>Handle<br>Buy It Now was 11.00, now )"
+           R"(<b>9.00</b><br><ahref="7">Click here to view the results</a>)";
+    QTest::newRow("price drop of a current price")
+        << priceDropNotice(drop(QStringLiteral("Handle"), QStringLiteral("USD"), PriceKind::Current))
+        << R"(<b><FONT color="clMaroon">Price drop: Brass Lots</font></b><br>Handle<br>Price was 11.00 USD, now )"
+           R"(<b>9.00 USD</b><br><ahref="7">Click here to view the results</a>)";
+    QTest::newRow("price drop, plain") << priceDropText(drop(QStringLiteral("Handle"), QStringLiteral("GBP")))
+                                       << QStringLiteral("Buy It Now was 11.00 GBP, now 9.00 GBP");
+    // An auction that still offers Buy It Now says which price is which.
+    QTest::newRow("bid and Buy It Now") << itemPriceText(
+        offer(QStringLiteral("10.00"), QStringLiteral("45.00"), QStringLiteral("USD")))
+                                        << QStringLiteral("Bid 10.00 USD \u00b7 Buy It Now 45.00 USD");
+    QTest::newRow("fixed price") << itemPriceText(
+        offer(QStringLiteral("45.00"), QStringLiteral("45.00"), QStringLiteral("USD")))
+                                 << QStringLiteral("45.00 USD");
+    QTest::newRow("auction") << itemPriceText(offer(QStringLiteral("12.00"), QString(), QStringLiteral("USD")))
+                             << QStringLiteral("12.00 USD");
     QTest::newRow("forwarding failed")
         << forwardingFailedNotice(QStringLiteral("The mail server said <550> & closed"))
         << R"(<b><FONT color="clMaroon">Forwarding failed</font></b><br>The mail server said &lt;550&gt; &amp; )"

@@ -64,6 +64,7 @@ private slots:
     void thumbnailIsLoadedAtItsShownSize();
     void thumbnailFailureKeepsThePlaceholder();
     void noticeWindowGrowsForTheRowsAndDropsThem();
+    void auctionWithBuyItNowShowsBothPricesWhole();
     void dialogShowsAndReturnsTheSettings();
     void sendTestReportsTheOutcome();
     void recentNoticesListNewestFirstWithWorkingLinks();
@@ -166,6 +167,29 @@ void NoticeWindowsTest::noticeWindowGrowsForTheRowsAndDropsThem()
     window.deleteCurrent();
     QTRY_VERIFY(watched.isNull());
     QCOMPARE(window.height(), NoticeWindow::kHeight);
+}
+
+void NoticeWindowsTest::auctionWithBuyItNowShowsBothPricesWhole()
+{
+    FoundItem both = item(QStringLiteral("1"), QStringLiteral("Brass lamps, a lot of twelve"));
+    both.price = QStringLiteral("10.00");
+    both.buyItNowPrice = QStringLiteral("45.00");
+    FoundItem fixed = item(QStringLiteral("2"), QStringLiteral("Cables"));
+    fixed.buyItNowPrice = fixed.price;
+    NoticeWindow window;
+    window.addNotice(QStringLiteral("rich"), new NoticeItemRows({both, fixed}, nullptr));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto prices = window.findChildren<QLabel*>(QStringLiteral("noticeItemPrice"));
+    QCOMPARE(prices.size(), 2);
+    QCOMPARE(prices.at(0)->text(), QStringLiteral("Bid 10.00 USD\nBuy It Now 45.00 USD"));
+    QCOMPARE(prices.at(1)->text(), QStringLiteral("12.50 USD"));
+    // Nothing of either is cut off.
+    for (const QLabel* price : prices) {
+        QVERIFY(price->height() >= price->sizeHint().height());
+        QVERIFY(price->width() >= price->sizeHint().width());
+        QVERIFY(price->geometry().bottom() < price->parentWidget()->height());
+    }
 }
 
 void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()

@@ -5,8 +5,27 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" >/dev/null
 build="${QUORVEL_BUILD_DIR:-$here/build}"
+mkdir -p "$build"
+
+# The first build takes minutes: its progress shows on one line, the whole
+# output goes to a file, and its end shows when it fails.
+echo "Building (full output: $build/build.log)"
+"$here/scripts/build.sh" >"$build/build.log" 2>&1 &
+builder=$!
+while kill -0 "$builder" 2>/dev/null; do
+  progress="$(grep -o '^\[ *[0-9]*%\]' "$build/build.log" | tail -n 1 || true)"
+  printf '\r%s ' "${progress:-[  0%]}"
+  sleep 1
+done
+status=0
+wait "$builder" || status=$?
+printf '\n'
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$build/build.log" >&2
+  echo "The build failed." >&2
+  exit "$status"
+fi
 state="$build/run"
 mkdir -p "$state"
 

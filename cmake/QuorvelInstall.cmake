@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 set(quorvel_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 # The service comes along: the program's default hosts name it on this
-# machine (see README).
+# machine (see docs/installing.md).
 install(TARGETS quorvel-alert quorvel-service quorvel-bugreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES

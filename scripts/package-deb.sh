@@ -17,7 +17,7 @@ key="${QUORVEL_UPDATE_PUBLIC_KEY:-}"
 development_key=8c75b5325e469e5e63d16b62d5964b70b56475771d1edd8709e135cf58bd6967
 if ! [[ "$key" =~ ^[0-9a-fA-F]{64}$ ]]; then
   echo "package-deb.sh: name the release's update public key (64 hexadecimal digits) in QUORVEL_UPDATE_PUBLIC_KEY;" >&2
-  echo "  see \"Updates and their signing key\" in README.md" >&2
+  echo "  see docs/updates.md" >&2
   exit 2
 fi
 if [ "${key,,}" = "$development_key" ]; then

@@ -84,7 +84,7 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(buildAutomaticTab(), QStringLiteral(" Automatic Mode "));
     m_tabs->addTab(buildMiscTab(), QStringLiteral(" Misc Options"));
 
-    auto* deleteButton = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
+    m_agbDelete = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
     m_agbSave = named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
     m_agbSave->setEnabled(false);
 
@@ -103,7 +103,7 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     keywordsRow->addWidget(searchHelp);
     keywordsRow->addStretch();
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(deleteButton);
+    buttonRow->addWidget(m_agbDelete);
     buttonRow->addStretch();
     buttonRow->addWidget(m_agbSave);
 
@@ -134,10 +134,11 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     connect(m_cbAudio, &QCheckBox::toggled, m_lbConfig, &QWidget::setVisible);
 
     connect(m_agbSave, &QPushButton::clicked, this, &AlertEditor::saveClicked);
-    connect(deleteButton, &QPushButton::clicked, this, &AlertEditor::deleteClicked);
+    connect(m_agbDelete, &QPushButton::clicked, this, &AlertEditor::deleteClicked);
     connect(searchHelp, &LinkLabel::clicked, this, &AlertEditor::searchHelpClicked);
     connect(m_lbConfig, &LinkLabel::clicked, this, &AlertEditor::soundConfigClicked);
     connect(m_lbSelect, &LinkLabel::clicked, this, &AlertEditor::selectCategoryClicked);
+    enableFields(false);
 }
 
 QWidget* AlertEditor::buildGeneralTab()
@@ -288,12 +289,14 @@ void AlertEditor::showAlert(const AlertRecord& alert, const QString& idText)
     m_edMinPrice->setText(alert.minPrice);
     m_edMaxPrice->setText(alert.maxPrice);
     showOptionStates();
+    enableFields(true);
     m_loading = false;
 }
 
 void AlertEditor::reset()
 {
-    clearOpenAlert();
+    m_lbAlertname->clear();
+    m_lbAlertID->clear();
     m_edName->clear();
     m_edKeywords->clear();
     m_cbSearchType->setCurrentIndex(kAllAuctions);
@@ -310,7 +313,20 @@ void AlertEditor::reset()
     m_edMinPrice->clear();
     m_edMaxPrice->clear();
     showOptionStates();
+    enableFields(false);
     markSaved();
+}
+
+void AlertEditor::enableFields(bool alertOpen)
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{m_edName, m_edKeywords, m_tabs, m_agbDelete})
+        field->setEnabled(alertOpen);
+    m_edName->setPlaceholderText(alertOpen ? QString() : QStringLiteral("Choose an alert in the list, or add one"));
+}
+
+void AlertEditor::focusKeywords()
+{
+    m_edKeywords->setFocus(Qt::OtherFocusReason);
 }
 
 // The interval list and the window label follow their options, also when an
@@ -379,12 +395,6 @@ bool AlertEditor::priceDropsChecked() const
 void AlertEditor::markSaved()
 {
     m_agbSave->setEnabled(false);
-}
-
-void AlertEditor::clearOpenAlert()
-{
-    m_lbAlertname->clear();
-    m_lbAlertID->clear();
 }
 
 void AlertEditor::setCategory(const QString& categoryId, const QString& categoryName)

@@ -46,13 +46,15 @@ public:
     QString openAlertId() const;
     QString openAlertName() const;
     void setOpenAlertName(const QString& name);
-    void clearOpenAlert();
     int searchTypeIndex() const;
     int timeWindowIndex() const;
 
     QString categoryId() const;
     // Written by the category picker; does not count as a change.
     void setCategory(const QString& categoryId, const QString& categoryName);
+
+    // The keyboard goes to the keywords field (a new alert's next step).
+    void focusKeywords();
 
     bool hasUnsavedChanges() const;
     // "Tell price drops": kept beside the alert's record, not in it.
@@ -82,6 +84,9 @@ private:
     void applyCategoryOption();
     void showOptionStates();
     void applySiteRule();
+    // The fields take input only while an alert is open: typing into an
+    // empty editor would go nowhere.
+    void enableFields(bool alertOpen);
 
     bool m_loading = false; // set while showAlert fills the controls
 
@@ -109,6 +114,7 @@ private:
     QLineEdit* m_edMinPrice = nullptr;
     QLineEdit* m_edMaxPrice = nullptr;
     QPushButton* m_agbSave = nullptr;
+    QPushButton* m_agbDelete = nullptr;
     QLabel* m_lbAlertID = nullptr;
     QLabel* m_lbAlertname = nullptr;
     QLabel* m_lbCid = nullptr;

@@ -13,4 +13,8 @@ void showAlertMessage(QWidget* parent, QMessageBox::Icon icon, const QString& te
 // Escape and the close box); returns the button chosen.
 QMessageBox::StandardButton askAlertQuestion(QWidget* parent, const QString& question);
 
+// Shows a warning with OK (the default, also for Escape) and "Discard
+// changes"; true when the user chose to discard.
+bool warnWithDiscard(QWidget* parent, const QString& text);
+
 } // namespace quorvel

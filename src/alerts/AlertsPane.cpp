@@ -97,7 +97,7 @@ AlertsPane::AlertsPane(QWidget* parent) : QWidget(parent), m_clock(&tickCount)
     layout->addWidget(m_editor);
 
     connect(m_editor, &AlertEditor::saveClicked, this, &AlertsPane::saveOpenAlert);
-    connect(m_editor, &AlertEditor::deleteClicked, this, &AlertsPane::deleteOpenAlert);
+    connect(m_editor, &AlertEditor::deleteClicked, this, &AlertsPane::deleteAlertCommand);
     connect(m_editor, &AlertEditor::searchHelpClicked, this, &AlertsPane::searchHelpRequested);
     connect(m_editor, &AlertEditor::soundConfigClicked, this, &AlertsPane::soundConfigRequested);
     connect(m_editor, &AlertEditor::selectCategoryClicked, this, &AlertsPane::selectCategoryRequested);
@@ -219,10 +219,8 @@ void AlertsPane::openHighlightedAlert()
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    if (m_editor->hasUnsavedChanges()) {
-        showAlertMessage(this, QMessageBox::Warning, kSaveFirst);
+    if (m_editor->hasUnsavedChanges() && !warnWithDiscard(this, kSaveFirst))
         return;
-    }
     loadAlertIntoEditor(selected.first()->text(kIdColumn));
 }
 
@@ -243,6 +241,7 @@ void AlertsPane::loadAlertIntoEditor(const QString& alertId)
         if (QTreeWidgetItem* row = m_list->rowById(alertId))
             m_list->setCurrentItem(row);
         requestResults(alertId);
+        emit alertOpened(alertId.toInt());
     }
     m_editor->markSaved();
 }
@@ -256,8 +255,10 @@ void AlertsPane::addNewAlert()
 {
     QUORVEL_LOG_SCOPE(lcAlerts);
     if (m_editor->hasUnsavedChanges()) {
-        showAlertMessage(this, QMessageBox::Warning, kSaveFirst);
-        return;
+        if (!warnWithDiscard(this, kSaveFirst))
+            return;
+        // The changes go; the alert shows what is stored while the name is asked.
+        loadAlertIntoEditor(m_editor->openAlertId());
     }
     const QString typed = newAlertDialog()->askName();
     const NewAlertNameIssue issue = checkNewAlertName(typed);
@@ -286,6 +287,8 @@ void AlertsPane::addNewAlert()
     const QString id = QString::number(query.integer(QStringLiteral("id")));
     m_list->addRow(name, {QString(), QString(), id, QStringLiteral("0"), QString()});
     loadAlertIntoEditor(id);
+    // A new alert has a name and wants its keywords next.
+    m_editor->focusKeywords();
 }
 
 void AlertsPane::saveOpenAlert()
@@ -343,17 +346,21 @@ void AlertsPane::deleteOpenAlert()
         return;
     }
     emit resultsReset();
+    emit alertDeleted(id.toInt());
 
+    // No other alert is opened under the button just pressed: the editor
+    // stays empty and the keyboard goes to the list, on the row that took
+    // the deleted one's place, which a click or Enter opens.
+    m_editor->reset();
+    m_list->setFocus();
     // The deleted alert's own row, by id: names need not be unique.
     QTreeWidgetItem* row = m_list->rowById(id);
     if (!row)
         return;
+    const int place = m_list->indexOfTopLevelItem(row);
     delete row;
-    m_editor->clearOpenAlert();
-    if (m_list->rowCount() == 0)
-        m_editor->reset();
-    else
-        loadAlertIntoEditor(m_list->row(0)->text(kIdColumn));
+    if (m_list->rowCount() > 0)
+        m_list->setCurrentItem(m_list->row(qMin(place, m_list->rowCount() - 1)));
 }
 
 void AlertsPane::saveChangesCommand()

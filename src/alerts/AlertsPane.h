@@ -90,23 +90,28 @@ public:
 public slots:
     // Ctrl+S: "Save changes", when the button is enabled.
     void saveChangesCommand();
-    // "Delete Alert" from the menu or the list's Delete key: asks first. From
-    // the list it deletes only when the highlighted row is the open alert,
-    // so the key never deletes an alert the user does not see highlighted.
-    // (The "Delete Alert" button deletes at once: deleteOpenAlert.)
+    // "Delete Alert" from the button, the menu or the list's Delete key:
+    // asks first. From the list it deletes only when the highlighted row is
+    // the open alert, so the key never deletes an alert the user does not
+    // see highlighted.
     void deleteAlertCommand();
     void addNewAlert();
     void checkSelectedAlert();
     void saveOpenAlert();
-    void deleteOpenAlert();
     void openHighlightedAlert();
     void runSchedulerPass();
 
 signals:
     // The results panel empties itself (resetResults).
     void resultsReset();
-    // The results panel shows this alert's results (loadResults).
+    // The results panel shows this alert's results (loadResults): the alert
+    // was opened, saved, or its check ended.
     void resultsRequested(const QString& alertId, int searchType, int timeWindow);
+    // The alert was opened in the editor (by the user, a notice's link, or
+    // as the one that follows a deleted alert); a check's reload is not this.
+    void alertOpened(qint32 alertId);
+    // The alert and its results were deleted.
+    void alertDeleted(qint32 alertId);
     void searchHelpRequested();
     void soundConfigRequested();
     void selectCategoryRequested();
@@ -115,6 +120,8 @@ private:
     QWidget* buildListArea();
     NewAlertDialog* newAlertDialog();
     void loadAlertIntoEditor(const QString& alertId);
+    // Deletes the open alert and its results, without asking.
+    void deleteOpenAlert();
     void requestResults(const QString& alertId);
     // One scheduler step for one row; false when its cells cannot be read.
     bool updateSchedule(QTreeWidgetItem* row);

@@ -66,6 +66,8 @@ void AboutBox::buildControls()
     // Shows the address only; a click on it does nothing.
     auto* link = new LinkLabel(QString(), panel);
     link->setObjectName(QStringLiteral("lbLink"));
+    // Nothing to do with it by keyboard either: Enter goes to OK.
+    link->setFocusPolicy(Qt::NoFocus);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(product);

@@ -170,9 +170,13 @@ void MainWindow::connectParts()
     connect(m_menu.notifications, &QAction::triggered, m_notices, &NoticeCommands::showNotificationsDialog);
     connect(m_menu.recentNotices, &QAction::triggered, m_notices, &NoticeCommands::showRecentNotices);
     connect(m_tray, &TrayIcon::recentRequested, m_notices, &NoticeCommands::showRecentNotices);
-    // Opening an alert is looking at it: its new items leave the tray's count.
-    connect(m_alertsPane, &AlertsPane::resultsRequested, m_notices,
-            [this](const QString& alertId) { m_notices->alertOpened(alertId.toInt()); });
+    // Opening an alert in a window on view is looking at it: its new items
+    // leave the tray's count. A check's own reload is not.
+    connect(m_alertsPane, &AlertsPane::alertOpened, m_notices, [this](qint32 alertId) {
+        if (isVisible() && !isMinimized())
+            m_notices->alertSeen(alertId);
+    });
+    connect(m_alertsPane, &AlertsPane::alertDeleted, m_notices, &NoticeCommands::alertDeleted);
     m_help->connectMenu(m_menu);
     connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::showSearchHelp);
     connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
@@ -282,6 +286,16 @@ void MainWindow::showMainWindow()
     raise();
     activateWindow();
     m_notices->windowShown();
+    noteOpenAlertSeen(false);
+}
+
+void MainWindow::noteOpenAlertSeen(bool onlyWhenActive)
+{
+    if (!isVisible() || isMinimized() || (onlyWhenActive && !isActiveWindow()))
+        return;
+    const QString openId = m_alertsPane->openAlertId();
+    if (!openId.isEmpty())
+        m_notices->alertSeen(openId.toInt());
 }
 
 void MainWindow::toggleFromTray()
@@ -321,6 +335,10 @@ void MainWindow::showPriceDrop(const PriceDrop& drop)
 void MainWindow::finishCheck(const QString& alertName, qint32 alertId)
 {
     m_alertsPane->finishCheck(alertName, alertId);
+    // The reload of the open alert puts its new items before a user who is
+    // at the window; hidden, minimised or behind others, they wait unseen.
+    if (m_alertsPane->openAlertId() == QString::number(alertId))
+        noteOpenAlertSeen(true);
 }
 
 void MainWindow::openAlertFromNotice(const QString& target)
@@ -344,6 +362,11 @@ void MainWindow::setStartAtLogin(bool checked)
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The user came to the window (from behind others, or back from the
+    // minimised state): the open alert's results are before them.
+    if ((event->type() == QEvent::ActivationChange && isActiveWindow())
+        || (event->type() == QEvent::WindowStateChange && !isMinimized()))
+        noteOpenAlertSeen(true);
     if (event->type() != QEvent::WindowStateChange || !m_tray->available() || !isMinimized())
         return;
     // Hidden once the state change has settled; only the tray icon remains.

@@ -98,6 +98,10 @@ private:
     void runStartupSequence(const QStringList& arguments);
     void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
+    // The open alert's results are before the user when the window is on
+    // view (and, unless the user just asked for it, the active one): its
+    // share of the tray's count goes.
+    void noteOpenAlertSeen(bool onlyWhenActive);
     // Once, when the whole check found damage: in plain words, not modal.
     void tellDatabaseDamage();
 

@@ -105,8 +105,9 @@ BugReportFacts gatherBugReport(const QString& productTitle, const QString& dataF
     const QString logFile = logFilePathIn(dataFolder);
     facts.logTail = lastLogLines(logFile, kBugReportLogLines);
     facts.logSource = facts.logTail.isEmpty()
-                          ? QStringLiteral("no log at %1 (the program writes one when started with an "
-                                           "argument such as /x)")
+                          ? QStringLiteral("no log at %1. To write one, start the program with an argument "
+                                           "such as /x (quorvel-alert /x), repeat what went wrong, then report "
+                                           "again")
                                 .arg(logFile)
                           : logFile;
     return facts;

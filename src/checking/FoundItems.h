@@ -20,6 +20,7 @@ struct FoundItem
     QString localEndTime;
     QString pageAddress;
     QString picture; // stored without its "http://"
+    QString endTime; // as the service wrote it, in UTC
 
     // The one price a short line shows: the Buy It Now price while there is
     // one, else the current price.

@@ -38,7 +38,7 @@ const QString kSweep = QStringLiteral("DELETE FROM auctions WHERE token<>:S0 AND
 // After a sweep the rows this check inserted are the alert's "new" ones;
 // the token keeps that so when the sweep was left out.
 const QString kNewItems = QStringLiteral(
-    "SELECT ebayid, auctiontitle, price, buynow, sCurren, localET, itemurl, pic FROM auctions "
+    "SELECT ebayid, auctiontitle, price, buynow, sCurren, localET, itemurl, pic, endTime FROM auctions "
     "WHERE status=:S0 AND parent=:S1 AND token=:S2 ORDER BY id");
 
 // The widths of table "auctions", in characters: a longer value makes the
@@ -209,7 +209,8 @@ QList<FoundItem> readNewItems(SqlQuery& query)
         items.append(FoundItem{query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("auctiontitle")),
                                query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
                                query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("localET")),
-                               query.text(QStringLiteral("itemurl")), query.text(QStringLiteral("pic"))});
+                               query.text(QStringLiteral("itemurl")), query.text(QStringLiteral("pic")),
+                               query.text(QStringLiteral("endTime"))});
     }
     return items;
 }

@@ -12,7 +12,7 @@ struct DesktopNotice
     QString body; // plain text
     qint32 alertId = -1; // the "Open" action opens it; -1: no action
     QString pictureAddress; // the first item's thumbnail; may be empty
-    QString fallbackMarkup; // shown in the own window when the service fails
+    QString fallbackMarkup; // shown in the own window when the service fails; empty: it is there already
 };
 
 // The plain text of a notice's markup, for the desktop: line breaks kept,

@@ -1,21 +1,51 @@
 #include "notices/ForwardDocument.h"
 
+#include "checking/LocalTime.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace quorvel {
 
-QByteArray forwardDocument(const NewItems& found, const std::function<QString(const QString&)>& pageOf)
+namespace {
+
+// A price text as a JSON number; null when it is no number.
+QJsonValue priceNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue utcTime(const QString& serviceTime)
+{
+    const std::optional<QDateTime> time = parseServiceTime(serviceTime);
+    if (!time || !time->isValid())
+        return QJsonValue::Null;
+    return time->toUTC().toString(Qt::ISODate);
+}
+
+QString priceLine(const FoundItem& item)
+{
+    return item.currency.isEmpty() ? item.countedPrice() : item.countedPrice() + QLatin1Char(' ') + item.currency;
+}
+
+} // namespace
+
+QByteArray forwardDocument(const NewItems& found, const PageMaker& pageOf)
 {
     QJsonArray items;
     for (const FoundItem& item : found.items) {
         items.append(QJsonObject{
             {QStringLiteral("id"), item.itemId},
             {QStringLiteral("title"), item.title},
-            {QStringLiteral("price"), item.countedPrice()},
+            {QStringLiteral("price"), priceNumber(item.countedPrice())},
+            {QStringLiteral("currentPrice"), priceNumber(item.price)},
+            {QStringLiteral("buyItNowPrice"), priceNumber(item.buyItNowPrice)},
             {QStringLiteral("currency"), item.currency},
-            {QStringLiteral("endTime"), item.localEndTime},
+            {QStringLiteral("endTime"), utcTime(item.endTime)},
             {QStringLiteral("page"), pageOf(item.itemId)},
             {QStringLiteral("picture"), item.pictureAddress()},
         });
@@ -31,6 +61,20 @@ QByteArray forwardDocument(const NewItems& found, const std::function<QString(co
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
+QString forwardText(const NewItems& found, const PageMaker& pageOf, const TextReady& outside, qsizetype shown)
+{
+    const auto ready = [&outside](const QString& text) { return outside ? outside(text) : text; };
+    QStringList lines{QStringLiteral("%1 new item(s) found for \"%2\".").arg(found.count).arg(ready(found.alertName))};
+    for (qsizetype i = 0; i < found.items.size() && i < shown; ++i) {
+        const FoundItem& item = found.items.at(i);
+        lines << QString() << ready(item.title) + QStringLiteral(" \u2014 ") + ready(priceLine(item))
+              << pageOf(item.itemId);
+    }
+    if (found.items.size() > shown)
+        lines << QString() << QStringLiteral("and %1 more").arg(found.items.size() - shown);
+    return lines.join(QLatin1Char('\n'));
+}
+
 NewItems testItems()
 {
     FoundItem item;
@@ -39,6 +83,7 @@ NewItems testItems()
     item.price = QStringLiteral("19.99");
     item.currency = QStringLiteral("USD");
     item.localEndTime = QStringLiteral("01/01/2030 12:00:00");
+    item.endTime = QStringLiteral("2030-01-01T12:00:00.000Z");
     return NewItems{QStringLiteral("Test"), 0, 1, {item}};
 }
 

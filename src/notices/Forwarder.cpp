@@ -2,11 +2,13 @@
 
 #include "base/Logging.h"
 #include "net/BoundedReply.h"
+#include "platform/ChildProcess.h"
 
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +30,16 @@ QString replyFailure(const QNetworkReply& reply)
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         return QStringLiteral("the server answered %1").arg(status.toInt());
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("the connection was refused");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("the host was not found");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("the secure connection failed");
+    default:
+        break;
+    }
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error());
     return name ? QString::fromLatin1(name) : QStringLiteral("network error %1").arg(reply.error());
 }
@@ -37,31 +49,70 @@ QString withinText(int seconds)
     return QStringLiteral("no answer within %1 s").arg(seconds);
 }
 
+QString addressWhere(const QUrl& url)
+{
+    return QStringLiteral("the web address at ") + url.host();
+}
+
 } // namespace
 
 Forwarder::Forwarder(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) { }
 
-void Forwarder::forward(const QByteArray& document, const NoticeSettings& settings)
+Forwarder::~Forwarder()
 {
-    if (settings.forwardToAddress)
-        sendToAddress(document, settings.forwardAddress, settings.forwardTimeLimitSeconds);
-    if (settings.forwardToCommand)
-        runCommand(document, settings.forwardCommand, settings.forwardTimeLimitSeconds);
+    for (const qint64 group : std::as_const(m_groups))
+        endProcessGroup(group);
 }
 
-void Forwarder::sendToAddress(const QByteArray& document, const QString& address, int timeLimitSeconds)
+void Forwarder::forward(const NewItems& found, const PageMaker& pageOf, const NoticeSettings& settings)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        fail(kAddress, QStringLiteral("the web address"), QStringLiteral("not an http or https address"));
+    if (settings.forwardToAddress)
+        post(forwardRequest(settings.forwardFormat, settings.forwardAddress, found, pageOf),
+             settings.forwardTimeLimitSeconds);
+    if (settings.forwardToCommand)
+        runCommand(forwardDocument(found, pageOf), settings.forwardCommand, settings.forwardTimeLimitSeconds);
+}
+
+void Forwarder::schedule(const QString& target, const QString& where, std::function<void()> start)
+{
+    if (m_running < kMaxRunning) {
+        ++m_running;
+        start();
         return;
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(timeLimitSeconds * 1000);
-    QNetworkReply* reply = m_client->post(request, document);
+    if (m_waiting.size() >= kMaxWaiting) {
+        fail(target, where, QStringLiteral("too many forwards were waiting"));
+        return;
+    }
+    m_waiting.append(std::move(start));
+}
+
+void Forwarder::jobDone()
+{
+    --m_running;
+    if (m_waiting.isEmpty())
+        return;
+    ++m_running;
+    // Started from the event loop, not inside the handler that ended the last one.
+    QTimer::singleShot(0, this, m_waiting.takeFirst());
+}
+
+void Forwarder::post(const ForwardRequest& request, int timeLimitSeconds)
+{
+    if (!request.problem.isEmpty()) {
+        fail(kAddress, QStringLiteral("the web address"), request.problem);
+        return;
+    }
+    schedule(kAddress, addressWhere(request.url),
+             [this, request, timeLimitSeconds] { startPost(request, timeLimitSeconds); });
+}
+
+void Forwarder::startPost(const ForwardRequest& request, int timeLimitSeconds)
+{
+    QNetworkRequest http(request.url);
+    http.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    http.setTransferTimeout(timeLimitSeconds * 1000);
+    QNetworkReply* reply = m_client->post(http, request.body);
     auto* bounded = new BoundedReply(*reply, kAnswerCap, [](QByteArrayView) { return true; });
     bounded->setParent(reply);
     // The transfer time-out restarts with every byte; this one does not.
@@ -71,10 +122,10 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
         bounded->breakOff(FetchFailure::Kind::Overdue, withinText(timeLimitSeconds));
     });
     deadline->start(timeLimitSeconds * 1000);
-    const QString host = url.host();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, bounded, host, timeLimitSeconds] {
+    const QUrl url = request.url;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, bounded, url, timeLimitSeconds] {
         reply->deleteLater();
-        const QString where = QStringLiteral("the web address at ") + host;
+        const QString where = addressWhere(url);
         if (bounded->brokenOff())
             fail(kAddress, where, bounded->failure().message);
         else if (reply->error() == QNetworkReply::OperationCanceledError)
@@ -82,9 +133,10 @@ void Forwarder::sendToAddress(const QByteArray& document, const QString& address
         else if (reply->error() != QNetworkReply::NoError)
             fail(kAddress, where, replyFailure(*reply));
         else {
-            logMessage(lcApp, QStringLiteral("New items forwarded to ") + host);
+            logMessage(lcApp, QStringLiteral("New items forwarded to ") + url.host());
             emit delivered(kAddress);
         }
+        jobDone();
     });
 }
 
@@ -97,21 +149,41 @@ void Forwarder::runCommand(const QByteArray& document, const QString& command, i
     }
     const QString program = arguments.takeFirst();
     const QString where = QStringLiteral("the command ") + QFileInfo(program).fileName();
+    schedule(kCommand, where, [this, document, program, arguments, where, timeLimitSeconds] {
+        startCommand(document, program, arguments, where, timeLimitSeconds);
+    });
+}
+
+void Forwarder::startCommand(const QByteArray& document, const QString& program, const QStringList& arguments,
+                             const QString& where, int timeLimitSeconds)
+{
     auto* process = new QProcess(this);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    auto* deadline = new QTimer(process);
-    deadline->setSingleShot(true);
+    startInOwnProcessGroup(*process);
     auto timedOut = std::make_shared<bool>(false);
-    connect(deadline, &QTimer::timeout, process, [process, timedOut] {
-        *timedOut = true;
-        process->kill();
+    auto group = std::make_shared<qint64>(0);
+    // Outlives the process: what the command left running in its group
+    // ends at the time limit too.
+    auto* deadline = new QTimer(this);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, leader = QPointer<QProcess>(process), timedOut, group] {
+        deadline->deleteLater();
+        endProcessGroup(*group);
+        m_groups.removeOne(*group);
+        if (leader && leader->state() != QProcess::NotRunning) {
+            *timedOut = true;
+            leader->kill();
+        }
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process, where](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [this, process, deadline, where](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // the end is told by finished()
         fail(kCommand, where, QStringLiteral("it could not be started"));
+        deadline->stop();
+        deadline->deleteLater();
         process->deleteLater();
+        jobDone();
     });
     connect(process, &QProcess::finished, this,
             [this, process, where, timedOut, timeLimitSeconds](int exitCode, QProcess::ExitStatus status) {
@@ -125,9 +197,14 @@ void Forwarder::runCommand(const QByteArray& document, const QString& command, i
                     fail(kCommand, where, QStringLiteral("it ended with code %1").arg(exitCode));
                 else
                     emit delivered(kCommand);
+                jobDone();
             });
     // An argument list, never a shell: nothing in it is interpreted.
     process->start(program, arguments);
+    if (process->state() == QProcess::NotRunning)
+        return; // told by errorOccurred()
+    *group = process->processId();
+    m_groups.append(*group);
     process->write(document);
     process->closeWriteChannel();
     deadline->start(timeLimitSeconds * 1000);

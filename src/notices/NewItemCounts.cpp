@@ -8,9 +8,9 @@ void NewItemCounts::add(qint32 alertId, int count)
         m_counts[alertId] += count;
 }
 
-void NewItemCounts::clear(qint32 alertId)
+bool NewItemCounts::clear(qint32 alertId)
 {
-    m_counts.remove(alertId);
+    return m_counts.remove(alertId) > 0;
 }
 
 int NewItemCounts::total() const

@@ -10,8 +10,8 @@ class NewItemCounts
 {
 public:
     void add(qint32 alertId, int count);
-    // The user opened the alert: its share is seen.
-    void clear(qint32 alertId);
+    // The alert's share is seen, or the alert gone; false when it had none.
+    bool clear(qint32 alertId);
     int total() const;
     int alerts() const { return static_cast<int>(m_counts.size()); }
     // The tray's tooltip: the title, then the count when there is one.

@@ -33,15 +33,17 @@ NoticeCommands::NoticeCommands(QWidget* mainWindow) : QObject(mainWindow), m_mai
     m_thumbnails = new ThumbnailLoader(this);
 
     NoticeOutlets outlets;
-    outlets.showOwn = [this](const QString& markup, const QList<FoundItem>& items) { showOwn(markup, items); };
+    outlets.showOwn = [this](const QString& markup, const QList<FoundItem>& items, bool behind) {
+        showOwn(markup, items, behind);
+    };
     outlets.showDesktop = [this](const DesktopNotice& notice) {
+        // On view at once; a slow picture host only fills the picture in later.
         DesktopNotifier* desktop = desktopNotifier();
-        if (notice.pictureAddress.isEmpty()) {
-            desktop->notify(notice);
+        const quint64 ticket = desktop->notify(notice);
+        if (notice.pictureAddress.isEmpty())
             return;
-        }
         m_thumbnails->load(notice.pictureAddress, QSize(kDesktopPictureSide, kDesktopPictureSide), desktop,
-                           [desktop, notice](const QImage& picture) { desktop->notify(notice, picture); });
+                           [desktop, ticket](const QImage& picture) { desktop->addPicture(ticket, picture); });
     };
     outlets.countsChanged = [this] { tellUnseenCount(); };
     m_router = new NoticeRouter(std::move(outlets), *m_recent, *m_forwarder, this);
@@ -58,8 +60,10 @@ DesktopNotifier* NoticeCommands::desktopNotifier()
     // connects to its bus.
     if (!m_desktop) {
         m_desktop = new DesktopNotifier(QDBusConnection::sessionBus(), this);
-        connect(m_desktop, &DesktopNotifier::notShown, this,
-                [this](const DesktopNotice& notice) { showOwn(notice.fallbackMarkup, {}); });
+        connect(m_desktop, &DesktopNotifier::notShown, this, [this](const DesktopNotice& notice) {
+            if (!notice.fallbackMarkup.isEmpty())
+                showOwn(notice.fallbackMarkup, {});
+        });
         connect(m_desktop, &DesktopNotifier::openRequested, this,
                 [this](qint32 alertId) { emit alertRequested(QString::number(alertId)); });
     }
@@ -68,7 +72,12 @@ DesktopNotifier* NoticeCommands::desktopNotifier()
 
 void NoticeCommands::showNotice(const CheckNotice& notice)
 {
-    m_router->showNotice(noticeMarkup(notice));
+    // The totals warning comes right after the check's new items: it waits
+    // behind their notice rather than cover it.
+    const auto placement = std::holds_alternative<CheckNotice::TooManyResults>(notice.what)
+                               ? NoticeRouter::Placement::FollowUp
+                               : NoticeRouter::Placement::OnView;
+    m_router->showNotice(noticeMarkup(notice), notice.alertId, placement);
 }
 
 void NoticeCommands::showNewItems(const NewItems& found)
@@ -86,9 +95,14 @@ bool NoticeCommands::quietNow() const
     return m_router->quietNow();
 }
 
-void NoticeCommands::alertOpened(qint32 alertId)
+void NoticeCommands::alertSeen(qint32 alertId)
 {
-    m_router->alertOpened(alertId);
+    m_router->alertSeen(alertId);
+}
+
+void NoticeCommands::alertDeleted(qint32 alertId)
+{
+    m_router->alertDeleted(alertId);
 }
 
 void NoticeCommands::windowShown()
@@ -96,10 +110,11 @@ void NoticeCommands::windowShown()
     m_router->tellSummaryIfDue(true);
 }
 
-void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items)
+void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& items, bool behind)
 {
+    const auto placement = behind ? NoticeWindow::Placement::Behind : NoticeWindow::Placement::OnView;
     if (items.isEmpty()) {
-        m_window->addNotice(markup);
+        m_window->addNotice(markup, nullptr, placement);
         return;
     }
     auto* rows = new NoticeItemRows(items, m_thumbnails);
@@ -108,7 +123,7 @@ void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& item
         if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
-    m_window->addNotice(markup, rows);
+    m_window->addNotice(markup, rows, placement);
 }
 
 void NoticeCommands::tellUnseenCount()

@@ -34,8 +34,11 @@ public:
     void showNewItems(const NewItems& found);
     void showPriceDrop(const PriceDrop& drop);
     bool quietNow() const;
-    // The user opened an alert: its share of the tray's count goes.
-    void alertOpened(qint32 alertId);
+    // The user has the alert's results before them: its share of the
+    // tray's count goes.
+    void alertSeen(qint32 alertId);
+    // The alert was deleted: its share goes too.
+    void alertDeleted(qint32 alertId);
     // The main window came into view: a summary of quiet hours is due.
     void windowShown();
 
@@ -56,7 +59,7 @@ signals:
     void unseenCountChanged(int count, const QString& toolTip);
 
 private:
-    void showOwn(const QString& markup, const QList<FoundItem>& items);
+    void showOwn(const QString& markup, const QList<FoundItem>& items, bool behind = false);
     DesktopNotifier* desktopNotifier();
     void tellUnseenCount();
 

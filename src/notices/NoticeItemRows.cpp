@@ -113,6 +113,9 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     // The text column's width is what the notice leaves beside the picture.
     constexpr int kTextWidth = 200 - 2 * 6 - kThumbnailSide - 6 - 2;
     title->setText(QFontMetrics(font).elidedText(item.title.simplified(), Qt::ElideRight, kTextWidth));
+    // A Hebrew or Arabic title starts at the right, as its readers read it.
+    if (item.title.isRightToLeft())
+        title->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);

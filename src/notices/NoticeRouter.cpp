@@ -1,7 +1,6 @@
 #include "notices/NoticeRouter.h"
 
 #include "base/ProgramWide.h"
-#include "notices/ForwardDocument.h"
 #include "notices/Forwarder.h"
 #include "notices/NoticeTexts.h"
 #include "notices/QuietHours.h"
@@ -47,17 +46,18 @@ void NoticeRouter::setSettings(const NoticeSettings& settings)
 
 bool NoticeRouter::quietNow() const
 {
-    return m_settings.quietHours && insideQuietPeriod(m_settings.quietFrom, m_settings.quietTo, m_clock().time());
+    return m_settings.quietHours && insideQuietPeriod(m_settings.quietFrom, m_settings.quietTo, m_clock());
 }
 
-void NoticeRouter::showNotice(const QString& markup)
+void NoticeRouter::showNotice(const QString& markup, qint32 alertId, Placement placement)
 {
     m_recent.add(m_clock(), markup);
     if (quietNow()) {
         m_summary.addOther();
         return;
     }
-    display(markup, {}, DesktopNotice{programWide.productTitle, noticePlainText(markup), -1, {}, markup});
+    display(markup, {}, DesktopNotice{programWide.productTitle, noticePlainText(markup), alertId, {}, markup},
+            placement);
 }
 
 void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
@@ -67,7 +67,7 @@ void NoticeRouter::showNewItems(const NewItems& found, const QString& markup)
     if (m_outlets.countsChanged)
         m_outlets.countsChanged();
     if (m_settings.forwarding() && m_pageOf)
-        m_forwarder.forward(forwardDocument(found, m_pageOf), m_settings);
+        m_forwarder.forward(found, m_pageOf, m_settings);
     if (quietNow()) {
         m_summary.addNewItems(found);
         return;
@@ -89,9 +89,21 @@ void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
     display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
 }
 
-void NoticeRouter::alertOpened(qint32 alertId)
+void NoticeRouter::alertSeen(qint32 alertId)
 {
-    m_counts.clear(alertId);
+    clearCount(alertId);
+}
+
+void NoticeRouter::alertDeleted(qint32 alertId)
+{
+    clearCount(alertId);
+    m_summary.removeAlert(alertId);
+}
+
+void NoticeRouter::clearCount(qint32 alertId)
+{
+    if (!m_counts.clear(alertId))
+        return;
     if (m_outlets.countsChanged)
         m_outlets.countsChanged();
 }
@@ -106,14 +118,19 @@ void NoticeRouter::tellSummaryIfDue(bool windowShown)
     display(markup, {}, DesktopNotice{QStringLiteral("While it was quiet"), noticePlainText(markup), -1, {}, markup});
 }
 
-void NoticeRouter::display(const QString& markup, const QList<FoundItem>& items, const DesktopNotice& desktop)
+void NoticeRouter::display(const QString& markup, const QList<FoundItem>& items, DesktopNotice desktop,
+                           Placement placement)
 {
     const bool own = m_settings.target != NoticeTarget::Desktop || !m_outlets.showDesktop;
     const bool onDesktop = m_settings.target != NoticeTarget::OwnWindow && m_outlets.showDesktop;
     if (own && m_outlets.showOwn)
-        m_outlets.showOwn(markup, items);
-    if (onDesktop)
+        m_outlets.showOwn(markup, items, placement == Placement::FollowUp);
+    if (onDesktop) {
+        // Shown in the own window already: a failing service must not show it there twice.
+        if (own)
+            desktop.fallbackMarkup.clear();
         m_outlets.showDesktop(desktop);
+    }
 }
 
 } // namespace quorvel

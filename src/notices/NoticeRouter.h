@@ -20,8 +20,9 @@ class RecentNotices;
 struct NoticeOutlets
 {
     // The program's notice window; items are the rows of a rich notice
-    // (empty for a plain one).
-    std::function<void(const QString& markup, const QList<FoundItem>& items)> showOwn;
+    // (empty for a plain one). A notice `behind` others follows the one on
+    // view instead of taking its place.
+    std::function<void(const QString& markup, const QList<FoundItem>& items, bool behind)> showOwn;
     // The desktop's notification service.
     std::function<void(const DesktopNotice& notice)> showDesktop;
     // The tray's count changed.
@@ -48,11 +49,17 @@ public:
     bool quietNow() const;
     const NewItemCounts& counts() const { return m_counts; }
 
-    void showNotice(const QString& markup);
+    // alertId: the alert a click on the desktop's notice opens; -1: none.
+    // A follow-up (a check's word after its new items) does not cover the
+    // notice before it.
+    enum class Placement { OnView, FollowUp };
+    void showNotice(const QString& markup, qint32 alertId = -1, Placement placement = Placement::OnView);
     void showNewItems(const NewItems& found, const QString& markup);
     void showPriceDrop(const PriceDrop& drop, const QString& markup);
-    // The user looked at the alert: its tray share is cleared.
-    void alertOpened(qint32 alertId);
+    // The user has the alert's results before them: its tray share is seen.
+    void alertSeen(qint32 alertId);
+    // The alert is gone: its tray share and its part of a quiet summary go.
+    void alertDeleted(qint32 alertId);
 
 public slots:
     // The window came into view, or the clock moved: tells the summary when
@@ -60,7 +67,9 @@ public slots:
     void tellSummaryIfDue(bool windowShown = false);
 
 private:
-    void display(const QString& markup, const QList<FoundItem>& items, const DesktopNotice& desktop);
+    void display(const QString& markup, const QList<FoundItem>& items, DesktopNotice desktop,
+                 Placement placement = Placement::OnView);
+    void clearCount(qint32 alertId);
 
     NoticeOutlets m_outlets;
     RecentNotices& m_recent;

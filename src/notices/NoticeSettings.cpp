@@ -19,6 +19,7 @@ const QString kQuietTo = QStringLiteral("QuietTo");
 const QString kToAddress = QStringLiteral("ForwardToAddress");
 const QString kToCommand = QStringLiteral("ForwardToCommand");
 const QString kCommand = QStringLiteral("ForwardCommand");
+const QString kFormat = QStringLiteral("ForwardFormat");
 const QString kTimeLimit = QStringLiteral("ForwardTimeLimit");
 const QString kTimeFormat = QStringLiteral("HH:mm");
 
@@ -56,6 +57,9 @@ NoticeSettings NoticeSettings::load()
     settings.quietTo = timeOr(store.readString(kKey, kQuietTo), settings.quietTo);
     settings.forwardToAddress = flag(kToAddress, settings.forwardToAddress);
     settings.forwardToCommand = flag(kToCommand, settings.forwardToCommand);
+    const qint32 format = store.readInteger(kKey, kFormat).value_or(0);
+    if (format >= 0 && format <= static_cast<qint32>(ForwardFormat::Discord))
+        settings.forwardFormat = static_cast<ForwardFormat>(format);
     settings.forwardCommand = store.readString(kKey, kCommand).value_or(QString());
     settings.forwardTimeLimitSeconds = std::clamp(
         store.readInteger(kKey, kTimeLimit).value_or(settings.forwardTimeLimitSeconds), kMinTimeLimit, kMaxTimeLimit);
@@ -73,6 +77,7 @@ bool NoticeSettings::save() const
     store.writeString(kKey, kQuietTo, quietTo.toString(kTimeFormat));
     store.writeInteger(kKey, kToAddress, forwardToAddress ? 1 : 0);
     store.writeInteger(kKey, kToCommand, forwardToCommand ? 1 : 0);
+    store.writeInteger(kKey, kFormat, static_cast<qint32>(forwardFormat));
     store.writeString(kKey, kCommand, forwardCommand);
     store.writeInteger(kKey, kTimeLimit, std::clamp(forwardTimeLimitSeconds, kMinTimeLimit, kMaxTimeLimit));
     return writeOwnerOnlyFile(forwardAddressFile(), forwardAddress.trimmed());

@@ -12,6 +12,15 @@ enum class NoticeTarget {
     Both = 2,
 };
 
+// What a forward to a web address sends: the service it is posted to.
+enum class ForwardFormat {
+    Json = 0, // the JSON document of ForwardDocument.h
+    Ntfy = 1, // ntfy's JSON publish form, to the server with the topic
+    Gotify = 2, // Gotify's /message
+    Slack = 3, // a Slack or Mattermost incoming webhook: "text"
+    Discord = 4, // a Discord webhook: "content"
+};
+
 // The global notice settings of the "Notifications" dialog, with their
 // defaults. Stored under "Software\Quorvel\Tallyhawk\Notices"; the forward
 // address, which may carry a token, goes to an owner-only file beside the
@@ -27,6 +36,7 @@ struct NoticeSettings
 
     bool forwardToAddress = false;
     QString forwardAddress;
+    ForwardFormat forwardFormat = ForwardFormat::Json;
     bool forwardToCommand = false;
     QString forwardCommand; // program and arguments, split without a shell
     int forwardTimeLimitSeconds = 10;

@@ -1,6 +1,7 @@
 #include "notices/NoticeWindow.h"
 
 #include "notices/NoticeWindowMarkup.h"
+#include "ui/EditionSkin.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -26,6 +27,14 @@ const QColor kHeaderTop(0xE8, 0xE8, 0xE8);
 const QColor kHeaderBottom(0xC8, 0xC8, 0xC8);
 const QColor kBodyTop(0xFF, 0xFF, 0xFF);
 const QColor kBodyBottom(0xEE, 0xEE, 0xEE);
+
+// Rich text gives links the desktop's link colour, made for the desktop's
+// background: on this window's fixed light paper they take its own.
+QString withOwnLinkColour(const QString& richText)
+{
+    return QStringLiteral("<style>a { color: %1; }</style>").arg(editionPalette().color(QPalette::Link).name())
+           + richText;
+}
 
 enum class Glyph { Previous, Next, Delete, Close };
 
@@ -75,9 +84,13 @@ NoticeWindow::NoticeWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     setObjectName(QStringLiteral("AdvAlertWindow1"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kWidth, kHeight);
+    // The window paints its own light background, so its texts and links
+    // take the fixed colours made for it, never the desktop's: a dark theme
+    // would otherwise write light text on light.
+    setPalette(editionPalette());
 
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_hideTimer, &QTimer::timeout, this, &NoticeWindow::timeUp);
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] { m_hideTimer.start(m_timings.shownMs); });
@@ -118,6 +131,8 @@ void NoticeWindow::buildControls()
 
     m_text = new QLabel;
     m_text->setObjectName(QStringLiteral("lbNotice"));
+    // Made without a parent: it takes the window's fixed colours itself.
+    m_text->setPalette(palette());
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -164,7 +179,7 @@ void NoticeWindow::setTimings(const NoticeTimings& timings)
     m_timings = timings;
 }
 
-void NoticeWindow::addNotice(const QString& markup, QWidget* extra)
+void NoticeWindow::addNotice(const QString& markup, QWidget* extra, Placement placement)
 {
     // Asking the font database takes a while; many notices name the same faces.
     const auto faceAvailable = [this](const QString& face) {
@@ -179,10 +194,29 @@ void NoticeWindow::addNotice(const QString& markup, QWidget* extra)
         m_extraBox->addWidget(extra);
     }
     m_notices.append({noticeMarkupToRichText(markup, faceAvailable), extra, false});
+    const bool behind = placement == Placement::Behind && isVisible() && m_current >= 0;
+    if (behind) {
+        dropOldestShown();
+        m_position->setText(positionText());
+        m_next->setEnabled(true);
+        return; // the notice on view keeps its time
+    }
     m_current = static_cast<int>(m_notices.size()) - 1;
     dropOldestShown();
     showCurrent();
     appear();
+}
+
+void NoticeWindow::timeUp()
+{
+    const auto waiting = std::find_if(m_notices.cbegin(), m_notices.cend(), [](const Notice& n) { return !n.shown; });
+    if (waiting == m_notices.cend()) {
+        hide();
+        return;
+    }
+    m_current = int(waiting - m_notices.cbegin());
+    showCurrent();
+    m_hideTimer.start(m_timings.shownMs);
 }
 
 int NoticeWindow::noticeCount() const
@@ -267,7 +301,7 @@ void NoticeWindow::showCurrent()
 {
     const bool any = m_current >= 0 && m_current < noticeCount();
     if (any) {
-        m_text->setText(m_notices.at(m_current).richText);
+        m_text->setText(withOwnLinkColour(m_notices.at(m_current).richText));
         m_notices[m_current].shown = true;
     } else {
         m_text->clear();

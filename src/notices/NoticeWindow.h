@@ -25,9 +25,9 @@ QPoint noticeWindowPosition(const QRect& available, const QSize& size);
 // The desktop notice window (the main window's AdvAlertWindow1): a frameless
 // 200 x 110 window that fades in at the bottom right of the screen, shows a
 // list of notices written in the notice markup (see NoticeWindowMarkup.h),
-// and reports a click on a link. Each new notice is put on view at once; the
-// window hides on its own after the shown time and its notices, all of which
-// have been on view, are then deleted. It is not kept above
+// and reports a click on a link. Each new notice is put on view at once
+// (or waits behind the one on view); the window hides on its own after the
+// shown time, once every notice has been on view, and they are then deleted. It is not kept above
 // other windows and does not take the focus.
 class NoticeWindow : public QWidget
 {
@@ -40,12 +40,17 @@ public:
     // grow without end: past this many, the oldest ones already on view go.
     static constexpr int kMaxNotices = 100;
 
+    // Where a new notice goes: on view at once, or, while another is on
+    // view, behind it, to come on view when that one's time is up.
+    enum class Placement { OnView, Behind };
+
     explicit NoticeWindow(QWidget* parent = nullptr);
 
-    // Adds a notice, puts it on view and shows the window. `extra`, when
-    // given, is shown under the notice's text while it is on view (the window
-    // grows by its height) and deleted with the notice; the window takes it.
-    void addNotice(const QString& markup, QWidget* extra = nullptr);
+    // Adds a notice, puts it on view (or behind the one on view) and shows
+    // the window. `extra`, when given, is shown under the notice's text while
+    // it is on view (the window grows by its height) and deleted with the
+    // notice; the window takes it.
+    void addNotice(const QString& markup, QWidget* extra = nullptr, Placement placement = Placement::OnView);
     int noticeCount() const;
     // "%d of %d": the number of the notice on view and the number of notices.
     QString positionText() const;
@@ -71,6 +76,8 @@ protected:
 private:
     void buildControls();
     void appear();
+    // The shown time is up: the next notice not yet on view, else hide.
+    void timeUp();
     void showCurrent();
     void dropOldestShown();
     void removeNotice(int index);

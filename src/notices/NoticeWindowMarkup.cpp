@@ -186,7 +186,9 @@ QString noticeColour(const QString& name)
         {QStringLiteral("clteal"), QStringLiteral("#008080")},
         {QStringLiteral("clgray"), QStringLiteral("#808080")},
         {QStringLiteral("clsilver"), QStringLiteral("#c0c0c0")},
-        {QStringLiteral("clred"), QStringLiteral("#ff0000")},
+        // Darker than pure red (4:1 on white): red text is read on the light
+        // notice paper, at 4.5:1 at least.
+        {QStringLiteral("clred"), QStringLiteral("#c80000")},
         {QStringLiteral("cllime"), QStringLiteral("#00ff00")},
         {QStringLiteral("clyellow"), QStringLiteral("#ffff00")},
         {QStringLiteral("clblue"), QStringLiteral("#0000ff")},

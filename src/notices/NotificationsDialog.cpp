@@ -51,19 +51,30 @@ NotificationsDialog::NotificationsDialog(QWidget* parent) : QDialog(parent)
     quietRow->addWidget(new QLabel(QStringLiteral("to")));
     quietRow->addWidget(m_quietTo);
     quietRow->addStretch(1);
-    auto* quietNote = new QLabel(QStringLiteral("What arrives meanwhile is told in one summary afterwards."));
+    auto* quietNote = new QLabel(QStringLiteral("What arrives meanwhile is told in one summary afterwards. "
+                                                "Forwarding goes on during quiet hours."));
     quietNote->setWordWrap(true);
     auto* quietBox = new QVBoxLayout(quiet);
     quietBox->addLayout(quietRow);
     quietBox->addWidget(quietNote);
 
     auto* forward = new QGroupBox(QStringLiteral("Forward new items"));
-    m_toAddress = new QCheckBox(QStringLiteral("To a &web address (HTTP POST of JSON):"));
+    m_toAddress = new QCheckBox(QStringLiteral("To a &web address (HTTP POST):"));
     m_toAddress->setObjectName(QStringLiteral("cbForwardToAddress"));
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("edForwardAddress"));
-    m_address->setPlaceholderText(QStringLiteral("https://ntfy.sh/my-topic"));
     m_address->setToolTip(QStringLiteral("Kept readable by you only; never written to the log."));
+    m_format = new QComboBox;
+    m_format->setObjectName(QStringLiteral("cbForwardFormat"));
+    // In the order of ForwardFormat.
+    m_format->addItems({QStringLiteral("JSON document"), QStringLiteral("ntfy"), QStringLiteral("Gotify"),
+                        QStringLiteral("Slack or Mattermost webhook"), QStringLiteral("Discord webhook")});
+    auto* formatRow = new QHBoxLayout;
+    auto* formatCaption = new QLabel(QStringLiteral("Ser&vice:"));
+    formatCaption->setBuddy(m_format);
+    formatRow->addWidget(formatCaption);
+    formatRow->addWidget(m_format);
+    formatRow->addStretch(1);
     m_toCommand = new QCheckBox(QStringLiteral("To a &command (JSON on its standard input):"));
     m_toCommand->setObjectName(QStringLiteral("cbForwardToCommand"));
     m_command = new QLineEdit;
@@ -90,6 +101,7 @@ NotificationsDialog::NotificationsDialog(QWidget* parent) : QDialog(parent)
     auto* forwardBox = new QVBoxLayout(forward);
     forwardBox->addWidget(m_toAddress);
     forwardBox->addWidget(m_address);
+    forwardBox->addLayout(formatRow);
     forwardBox->addWidget(m_toCommand);
     forwardBox->addWidget(m_command);
     forwardBox->addLayout(limitRow);
@@ -107,12 +119,12 @@ NotificationsDialog::NotificationsDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 
     m_testForwarder = new Forwarder(this);
-    connect(m_testForwarder, &Forwarder::delivered, this, [this](const QString& target) {
-        m_testResult->setText(QStringLiteral("The test reached the %1.").arg(target));
-    });
+    connect(m_testForwarder, &Forwarder::delivered, this,
+            [this](const QString& target) { tellTestResult(target, QStringLiteral("reached")); });
     connect(m_testForwarder, &Forwarder::failed, this, [this](const QString& target, const QString& reason) {
-        m_testResult->setText(QStringLiteral("The test did not reach the %1: %2.").arg(target, reason));
+        tellTestResult(target, QStringLiteral("not reached: ") + reason);
     });
+    connect(m_format, &QComboBox::currentIndexChanged, this, &NotificationsDialog::updateEnabled);
     connect(m_test, &QPushButton::clicked, this, &NotificationsDialog::sendTest);
     for (QCheckBox* box : {m_quiet, m_toAddress, m_toCommand})
         connect(box, &QCheckBox::toggled, this, &NotificationsDialog::updateEnabled);
@@ -130,6 +142,7 @@ void NotificationsDialog::setSettings(const NoticeSettings& settings)
     m_quietTo->setTime(settings.quietTo);
     m_toAddress->setChecked(settings.forwardToAddress);
     m_address->setText(settings.forwardAddress);
+    m_format->setCurrentIndex(static_cast<int>(settings.forwardFormat));
     m_toCommand->setChecked(settings.forwardToCommand);
     m_command->setText(settings.forwardCommand);
     m_timeLimit->setValue(settings.forwardTimeLimitSeconds);
@@ -147,6 +160,7 @@ NoticeSettings NotificationsDialog::settings() const
     settings.quietTo = m_quietTo->time();
     settings.forwardToAddress = m_toAddress->isChecked();
     settings.forwardAddress = m_address->text().trimmed();
+    settings.forwardFormat = static_cast<ForwardFormat>(m_format->currentIndex());
     settings.forwardToCommand = m_toCommand->isChecked();
     settings.forwardCommand = m_command->text().trimmed();
     settings.forwardTimeLimitSeconds = m_timeLimit->value();
@@ -158,6 +172,13 @@ void NotificationsDialog::updateEnabled()
     m_quietFrom->setEnabled(m_quiet->isChecked());
     m_quietTo->setEnabled(m_quiet->isChecked());
     m_address->setEnabled(m_toAddress->isChecked());
+    m_format->setEnabled(m_toAddress->isChecked());
+    // Where each service's addresses look like this.
+    static const QStringList kExamples{
+        QStringLiteral("https://example.com/new-items-hook"), QStringLiteral("https://ntfy.sh/my-topic"),
+        QStringLiteral("https://gotify.example.com/message?token=..."),
+        QStringLiteral("https://hooks.slack.com/services/..."), QStringLiteral("https://discord.com/api/webhooks/...")};
+    m_address->setPlaceholderText(kExamples.value(m_format->currentIndex()));
     m_command->setEnabled(m_toCommand->isChecked());
     const bool addressReady = m_toAddress->isChecked() && !m_address->text().trimmed().isEmpty();
     const bool commandReady = m_toCommand->isChecked() && !m_command->text().trimmed().isEmpty();
@@ -167,8 +188,27 @@ void NotificationsDialog::updateEnabled()
 void NotificationsDialog::sendTest()
 {
     const NoticeSettings current = settings();
-    m_testResult->setText(QStringLiteral("Sending a test..."));
-    m_testForwarder->forward(forwardDocument(testItems(), itemLink), current);
+    m_testResults.clear();
+    if (current.forwardToAddress)
+        m_testResults.append({QStringLiteral("address"), QStringLiteral("sending...")});
+    if (current.forwardToCommand)
+        m_testResults.append({QStringLiteral("command"), QStringLiteral("sending...")});
+    tellTestResult({}, {});
+    m_testForwarder->forward(testItems(), itemLink, current);
+}
+
+void NotificationsDialog::tellTestResult(const QString& target, const QString& result)
+{
+    QStringList lines;
+    for (auto& [name, word] : m_testResults) {
+        if (name == target)
+            word = result;
+        const QString caption = name == QLatin1String("address") ? QStringLiteral("The web address")
+                                                                 : QStringLiteral("The command");
+        lines << caption + QStringLiteral(": ") + word
+                     + (word.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+    }
+    m_testResult->setText(lines.join(QLatin1Char('\n')));
 }
 
 void NotificationsDialog::accept()

@@ -3,6 +3,8 @@
 #include "notices/NoticeSettings.h"
 
 #include <QDialog>
+#include <QList>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +39,7 @@ signals:
 private:
     void sendTest();
     void updateEnabled();
+    void tellTestResult(const QString& target, const QString& result);
 
     QCheckBox* m_rich = nullptr;
     QComboBox* m_target = nullptr;
@@ -45,12 +48,15 @@ private:
     QTimeEdit* m_quietTo = nullptr;
     QCheckBox* m_toAddress = nullptr;
     QLineEdit* m_address = nullptr;
+    QComboBox* m_format = nullptr;
     QCheckBox* m_toCommand = nullptr;
     QLineEdit* m_command = nullptr;
     QSpinBox* m_timeLimit = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_testResult = nullptr;
     Forwarder* m_testForwarder = nullptr;
+    // The last test's word per target, in the order shown.
+    QList<std::pair<QString, QString>> m_testResults;
 };
 
 } // namespace quorvel

@@ -31,6 +31,11 @@ void QuietSummary::addOther()
     ++m_others;
 }
 
+void QuietSummary::removeAlert(qint32 alertId)
+{
+    m_alerts.removeIf([alertId](const AlertShare& share) { return share.alertId == alertId; });
+}
+
 void QuietSummary::clear()
 {
     m_alerts.clear();

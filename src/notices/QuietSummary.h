@@ -14,6 +14,8 @@ public:
     void addNewItems(const NewItems& found);
     void addPriceDrop(const PriceDrop& drop);
     void addOther();
+    // A deleted alert leaves the summary; its link would open nothing.
+    void removeAlert(qint32 alertId);
     bool isEmpty() const { return m_alerts.isEmpty() && m_drops == 0 && m_others == 0; }
     void clear();
     // The summary in the notice markup: new items per alert (each a link to

@@ -2,6 +2,7 @@
 
 #include "notices/NoticeWindowMarkup.h"
 #include "notices/RecentNotices.h"
+#include "ui/EditionSkin.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -23,6 +24,12 @@ RecentNoticesWindow::RecentNoticesWindow(const RecentNotices& notices, QWidget* 
     m_view->setObjectName(QStringLiteral("tbRecentNotices"));
     // Links name alerts, not pages: the program follows them itself.
     m_view->setOpenLinks(false);
+    // Notices carry colours of their own (black, maroon) made for a light
+    // page: the page stays light with dark text on every desktop.
+    m_view->setPalette(editionPalette());
+    // Rich text would give links the desktop's link colour.
+    m_view->document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; }").arg(editionPalette().color(QPalette::Link).name()));
     connect(m_view, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& target) { emit anchorClicked(target.toString()); });
 

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -23,7 +24,10 @@ QImage decodeFitted(const QByteArray& bytes, QSize size)
     return reader.read();
 }
 
-ThumbnailLoader::ThumbnailLoader(QObject* parent) : QObject(parent), m_client(new QNetworkAccessManager(this)) { }
+ThumbnailLoader::ThumbnailLoader(QObject* parent, std::chrono::milliseconds timeLimit)
+    : QObject(parent), m_client(new QNetworkAccessManager(this)), m_timeLimit(timeLimit)
+{
+}
 
 void ThumbnailLoader::load(const QString& address, QSize size, QObject* receiver,
                            std::function<void(const QImage&)> done)
@@ -36,7 +40,7 @@ void ThumbnailLoader::load(const QString& address, QSize size, QObject* receiver
         return;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTimeLimitMs);
+    request.setTransferTimeout(int(m_timeLimit.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_client->get(request);
     auto body = std::make_shared<QByteArray>();
@@ -45,6 +49,12 @@ void ThumbnailLoader::load(const QString& address, QSize size, QObject* receiver
         return true;
     });
     bounded->setParent(reply);
+    // The transfer time-out restarts with every byte; this one does not.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply,
+            [bounded] { bounded->breakOff(FetchFailure::Kind::Overdue, QStringLiteral("the picture took too long")); });
+    deadline->start(m_timeLimit);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, receiver, [reply, bounded, body, size, done] {
         const bool ok = !bounded->brokenOff() && reply->error() == QNetworkReply::NoError;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -10,15 +11,16 @@ class QNetworkAccessManager;
 namespace quorvel {
 
 // Loads item pictures in the background for notices: only http and https
-// addresses, the body capped as it arrives, decoded straight at the size it
-// is shown at (never at full size first).
+// addresses, the body capped as it arrives and the whole load given up at
+// its time limit (a host that drips a byte now and then never holds it),
+// decoded straight at the size it is shown at (never at full size first).
 class ThumbnailLoader : public QObject
 {
 public:
     static constexpr qint64 kPictureCap = 2 * 1024 * 1024;
-    static constexpr int kTimeLimitMs = 15000;
+    static constexpr std::chrono::milliseconds kTimeLimit{15000};
 
-    explicit ThumbnailLoader(QObject* parent = nullptr);
+    explicit ThumbnailLoader(QObject* parent = nullptr, std::chrono::milliseconds timeLimit = kTimeLimit);
 
     // Calls done on this thread with the picture fitted into `size`, or a
     // null image when it cannot be had. Nothing is called once `receiver`
@@ -27,6 +29,7 @@ public:
 
 private:
     QNetworkAccessManager* m_client = nullptr;
+    const std::chrono::milliseconds m_timeLimit;
 };
 
 // Decodes picture bytes fitted into `size` (aspect kept); null when they

@@ -2,10 +2,12 @@
 
 #include <QProcess>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 namespace quorvel {
@@ -22,6 +24,25 @@ void endWithThisProgram(QProcess& process)
     });
 #else
     Q_UNUSED(process);
+#endif
+}
+
+void startInOwnProcessGroup(QProcess& process)
+{
+#ifdef Q_OS_UNIX
+    process.setChildProcessModifier([] { setpgid(0, 0); });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+void endProcessGroup(qint64 leader)
+{
+#ifdef Q_OS_UNIX
+    if (leader > 0)
+        ::kill(-static_cast<pid_t>(leader), SIGKILL);
+#else
+    Q_UNUSED(leader);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -51,6 +52,40 @@ std::unique_ptr<QSettings> openStore()
 {
     return std::make_unique<QSettings>(SettingsStore::filePath(), QSettings::IniFormat);
 }
+
+// The store may hold a forward command with a token among its arguments:
+// only its owner may read it. Made owner-only before the first write, and
+// kept so after each (a store written by an older version included).
+void keepOwnerOnly(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The store opened for a change: written and owner-only when it goes.
+class WritableStore
+{
+public:
+    WritableStore() : m_path(SettingsStore::filePath())
+    {
+        keepOwnerOnly(m_path);
+        m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    }
+    ~WritableStore()
+    {
+        m_settings->sync();
+        keepOwnerOnly(m_path);
+    }
+    WritableStore(const WritableStore&) = delete;
+    WritableStore& operator=(const WritableStore&) = delete;
+    QSettings* operator->() const { return m_settings.get(); }
+
+private:
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+};
 
 std::optional<QString> rawValue(const QString& keyPath, const QString& valueName)
 {
@@ -115,7 +150,7 @@ std::optional<qint32> SettingsStore::readInteger(const QString& keyPath, const Q
 void SettingsStore::writeString(const QString& keyPath, const QString& valueName, const QString& value)
 {
     QMutexLocker lock(&storeMutex());
-    const auto store = openStore();
+    const WritableStore store;
     store->setValue(markerOf(keyPath), true);
     store->setValue(keyOf(keyPath, valueName), kStringTag + value);
 }
@@ -123,7 +158,7 @@ void SettingsStore::writeString(const QString& keyPath, const QString& valueName
 void SettingsStore::writeInteger(const QString& keyPath, const QString& valueName, qint32 value)
 {
     QMutexLocker lock(&storeMutex());
-    const auto store = openStore();
+    const WritableStore store;
     store->setValue(markerOf(keyPath), true);
     store->setValue(keyOf(keyPath, valueName), kIntegerTag + QString::number(value));
 }
@@ -131,13 +166,14 @@ void SettingsStore::writeInteger(const QString& keyPath, const QString& valueNam
 void SettingsStore::createKey(const QString& keyPath)
 {
     QMutexLocker lock(&storeMutex());
-    openStore()->setValue(markerOf(keyPath), true);
+    const WritableStore store;
+    store->setValue(markerOf(keyPath), true);
 }
 
 bool SettingsStore::deleteValue(const QString& keyPath, const QString& valueName)
 {
     QMutexLocker lock(&storeMutex());
-    const auto store = openStore();
+    const WritableStore store;
     const QString key = keyOf(keyPath, valueName);
     if (!store->contains(key))
         return false;

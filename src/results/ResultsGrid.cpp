@@ -59,6 +59,9 @@ void ResultsGrid::setUpLook()
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid as it leaves every other control; the arrows move
+    // between its cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
     setShowGrid(true);

@@ -71,7 +71,8 @@ UpdateCheckOutcome interpretUpdateReply(const QString& reply, const QString& pro
     outcome.found = true;
     QString version = first;
     QString notes = lines.value(1);
-    outcome.description << displayable(kNewVersionPrefix + version.remove(kVersionPrefix, Qt::CaseInsensitive))
+    outcome.version = displayable(version.remove(kVersionPrefix, Qt::CaseInsensitive)).trimmed();
+    outcome.description << displayable(kNewVersionPrefix + version)
                         << displayable(notes.remove(kNotesPrefix, Qt::CaseInsensitive));
     return outcome;
 }

@@ -23,6 +23,8 @@ inline const QString kStatusRemoveFailed = QStringLiteral("Error removing temp f
 inline const QString kStatusInstalling = QStringLiteral("Download complete, installing...");
 inline const QString kStatusUnverified = QStringLiteral("Download refused: the update could not be verified");
 inline const QString kStatusNoUpdateKey = QStringLiteral("Download refused: this copy has no key to verify updates");
+inline const QString kStatusCannotVerify = QStringLiteral(
+    "This copy cannot verify updates: get the new version from the website");
 inline const QString kUnreachableLine = QStringLiteral("Unable to access server. Please try again");
 inline const QString kNewVersionPrefix = QStringLiteral("New version found: ");
 inline const QString kNoNewVersionLine = QStringLiteral("No new version found");
@@ -32,6 +34,7 @@ struct UpdateCheckOutcome
 {
     bool reachable = false; // the server answered
     bool found = false; // a version other than ours is offered
+    QString version; // the version offered, when found
     QStringList description; // lines for the description box, plain text
 };
 

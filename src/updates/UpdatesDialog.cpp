@@ -42,6 +42,14 @@ constexpr std::chrono::milliseconds kCheckDeadline{60000};
 constexpr int kDownloadEndBoundMs = 5000;
 
 const QString kDownloadQuestion = QStringLiteral("A new version is available\nDo you want to download?");
+const QString kNewVersionAvailable = QStringLiteral("A new version is available");
+
+// The prompt after the silent check keeps its words; the version it offers
+// stands beneath them.
+QString offeredVersionLine(const QString& version)
+{
+    return QStringLiteral("Version %1").arg(version);
+}
 const QString kRemoveFailedMessage = QStringLiteral(
     "Error occured\nUnable to delete temp file, please restart your computer.");
 
@@ -199,10 +207,21 @@ void UpdatesDialog::runStartupCheck()
 {
     m_silentCheck->stop();
     runCheck();
-    if (m_description.isEmpty() || !m_description.first().contains(QStringLiteral("New version found:")))
+    if (m_offeredVersion.isEmpty())
         return;
+    if (!canVerifyUpdates()) {
+        // Said at once: a download this copy would have to refuse is not offered.
+        QMessageBox box(QMessageBox::Information, programWide.productTitle, kNewVersionAvailable, QMessageBox::Ok,
+                        parentWidget());
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(offeredVersionLine(m_offeredVersion) + QLatin1Char('\n') + kStatusCannotVerify);
+        box.exec();
+        return;
+    }
     QMessageBox question(QMessageBox::Information, programWide.productTitle, kDownloadQuestion,
                          QMessageBox::Yes | QMessageBox::No, parentWidget());
+    question.setTextFormat(Qt::PlainText);
+    question.setInformativeText(offeredVersionLine(m_offeredVersion));
     if (question.exec() != QMessageBox::Yes)
         return;
     showWithoutBlocking();
@@ -232,8 +251,16 @@ void UpdatesDialog::runCheck()
         setStatus(kStatusDisplaying);
     setDescription(outcome.description);
     setStatus(outcome.reachable ? kStatusComplete : kStatusUnreachable);
-    m_downloadButton->setEnabled(outcome.found);
+    m_offeredVersion = outcome.found ? outcome.version : QString();
+    m_downloadButton->setEnabled(outcome.found && canVerifyUpdates());
+    if (outcome.found && !canVerifyUpdates())
+        setStatus(kStatusCannotVerify);
     m_checking = false;
+}
+
+bool UpdatesDialog::canVerifyUpdates() const
+{
+    return m_updateKey.size() == kUpdatePublicKeyBytes;
 }
 
 void UpdatesDialog::startDownload()

@@ -54,6 +54,8 @@ private:
     void runStartupCheck();
     void runCheck();
     void startDownload();
+    // Whether this copy holds the key a download is verified with.
+    bool canVerifyUpdates() const;
     void setStatus(const QString& text);
     void setDescription(const QStringList& lines);
     void stopDownloadForGood();
@@ -65,6 +67,7 @@ private:
 
     QNetworkAccessManager* m_client = nullptr;
     QByteArray m_updateKey;
+    QString m_offeredVersion; // of the last check; empty when none was found
     QTimer* m_silentCheck = nullptr;
     QLabel* m_version = nullptr;
     QTextEdit* m_descriptionBox = nullptr;

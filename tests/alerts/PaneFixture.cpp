@@ -24,7 +24,15 @@ void ModalWatcher::poll()
         return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         messages.append({box->text(), box->icon(), box->standardButtons()});
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        for (QAbstractButton* button : box->buttons()) {
+            if (!m_buttonCaption.isEmpty() && button->text() == m_buttonCaption) {
+                button->click();
+                return;
+            }
+        }
+        if (QAbstractButton* answer = box->button(m_questionAnswer))
+            answer->click();
+        else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
             box->close();

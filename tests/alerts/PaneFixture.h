@@ -23,7 +23,8 @@ struct SeenMessage
 };
 
 // Answers modal windows as they open: every message box is recorded and
-// closed with its OK button; the new-alert-name dialog gets the queued
+// closed with its OK button (a question with the answer set, else by its
+// close box); the new-alert-name dialog gets the queued
 // answers in order (a name is typed and Enter pressed; no name closes the
 // dialog by its close box). Anything else is counted and closed.
 class ModalWatcher : public QObject
@@ -33,6 +34,9 @@ public:
     ModalWatcher();
 
     void answerNameDialog(std::optional<QString> name) { m_names.push_back(std::move(name)); }
+    void answerQuestions(QMessageBox::StandardButton answer) { m_questionAnswer = answer; }
+    // Boxes that have a button with this caption get it clicked.
+    void answerWithButton(const QString& caption) { m_buttonCaption = caption; }
 
     QList<SeenMessage> messages;
     int unexpectedWindows = 0;
@@ -43,6 +47,8 @@ private:
 
     QTimer m_poll;
     std::deque<std::optional<QString>> m_names;
+    QMessageBox::StandardButton m_questionAnswer = QMessageBox::NoButton;
+    QString m_buttonCaption;
 };
 
 // The names of the list's rows, in list order.

@@ -34,6 +34,11 @@ QString stored(const QString& column, qint32 id)
     return query.eof() ? QStringLiteral("<no row>") : query.text(column);
 }
 
+bool alertStored(qint32 id)
+{
+    return stored(QStringLiteral("id"), id) != QStringLiteral("<no row>");
+}
+
 int count(const QString& statement)
 {
     SqlQuery query;
@@ -55,6 +60,7 @@ private slots:
     void addRefusesANameThatDiffersOnlyInCase_data();
     void addRefusesANameThatDiffersOnlyInCase();
     void addOpensTheNewAlert();
+    void emptyEditorTakesNoInput();
     void addWhileUnsavedWarns();
     void newAlertDialogStartsEmptyEachTime();
     void newAlertDialogWearsTheEditionLook();
@@ -65,6 +71,7 @@ private slots:
     void deleteOnlyAlertEmptiesEditor();
     void deleteRemovesTheOpenAlertsRowWhenNamesRepeat();
     void clickOtherRowWhileUnsaved();
+    void discardChangesGoesOn();
     void loadShowsStoredValues();
     void loadOfMissingAlertReports();
     void changeRulesFollowSiteAndType();
@@ -230,6 +237,36 @@ void TestAlertEditor::addOpensTheNewAlert()
     QVERIFY(!saveEnabled());
     QCOMPARE(results.size(), 1);
     QCOMPARE(results[0][0].toString(), QString::number(id));
+    // The name is given; the keywords come next.
+    QCOMPARE(pane().focusWidget(), child<QLineEdit>("edKeywords"));
+}
+
+// With no alert open nothing typed could be kept: the fields take no input
+// until an alert is opened, and again none once it is deleted.
+void TestAlertEditor::emptyEditorTakesNoInput()
+{
+    const QStringList fields{QStringLiteral("edName"), QStringLiteral("edKeywords"), QStringLiteral("pcAlertSettings"),
+                             QStringLiteral("agbDeleteAlert")};
+    const auto enabledFields = [&] {
+        QStringList enabled;
+        for (const QString& name : fields) {
+            if (pane().findChild<QWidget*>(name)->isEnabled())
+                enabled << name;
+        }
+        return enabled;
+    };
+    test::insertAlert(QStringLiteral("Lamps"), QStringLiteral("lamp"));
+    QCOMPARE(enabledFields(), QStringList());
+    QVERIFY(!child<QLineEdit>("edName")->placeholderText().isEmpty());
+
+    open(QStringLiteral("Lamps"));
+    QCOMPARE(enabledFields(), fields);
+    QCOMPARE(child<QLineEdit>("edName")->placeholderText(), QString());
+
+    ModalWatcher watcher;
+    watcher.answerQuestions(QMessageBox::Yes);
+    child<QPushButton>("agbDeleteAlert")->click();
+    QCOMPARE(enabledFields(), QStringList());
 }
 
 void TestAlertEditor::addWhileUnsavedWarns()
@@ -293,10 +330,15 @@ void TestAlertEditor::openedAlertIsHighlighted()
     pane().openAlert(QString::number(mango));
     QCOMPARE(list()->currentItem()->text(kIdColumn), QString::number(mango));
 
+    // After a delete the highlight takes the row in the deleted one's place;
+    // nothing is opened under the button.
+    watcher.answerQuestions(QMessageBox::Yes);
     child<QPushButton>("agbDeleteAlert")->click();
-    QCOMPARE(openedId(), QString::number(apple));
-    QCOMPARE(list()->currentItem()->text(kIdColumn), QString::number(apple));
-    QVERIFY(watcher.messages.isEmpty());
+    QCOMPARE(openedId(), QString());
+    QCOMPARE(list()->currentItem(), test::rowNamed(list(), QStringLiteral("Kiwi")));
+    QCOMPARE(watcher.messages.size(), 1);
+    QCOMPARE(watcher.messages[0].text, QStringLiteral("Delete the alert \"Mango\" and all its results?"));
+    QVERIFY(alertStored(apple));
 }
 
 void TestAlertEditor::misspellingsWhileTypingAndOnSave()
@@ -402,7 +444,11 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
     QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
 
-    child<QPushButton>("agbDeleteAlert")->click();
+    {
+        ModalWatcher yes;
+        yes.answerQuestions(QMessageBox::Yes);
+        child<QPushButton>("agbDeleteAlert")->click();
+    }
 
     QCOMPARE(list()->topLevelItemCount(), 0);
     QCOMPARE(openedId(), QString());
@@ -435,12 +481,15 @@ void TestAlertEditor::deleteRemovesTheOpenAlertsRowWhenNamesRepeat()
     QCOMPARE(test::rowNames(list()), QStringList({QStringLiteral("Twin"), QStringLiteral("Twin")}));
     QCOMPARE(openedId(), QString::number(second));
 
+    ModalWatcher watcher;
+    watcher.answerQuestions(QMessageBox::Yes);
     child<QPushButton>("agbDeleteAlert")->click();
 
     QCOMPARE(list()->topLevelItemCount(), 1);
     QCOMPARE(list()->topLevelItem(0)->text(kIdColumn), QString::number(first));
-    QCOMPARE(openedId(), QString::number(first));
-    QCOMPARE(child<QLineEdit>("edKeywords")->text(), QStringLiteral("one"));
+    QCOMPARE(list()->currentItem(), list()->topLevelItem(0));
+    QCOMPARE(openedId(), QString());
+    QVERIFY(alertStored(first));
 }
 
 void TestAlertEditor::clickOtherRowWhileUnsaved()
@@ -465,6 +514,26 @@ void TestAlertEditor::clickOtherRowWhileUnsaved()
     open(QStringLiteral("Mango"));
     QCOMPARE(watcher.messages.size(), 1);
     QCOMPARE(openedId(), QString::number(mango));
+}
+
+// The warning's "Discard changes" drops them and goes on: the clicked alert
+// opens, the dropped text stays out of the database.
+void TestAlertEditor::discardChangesGoesOn()
+{
+    const qint32 apple = test::insertAlert(QStringLiteral("Apple"), QStringLiteral("apple"));
+    const qint32 mango = test::insertAlert(QStringLiteral("Mango"), QStringLiteral("mango"));
+    open(QStringLiteral("Apple"));
+    QTest::keyClicks(child<QLineEdit>("edKeywords"), QStringLiteral(" pie"));
+    ModalWatcher watcher;
+    watcher.answerWithButton(QStringLiteral("Discard changes"));
+
+    open(QStringLiteral("Mango"));
+
+    QCOMPARE(watcher.messages.size(), 1);
+    QCOMPARE(watcher.messages[0].text, kSaveFirst);
+    QCOMPARE(openedId(), QString::number(mango));
+    QVERIFY(!saveEnabled());
+    QCOMPARE(stored(QStringLiteral("keywords"), apple), QStringLiteral("apple"));
 }
 
 void TestAlertEditor::loadShowsStoredValues()

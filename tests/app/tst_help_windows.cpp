@@ -58,6 +58,7 @@ private slots:
 
     void windowsAreMadeOnceInTheEditionLook();
     void aboutShownTwiceIsOneWindow();
+    void enterClosesAbout();
     void aboutTextsFitAtAnyFontSize_data();
     void aboutTextsFitAtAnyFontSize();
     void proxyDialogOpensWithoutBlocking();
@@ -159,6 +160,16 @@ void TestHelpWindows::aboutShownTwiceIsOneWindow()
     trigger(m_menu.aboutProgram);
     QVERIFY(m_commands->aboutBox()->isVisible());
     QCOMPARE(m_main->findChildren<AboutBox*>().size(), 1);
+}
+
+void TestHelpWindows::enterClosesAbout()
+{
+    AboutBox about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &about, Qt::Key_Return);
+    QVERIFY(!about.isVisible());
 }
 
 void TestHelpWindows::aboutTextsFitAtAnyFontSize_data()

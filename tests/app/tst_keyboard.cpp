@@ -65,7 +65,8 @@ private slots:
     void f5ChecksTheOpenAlert();
     void deleteInTheListAsksFirst_data();
     void deleteInTheListAsksFirst();
-    void deleteButtonDoesNotAsk();
+    void deletePathsAskFirst_data();
+    void deletePathsAskFirst();
     void deleteElsewhereEditsText();
     void arrowsAndEnterOpenAlerts();
     void ctrlQQuits();
@@ -74,6 +75,7 @@ private slots:
     void f10OpensTheFirstMenu();
     void tabRunsThroughTheWindowInOrder();
     void enterOnAGridRowOpensItsLink();
+    void tabLeavesTheGrid();
 
 private:
     std::unique_ptr<MainWindow> m_form;
@@ -219,23 +221,105 @@ void TestKeyboard::deleteInTheListAsksFirst()
     QVERIFY(alertStored(kept));
 }
 
-// The button deletes as it always has, without a question.
-void TestKeyboard::deleteButtonDoesNotAsk()
+// Every way to "Delete Alert" asks first, and none opens another alert under
+// the button just pressed: a second press or click finds nothing to delete.
+void TestKeyboard::deletePathsAskFirst_data()
 {
-    const qint32 gone = addAlert(*m_form, QStringLiteral("lamps"));
-    m_form->alertsPane()->openAlert(QString::number(gone));
-    int boxes = 0;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++boxes;
-            modal->close();
-        }
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("alertsLeft");
+    QTest::addColumn<int>("questions");
+    for (const char* path : {"button clicked", "button double-clicked", "Space twice on the button",
+                             "Delete twice in the list", "menu entry"}) {
+        QTest::addRow("%s, yes", path) << path << int(QMessageBox::Yes) << 2 << 1;
+        // Refused, a second press may ask again: at least one question.
+        QTest::addRow("%s, no", path) << path << int(QMessageBox::No) << 3 << 1;
+    }
+}
+
+void TestKeyboard::deletePathsAskFirst()
+{
+    QFETCH(QString, path);
+    QFETCH(int, answer);
+    QFETCH(int, alertsLeft);
+    QFETCH(int, questions);
+    addAlert(*m_form, QStringLiteral("clocks"));
+    const qint32 asked = addAlert(*m_form, QStringLiteral("lamps"));
+    addAlert(*m_form, QStringLiteral("vases"));
+    m_form->alertsPane()->openAlert(QString::number(asked));
+    auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
+    auto* button = m_form->findChild<QPushButton*>(QStringLiteral("agbDeleteAlert"));
+
+    int asks = 0;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++asks;
+        box->button(QMessageBox::StandardButton(answer))->click();
     });
-    watch.start(10);
-    m_form->findChild<QPushButton*>(QStringLiteral("agbDeleteAlert"))->click();
-    QVERIFY(!alertStored(gone));
-    QCOMPARE(boxes, 0);
+    answering.start(5);
+
+    if (path == QStringLiteral("button clicked")) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (path == QStringLiteral("button double-clicked")) {
+        // As the window system delivers it: a click, then a press that is
+        // also a double-click, and its release.
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QPointF centre = QRectF(button->rect()).center();
+        QTest::mousePress(button, Qt::LeftButton);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &twice);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    } else if (path == QStringLiteral("Space twice on the button")) {
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        // Back in the window once the question has gone, as the window
+        // system brings it.
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else if (path == QStringLiteral("Delete twice in the list")) {
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Delete);
+        // Back in the window once the question has gone, as the window
+        // system brings it.
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    } else {
+        auto* menu = m_form->findChild<QMenu*>(QStringLiteral("mnuSearchAlerts"));
+        QMenuBar* bar = m_form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        auto* entry = m_form->findChild<QAction*>(QStringLiteral("actDeleteAlert"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
+    QTest::qWait(20);
+
+    SqlQuery query;
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts"));
+    QCOMPARE(query.rowCount(), alertsLeft);
+    QCOMPARE(list->rowCount(), alertsLeft);
+    if (alertsLeft == 3) {
+        QVERIFY(asks >= questions);
+        QCOMPARE(m_form->alertsPane()->openAlertId(), QString::number(asked));
+        return;
+    }
+    // Asked once: the second press found nothing to delete.
+    QCOMPARE(asks, questions);
+    // The editor is empty, the keyboard in the list on the row that took
+    // the deleted one's place; Enter opens it.
+    QCOMPARE(m_form->alertsPane()->openAlertId(), QString());
+    QCOMPARE(m_form->focusWidget(), list);
+    QCOMPARE(list->currentItem()->text(kNameColumn), QStringLiteral("vases"));
+    QVERIFY(!button->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(m_form->alertsPane()->openAlertName(), QStringLiteral("vases"));
 }
 
 void TestKeyboard::deleteElsewhereEditsText()
@@ -315,7 +399,8 @@ void TestKeyboard::f10OpensTheFirstMenu()
 
 void TestKeyboard::tabRunsThroughTheWindowInOrder()
 {
-    addAlert(*m_form, QStringLiteral("lamps"));
+    // The editor's fields take the keyboard while an alert is open.
+    m_form->alertsPane()->openAlert(QString::number(addAlert(*m_form, QStringLiteral("lamps"))));
     // The table in front: Tab goes into the view that is shown.
     m_form->findChild<QTabWidget*>(QStringLiteral("pcResults"))->setCurrentIndex(0);
     auto* list = m_form->findChild<AlertList*>(QStringLiteral("lvAlerts"));
@@ -353,6 +438,31 @@ void TestKeyboard::enterOnAGridRowOpensItsLink()
     QTest::keyClick(&grid, Qt::Key_Return);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("222"));
+}
+
+// Tab and Shift+Tab leave the grid and come back to it; inside, the arrows
+// move from cell to cell.
+void TestKeyboard::tabLeavesTheGrid()
+{
+    m_form->findChild<QTabWidget*>(QStringLiteral("pcResults"))->setCurrentIndex(0);
+    auto* grid = m_form->findChild<ResultsGrid*>(QStringLiteral("sgResults"));
+    grid->showRows({ResultRow{QStringLiteral("111"), {}, QStringLiteral("a"), {}, {}, {}, {}, {}, {}, 5, {}, {}},
+                    ResultRow{QStringLiteral("222"), {}, QStringLiteral("b"), {}, {}, {}, {}, {}, {}, 9, {}, {}}});
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().column(), 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 1);
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY2(!grid->hasFocus(), qPrintable(focusName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(grid->hasFocus(), qPrintable(focusName()));
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(!grid->hasFocus(), qPrintable(focusName()));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestKeyboard)

@@ -328,7 +328,9 @@ private slots:
         const Notices seen = readNotices(m_form->noticeWindow());
         QCOMPARE(int(seen.texts.size()), noticesBefore + 2);
         QCOMPARE(seen.texts.at(noticesBefore), newItemsText(int(fresh.size())));
-        QCOMPARE(m_form->noticeWindow()->positionText(), QStringLiteral("%1 of %1").arg(noticesBefore + 2));
+        // The news stays on view; the warning waits behind it.
+        QCOMPARE(m_form->noticeWindow()->positionText(),
+                 QStringLiteral("%1 of %2").arg(noticesBefore + 1).arg(noticesBefore + 2));
     }
 
     void noticeLinkOpensTheAlert()
@@ -341,7 +343,7 @@ private slots:
         QTRY_VERIFY(m_form->isMinimized());
 
         NoticeWindow* notices = m_form->noticeWindow();
-        notices->showPrevious(); // the new-items notice of the last check
+        // The new-items notice of the last check is on view, its warning behind.
         auto* label = notices->findChild<QLabel*>(QStringLiteral("lbNotice"));
         QVERIFY(label->text().contains(QStringLiteral("new auction(s) found.")));
         const QString target = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(label->text()).captured(1);

@@ -38,11 +38,11 @@ void TestNoticeMarkup::translates_data()
                                  << "a<br>b<br>c<br>d<br>e";
     QTest::newRow("font with colour, size and face")
         << "<FONT color=\"clRed\" size=\"3\" face=\"Impact\">Quorvel</FONT>"
-        << "<font color=\"#ff0000\" size=\"3\" face=\"Impact\">Quorvel</font>";
+        << "<font color=\"#c80000\" size=\"3\" face=\"Impact\">Quorvel</font>";
     QTest::newRow("font closed in lower case") << "<FONT color=\"clBlack\">n</font>"
                                                << "<font color=\"#000000\">n</font>";
     QTest::newRow("lower-case colour name") << "<FONT color=\"clred\">Error</font>"
-                                            << "<font color=\"#ff0000\">Error</font>";
+                                            << "<font color=\"#c80000\">Error</font>";
     QTest::newRow("maroon") << "<font COLOR=\"clMaroon\">w</FONT>"
                             << "<font color=\"#800000\">w</font>";
     QTest::newRow("unknown colour left out") << "<FONT color=\"clPink\" face=\"ARIAL\">p</FONT>"
@@ -84,8 +84,8 @@ void TestNoticeMarkup::translates_data()
            "size=\"3\" face=\"ARIAL\"><I>Alert</I></FONT></B><br><b><FONT color=\"clBlack\">New "
            "Items: Lego</font></b><br>3 new auction(s) found.<br><ahref=\"12\">Click here to view "
            "the results</a>"
-        << "<font color=\"#ff0000\" size=\"3\" face=\"Impact\">Quorvel</font><b><font "
-           "color=\"#ff0000\" size=\"3\" face=\"ARIAL\"><i>Alert</i></font></b><br><b><font "
+        << "<font color=\"#c80000\" size=\"3\" face=\"Impact\">Quorvel</font><b><font "
+           "color=\"#c80000\" size=\"3\" face=\"ARIAL\"><i>Alert</i></font></b><br><b><font "
            "color=\"#000000\">New Items: Lego</font></b><br>3 new auction(s) found.<br><a "
            "href=\"12\">Click here to view the results</a>";
 }
@@ -103,7 +103,7 @@ void TestNoticeMarkup::missingFacesLeftOut_data()
     QTest::addColumn<QString>("richText");
 
     QTest::newRow("missing face") << "<FONT color=\"clRed\" face=\"Impact\">Q</FONT>"
-                                  << "<font color=\"#ff0000\">Q</font>";
+                                  << "<font color=\"#c80000\">Q</font>";
     QTest::newRow("installed face") << "<FONT face=\"ARIAL\">A</FONT>"
                                     << "<font face=\"ARIAL\">A</font>";
     QTest::newRow("list keeps the installed ones") << "<FONT face=\"Impact,Arial,Nope\">A</FONT>"
@@ -126,11 +126,11 @@ void TestNoticeMarkup::colourNames_data()
     QTest::addColumn<QString>("colour");
 
     QTest::newRow("clRed") << "clRed"
-                           << "#ff0000";
+                           << "#c80000";
     QTest::newRow("clred") << "clred"
-                           << "#ff0000";
+                           << "#c80000";
     QTest::newRow("CLRED") << "CLRED"
-                           << "#ff0000";
+                           << "#c80000";
     QTest::newRow("clBlack") << "clBlack"
                              << "#000000";
     QTest::newRow("clMaroon") << "clMaroon"

@@ -12,6 +12,7 @@
 #include <QHttpServerResponse>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace quorvel;
 
@@ -36,6 +37,8 @@ struct Shown
     QStringList own; // markup
     QList<int> ownRows; // rows of a rich notice
     QStringList desktop; // summaries
+    QList<DesktopNotice> desktopNotices;
+    QList<bool> behind; // own notices placed behind the one on view
     int countChanges = 0;
 };
 
@@ -53,6 +56,10 @@ private slots:
     void quietHoursGatherIntoOneSummary();
     void windowShownTellsTheSummaryEarly();
     void trayCountsClearPerAlert();
+    void deletedAlertLeavesCountAndSummary();
+    void quietNightOfTheClocksGoingBackEndsOnce();
+    void ownWindowShowsANoticeOnce_data();
+    void ownWindowShowsANoticeOnce();
     void recentKeepsTheLastHundred();
     void newItemsAreForwardedWhenOn();
 
@@ -66,11 +73,15 @@ private:
 std::unique_ptr<NoticeRouter> NoticeRouterTest::router(Shown& shown, const NoticeSettings& settings)
 {
     NoticeOutlets outlets;
-    outlets.showOwn = [&shown](const QString& markup, const QList<FoundItem>& items) {
+    outlets.showOwn = [&shown](const QString& markup, const QList<FoundItem>& items, bool behind) {
         shown.own << markup;
         shown.ownRows << int(items.size());
+        shown.behind << behind;
     };
-    outlets.showDesktop = [&shown](const DesktopNotice& notice) { shown.desktop << notice.summary; };
+    outlets.showDesktop = [&shown](const DesktopNotice& notice) {
+        shown.desktop << notice.summary;
+        shown.desktopNotices << notice;
+    };
     outlets.countsChanged = [&shown] { ++shown.countChanges; };
     auto result = std::make_unique<NoticeRouter>(std::move(outlets), m_recent, m_forwarder);
     result->setClock([this] { return m_now; });
@@ -220,11 +231,89 @@ void NoticeRouterTest::trayCountsClearPerAlert()
     QVERIFY(
         r->counts().tooltip(QStringLiteral("Quorvel Alert")).contains(QStringLiteral("6 new item(s) in 2 alert(s)")));
     const int changes = shown.countChanges;
-    r->alertOpened(1);
+    r->alertSeen(1);
     QCOMPARE(r->counts().total(), 3);
     QCOMPARE(shown.countChanges, changes + 1);
-    r->alertOpened(2);
+    r->alertSeen(2);
     QCOMPARE(r->counts().tooltip(QStringLiteral("Quorvel Alert")), QStringLiteral("Quorvel Alert"));
+}
+
+void NoticeRouterTest::deletedAlertLeavesCountAndSummary()
+{
+    NoticeSettings settings;
+    settings.quietHours = true;
+    settings.quietFrom = QTime(0, 0);
+    settings.quietTo = QTime(23, 59);
+    Shown shown;
+    auto r = router(shown, settings);
+    r->showNewItems(found(1, 2), QStringLiteral("a"));
+    r->showNewItems(found(2, 1), QStringLiteral("b"));
+    const int changes = shown.countChanges;
+    r->alertDeleted(1);
+    QCOMPARE(r->counts().total(), 1);
+    QCOMPARE(shown.countChanges, changes + 1);
+    QCOMPARE(r->counts().tooltip(QStringLiteral("Q")), QStringLiteral("Q\n1 new item(s) in 1 alert(s)"));
+    r->alertDeleted(7); // never counted: nothing to tell
+    QCOMPARE(shown.countChanges, changes + 1);
+    r->tellSummaryIfDue(true);
+    QCOMPARE(shown.own.size(), 1);
+    QVERIFY(!shown.own.first().contains(QStringLiteral("Alert 1")));
+    QVERIFY(shown.own.first().contains(QStringLiteral("Alert 2")));
+}
+
+void NoticeRouterTest::quietNightOfTheClocksGoingBackEndsOnce()
+{
+    // Berlin, 26 to 27 October 2030: at 03:00 the clocks go back to 02:00.
+    NoticeSettings settings;
+    settings.quietHours = true;
+    settings.quietFrom = QTime(22, 0);
+    settings.quietTo = QTime(2, 30);
+    const QTimeZone berlin("Europe/Berlin");
+    m_now = QDateTime(QDate(2030, 10, 26), QTime(21, 50), berlin);
+    Shown shown;
+    auto r = router(shown, settings);
+    int summaries = 0;
+    // Ten-minute steps through the night, each with an error notice.
+    for (int step = 0; step < 40; ++step, m_now = m_now.addSecs(600)) {
+        r->showNotice(QStringLiteral("notice at ") + m_now.toString(Qt::ISODate));
+        const qsizetype before = shown.own.size();
+        r->tellSummaryIfDue();
+        for (qsizetype i = before; i < shown.own.size(); ++i)
+            summaries += shown.own.at(i).contains(QStringLiteral("While it was quiet")) ? 1 : 0;
+    }
+    QCOMPARE(summaries, 1);
+    // The second 02:00 to 03:00 told its notices as they came.
+    QVERIFY(shown.own.contains(QStringLiteral("notice at 2030-10-27T02:10:00+01:00")));
+    QVERIFY(!shown.own.contains(QStringLiteral("notice at 2030-10-27T02:10:00+02:00")));
+}
+
+void NoticeRouterTest::ownWindowShowsANoticeOnce_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("desktop: the own window when the service fails") << int(NoticeTarget::Desktop) << true;
+    QTest::newRow("both: shown there already") << int(NoticeTarget::Both) << false;
+}
+
+void NoticeRouterTest::ownWindowShowsANoticeOnce()
+{
+    QFETCH(int, target);
+    QFETCH(bool, fallback);
+    NoticeSettings settings;
+    settings.target = static_cast<NoticeTarget>(target);
+    Shown shown;
+    auto r = router(shown, settings);
+    r->showNotice(QStringLiteral("<b>Error</b>"), 5);
+    QCOMPARE(shown.desktopNotices.size(), 1);
+    QCOMPARE(shown.desktopNotices.first().fallbackMarkup.isEmpty(), !fallback);
+    // A click on the desktop's notice opens the alert the notice is about.
+    QCOMPARE(shown.desktopNotices.first().alertId, 5);
+
+    // The totals warning after new items waits behind their notice.
+    r->showNewItems(found(5, 2), QStringLiteral("two new"));
+    r->showNotice(QStringLiteral("more than 100"), 5, NoticeRouter::Placement::FollowUp);
+    if (target == int(NoticeTarget::Both))
+        QCOMPARE(shown.behind, (QList<bool>{false, false, true}));
 }
 
 void NoticeRouterTest::recentKeepsTheLastHundred()

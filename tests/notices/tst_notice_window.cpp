@@ -57,6 +57,7 @@ private slots:
     void hidesAfterShownTimeAndDeletesNotices();
     void closeAndDelete();
     void listKeepsTheNewestHundred();
+    void followUpWaitsBehindTheNoticeOnView();
 };
 
 void TestNoticeWindow::placementAndLook()
@@ -184,6 +185,31 @@ void TestNoticeWindow::listKeepsTheNewestHundred()
     window.showPrevious();
     QCOMPARE(position->text(), QStringLiteral("99 of 100"));
     QVERIFY(text->text().contains(QLatin1String("notice number 250.")));
+}
+
+void TestNoticeWindow::followUpWaitsBehindTheNoticeOnView()
+{
+    NoticeWindow window;
+    window.setTimings({20, 300});
+    auto* text = window.findChild<QLabel*>(QStringLiteral("lbNotice"));
+    auto* rows = new QLabel(QStringLiteral("rows of items"));
+    window.addNotice(QStringLiteral("four new"), rows);
+    window.addNotice(QStringLiteral("more than 100 results"), nullptr, NoticeWindow::Placement::Behind);
+    // The rich notice stays on view, its rows too; the warning is next.
+    QCOMPARE(window.positionText(), QStringLiteral("1 of 2"));
+    QVERIFY(text->text().contains(QLatin1String("four new")));
+    QVERIFY(rows->isVisible());
+    QVERIFY(window.findChild<QToolButton*>(QStringLiteral("btnNext"))->isEnabled());
+    // Its time up, the warning comes on view; then the window goes.
+    QTRY_COMPARE_WITH_TIMEOUT(window.positionText(), QStringLiteral("2 of 2"), 3000);
+    QVERIFY(text->text().contains(QLatin1String("more than 100 results")));
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
+
+    // With nothing on view, a notice behind is simply shown.
+    window.addNotice(QStringLiteral("alone"), nullptr, NoticeWindow::Placement::Behind);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.positionText(), QStringLiteral("1 of 1"));
 }
 
 QUORVEL_TEST_GUI_MAIN(TestNoticeWindow)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeEdit>
@@ -67,6 +68,8 @@ private slots:
     void auctionWithBuyItNowShowsBothPricesWhole();
     void dialogShowsAndReturnsTheSettings();
     void sendTestReportsTheOutcome();
+    void sendTestShowsEachTarget();
+    void rightToLeftTitleStartsAtTheRight();
     void recentNoticesListNewestFirstWithWorkingLinks();
 };
 
@@ -211,6 +214,7 @@ void NoticeWindowsTest::dialogShowsAndReturnsTheSettings()
     chosen.forwardToCommand = true;
     chosen.forwardCommand = QStringLiteral("/bin/true");
     chosen.forwardTimeLimitSeconds = 7;
+    chosen.forwardFormat = ForwardFormat::Gotify;
     dialog.setSettings(chosen);
     QCOMPARE(dialog.settings(), chosen);
     QVERIFY(dialog.findChild<QTimeEdit*>(QStringLiteral("teQuietFrom"))->isEnabled());
@@ -247,6 +251,40 @@ void NoticeWindowsTest::sendTestReportsTheOutcome()
     QCOMPARE(server.requests().first().method, QByteArrayLiteral("POST"));
     test->click();
     QTRY_VERIFY2(result->text().contains(QStringLiteral("403")), qPrintable(result->text()));
+}
+
+void NoticeWindowsTest::sendTestShowsEachTarget()
+{
+    // A port nobody listens on: the address refuses the connection.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    NotificationsDialog dialog;
+    NoticeSettings settings;
+    settings.forwardToAddress = true;
+    settings.forwardAddress = QStringLiteral("http://127.0.0.1:%1/hook").arg(port);
+    settings.forwardToCommand = true;
+    settings.forwardCommand = QStringLiteral("/bin/cat");
+    dialog.setSettings(settings);
+    auto* result = dialog.findChild<QLabel*>(QStringLiteral("lbTestResult"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnSendTest"))->click();
+    QTRY_VERIFY2(!result->text().contains(QStringLiteral("sending")), qPrintable(result->text()));
+    QCOMPARE(result->text(), QStringLiteral("The web address: not reached: the connection was refused.\n"
+                                            "The command: reached."));
+}
+
+void NoticeWindowsTest::rightToLeftTitleStartsAtTheRight()
+{
+    NoticeItemRows rows(
+        {item(QStringLiteral("1"),
+              QStringLiteral("\u05DE\u05E0\u05D5\u05E8\u05D5\u05EA \u05DC\u05E9\u05D5\u05DC\u05D7\u05DF")),
+         item(QStringLiteral("2"), QStringLiteral("Desk lamps"))},
+        nullptr);
+    const auto titles = rows.findChildren<QLabel*>(QStringLiteral("noticeItemTitle"));
+    QCOMPARE(titles.size(), 2);
+    QVERIFY(titles.at(0)->alignment() & Qt::AlignRight);
+    QVERIFY(!(titles.at(1)->alignment() & Qt::AlignRight));
 }
 
 void NoticeWindowsTest::recentNoticesListNewestFirstWithWorkingLinks()

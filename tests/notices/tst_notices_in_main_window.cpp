@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "alerts/AlertsPane.h"
@@ -20,6 +21,7 @@
 #include <QTextBrowser>
 
 using namespace quorvel;
+using quorvel::test::ModalAnswer;
 
 namespace {
 
@@ -54,6 +56,8 @@ private slots:
         database::close();
     }
     void trayCountsNewItemsUntilTheAlertIsOpened();
+    void watchedAlertKeepsItsCountWhileTheWindowIsHidden();
+    void deletedAlertLeavesTheTray();
     void newItemsShowTheRichNoticeAndTheRecentList();
     void priceDropOptionIsSavedWithTheAlert();
 
@@ -83,12 +87,67 @@ void NoticesInMainWindowTest::trayCountsNewItemsUntilTheAlertIsOpened()
     QVERIFY2(tray->toolTip().contains(QStringLiteral("5 new item(s) in 2 alert(s)")), qPrintable(tray->toolTip()));
     QVERIFY(!sameIcon(tray->icon(), plainIcon));
 
+    // Opened while the window is hidden in the tray: nobody saw it.
+    m_window->alertsPane()->openAlert(QString::number(m_lamps));
+    QVERIFY2(tray->toolTip().contains(QStringLiteral("5 new item(s) in 2 alert(s)")), qPrintable(tray->toolTip()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->alertsPane()->openAlert(QString::number(m_lamps));
     QVERIFY2(tray->toolTip().contains(QStringLiteral("3 new item(s) in 1 alert(s)")), qPrintable(tray->toolTip()));
     // A notice's link opens the alert too.
     m_window->openAlertFromNotice(QString::number(m_cables));
     QCOMPARE(tray->toolTip(), title);
     QVERIFY(sameIcon(tray->icon(), plainIcon));
+}
+
+void NoticesInMainWindowTest::watchedAlertKeepsItsCountWhileTheWindowIsHidden()
+{
+    TrayIcon* tray = m_window->trayIcon();
+    const QString title = tray->toolTip();
+    AlertsPane* pane = m_window->alertsPane();
+    pane->openAlert(QString::number(m_lamps));
+    QVERIFY(!m_window->isVisible());
+    // The alert's check finds new items; its end reloads the open alert.
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 4));
+    m_window->finishCheck(QStringLiteral("Lamps"), m_lamps);
+    QVERIFY2(tray->toolTip().contains(QStringLiteral("4 new item(s) in 1 alert(s)")), qPrintable(tray->toolTip()));
+
+    // Back from the tray, the open alert's results are before the user.
+    m_window->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(tray->toolTip(), title);
+
+    // At the window, the next check's items are seen as they are reloaded.
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 2));
+    QVERIFY(tray->toolTip().contains(QStringLiteral("2 new item(s)")));
+    m_window->finishCheck(QStringLiteral("Lamps"), m_lamps);
+    QCOMPARE(tray->toolTip(), title);
+
+    // Another alert's check leaves its count until that alert is shown.
+    m_window->showNewItems(newItems(m_cables, QStringLiteral("Cables"), 3));
+    m_window->finishCheck(QStringLiteral("Cables"), m_cables);
+    QVERIFY(tray->toolTip().contains(QStringLiteral("3 new item(s) in 1 alert(s)")));
+    // Minimised, a reload of the open alert is not seen either.
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    m_window->showNewItems(newItems(m_lamps, QStringLiteral("Lamps"), 1));
+    m_window->finishCheck(QStringLiteral("Lamps"), m_lamps);
+    QVERIFY2(tray->toolTip().contains(QStringLiteral("4 new item(s) in 2 alert(s)")), qPrintable(tray->toolTip()));
+}
+
+void NoticesInMainWindowTest::deletedAlertLeavesTheTray()
+{
+    TrayIcon* tray = m_window->trayIcon();
+    const QString title = tray->toolTip();
+    m_window->showNewItems(newItems(m_cables, QStringLiteral("Cables"), 2));
+    QVERIFY(tray->toolTip().contains(QStringLiteral("2 new item(s) in 1 alert(s)")));
+    AlertsPane* pane = m_window->alertsPane();
+    pane->openAlert(QString::number(m_cables));
+    ModalAnswer yes(QMessageBox::Yes);
+    pane->deleteAlertCommand();
+    QVERIFY(yes.answered);
+    QCOMPARE(tray->toolTip(), title);
 }
 
 void NoticesInMainWindowTest::newItemsShowTheRichNoticeAndTheRecentList()

@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void deleteValue();
     void keysExistOnceCreated();
     void relocatedStore();
+    void fileIsOwnerOnly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_location;
@@ -159,6 +161,25 @@ void TestSettingsStore::relocatedStore()
     SettingsStore::setLocation(m_location->path());
     QCOMPARE(SettingsStore().readString(keys::kProgram, QStringLiteral("alerts")),
              std::optional<QString>(QStringLiteral("here")));
+}
+
+void TestSettingsStore::fileIsOwnerOnly()
+{
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther;
+    // The forward command, token and all, is one of its values.
+    SettingsStore().writeString(keys::kProgram, QStringLiteral("ForwardCommand"), QStringLiteral("tell --token s3"));
+    QFile file(SettingsStore::filePath());
+    QVERIFY(!(file.permissions() & others));
+    QVERIFY((file.permissions() & kOwnerOnly) == kOwnerOnly);
+
+    // A store an older version left readable is tightened at the next write.
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    SettingsStore().writeInteger(keys::kProgram, QStringLiteral("n"), 1);
+    QVERIFY(!(QFile(SettingsStore::filePath()).permissions() & others));
+    QCOMPARE(SettingsStore().readString(keys::kProgram, QStringLiteral("ForwardCommand")),
+             std::optional<QString>(QStringLiteral("tell --token s3")));
 }
 
 QUORVEL_TEST_MAIN(TestSettingsStore)

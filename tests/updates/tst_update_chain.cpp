@@ -146,6 +146,7 @@ void TestUpdateChain::silentCheckYesDownloadsVerifiesAndStarts()
     ModalAnswer answer(QMessageBox::Yes);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
     QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
+    QCOMPARE(answer.details, QStringLiteral("Version 1.5.0"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.descriptionLines(), (QStringList{QStringLiteral("New version found: 1.5.0"),
                                                      QStringLiteral("Bug fixes and small improvements.")}));

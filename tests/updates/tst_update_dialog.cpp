@@ -48,6 +48,7 @@ private slots:
     void menuKeepsTheLinesOfTheDialogOnScreen();
     void silentCheckUnreachableShowsNothing();
     void silentCheckAnsweredNoThenMenu();
+    void silentCheckWithoutAKeyOffersNoDownload();
     void closeAbortsTheDownload();
     void secondDownloadWhileOneRuns();
     void downloadWithoutAKeyIsRefused();
@@ -238,6 +239,22 @@ void TestUpdateDialog::silentCheckUnreachableShowsNothing()
     QCOMPARE(box(*dialog)->toPlainText(), QString());
 }
 
+void TestUpdateDialog::silentCheckWithoutAKeyOffersNoDownload()
+{
+    answerUpdates("Version: 1.5\r\nNotes: Fixes");
+    auto dialog = std::make_unique<UpdatesDialog>();
+    dialog->setUpdateKey({});
+    ModalAnswer answer(QMessageBox::Ok);
+    QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
+    QCOMPARE(answer.text, QStringLiteral("A new version is available"));
+    QCOMPARE(answer.details,
+             QStringLiteral("Version 1.5\nThis copy cannot verify updates: get the new version from the website"));
+    QCOMPARE(answer.buttons, QMessageBox::Ok);
+    QTest::qWait(100);
+    QVERIFY(!dialog->currentDownload());
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
 void TestUpdateDialog::silentCheckAnsweredNoThenMenu()
 {
     answerUpdates("Version: 1.5\r\nNotes: Fixes");
@@ -245,6 +262,7 @@ void TestUpdateDialog::silentCheckAnsweredNoThenMenu()
     ModalAnswer answer(QMessageBox::No);
     QVERIFY(QTest::qWaitFor([&] { return answer.answered; }, 15000));
     QCOMPARE(answer.text, QStringLiteral("A new version is available\nDo you want to download?"));
+    QCOMPARE(answer.details, QStringLiteral("Version 1.5"));
     QCOMPARE(answer.title, QStringLiteral("Quorvel Alert"));
     QCOMPARE(answer.icon, QMessageBox::Information);
     QCOMPARE(answer.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -303,6 +321,8 @@ void TestUpdateDialog::secondDownloadWhileOneRuns()
     // The dialog goes away with the download still running: it must end it.
 }
 
+// A copy without the key says so as soon as a version is found, and offers
+// no download it would have to refuse.
 void TestUpdateDialog::downloadWithoutAKeyIsRefused()
 {
     answerUpdates("Version: 1.5\r\nNotes: Fixes");
@@ -310,10 +330,10 @@ void TestUpdateDialog::downloadWithoutAKeyIsRefused()
     dialog->setUpdateKey({});
     dialog->showFromMenu();
     QTest::mouseClick(button(*dialog, "agbCheckNow"), Qt::LeftButton);
-    QTest::mouseClick(button(*dialog, "agbDownload"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !dialog->currentDownload(); }, 10000));
-    QCOMPARE(status(*dialog), QStringLiteral("Download refused: this copy has no key to verify updates"));
+    QCOMPARE(status(*dialog), QStringLiteral("This copy cannot verify updates: get the new version from the website"));
     QVERIFY(!button(*dialog, "agbDownload")->isEnabled());
+    QTest::mouseClick(button(*dialog, "agbDownload"), Qt::LeftButton);
+    QVERIFY(!dialog->currentDownload());
     QCOMPARE(m_server->requests().size(), 1);
     QVERIFY(!QFile::exists(programWide.dataFolder + QStringLiteral("_tmp/") + installerFileName()));
 }

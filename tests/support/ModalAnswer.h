@@ -20,6 +20,7 @@ public:
                 return;
             m_poll.stop();
             text = box->text();
+            details = box->informativeText();
             title = box->windowTitle();
             icon = box->icon();
             buttons = box->standardButtons();
@@ -31,6 +32,7 @@ public:
 
     bool answered = false;
     QString text;
+    QString details;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;

@@ -4,12 +4,16 @@
 // its countdown, and the longest time the window did not answer meanwhile;
 // then checks that no write was lost (every alert holds the rows of one
 // check, and as many as its answer listed). The same again with new items
-// forwarded to a local web address: forwarding must not slow the pass.
+// forwarded to a local web address: forwarding must not slow the pass. And
+// once more with filters on every alert (a seller excluded, a feedback
+// minimum, every condition, relists marked): the lots' details are read and
+// kept beside each row.
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "ServiceProcess.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "checking/RunningChecks.h"
@@ -73,6 +77,35 @@ int alertsWithLostWrites()
     for (; !query.eof(); query.next())
         lost += query.integer(QStringLiteral("tokens")) != 1 || query.integer(QStringLiteral("rows")) == 0 ? 1 : 0;
     return lost;
+}
+
+// Rows without their details, or details without their row.
+int rowsWithoutDetails()
+{
+    SqlQuery query;
+    sqlSelect(query, QStringLiteral("SELECT (SELECT COUNT(*) FROM auctions a WHERE NOT EXISTS (SELECT 1 FROM "
+                                    "auction_details d WHERE d.parent=a.parent AND d.ebayid=a.ebayid)) + "
+                                    "(SELECT COUNT(*) FROM auction_details d WHERE NOT EXISTS (SELECT 1 FROM "
+                                    "auctions a WHERE d.parent=a.parent AND d.ebayid=a.ebayid)) AS n"));
+    return query.integer(QStringLiteral("n"));
+}
+
+// Filters that read the lots' details and keep most of them.
+bool filterEveryAlert()
+{
+    AlertFilters filters;
+    filters.excludedSellers = {QStringLiteral("no.such-seller_0")};
+    filters.minFeedbackScore = 1;
+    for (const ConditionChoice& choice : conditionChoices())
+        filters.conditionIds << choice.id;
+    filters.markRelists = true;
+    SqlQuery query;
+    sqlSelect(query, QStringLiteral("SELECT id FROM alerts"));
+    for (; !query.eof(); query.next()) {
+        if (!saveAlertFilters(query.integer(QStringLiteral("id")), filters))
+            return false;
+    }
+    return true;
 }
 
 struct PassFigures
@@ -173,13 +206,27 @@ int main(int argc, char** argv)
     const PassFigures forwarded = runRounds(*list, *schedulerTimer);
     longestStallDuring(1000);
 
+    forwarding.forwardToAddress = false;
+    mainWindow.noticeCommands()->router()->setSettings(forwarding);
+    if (!filterEveryAlert()) {
+        std::fprintf(stderr, "the filters were not stored\n");
+        return 1;
+    }
+    const PassFigures filtered = runRounds(*list, *schedulerTimer);
+    longestStallDuring(1000);
+    const int withoutDetails = rowsWithoutDetails();
+
     std::printf("alerts: %d, rounds: %d, service at its usual rate; forwards received: %d\n", kAlerts, kRounds,
                 forwards);
     printFigure("pass of 200 due alerts, all back to countdown (median)", plain.passMs, "ms", "<= 5000");
     printFigure("longest UI stall during the pass (median)", plain.stallMs, "ms", "<= 100");
     printFigure("pass of 200 due alerts, forwarding on (median)", forwarded.passMs, "ms", "<= 5000");
     printFigure("longest UI stall during the pass, forwarding on (median)", forwarded.stallMs, "ms", "<= 100");
-    printFigure("alerts with a lost write, all rounds", plain.lostWrites + forwarded.lostWrites, "alerts", "0");
+    printFigure("pass of 200 due alerts, filters on (median)", filtered.passMs, "ms", "<= 5000");
+    printFigure("longest UI stall during the pass, filters on (median)", filtered.stallMs, "ms", "<= 100");
+    printFigure("alerts with a lost write, all rounds", plain.lostWrites + forwarded.lostWrites + filtered.lostWrites,
+                "alerts", "0");
+    printFigure("rows and details apart, filters on", withoutDetails, "rows", "0");
     mainWindow.close();
     database::close();
     return 0;

@@ -143,7 +143,90 @@ QString settingOf(const QString& subject)
         return QStringLiteral("category");
     if (subject == QLatin1String("fieldgroups"))
         return QStringLiteral("item details");
+    if (subject == QLatin1String("sellers") || subject == QLatin1String("excludeSellers"))
+        return QStringLiteral("seller list");
+    if (subject == QLatin1String("itemLocationCountry"))
+        return QStringLiteral("item location");
+    if (subject.startsWith(QLatin1String("pickup")) || subject == QLatin1String("deliveryOptions"))
+        return QStringLiteral("local pickup area");
+    if (subject == QLatin1String("conditionIds"))
+        return QStringLiteral("condition");
+    if (subject == QLatin1String("maxDeliveryCost"))
+        return QStringLiteral("free shipping");
+    if (subject == QLatin1String("deliveryCountry"))
+        return QStringLiteral("ships-to country");
     return subject.isEmpty() ? QStringLiteral("search") : subject;
+}
+
+// A number the API may send as a JSON number or as text ("99.5").
+std::optional<double> numberOf(const QJsonValue& value)
+{
+    bool ok = value.isDouble();
+    const double number = ok ? value.toDouble() : value.toString().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// Outside text of a short field, without control characters and capped.
+QString shortText(const QJsonValue& value, qsizetype cap)
+{
+    QString text = value.toString().simplified();
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text.left(cap);
+}
+
+// Seller, place, condition, shipping and the first listing's date.
+void readDetails(const QJsonObject& item, const QString& currency, Listing& l)
+{
+    ListingDetails& d = l.details;
+    const QJsonObject seller = item.value(QStringLiteral("seller")).toObject();
+    d.seller = shortText(seller.value(QStringLiteral("username")), 64);
+    d.sellerUserId = shortText(seller.value(QStringLiteral("userId")), 64);
+    if (const std::optional<double> score = numberOf(seller.value(QStringLiteral("feedbackScore"))))
+        d.feedbackScore = int(std::clamp(*score, -1e7, 1e8));
+    if (const std::optional<double> percent = numberOf(seller.value(QStringLiteral("feedbackPercentage"))))
+        d.positivePercent = std::clamp(*percent, 0.0, 100.0);
+
+    const QJsonObject location = item.value(QStringLiteral("itemLocation")).toObject();
+    const QString country = shortText(location.value(QStringLiteral("country")), 2).toUpper();
+    if (country.size() == 2 && country.at(0).isLetter() && country.at(1).isLetter())
+        d.country = country;
+    d.postalCode = shortText(location.value(QStringLiteral("postalCode")), 16);
+    const QJsonObject distance = item.value(QStringLiteral("distanceFromPickupLocation")).toObject();
+    if (const std::optional<double> value = numberOf(distance.value(QStringLiteral("value")))) {
+        d.distance = std::clamp(*value, 0.0, 1e5);
+        d.distanceUnit = distance.value(QStringLiteral("unitOfMeasure"))
+                                     .toString()
+                                     .compare(QStringLiteral("km"), Qt::CaseInsensitive)
+                                 == 0
+                             ? DistanceUnit::Kilometres
+                             : DistanceUnit::Miles;
+        // Only lots offered for pickup have a distance from the pickup place.
+        d.localPickup = true;
+    }
+
+    bool ok = false;
+    const int conditionId = item.value(QStringLiteral("conditionId")).toString().toInt(&ok);
+    if (ok && conditionId > 0 && conditionId < 100000)
+        d.conditionId = conditionId;
+    d.conditionName = shortText(item.value(QStringLiteral("condition")), 80);
+
+    const QJsonObject shipping = item.value(QStringLiteral("shippingOptions")).toArray().at(0).toObject();
+    QString shippingCurrency = currency;
+    if (const std::optional<double> cost = amountOf(shipping.value(QStringLiteral("shippingCost")), &shippingCurrency))
+        d.shippingCost = *cost;
+    const QString costType = shipping.value(QStringLiteral("shippingCostType")).toString();
+    if (d.shippingCost && *d.shippingCost == 0.0)
+        d.shippingType = ShippingType::Free;
+    else if (costType == QLatin1String("CALCULATED"))
+        d.shippingType = ShippingType::Calculated;
+    else if (d.shippingCost)
+        d.shippingType = ShippingType::Flat;
+
+    // "Retained if an item is relisted": the first listing's date.
+    if (const std::optional<qint64> origin = timeOf(item.value(QStringLiteral("itemOriginDate"))))
+        d.originMs = *origin;
 }
 
 std::optional<Listing> readItem(const QJsonObject& item, int siteId, const QString& siteCurrency, qint64 nowMs,
@@ -200,6 +283,7 @@ std::optional<Listing> readItem(const QJsonObject& item, int siteId, const QStri
         l.endMs = l.startMs + periods * kRenewalMs;
     }
     l.description = item.value(QStringLiteral("shortDescription")).toString();
+    readDetails(item, l.currency, l);
     indexWords(l);
     return l;
 }

@@ -179,6 +179,18 @@ void BrowseMarketplace::finishSearch(Gathered& gathered)
                 ++removed;
                 continue;
             }
+            // Without the marketplace's first-listing date, a lot the same
+            // seller listed with the same words lately is its first listing.
+            if (listing.details.originMs == 0)
+                listing.details.originMs = m_relists.originOf(listing.details.seller, listing.titleWords,
+                                                              listing.itemId, listing.startMs, listing.endMs,
+                                                              gathered.nowMs);
+            // The feedback minimum has no filter of the marketplace, so the
+            // page may come back with fewer lots than it could hold.
+            if (criteria.filters.any() && !keepsReturnedLot(listing.details, criteria.filters)) {
+                ++removed;
+                continue;
+            }
             remember(listing);
             kept.push_back(std::move(listing));
         }

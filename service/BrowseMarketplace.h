@@ -4,6 +4,7 @@
 #include "BrowseClient.h"
 #include "BrowseQuery.h"
 #include "Marketplace.h"
+#include "RelistMemory.h"
 #include "ServiceClock.h"
 
 #include <QElapsedTimer>
@@ -111,6 +112,7 @@ private:
     QHash<QString, SharedCall> m_shared;
     QHash<QString, KeptFailure> m_failures;
     QHash<qint64, QString> m_addresses;
+    RelistMemory m_relists;
     CategoryTree m_tree;
     QByteArray m_feed;
     QString m_feedVersion; // "tree id:version" of m_feed

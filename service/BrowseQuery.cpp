@@ -70,7 +70,43 @@ ServiceError siteNotServed(int siteId)
                 .arg(site ? site->name : QString::number(siteId), served.join(QStringLiteral(", ")), last)};
 }
 
+QString setOf(const QStringList& values)
+{
+    return QLatin1Char('{') + values.join(QLatin1Char('|')) + QLatin1Char('}');
+}
+
 } // namespace
+
+QStringList browseFilterParts(const ListingFilters& f)
+{
+    QStringList parts;
+    if (!f.sellers.isEmpty())
+        parts << QStringLiteral("sellers:") + setOf(f.sellers);
+    if (!f.excludedSellers.isEmpty())
+        parts << QStringLiteral("excludeSellers:") + setOf(f.excludedSellers);
+    if (!f.itemCountry.isEmpty())
+        parts << QStringLiteral("itemLocationCountry:") + f.itemCountry;
+    if (f.pickup) {
+        // The four together find only lots offered for local pickup.
+        parts << QStringLiteral("deliveryOptions:{SELLER_ARRANGED_LOCAL_PICKUP}")
+              << QStringLiteral("pickupCountry:") + f.pickup->country
+              << QStringLiteral("pickupPostalCode:") + f.pickup->postalCode
+              << QStringLiteral("pickupRadius:") + QString::number(f.pickup->radius)
+              << QStringLiteral("pickupRadiusUnit:")
+                     + (f.pickup->unit == DistanceUnit::Kilometres ? QStringLiteral("km") : QStringLiteral("mi"));
+    }
+    if (!f.conditionIds.isEmpty()) {
+        QStringList ids;
+        for (const int id : f.conditionIds)
+            ids << QString::number(id);
+        parts << QStringLiteral("conditionIds:") + setOf(ids);
+    }
+    if (f.freeShippingOnly)
+        parts << QStringLiteral("maxDeliveryCost:0");
+    if (!f.deliveryCountry.isEmpty())
+        parts << QStringLiteral("deliveryCountry:") + f.deliveryCountry;
+    return parts;
+}
 
 const BrowseSite* browseSiteOf(int siteId)
 {
@@ -182,6 +218,7 @@ BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls)
                                   : bound(criteria.priceMin);
         filters << QStringLiteral("price:[%1]").arg(range) << QStringLiteral("priceCurrency:") + currency;
     }
+    filters << browseFilterParts(criteria.filters);
     if (criteria.payPalOnly)
         plan.ignored << QStringLiteral("PayPal only (the marketplace no longer offers the filter)");
 

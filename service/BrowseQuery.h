@@ -66,6 +66,11 @@ QString marketplaceIdOf(int siteId);
 // not sent: the service applies them to the returned titles.
 QStringList browseKeywordTexts(const KeywordQuery& keywords, int maxCalls, QStringList* ignored);
 
+// The parts of the "filter" value that limit a search by seller, place,
+// condition and shipping. The feedback minimum has no filter of the API:
+// the service applies it to the returned items.
+QStringList browseFilterParts(const ListingFilters& filters);
+
 // Every call a search needs (at least one, at most maxCalls), or the
 // refusal of a site the Browse API does not serve.
 BrowsePlan planBrowseSearch(const SearchCriteria& criteria, int maxCalls);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListingDetails.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -40,6 +42,7 @@ struct Listing
     int categoryId = 0;
     bool hasPicture = true;
     QString location;
+    ListingDetails details;
     // A live marketplace reports these itself; a made-up listing leaves
     // them empty and gets its state from stateAt and its addresses from
     // the service.

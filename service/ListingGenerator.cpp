@@ -1,11 +1,15 @@
 #include "ListingGenerator.h"
 
+#include "Conditions.h"
+#include "Places.h"
 #include "Sites.h"
 #include "Vocabulary.h"
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace quorvel::service {
 
@@ -55,13 +59,16 @@ QString shortenTitle(QString title)
     return title;
 }
 
-QString makeTitle(Rng& rng, const ProductFamily& family, const QString& product, int quantity)
+// The title, and in *conditionWord the condition it names, if any.
+QString makeTitle(Rng& rng, const ProductFamily& family, const QString& product, int quantity, QString* conditionWord)
 {
     const QString brand = rng.pick(family.brands);
     const QString condition = rng.pick(conditions());
     const QString extra = rng.pick(titleExtras());
     const QString qty = QString::number(quantity);
     const int pattern = rng.weighted({14, 10, 6, 8, 10, 4, 8, 2, 5, 6});
+    static constexpr bool kNamesCondition[] = {true, true, false, false, true, true, true, false, false, false};
+    *conditionWord = kNamesCondition[pattern] ? condition : (pattern == 8 ? QStringLiteral("New") : QString());
     switch (pattern) {
     case 0:
         return QStringLiteral("Wholesale Lot %1 %2 %3 %4").arg(qty, brand, product, condition);
@@ -95,6 +102,76 @@ QString makeDescription(Rng& rng, const QString& place, bool payPal)
         .arg(rng.between(1, 5));
 }
 
+// A condition id and name that fit the condition word of the title; one
+// drawn by how often each comes up when the title names none.
+std::pair<int, QString> conditionFor(Rng& rng, const QString& word)
+{
+    struct Fit
+    {
+        QList<int> ids;
+        QList<int> weights;
+    };
+    static const QHash<QString, Fit> fits = {
+        {QStringLiteral("NEW"), {{1000}, {1}}},
+        {QStringLiteral("New"), {{1000}, {1}}},
+        {QStringLiteral("New in Box"), {{1000}, {1}}},
+        {QStringLiteral("Brand New"), {{1000}, {1}}},
+        {QStringLiteral("NWT"), {{1000}, {1}}},
+        {QStringLiteral("Sealed"), {{1000}, {1}}},
+        {QStringLiteral("Used"), {{3000, 4000, 5000, 6000}, {6, 2, 2, 1}}},
+        {QStringLiteral("Refurbished"), {{2000, 2010, 2020, 2030, 2500}, {2, 1, 1, 1, 3}}},
+        {QStringLiteral("Mixed Condition"), {{3000, 1500}, {3, 1}}},
+        {QStringLiteral("Untested"), {{7000, 3000}, {2, 1}}},
+        {QStringLiteral("For Parts"), {{7000}, {1}}},
+        {QStringLiteral("Customer Returns"), {{1500, 1750, 2750}, {3, 1, 1}}},
+        {QStringLiteral("Overstock"), {{1000, 1500}, {3, 1}}},
+        {QStringLiteral("Closeout"), {{1000, 1500}, {3, 1}}},
+    };
+    static const Fit anyCondition = {{1000, 1500, 1750, 2500, 2750, 3000, 4000, 5000, 6000, 7000},
+                                     {40, 8, 2, 4, 3, 25, 4, 4, 2, 8}};
+    static const QHash<int, QStringList> names = [] {
+        QHash<int, QStringList> byId;
+        for (const Condition& condition : allConditions())
+            byId.insert(condition.id, condition.names);
+        return byId;
+    }();
+    const auto fit = fits.constFind(word);
+    const Fit& choice = fit == fits.constEnd() ? anyCondition : *fit;
+    const int id = choice.ids.at(rng.weighted(choice.weights));
+    // Sellers name the same condition their own ways; a sealed lot says so.
+    const QStringList& known = names[id];
+    const int first = word == QLatin1String("Sealed") ? 2 : 0;
+    return {id, known.at(std::max(first, rng.below(int(known.size()))))};
+}
+
+// A price of shipping in the site's currency.
+double shippingPrice(Rng& rng, double perUsDollar)
+{
+    static const QList<double> usual = {4.99, 5.99, 7.50, 9.99, 12.99, 14.95, 19.99, 29.99};
+    return std::round(rng.pick(usual) * perUsDollar * 100) / 100;
+}
+
+// A title as sellers write it again: another case, another separator, the
+// same words.
+QString retyped(Rng& rng, const QString& title)
+{
+    switch (rng.below(3)) {
+    case 0:
+        return title.toUpper();
+    case 1:
+        return QString(title).replace(QStringLiteral(" - "), QStringLiteral(" ")) + QStringLiteral("!");
+    default: {
+        QStringList words = title.split(QLatin1Char(' '));
+        for (QString& word : words)
+            word = word.left(1).toUpper() + word.mid(1).toLower();
+        return words.join(QLatin1Char(' '));
+    }
+    }
+}
+
+constexpr qint64 kRelistIdBase = 500000000000000LL;
+constexpr double kRelistChance = 0.3;
+
 } // namespace
 
 ListingGenerator::ListingGenerator(quint64 seed, double perMinute, const CategoryTree& tree)
@@ -113,6 +190,15 @@ ListingGenerator::ListingGenerator(quint64 seed, double perMinute, const Categor
         }
         m_leaves.append(perProduct);
     }
+    Q_ASSERT(allSites().size() == kSiteCount);
+}
+
+const SellerPool& ListingGenerator::sellersOf(int siteIndex) const
+{
+    std::call_once(m_sellersMade.at(size_t(siteIndex)), [&] {
+        m_sellers.at(size_t(siteIndex)) = std::make_unique<SellerPool>(m_seed, siteIndex, allSites().at(siteIndex).id);
+    });
+    return *m_sellers.at(size_t(siteIndex));
 }
 
 qint64 ListingGenerator::serialAt(qint64 ms) const
@@ -165,7 +251,8 @@ Listing ListingGenerator::make(int siteIndex, qint64 serial) const
     l.startMs = t.startMs;
     l.endMs = t.endMs;
     l.format = t.format;
-    l.title = shortenTitle(makeTitle(rng, family, family.products.at(productIndex), quantity));
+    QString conditionWord;
+    l.title = shortenTitle(makeTitle(rng, family, family.products.at(productIndex), quantity, &conditionWord));
     l.location = rng.pick(site.sellerPlaces);
     l.acceptsPayPal = rng.chance(0.85);
     l.hasPicture = rng.chance(0.88);
@@ -189,6 +276,116 @@ Listing ListingGenerator::make(int siteIndex, qint64 serial) const
             l.buyItNowPrice = sellerPrice(rng, std::max(value, l.startPrice) * rng.between(1.1, 1.6));
     }
     l.titleWords = normalizedWords(l.title);
+    drawDetails(rng, siteIndex, conditionWord, l);
+    return l;
+}
+
+void ListingGenerator::drawDetails(Rng& rng, int siteIndex, const QString& conditionWord, Listing& l) const
+{
+    const SiteInfo& site = allSites().at(siteIndex);
+    const Seller& seller = sellersOf(siteIndex).pick(rng);
+    ListingDetails& d = l.details;
+    d.seller = seller.shownById ? seller.userId : seller.name;
+    d.sellerUserId = seller.userId;
+    d.feedbackScore = seller.feedbackScore;
+    d.positivePercent = seller.positivePercent;
+
+    const Place* place = seller.abroad ? seller.abroad : placeOfLocation(l.location);
+    if (seller.abroad) {
+        // The lot lies where its seller is; its page says so.
+        const QString home = l.location;
+        l.location = place->locationText();
+        l.description.replace(home, l.location);
+        auto shared = m_descriptionWords.constFind(l.description);
+        if (shared == m_descriptionWords.constEnd())
+            shared = m_descriptionWords.insert(l.description, normalizedWords(l.description));
+        l.description = shared.key();
+        l.descriptionWords = shared.value();
+    }
+    if (place) {
+        d.country = place->country;
+        d.postalCode = place->postalCode;
+        d.latitude = place->latitude;
+        d.longitude = place->longitude;
+    }
+    const bool abroad = seller.abroad != nullptr;
+    d.localPickup = !abroad && rng.chance(0.2);
+    std::tie(d.conditionId, d.conditionName) = conditionFor(rng, conditionWord);
+    d.returnsAccepted = rng.chance(abroad ? 0.4 : 0.65);
+
+    const int shipping = abroad ? rng.weighted({70, 30, 0, 0}) : rng.weighted({35, 50, 10, 5});
+    d.shippingType = std::array{ShippingType::Free, ShippingType::Flat, ShippingType::Calculated,
+                                ShippingType::PickupOnly}[size_t(shipping)];
+    if (d.shippingType == ShippingType::Free)
+        d.shippingCost = 0.0;
+    else if (d.shippingType != ShippingType::PickupOnly)
+        d.shippingCost = shippingPrice(rng, site.perUsDollar);
+    if (d.shippingType == ShippingType::PickupOnly) {
+        d.localPickup = true;
+        d.shipsTo.clear();
+    } else if (rng.chance(abroad ? 0.8 : 0.4)) {
+        d.shipsWorldwide = true;
+    } else {
+        const QString home = homeCountryOf(site.id);
+        d.shipsTo = {home};
+        if (abroad) {
+            for (const char* country : {"US", "GB", "AU", "CA", "DE"}) {
+                if (home != QLatin1String(country) && rng.chance(0.5))
+                    d.shipsTo << QLatin1String(country);
+            }
+        }
+    }
+    d.originMs = l.startMs;
+}
+
+Rng ListingGenerator::beginRelist(int siteIndex, qint64 serial) const
+{
+    return Rng(Rng::mix(m_seed ^ 0x52454C495354ULL, quint64(siteIndex) + 1, quint64(serial)));
+}
+
+std::optional<ListingGenerator::Timing> ListingGenerator::drawRelistTiming(Rng& rng, int siteIndex, qint64 serial) const
+{
+    if (!rng.chance(kRelistChance))
+        return std::nullopt;
+    static const QList<int> days = {1, 3, 5, 7};
+    Timing t = timing(siteIndex, serial);
+    t.startMs = t.endMs + rng.between(10 * 60, 2 * 24 * 3600) * 1000LL;
+    t.endMs = t.startMs + days.at(rng.weighted({10, 30, 25, 35})) * kDayMs;
+    return t;
+}
+
+std::optional<ListingGenerator::Timing> ListingGenerator::relistTiming(int siteIndex, qint64 serial) const
+{
+    Rng rng = beginRelist(siteIndex, serial);
+    return drawRelistTiming(rng, siteIndex, serial);
+}
+
+std::optional<Listing> ListingGenerator::makeRelist(int siteIndex, qint64 serial, const Listing& original) const
+{
+    Rng rng = beginRelist(siteIndex, serial);
+    const std::optional<Timing> t = drawRelistTiming(rng, siteIndex, serial);
+    // Only a lot that did not sell comes back.
+    if (!t || original.finalBids > 0)
+        return std::nullopt;
+    Listing l = original;
+    l.itemId = relistItemIdOf(siteIndex, serial);
+    l.startMs = t->startMs;
+    l.endMs = t->endMs;
+    l.title = shortenTitle(retyped(rng, original.title));
+    l.titleWords = normalizedWords(l.title);
+    if (l.format == ListingFormat::FixedPrice) {
+        l.startPrice = sellerPrice(rng, original.startPrice * rng.between(0.8, 0.97));
+    } else {
+        l.startPrice = sellerPrice(rng, original.startPrice * rng.between(0.6, 1.0));
+        l.finalBids = rng.chance(0.5) ? 0 : rng.between(1, 20);
+        l.finalPrice = l.finalBids == 0 ? l.startPrice
+                                        : std::max(l.startPrice,
+                                                   std::round(original.startPrice * rng.between(1.0, 2.5) * 100) / 100);
+        if (l.format == ListingFormat::AuctionWithBuyItNow)
+            l.buyItNowPrice = sellerPrice(rng, std::max(original.buyItNowPrice * 0.9, l.startPrice * 1.1));
+    }
+    // The first listing's time stays, as the marketplace keeps it.
+    l.details.originMs = original.details.originMs ? original.details.originMs : original.startMs;
     return l;
 }
 
@@ -197,11 +394,26 @@ qint64 ListingGenerator::itemIdOf(int siteIndex, qint64 serial)
     return kItemIdBase + serial * allSites().size() + siteIndex;
 }
 
+qint64 ListingGenerator::relistItemIdOf(int siteIndex, qint64 serial)
+{
+    return kRelistIdBase + serial * allSites().size() + siteIndex;
+}
+
 bool ListingGenerator::decodeItemId(qint64 itemId, int* siteIndex, qint64* serial)
 {
-    if (itemId < kItemIdBase || itemId >= kItemIdLimit)
+    if (itemId < kItemIdBase || itemId >= kRelistIdBase)
         return false;
     const qint64 offset = itemId - kItemIdBase;
+    *siteIndex = int(offset % allSites().size());
+    *serial = offset / allSites().size();
+    return true;
+}
+
+bool ListingGenerator::decodeRelistId(qint64 itemId, int* siteIndex, qint64* serial)
+{
+    if (itemId < kRelistIdBase || itemId >= kItemIdLimit)
+        return false;
+    const qint64 offset = itemId - kRelistIdBase;
     *siteIndex = int(offset % allSites().size());
     *serial = offset / allSites().size();
     return true;

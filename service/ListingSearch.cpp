@@ -21,6 +21,8 @@ bool listingMatches(const Listing& listing, const SearchCriteria& criteria, cons
         if ((criteria.priceMin && price < *criteria.priceMin) || (criteria.priceMax && price > *criteria.priceMax))
             return false;
     }
+    if (criteria.filters.any() && !passesListingFilters(listing.details, criteria.filters))
+        return false;
     return criteria.keywords.matches(listing.titleWords,
                                      criteria.searchDescription ? listing.descriptionWords : QByteArray());
 }

@@ -46,7 +46,70 @@ void writePrice(QXmlStreamWriter& xml, const QString& name, double value, const 
     xml.writeEndElement();
 }
 
-void writeItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QString& baseUrl, const CategoryTree& tree)
+QString shippingTypeText(ShippingType type)
+{
+    switch (type) {
+    case ShippingType::Free:
+        return QStringLiteral("Free");
+    case ShippingType::Flat:
+        return QStringLiteral("Flat");
+    case ShippingType::Calculated:
+        return QStringLiteral("Calculated");
+    case ShippingType::PickupOnly:
+        return QStringLiteral("LocalPickup");
+    case ShippingType::Unknown:
+        break;
+    }
+    return {};
+}
+
+// Seller, place, condition and shipping, for a search that asks for them.
+void writeDetails(QXmlStreamWriter& xml, const Listing& l, const SearchCriteria& criteria)
+{
+    const ListingDetails& d = l.details;
+    const auto optional = [&xml](const char* name, const QString& text) {
+        if (!text.isEmpty())
+            xml.writeTextElement(QLatin1String(name), xmlSafe(text));
+    };
+    optional("SellerUserID", d.seller);
+    if (d.feedbackScore)
+        xml.writeTextElement(QStringLiteral("SellerFeedbackScore"), QString::number(*d.feedbackScore));
+    if (d.positivePercent)
+        xml.writeTextElement(QStringLiteral("SellerPositivePercent"), QString::number(*d.positivePercent, 'f', 1));
+    optional("Country", d.country);
+    optional("PostalCode", d.postalCode);
+    std::optional<double> distance = d.distance;
+    if (!distance && criteria.filters.pickup)
+        distance = pickupDistance(d, *criteria.filters.pickup);
+    if (distance) {
+        const bool km = criteria.filters.pickup ? criteria.filters.pickup->unit == DistanceUnit::Kilometres
+                                                : d.distanceUnit == DistanceUnit::Kilometres;
+        xml.writeStartElement(QStringLiteral("Distance"));
+        xml.writeAttribute(QStringLiteral("unit"), km ? QStringLiteral("km") : QStringLiteral("mi"));
+        xml.writeCharacters(QString::number(*distance, 'f', 1));
+        xml.writeEndElement();
+    }
+    xml.writeTextElement(QStringLiteral("LocalPickup"),
+                         d.localPickup ? QStringLiteral("true") : QStringLiteral("false"));
+    if (d.conditionId > 0)
+        xml.writeTextElement(QStringLiteral("ConditionID"), QString::number(d.conditionId));
+    optional("ConditionDisplayName", d.conditionName);
+    if (d.returnsAccepted)
+        xml.writeTextElement(QStringLiteral("ReturnsAccepted"),
+                             *d.returnsAccepted ? QStringLiteral("true") : QStringLiteral("false"));
+    optional("ShippingType", shippingTypeText(d.shippingType));
+    if (d.shippingCost)
+        writePrice(xml, QStringLiteral("ShippingCost"), *d.shippingCost, l.currency);
+    if (d.shipsWorldwide)
+        xml.writeTextElement(QStringLiteral("ShipsTo"), QStringLiteral("Worldwide"));
+    else
+        optional("ShipsTo", d.shipsTo.join(QLatin1Char(' ')));
+    if (d.originMs > 0)
+        xml.writeTextElement(QStringLiteral("OriginTime"), serviceTime(d.originMs));
+}
+
+void writeItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QString& baseUrl, const CategoryTree& tree,
+               const SearchCriteria& criteria)
 {
     const ListingState state = stateAt(l, nowMs);
     xml.writeStartElement(QStringLiteral("Item"));
@@ -73,6 +136,8 @@ void writeItem(QXmlStreamWriter& xml, const Listing& l, qint64 nowMs, const QStr
     xml.writeTextElement(QStringLiteral("TimeLeft"), timeLeft(l.endMs - nowMs));
     xml.writeTextElement(QStringLiteral("Title"), xmlSafe(l.title));
     xml.writeTextElement(QStringLiteral("Location"), xmlSafe(l.location));
+    if (criteria.filters.wantsDetails() && l.details.known())
+        writeDetails(xml, l, criteria);
     xml.writeEndElement();
 }
 
@@ -123,7 +188,7 @@ QByteArray writeSearchAnswer(const SearchOutcome& outcome, const SearchCriteria&
     xml.writeStartElement(QStringLiteral("SearchResult"));
     xml.writeStartElement(QStringLiteral("ItemArray"));
     for (const Listing& listing : outcome.items)
-        writeItem(xml, listing, nowMs, baseUrl, tree);
+        writeItem(xml, listing, nowMs, baseUrl, tree, criteria);
     xml.writeEndElement();
     xml.writeEndElement();
     // In 64 bits: a total near the top of int must not turn the pages negative.

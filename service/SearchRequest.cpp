@@ -1,5 +1,7 @@
 #include "SearchRequest.h"
 
+#include "Conditions.h"
+#include "Places.h"
 #include "Signature.h"
 #include "Sites.h"
 
@@ -56,6 +58,133 @@ std::optional<double> parsePrice(QString text)
     if (!ok || !std::isfinite(value) || value < 0)
         return std::nullopt;
     return value;
+}
+
+std::optional<bool> yesNo(const QString& text)
+{
+    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QStringLiteral("1"))
+        return true;
+    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0 || text == QStringLiteral("0"))
+        return false;
+    return std::nullopt;
+}
+
+// A list of seller names or ids separated by "|".
+std::optional<ServiceError> readSellers(const QueryKeys& keys, const QString& key, QStringList& names)
+{
+    if (!keys.contains(key))
+        return std::nullopt;
+    const QString text = keys.value(key);
+    names = text.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return badValue(key, text, QStringLiteral("expected seller names separated by \"|\""));
+    if (names.size() > kMaxSellers)
+        return badValue(key, text, QStringLiteral("at most %1 sellers, not %2").arg(kMaxSellers).arg(names.size()));
+    for (const QString& name : names) {
+        if (!isSellerNameForm(name))
+            return badValue(key, name, QStringLiteral("a seller name has no blank, \"|\", \",\" or quote"));
+    }
+    return std::nullopt;
+}
+
+std::optional<ServiceError> readCountry(const QueryKeys& keys, const QString& key, QString& country)
+{
+    if (!keys.contains(key))
+        return std::nullopt;
+    country = keys.value(key);
+    if (!isCountryCode(country))
+        return badValue(key, country, QStringLiteral("expected a two-letter country code such as US or GB"));
+    return std::nullopt;
+}
+
+std::optional<ServiceError> readPickup(const QueryKeys& keys, ListingFilters& f)
+{
+    const QStringList names = {QStringLiteral("pickupCountry"), QStringLiteral("pickupPostalCode"),
+                               QStringLiteral("pickupRadius"), QStringLiteral("pickupRadiusUnit")};
+    const auto given = std::count_if(names.begin(), names.end(),
+                                     [&keys](const QString& k) { return keys.contains(k); });
+    if (given == 0)
+        return std::nullopt;
+    if (given < names.size())
+        return badValue(QStringLiteral("pickupCountry"), keys.value(QStringLiteral("pickupCountry")),
+                        QStringLiteral("a local pickup needs pickupCountry, pickupPostalCode, pickupRadius and "
+                                       "pickupRadiusUnit together"));
+    PickupArea area;
+    if (const auto error = readCountry(keys, names.at(0), area.country))
+        return error;
+    area.postalCode = keys.value(names.at(1));
+    if (!isPostalCodeForm(area.postalCode))
+        return badValue(names.at(1), area.postalCode, QStringLiteral("expected letters and digits without blanks"));
+    bool ok = false;
+    area.radius = keys.value(names.at(2)).toInt(&ok);
+    if (!ok || area.radius < 1 || area.radius > kMaxPickupRadius)
+        return badValue(names.at(2), keys.value(names.at(2)),
+                        QStringLiteral("expected a whole number from 1 to %1").arg(kMaxPickupRadius));
+    const QString unit = keys.value(names.at(3));
+    if (unit != QLatin1String("mi") && unit != QLatin1String("km"))
+        return badValue(names.at(3), unit, QStringLiteral("expected mi or km"));
+    area.unit = unit == QLatin1String("km") ? DistanceUnit::Kilometres : DistanceUnit::Miles;
+    f.pickup = area;
+    return std::nullopt;
+}
+
+// The keys that limit a search by seller, feedback, place, condition and
+// shipping; each is read only when it is there.
+std::optional<ServiceError> readFilters(const QueryKeys& keys, ListingFilters& f)
+{
+    if (keys.contains(QStringLiteral("itemDetails"))) {
+        const std::optional<bool> wanted = yesNo(keys.value(QStringLiteral("itemDetails")));
+        if (!wanted)
+            return badValue(QStringLiteral("itemDetails"), keys.value(QStringLiteral("itemDetails")),
+                            QStringLiteral("expected True or False"));
+        f.detailsWanted = *wanted;
+    }
+    if (const auto error = readSellers(keys, QStringLiteral("sellers"), f.sellers))
+        return error;
+    if (const auto error = readSellers(keys, QStringLiteral("excludeSellers"), f.excludedSellers))
+        return error;
+    bool ok = false;
+    if (keys.contains(QStringLiteral("minFeedbackScore"))) {
+        const QString text = keys.value(QStringLiteral("minFeedbackScore"));
+        const int score = text.toInt(&ok);
+        if (!ok || score < 0 || score > 10000000)
+            return badValue(QStringLiteral("minFeedbackScore"), text, QStringLiteral("expected a whole number from 0"));
+        f.minFeedbackScore = score;
+    }
+    if (keys.contains(QStringLiteral("minPositivePercent"))) {
+        const QString text = keys.value(QStringLiteral("minPositivePercent"));
+        const double percent = text.toDouble(&ok);
+        if (!ok || !(percent >= 0 && percent <= 100))
+            return badValue(QStringLiteral("minPositivePercent"), text,
+                            QStringLiteral("expected a percentage from 0 to 100"));
+        f.minPositivePercent = percent;
+    }
+    if (const auto error = readCountry(keys, QStringLiteral("itemLocationCountry"), f.itemCountry))
+        return error;
+    if (const auto error = readPickup(keys, f))
+        return error;
+    if (!f.itemCountry.isEmpty() && f.pickup)
+        return badValue(QStringLiteral("itemLocationCountry"), f.itemCountry,
+                        QStringLiteral("a country and a local pickup area cannot be asked together"));
+    if (keys.contains(QStringLiteral("conditionIds"))) {
+        const QString text = keys.value(QStringLiteral("conditionIds"));
+        const QStringList ids = text.split(QLatin1Char('|'));
+        for (const QString& id : ids) {
+            const int value = id.toInt(&ok);
+            if (!ok || !isConditionId(value))
+                return badValue(QStringLiteral("conditionIds"), text,
+                                QStringLiteral("expected condition ids such as 1000|3000"));
+            f.conditionIds << value;
+        }
+    }
+    if (keys.contains(QStringLiteral("freeShipping"))) {
+        const std::optional<bool> free = yesNo(keys.value(QStringLiteral("freeShipping")));
+        if (!free)
+            return badValue(QStringLiteral("freeShipping"), keys.value(QStringLiteral("freeShipping")),
+                            QStringLiteral("expected True or False"));
+        f.freeShippingOnly = *free;
+    }
+    return readCountry(keys, QStringLiteral("deliveryCountry"), f.deliveryCountry);
 }
 
 // Reads the optional keys; returns an error for a value it cannot use.
@@ -120,7 +249,7 @@ std::optional<ServiceError> readOptions(const QueryKeys& keys, SearchCriteria& c
             return badValue(QStringLiteral("categoryID"), category, QStringLiteral("expected a category number"));
         c.categoryId = id;
     }
-    return std::nullopt;
+    return readFilters(keys, c.filters);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeywordQuery.h"
+#include "ListingFilters.h"
 
 #include <QHash>
 #include <QString>
@@ -30,6 +31,7 @@ struct SearchCriteria
     SortOrder sort = SortOrder::EndingSoonest;
     std::optional<int> categoryId;
     int maxEntries = kMaxEntriesPerPage;
+    ListingFilters filters;
     // Who asks (the client's address, set by the server): the share of the
     // day's marketplace calls is counted by it.
     QString asker;

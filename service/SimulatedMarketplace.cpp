@@ -53,6 +53,35 @@ std::optional<Listing> SimulatedMarketplace::matching(int site, qint64 serial, c
     return listing;
 }
 
+std::optional<Listing> SimulatedMarketplace::relistMatching(int site, qint64 serial, const SearchCriteria& criteria,
+                                                            qint64 nowMs) const
+{
+    const std::optional<ListingGenerator::Timing> t = m_generator.relistTiming(site, serial);
+    if (!t || t->startMs > nowMs || t->endMs <= nowMs || !formatWanted(t->format, criteria.itemType))
+        return std::nullopt;
+    // A relist keeps its original's words: most searches rule it out by them.
+    const Listing& original = made(site, serial);
+    if (original.finalBids > 0
+        || !criteria.keywords.matches(original.titleWords,
+                                      criteria.searchDescription ? original.descriptionWords : QByteArray()))
+        return std::nullopt;
+    const std::optional<Listing>& relist = madeRelist(site, serial);
+    if (!relist || !listingMatches(*relist, criteria, m_tree, nowMs))
+        return std::nullopt;
+    return relist;
+}
+
+const std::optional<Listing>& SimulatedMarketplace::madeRelist(int site, qint64 serial) const
+{
+    const qint64 id = ListingGenerator::relistItemIdOf(site, serial);
+    const auto kept = m_relists.find(id);
+    if (kept != m_relists.end())
+        return kept->second;
+    if (m_relists.size() >= kMadeListingsKept)
+        m_relists.clear();
+    return m_relists.emplace(id, m_generator.makeRelist(site, serial, made(site, serial))).first->second;
+}
+
 const Listing& SimulatedMarketplace::made(int site, qint64 serial) const
 {
     const qint64 id = ListingGenerator::itemIdOf(site, serial);
@@ -68,9 +97,16 @@ SearchOutcome SimulatedMarketplace::searchWhole(int site, const Window& window, 
                                                 qint64 nowMs) const
 {
     std::vector<Listing> hits;
-    for (qint64 serial = window.first; serial <= window.last; ++serial) {
-        if (std::optional<Listing> listing = matching(site, serial, criteria, nowMs))
-            hits.push_back(std::move(*listing));
+    // A relist starts after its original ended, so lots of older slots may
+    // still run as relists.
+    const qint64 relistsFrom = m_generator.serialAt(nowMs - ListingGenerator::kLongestRelistSpanMs) - 1;
+    for (qint64 serial = std::min(relistsFrom, window.first); serial <= window.last; ++serial) {
+        if (serial >= window.first) {
+            if (std::optional<Listing> listing = matching(site, serial, criteria, nowMs))
+                hits.push_back(std::move(*listing));
+        }
+        if (std::optional<Listing> relist = relistMatching(site, serial, criteria, nowMs))
+            hits.push_back(std::move(*relist));
     }
     return runSearch(hits, criteria, m_tree, nowMs);
 }
@@ -187,6 +223,12 @@ std::optional<Listing> SimulatedMarketplace::item(qint64 itemId, qint64 nowMs)
 {
     int site = 0;
     qint64 serial = 0;
+    if (ListingGenerator::decodeRelistId(itemId, &site, &serial)) {
+        const std::optional<ListingGenerator::Timing> t = m_generator.relistTiming(site, serial);
+        if (!t || t->startMs > nowMs)
+            return std::nullopt;
+        return m_generator.makeRelist(site, serial, m_generator.make(site, serial));
+    }
     if (!ListingGenerator::decodeItemId(itemId, &site, &serial))
         return std::nullopt;
     if (m_generator.timing(site, serial).startMs > nowMs)

@@ -21,7 +21,8 @@ namespace quorvel::service {
 // the page needs, within a fixed budget, and its total is counted on an
 // even sample of the week. So every search costs about the same at any
 // rate and the service's memory does not grow with the rate beyond the
-// listings kept.
+// listings kept. Lots listed again after they did not sell (relists) come
+// up on the sites searched whole.
 class SimulatedMarketplace final : public Marketplace
 {
 public:
@@ -60,8 +61,12 @@ private:
     Window windowAt(qint64 nowMs) const;
     // The listing of that slot when it runs at nowMs and passes the filters.
     std::optional<Listing> matching(int site, qint64 serial, const SearchCriteria& criteria, qint64 nowMs) const;
+    // The relist of that slot's lot when it runs at nowMs and passes the filters.
+    std::optional<Listing> relistMatching(int site, qint64 serial, const SearchCriteria& criteria, qint64 nowMs) const;
     // The listing of that slot, made once while it is kept.
     const Listing& made(int site, qint64 serial) const;
+    // Its relist, when the lot did not sell and comes back; made once while kept.
+    const std::optional<Listing>& madeRelist(int site, qint64 serial) const;
     SearchOutcome searchWhole(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs) const;
     std::vector<Listing> newestMatches(int site, const Window& window, const SearchCriteria& criteria, qint64 nowMs,
                                        bool wholePage) const;
@@ -73,6 +78,7 @@ private:
     // By item id; emptied whole when full (the oldest are what a search
     // would no longer look at, and a full cache is rare at usual rates).
     mutable std::unordered_map<qint64, Listing> m_made;
+    mutable std::unordered_map<qint64, std::optional<Listing>> m_relists;
 };
 
 } // namespace quorvel::service

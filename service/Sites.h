@@ -23,5 +23,6 @@ const SiteInfo* siteById(int id);
 int siteIndex(int id);
 
 inline constexpr int kMotorsSiteId = 100;
+inline constexpr int kSiteCount = 12;
 
 } // namespace quorvel::service

@@ -4,6 +4,7 @@
 #include "alerts/AlertRecord.h"
 #include "alerts/AlertRules.h"
 #include "alerts/CategoryName.h"
+#include "alerts/FiltersDialog.h"
 #include "alerts/LinkLabel.h"
 #include "alerts/PriceDropOption.h"
 #include "ui/EditionSkin.h"
@@ -83,6 +84,7 @@ AlertEditor::AlertEditor(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(m_categoriesTab, QStringLiteral(" Categories "));
     m_tabs->addTab(buildAutomaticTab(), QStringLiteral(" Automatic Mode "));
     m_tabs->addTab(buildMiscTab(), QStringLiteral(" Misc Options"));
+    m_tabs->addTab(buildFiltersTab(), QStringLiteral(" Filters "));
 
     m_agbDelete = named<QPushButton>("agbDeleteAlert", QStringLiteral("Delete Alert"), this);
     m_agbSave = named<QPushButton>("agbSaveC", QStringLiteral("Save changes"), this);
@@ -264,6 +266,49 @@ QWidget* AlertEditor::buildMiscTab()
     return page;
 }
 
+QWidget* AlertEditor::buildFiltersTab()
+{
+    auto* page = named<QWidget>("tsFilters");
+    m_lbFiltersSummary = named<QLabel>("lbFiltersSummary", page);
+    m_lbFiltersSummary->setTextFormat(Qt::PlainText); // seller names are the user's
+    m_lbFiltersSummary->setWordWrap(true);
+    m_lbFiltersSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_agbFilters = named<QPushButton>("agbFilters", QStringLiteral("Edit &filters..."), page);
+    m_agbFilters->setToolTip(QStringLiteral("Sellers, feedback, item location, condition, shipping, relisted lots "
+                                            "and reminders"));
+    m_agbFilters->setEnabled(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_lbFiltersSummary, 1);
+    layout->addWidget(m_agbFilters, 0, Qt::AlignLeft);
+    connect(m_agbFilters, &QPushButton::clicked, this, &AlertEditor::editFilters);
+    showFilters(AlertFilters{});
+    return page;
+}
+
+void AlertEditor::showFilters(const AlertFilters& filters)
+{
+    m_filters = filters;
+    m_lbFiltersSummary->setText(filtersSummary(filters));
+}
+
+void AlertEditor::editFilters()
+{
+    if (openAlertId().isEmpty())
+        return;
+    FiltersDialog dialog(this);
+    dialog.setFilters(m_filters);
+    if (dialog.exec() == QDialog::Accepted)
+        applyFilters(dialog.filters());
+}
+
+void AlertEditor::applyFilters(const AlertFilters& filters)
+{
+    if (openAlertId().isEmpty() || filters == m_filters)
+        return;
+    showFilters(filters);
+    m_agbSave->setEnabled(true);
+}
+
 void AlertEditor::showAlert(const AlertRecord& alert, const QString& idText)
 {
     m_loading = true;
@@ -283,6 +328,8 @@ void AlertEditor::showAlert(const AlertRecord& alert, const QString& idText)
     m_cbAudio->setChecked(alert.playSound);
     m_cbPayPal->setChecked(alert.paypalOnly);
     m_cbPriceDrops->setChecked(priceDropsOn(idText.toInt()));
+    showFilters(loadAlertFilters(idText.toInt()));
+    m_agbFilters->setEnabled(true);
     m_cbCountry->setCurrentText(siteEntryFor(alert.site));
     m_lbAlertID->setText(idText);
     m_lbAlertname->setText(alert.name);
@@ -312,6 +359,8 @@ void AlertEditor::reset()
     m_cbCountry->setCurrentText(kDefaultSite);
     m_edMinPrice->clear();
     m_edMaxPrice->clear();
+    showFilters(AlertFilters{});
+    m_agbFilters->setEnabled(false);
     showOptionStates();
     enableFields(false);
     markSaved();

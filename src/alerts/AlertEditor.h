@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alerts/AlertFilters.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -27,7 +29,8 @@ class LinkLabel;
 // cbCountry), tsCategories (rbNoCategory, rbUseCategory, the link Label6
 // "[ Select ]", lbCategory, lbCid, the red note lbCategoryNote), tsAutoMode
 // (cbAutoMode, cbTimer) and tsMisc (cbSearchDesc, cbPayPal, cbMisspellings,
-// cbAudio, the link lbConfig, edMinPrice, edMaxPrice); the buttons
+// cbAudio, the link lbConfig, edMinPrice, edMaxPrice) and tsFilters (the
+// summary lbFiltersSummary, the button agbFilters); the buttons
 // agbDeleteAlert and agbSaveC; the hidden labels lbAlertID and lbAlertname.
 class AlertEditor : public QWidget
 {
@@ -59,6 +62,12 @@ public:
     bool hasUnsavedChanges() const;
     // "Tell price drops": kept beside the alert's record, not in it.
     bool priceDropsChecked() const;
+    // The filters as edited: kept beside the alert's record as well.
+    const AlertFilters& editedFilters() const { return m_filters; }
+    // Opens "Filters"; a change is a change of the alert.
+    void editFilters();
+    // Takes these filters as edited, as the dialog's OK does.
+    void applyFilters(const AlertFilters& filters);
     void markSaved();
 
 public slots:
@@ -81,6 +90,8 @@ private:
     QWidget* buildCategoriesTab();
     QWidget* buildAutomaticTab();
     QWidget* buildMiscTab();
+    QWidget* buildFiltersTab();
+    void showFilters(const AlertFilters& filters);
     void applyCategoryOption();
     void showOptionStates();
     void applySiteRule();
@@ -118,6 +129,9 @@ private:
     QLabel* m_lbAlertID = nullptr;
     QLabel* m_lbAlertname = nullptr;
     QLabel* m_lbCid = nullptr;
+    QLabel* m_lbFiltersSummary = nullptr;
+    QPushButton* m_agbFilters = nullptr;
+    AlertFilters m_filters;
 };
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertDeletion.h"
 #include "alerts/AlertEditor.h"
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
 #include "alerts/AlertMessages.h"
 #include "alerts/AlertRecord.h"
@@ -300,7 +301,10 @@ void AlertsPane::saveOpenAlert()
         return;
     }
     const AlertRecord alert = m_editor->editedAlert();
-    const QString refusal = saveRefusal(alert);
+    QString refusal = saveRefusal(alert);
+    // Filters that cannot be used save nothing: never a wider alert than asked.
+    if (refusal.isEmpty())
+        refusal = filtersProblem(m_editor->editedFilters());
     if (!refusal.isEmpty()) {
         showAlertMessage(this, QMessageBox::Critical, refusal);
         return;
@@ -318,6 +322,7 @@ void AlertsPane::saveOpenAlert()
              alert.paypalOnly, alert.minPrice, alert.maxPrice, alert.site, alert.playSound, alert.id});
     programWide.logStatements = false;
     setPriceDropsOn(alert.id, m_editor->priceDropsChecked());
+    saveAlertFilters(alert.id, m_editor->editedFilters());
     m_editor->markSaved();
 
     // A pass walks the same rows; reschedule this one only after it.

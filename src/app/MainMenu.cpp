@@ -40,6 +40,8 @@ MainMenu buildMainMenu(QMenuBar* bar)
                                QStringLiteral("actNotifications"));
     menu.recentNotices = named(menu.program->addAction(QStringLiteral("&Recent notices")),
                                QStringLiteral("actRecentNotices"));
+    menu.watchedAuctions = named(menu.program->addAction(QStringLiteral("Watched &auctions")),
+                                 QStringLiteral("actWatchedAuctions"));
     named(menu.program->addSeparator(), QStringLiteral("sepProgram"));
     menu.quit = named(menu.program->addAction(QStringLiteral("&Quit")), QStringLiteral("actQuit"));
     menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

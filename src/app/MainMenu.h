@@ -20,6 +20,7 @@ struct MainMenu
     QAction* startWithWindows = nullptr; // check item
     QAction* notifications = nullptr;
     QAction* recentNotices = nullptr;
+    QAction* watchedAuctions = nullptr;
     QAction* quit = nullptr;
 
     QMenu* searchAlerts = nullptr;

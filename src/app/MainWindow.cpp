@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertsPane.h"
 #include "app/AppIcon.h"
 #include "app/FramePlacement.h"
@@ -15,12 +16,17 @@
 #include "categories/CategoriesDialog.h"
 #include "categories/CategoryPicker.h"
 #include "checking/FirstSeenPrices.h"
+#include "checking/ItemDetails.h"
 #include "checking/RunningChecks.h"
+#include "checking/WatchListSignals.h"
+#include "checking/WatchReminders.h"
+#include "checking/WatchedItems.h"
 #include "net/Endpoints.h"
 #include "notices/NoticeCommands.h"
 #include "platform/Autostart.h"
 #include "platform/Folders.h"
 #include "results/ResultsPanel.h"
+#include "results/WatchedWindow.h"
 #include "results/WebEngineSetup.h"
 #include "sounds/SoundPicker.h"
 #include "storage/Database.h"
@@ -75,6 +81,8 @@ MainWindow::MainWindow(const QStringList& arguments, bool trayAvailable, QWidget
     m_soundPicker = new SoundPicker(this);
     m_checks = new RunningChecks(*this, this);
     connectParts();
+    if (m_startupCompleted)
+        startReminders();
 }
 
 MainWindow::~MainWindow() = default;
@@ -157,6 +165,8 @@ void MainWindow::connectParts()
     connect(m_menu.exportAlerts, &QAction::triggered, transfers, &TransferCommands::exportAlerts);
     connect(m_menu.importAlerts, &QAction::triggered, transfers, &TransferCommands::importAlerts);
     connect(m_alertsPane, &AlertsPane::resultsReset, m_resultsPanel, &ResultsPanel::resetResults);
+    // Its watched auctions went with it: the reminders and the list read again.
+    connect(m_alertsPane, &AlertsPane::alertDeleted, this, [] { emit WatchListSignals::instance().changed(); });
     connect(m_alertsPane, &AlertsPane::resultsRequested, m_resultsPanel,
             [this](const QString& alertId, int searchType, int timeWindow) {
                 m_resultsPanel->loadResults(alertId, searchType, timeWindow, m_alertsPane->openAlertName());
@@ -177,6 +187,13 @@ void MainWindow::connectParts()
             m_notices->alertSeen(alertId);
     });
     connect(m_alertsPane, &AlertsPane::alertDeleted, m_notices, &NoticeCommands::alertDeleted);
+    connect(m_menu.watchedAuctions, &QAction::triggered, this, [this] {
+        if (!m_watchedWindow)
+            m_watchedWindow = new WatchedWindow(this);
+        m_watchedWindow->show();
+        m_watchedWindow->raise();
+        m_watchedWindow->activateWindow();
+    });
     m_help->connectMenu(m_menu);
     connect(m_alertsPane, &AlertsPane::searchHelpRequested, m_help, &HelpCommands::showSearchHelp);
     connect(m_menu.fetchCategories, &QAction::triggered, m_categoriesDialog, [this] {
@@ -185,6 +202,19 @@ void MainWindow::connectParts()
     });
     connect(m_categoriesDialog, &CategoriesDialog::categoriesChanged, m_categoryPicker, &CategoryPicker::refreshTree);
     connect(m_alertsPane, &AlertsPane::selectCategoryRequested, m_categoryPicker, &CategoryPicker::pickForOpenAlert);
+}
+
+void MainWindow::startReminders()
+{
+    m_reminders = new WatchReminders(this);
+    connect(m_reminders, &WatchReminders::reminderDue, this, [this](const WatchReminder& reminder) {
+        m_notices->showReminder(reminder);
+        if (reminder.playSound)
+            playAlertSound();
+    });
+    // After start-up: a reminder that fell due while the program was closed
+    // is told once it is up, if the auction still runs.
+    QTimer::singleShot(0, m_reminders, &WatchReminders::look);
 }
 
 void MainWindow::runStartupSequence(const QStringList& arguments)
@@ -219,8 +249,12 @@ void MainWindow::runStartupSequence(const QStringList& arguments)
     // The program goes on with the new database: a warning, not an error.
     if (!databaseNotice.isEmpty())
         showStartupFailure(databaseNotice, QMessageBox::Warning);
-    // A database from before price drops gets their table.
+    // A database from before price drops, filters and watched auctions gets
+    // their tables, beside the others.
     ensureFirstSeenTable();
+    ensureAlertFiltersTable();
+    ensureItemDetailsTable();
+    ensureWatchedItemsTable();
 
     clearUpdateMarkerOrReset(programWide.dataFolder, options.resetSettings);
 

@@ -27,6 +27,8 @@ class CategoriesDialog;
 class CategoryPicker;
 class SoundPicker;
 class TrayIcon;
+class WatchReminders;
+class WatchedWindow;
 
 // The main window. Its creation runs the start-up sequence: data folder,
 // command line and logging, edition skin, database, update marker and reset,
@@ -68,6 +70,9 @@ public:
     // The whole check of the database that runs a while after start-up;
     // null when the start-up did not open the database.
     DatabaseHealthWatch* databaseHealthWatch() const { return m_healthWatch; }
+    // The reminders of watched auctions; null when the start-up did not
+    // open the database.
+    WatchReminders* watchReminders() const { return m_reminders; }
 
     // CheckReporter
     void showStatus(const QString& alertName, qint32 alertId, const QString& text) override;
@@ -96,6 +101,7 @@ private:
     void placeFrame();
     void connectParts();
     void runStartupSequence(const QStringList& arguments);
+    void startReminders();
     void showStartupFailure(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     void setStartAtLogin(bool checked);
     // The open alert's results are before the user when the window is on
@@ -119,6 +125,8 @@ private:
     // Held for the whole run: keeps other copies from compacting under us.
     std::unique_ptr<InstanceLock> m_instanceLock;
     DatabaseHealthWatch* m_healthWatch = nullptr;
+    WatchReminders* m_reminders = nullptr;
+    WatchedWindow* m_watchedWindow = nullptr; // made when first asked for
     bool m_startMinimized = false;
     bool m_startupCompleted = false;
     // Set once the frame has been placed with the frame's size the window

@@ -10,6 +10,7 @@ void clearItem(AuctionItem& item)
     for (QString* field : {&item.picture, &item.itemId, &item.startTime, &item.endTime, &item.title, &item.pageAddress,
                            &item.price, &item.buyItNowPrice, &item.bidCount})
         field->clear();
+    item.details = {};
 }
 
 void setItemField(AuctionItem& item, const QString& elementName, const QString& text)

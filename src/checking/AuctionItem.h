@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checking/ItemDetails.h"
+
 #include <QString>
 
 namespace quorvel {
@@ -23,9 +25,11 @@ struct AuctionItem
     QString bidCount;
     QString currency;
     QString runToken;
+    ItemDetails details; // read only for an alert that reads the lots' details
 };
 
-// Empties the fields an item fills; leaves the local times, the currency and the run token.
+// Empties the fields an item fills, details included; leaves the local
+// times, the currency and the run token.
 void clearItem(AuctionItem& item);
 
 // Stores the text of an item's child element into its field; elements of

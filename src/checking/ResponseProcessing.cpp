@@ -6,8 +6,10 @@
 #include "checking/CheckSession.h"
 #include "checking/FirstSeenPrices.h"
 #include "checking/InstallationId.h"
+#include "checking/ItemDetails.h"
 #include "checking/LocalTime.h"
 #include "checking/ResponseXml.h"
+#include "checking/WatchedItems.h"
 #include "storage/Database.h"
 #include "storage/DatabaseTrouble.h"
 #include "storage/SqlQuery.h"
@@ -88,8 +90,10 @@ enum class ItemTimes {
     OutOfReach, // readable, but no local time can stand there (the year 9999): the item is passed over
 };
 
-// Fills the item record from an "Item" element and converts its times.
-ItemTimes readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, AuctionItem& item)
+// Fills the item record from an "Item" element and converts its times. The
+// lot's details are read only for an alert that keeps them.
+ItemTimes readItem(const XmlElement& element, const QString& timestamp, const QDateTime& now, bool readDetails,
+                   AuctionItem& item)
 {
     clearItem(item);
     for (const XmlElement& field : element.children) {
@@ -98,6 +102,10 @@ ItemTimes readItem(const XmlElement& element, const QString& timestamp, const QD
             if (const auto currency = field.attribute(QStringLiteral("currencyID")))
                 item.currency = *currency;
         }
+        if (readDetails)
+            setDetailField(item.details, field.name, field.text(),
+                           field.attribute(QStringLiteral("unit"))
+                               .value_or(field.attribute(QStringLiteral("currencyID")).value_or(QString())));
     }
     const auto start = toLocalTime(item.startTime, timestamp, TimeDirection::Backwards, now);
     const auto end = toLocalTime(item.endTime, timestamp, TimeDirection::Forwards, now);
@@ -201,16 +209,23 @@ QList<PriceDrop> noteDrops(const std::vector<AuctionItem>& stored, const QString
     return drops;
 }
 
-QList<FoundItem> readNewItems(SqlQuery& query)
+QList<FoundItem> readNewItems(SqlQuery& query, qint32 alertId)
 {
     QList<FoundItem> items;
     items.reserve(query.rowCount());
     for (; !query.eof(); query.next()) {
-        items.append(FoundItem{query.text(QStringLiteral("ebayid")), query.text(QStringLiteral("auctiontitle")),
-                               query.text(QStringLiteral("price")), query.text(QStringLiteral("buynow")),
-                               query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("localET")),
-                               query.text(QStringLiteral("itemurl")), query.text(QStringLiteral("pic")),
-                               query.text(QStringLiteral("endTime"))});
+        items.append(FoundItem{query.text(QStringLiteral("ebayid")),
+                               query.text(QStringLiteral("auctiontitle")),
+                               query.text(QStringLiteral("price")),
+                               query.text(QStringLiteral("buynow")),
+                               query.text(QStringLiteral("sCurren")),
+                               query.text(QStringLiteral("localET")),
+                               query.text(QStringLiteral("itemurl")),
+                               query.text(QStringLiteral("pic")),
+                               query.text(QStringLiteral("endTime")),
+                               {},
+                               false,
+                               alertId});
     }
     return items;
 }
@@ -238,7 +253,7 @@ KeptItems collectItems(const XmlElement& resultGroup, const QString& timestamp, 
                     logMessage(lcChecking, QStringLiteral("Check stopped part-way through the items"));
                     return false;
                 }
-                const ItemTimes times = readItem(element, timestamp, now, item);
+                const ItemTimes times = readItem(element, timestamp, now, request.filters.readsDetails(), item);
                 if (times == ItemTimes::Unreadable) {
                     logError(lcChecking, QStringLiteral("Item %1 has a time that cannot be read (\"%2\", \"%3\", "
                                                         "Timestamp \"%4\")")
@@ -303,6 +318,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));
         return false;
     }
+    const bool details = request.filters.readsDetails();
     int unstored = 0;
     QString refusal;
     std::vector<AuctionItem> storedItems;
@@ -310,6 +326,9 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     for (const AuctionItem& keptItem : kept.items) {
         const StoredItem stored = storeItem(keptItem);
         if (stored.stored) {
+            if (details)
+                storeItemDetails(keptItem.alertId, keptItem.itemId, keptItem.details, keptItem.startTime,
+                                 keptItem.runToken);
             storedItems.push_back(keptItem);
             continue;
         }
@@ -317,6 +336,7 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
         if (unstored++ == 0)
             refusal = stored.refusedByDatabase ? databaseWriteTrouble(databaseFile, stored.refusal) : stored.refusal;
     }
+    noteWatchedPrices(item.alertId, storedItems, session.now());
     const QList<PriceDrop> drops = request.priceDrops ? noteDrops(storedItems, alertName, session.now(), session)
                                                       : QList<PriceDrop>();
     const auto tellDrops = [&] {
@@ -340,10 +360,18 @@ bool handleResults(const XmlElement& root, const QString& timestamp, const QStri
     // take it, and with it what the user had. Nothing is swept then.
     if (unstored == 0 && !sqlExec(query, kSweep, {item.runToken, item.alertId}))
         refusal = databaseWriteTrouble(databaseFile, query.errorText());
+    else if (unstored == 0 && details)
+        sweepItemDetails(item.alertId, item.runToken);
     sqlSelect(query, kNewItems, {kNew, item.alertId, item.runToken});
     if (query.failed() && refusal.isEmpty())
         refusal = databaseWriteTrouble(databaseFile, query.errorText());
-    NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query)};
+    NewItems found{alertName, item.alertId, query.rowCount(), readNewItems(query, item.alertId)};
+    if (details)
+        attachDetails(found, kept.items);
+    // A lot listed again is stored and shown, but not told as new unless
+    // the alert asks.
+    if (request.filters.markRelists && !request.filters.tellRelistsAsNew)
+        leaveOutRelists(found);
     if (!transaction.commit()) {
         // Nothing of this check stays.
         tellNotStored(0, databaseWriteTrouble(databaseFile, QStringLiteral("the database could not be written")));

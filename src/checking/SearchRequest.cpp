@@ -85,6 +85,39 @@ QString decoratedKeywords(const QString& keywords)
     return kKeywordPrefix + trimmedBlanks(keywords) + kKeywordSuffix;
 }
 
+QString filterKeys(const AlertFilters& f)
+{
+    if (!f.readsDetails())
+        return {};
+    QString keys = key("itemDetails", QStringLiteral("True"));
+    if (!f.sellers.isEmpty())
+        keys += key("sellers", f.sellers.join(QLatin1Char('|')));
+    if (!f.excludedSellers.isEmpty())
+        keys += key("excludeSellers", f.excludedSellers.join(QLatin1Char('|')));
+    if (f.minFeedbackScore > 0)
+        keys += key("minFeedbackScore", QString::number(f.minFeedbackScore));
+    if (f.minPositivePercent)
+        keys += key("minPositivePercent", QString::number(*f.minPositivePercent, 'f', 1));
+    if (!f.itemCountry.isEmpty())
+        keys += key("itemLocationCountry", f.itemCountry);
+    if (f.pickup) {
+        keys += key("pickupCountry", f.pickup->country) + key("pickupPostalCode", f.pickup->postalCode)
+                + key("pickupRadius", QString::number(f.pickup->radius))
+                + key("pickupRadiusUnit", f.pickup->kilometres ? QStringLiteral("km") : QStringLiteral("mi"));
+    }
+    if (!f.conditionIds.isEmpty()) {
+        QStringList ids;
+        for (const int id : f.conditionIds)
+            ids << QString::number(id);
+        keys += key("conditionIds", ids.join(QLatin1Char('|')));
+    }
+    if (f.freeShippingOnly)
+        keys += key("freeShipping", QStringLiteral("True"));
+    if (!f.shipsToCountry.isEmpty())
+        keys += key("deliveryCountry", f.shipsToCountry);
+    return keys;
+}
+
 CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords)
 {
     CheckRequest request;
@@ -125,6 +158,8 @@ CheckRequest buildSearchRequest(qint32 alertId, const QString& keywords)
     query += key("securityKey", request.nonce);
     if (!request.category.isEmpty())
         query += key("categoryID", request.category);
+    request.filters = found ? loadAlertFilters(alertId) : AlertFilters{};
+    query += filterKeys(request.filters);
 
     request.url = endpoints::httpAddress(endpoints::serviceHost(), endpoints::kSearchPath + QLatin1Char('?') + query);
     return request;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alerts/AlertFilters.h"
+
 #include <QString>
 
 namespace quorvel {
@@ -19,6 +21,7 @@ struct CheckRequest
     bool audio = false; // the alert asks for its sound
     bool priceDrops = false; // the alert asks to be told of price drops
     bool refused = false; // no keywords and no category: nothing is sent
+    AlertFilters filters; // what the alert asks of a lot beyond its options
 };
 
 // Seconds of the time window stored as the alert's "startedwithin" code;
@@ -38,6 +41,12 @@ QString searchSignature(const QString& queryValue, const QString& nonce, int pag
 
 // The keywords trimmed, between the edition's phrase and its excluded word.
 QString decoratedKeywords(const QString& keywords);
+
+// The keys of an alert's filters, each "&key=value" percent-encoded, in a
+// fixed order after every other key: itemDetails when the alert reads the
+// lots' details, then each filter that is set. Empty for an alert without
+// any, whose request stays as it was.
+QString filterKeys(const AlertFilters& filters);
 
 // Reads the alert and builds its search request. Every value is
 // percent-encoded in the address; queryValue and the signature keep the

@@ -32,13 +32,29 @@ QString priceLine(const FoundItem& item)
     return item.currency.isEmpty() ? item.countedPrice() : item.countedPrice() + QLatin1Char(' ') + item.currency;
 }
 
+// What an alert that keeps the lots' details forwards besides; a plain
+// alert's document stays as it was.
+void addDetails(QJsonObject& entry, const ItemDetails& details, bool relisted)
+{
+    entry.insert(QStringLiteral("seller"), details.seller);
+    entry.insert(QStringLiteral("sellerFeedbackScore"), details.feedbackScore);
+    entry.insert(QStringLiteral("sellerPositivePercent"), details.positivePercent);
+    entry.insert(QStringLiteral("location"), details.locationText());
+    entry.insert(QStringLiteral("country"), details.country);
+    entry.insert(QStringLiteral("conditionId"), details.conditionId);
+    entry.insert(QStringLiteral("condition"), details.conditionText());
+    entry.insert(QStringLiteral("shippingCost"), details.shippingCost);
+    entry.insert(QStringLiteral("shippingCurrency"), details.shippingCurrency);
+    entry.insert(QStringLiteral("relisted"), relisted);
+}
+
 } // namespace
 
 QByteArray forwardDocument(const NewItems& found, const PageMaker& pageOf)
 {
     QJsonArray items;
     for (const FoundItem& item : found.items) {
-        items.append(QJsonObject{
+        QJsonObject entry{
             {QStringLiteral("id"), item.itemId},
             {QStringLiteral("title"), item.title},
             {QStringLiteral("price"), priceNumber(item.countedPrice())},
@@ -48,7 +64,10 @@ QByteArray forwardDocument(const NewItems& found, const PageMaker& pageOf)
             {QStringLiteral("endTime"), utcTime(item.endTime)},
             {QStringLiteral("page"), pageOf(item.itemId)},
             {QStringLiteral("picture"), item.pictureAddress()},
-        });
+        };
+        if (item.details)
+            addDetails(entry, *item.details, item.relisted);
+        items.append(entry);
     }
     const QString title = QStringLiteral("New items: ") + found.alertName;
     const QString message = QStringLiteral("%1 new item(s) found for \"%2\".").arg(found.count).arg(found.alertName);

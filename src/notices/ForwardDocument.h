@@ -15,7 +15,9 @@ using PageMaker = std::function<QString(const QString& itemId)>;
 // its id, title, prices as numbers (price: the Buy It Now price of a
 // fixed-price item, else the current one; currentPrice; buyItNowPrice, null
 // for a plain auction) with the currency beside them, the end time in ISO
-// 8601 UTC (null when unknown), page and picture addresses. A one-line
+// 8601 UTC (null when unknown), page and picture addresses; for an alert
+// that keeps the lots' details also the seller with feedback, location,
+// condition, shipping cost and whether the lot is relisted. A one-line
 // summary rides along under the names that push and chat services read
 // ("title" and "message", "text", "content").
 QByteArray forwardDocument(const NewItems& found, const PageMaker& pageOf);

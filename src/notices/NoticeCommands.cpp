@@ -90,6 +90,11 @@ void NoticeCommands::showPriceDrop(const PriceDrop& drop)
     m_router->showPriceDrop(drop, priceDropNotice(drop));
 }
 
+void NoticeCommands::showReminder(const WatchReminder& reminder)
+{
+    m_router->showReminder(reminder, reminderNotice(reminder));
+}
+
 bool NoticeCommands::quietNow() const
 {
     return m_router->quietNow();
@@ -123,6 +128,8 @@ void NoticeCommands::showOwn(const QString& markup, const QList<FoundItem>& item
         if (isWebAddress(page))
             QDesktopServices::openUrl(page);
     });
+    connect(rows, &NoticeItemRows::watchRequested, this,
+            [](const FoundItem& found) { watchItem(watchedItemOf(found)); });
     m_window->addNotice(markup, rows, placement);
 }
 

@@ -2,6 +2,7 @@
 
 #include "checking/CheckNotice.h"
 #include "checking/FoundItems.h"
+#include "checking/WatchReminders.h"
 
 #include <QObject>
 
@@ -33,6 +34,7 @@ public:
     void showNotice(const CheckNotice& notice);
     void showNewItems(const NewItems& found);
     void showPriceDrop(const PriceDrop& drop);
+    void showReminder(const WatchReminder& reminder);
     bool quietNow() const;
     // The user has the alert's results before them: its share of the
     // tray's count goes.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -110,9 +111,25 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     bold.setBold(true);
     price->setFont(bold);
 
-    // The text column's width is what the notice leaves beside the picture.
-    constexpr int kTextWidth = 200 - 2 * 6 - kThumbnailSide - 6 - 2;
-    title->setText(QFontMetrics(font).elidedText(item.title.simplified(), Qt::ElideRight, kTextWidth));
+    QToolButton* watch = nullptr;
+    if (item.watchable()) {
+        watch = new QToolButton(row);
+        watch->setObjectName(QStringLiteral("noticeItemWatch"));
+        watch->setText(QStringLiteral("Watch"));
+        watch->setToolTip(QStringLiteral("Remind me before this auction ends"));
+        watch->setFont(font);
+        watch->setAutoRaise(true);
+        connect(watch, &QToolButton::clicked, this, [this, item, watch] {
+            watch->setText(QStringLiteral("Watched"));
+            watch->setEnabled(false);
+            emit watchRequested(item);
+        });
+    }
+
+    // The text column's width is what the notice leaves beside the picture
+    // (and the button).
+    const int textWidth = 200 - 2 * 6 - kThumbnailSide - 6 - 2 - (watch ? watch->sizeHint().width() + 6 : 0);
+    title->setText(QFontMetrics(font).elidedText(item.title.simplified(), Qt::ElideRight, textWidth));
     // A Hebrew or Arabic title starts at the right, as its readers read it.
     if (item.title.isRightToLeft())
         title->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
@@ -128,6 +145,8 @@ QWidget* NoticeItemRows::makeRow(const FoundItem& item)
     layout->setSpacing(6);
     layout->addWidget(picture);
     layout->addLayout(text, 1);
+    if (watch)
+        layout->addWidget(watch, 0, Qt::AlignVCenter);
     return row;
 }
 

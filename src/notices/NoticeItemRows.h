@@ -17,7 +17,8 @@ class ThumbnailLoader;
 // new items fetches no pictures for notices nobody looks at), at the size
 // shown, a placeholder standing in meanwhile and on failure; the
 // title is plain text, shortened to fit. A click on a row asks for the item's
-// page.
+// page; an auction's row has a "Watch" button that asks for a reminder
+// before it ends.
 class NoticeItemRows : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
 signals:
     void itemClicked(const QString& itemId);
+    void watchRequested(const quorvel::FoundItem& item);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -89,6 +89,19 @@ void NoticeRouter::showPriceDrop(const PriceDrop& drop, const QString& markup)
     display(markup, {}, DesktopNotice{QStringLiteral("Price drop: ") + drop.alertName, body, drop.alertId, {}, markup});
 }
 
+void NoticeRouter::showReminder(const WatchReminder& reminder, const QString& markup)
+{
+    m_recent.add(m_clock(), markup);
+    if (quietNow()) {
+        m_summary.addOther();
+        return;
+    }
+    const QString body = reminder.item.title + QLatin1Char('\n') + reminderLine(reminder);
+    display(
+        markup, {},
+        DesktopNotice{QStringLiteral("Ending soon: ") + reminder.alertName, body, reminder.item.alertId, {}, markup});
+}
+
 void NoticeRouter::alertSeen(qint32 alertId)
 {
     clearCount(alertId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checking/FoundItems.h"
+#include "checking/WatchReminders.h"
 #include "notices/DesktopNotice.h"
 #include "notices/NewItemCounts.h"
 #include "notices/NoticeSettings.h"
@@ -56,6 +57,7 @@ public:
     void showNotice(const QString& markup, qint32 alertId = -1, Placement placement = Placement::OnView);
     void showNewItems(const NewItems& found, const QString& markup);
     void showPriceDrop(const PriceDrop& drop, const QString& markup);
+    void showReminder(const WatchReminder& reminder, const QString& markup);
     // The user has the alert's results before them: its tray share is seen.
     void alertSeen(qint32 alertId);
     // The alert is gone: its tray share and its part of a quiet summary go.

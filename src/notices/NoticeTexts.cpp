@@ -9,6 +9,13 @@ QString escaped(const QString& serviceText)
     return serviceText.toHtmlEscaped();
 }
 
+// A title cut to what a notice line holds.
+QString shortTitle(const QString& title)
+{
+    constexpr int kTitleChars = 60;
+    return title.size() > kTitleChars ? title.left(kTitleChars - 1) + QChar(0x2026) : title;
+}
+
 QString amount(const QString& price, const QString& currency)
 {
     return currency.isEmpty() ? price : price + QLatin1Char(' ') + currency;
@@ -92,10 +99,7 @@ QString newItemsNotice(const QString& alertName, qint32 alertId, int newCount)
 
 QString priceDropNotice(const PriceDrop& drop)
 {
-    constexpr int kTitleChars = 60;
-    QString title = drop.item.title;
-    if (title.size() > kTitleChars)
-        title = title.left(kTitleChars - 1) + QChar(0x2026);
+    const QString title = shortTitle(drop.item.title);
     const QString& currency = drop.item.currency;
     return QStringLiteral("<b><FONT color=\"clMaroon\">Price drop: ") + drop.alertName
            + QStringLiteral("</font></b><br>") + escaped(title) + QStringLiteral("<br>") + priceName(drop.kind)
@@ -116,6 +120,25 @@ QString priceDropText(const PriceDrop& drop)
 {
     return priceName(drop.kind) + QStringLiteral(" was ") + amount(drop.oldPrice, drop.item.currency)
            + QStringLiteral(", now ") + amount(drop.newPrice, drop.item.currency);
+}
+
+QString reminderLine(const WatchReminder& reminder)
+{
+    const WatchedItem& item = reminder.item;
+    QString line = reminder.minutesLeft == 1 ? QStringLiteral("Ends in 1 minute")
+                                             : QStringLiteral("Ends in %1 minutes").arg(reminder.minutesLeft);
+    line += QStringLiteral(", at ") + item.localEndTime;
+    if (reminder.priceFresh)
+        line += QStringLiteral(", now ") + amount(item.price, item.currency);
+    return line;
+}
+
+QString reminderNotice(const WatchReminder& reminder)
+{
+    return QStringLiteral("<b><FONT color=\"clMaroon\">Ending soon: ") + reminder.alertName
+           + QStringLiteral("</font></b><br>") + escaped(shortTitle(reminder.item.title)) + QStringLiteral("<br>")
+           + escaped(reminderLine(reminder)) + QStringLiteral("<br><ahref=\"") + QString::number(reminder.item.alertId)
+           + QStringLiteral("\">Click here to view the results</a>");
 }
 
 QString forwardingFailedNotice(const QString& message)

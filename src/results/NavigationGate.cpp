@@ -13,6 +13,8 @@ NavigationGate::Decision NavigationGate::decide(const QUrl& target)
     }
     if (m_viewPages && ResultsViewPages::pageNumberOf(target))
         return Decision::Show;
+    if (target.scheme() == kWatchScheme && !target.path().isEmpty())
+        return Decision::Watch;
     return isWebAddress(target) ? Decision::OpenOutside : Decision::Drop;
 }
 

@@ -70,15 +70,35 @@ QString spreadsheetSafe(const QString& field)
 
 QList<QStringList> resultsCsvRecords(const std::vector<ResultRow>& rows)
 {
+    // The details come after the columns an export always had, and only
+    // when the alert keeps them: a sheet made before stays as it was.
+    const bool details = std::any_of(rows.begin(), rows.end(),
+                                     [](const ResultRow& row) { return row.details.any() || row.relisted; });
     QList<QStringList> records;
-    records.append({QStringLiteral("Item ID"), QStringLiteral("Auction Title"), QStringLiteral("Bid Count"),
-                    QStringLiteral("Current Price"), QStringLiteral("Buy Now"), QStringLiteral("Currency"),
-                    QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")});
+    QStringList header{
+        QStringLiteral("Item ID"),          QStringLiteral("Auction Title"),  QStringLiteral("Bid Count"),
+        QStringLiteral("Current Price"),    QStringLiteral("Buy Now"),        QStringLiteral("Currency"),
+        QStringLiteral("Start Time (UTC)"), QStringLiteral("End Time (UTC)"), QStringLiteral("Link")};
+    if (details)
+        header << QStringLiteral("Seller") << QStringLiteral("Seller Feedback") << QStringLiteral("Positive %")
+               << QStringLiteral("Country") << QStringLiteral("Postal Code") << QStringLiteral("Distance")
+               << QStringLiteral("Condition ID") << QStringLiteral("Condition") << QStringLiteral("Shipping Cost")
+               << QStringLiteral("Shipping Currency") << QStringLiteral("Relisted");
+    records.append(header);
     const ItemLinkMaker link;
     for (const ResultRow& row : rows) {
-        records.append({spreadsheetSafe(row.itemId), spreadsheetSafe(row.title), spreadsheetSafe(row.bidCount),
-                        amountField(row.price), amountField(row.buyItNowPrice), spreadsheetSafe(row.currency),
-                        utcField(row.startedTime), utcField(row.endTime), link(row.itemId)});
+        QStringList record{spreadsheetSafe(row.itemId), spreadsheetSafe(row.title),     spreadsheetSafe(row.bidCount),
+                           amountField(row.price),      amountField(row.buyItNowPrice), spreadsheetSafe(row.currency),
+                           utcField(row.startedTime),   utcField(row.endTime),          link(row.itemId)};
+        if (details) {
+            const ItemDetails& d = row.details;
+            const QString distance = d.distance.isEmpty() ? QString() : d.distance + QLatin1Char(' ') + d.distanceUnit;
+            record << spreadsheetSafe(d.seller) << amountField(d.feedbackScore) << amountField(d.positivePercent)
+                   << spreadsheetSafe(d.country) << spreadsheetSafe(d.postalCode) << spreadsheetSafe(distance.trimmed())
+                   << amountField(d.conditionId) << spreadsheetSafe(d.conditionName) << amountField(d.shippingCost)
+                   << spreadsheetSafe(d.shippingCurrency) << (row.relisted ? QStringLiteral("yes") : QString());
+        }
+        records.append(record);
     }
     return records;
 }

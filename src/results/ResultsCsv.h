@@ -23,7 +23,9 @@ QString spreadsheetSafe(const QString& field);
 // The results in the order given, for a spreadsheet: a header record, then
 // per row the item id, title, bid count, current and buy-now price as plain
 // numbers, their currency, the start and end time as ISO 8601 UTC date-times
-// and the link the grid opens for the item.
+// and the link the grid opens for the item; then, when any row has them (an
+// alert that keeps the lots' details), the seller, feedback, place,
+// condition, shipping cost and relist mark.
 QList<QStringList> resultsCsvRecords(const std::vector<ResultRow>& rows);
 
 } // namespace quorvel

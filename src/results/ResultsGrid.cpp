@@ -1,10 +1,14 @@
 #include "results/ResultsGrid.h"
 
+#include "checking/WatchedItems.h"
+#include "platform/SettingsStore.h"
 #include "results/TitleLinkDelegate.h"
 #include "ui/ListFont.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -17,7 +21,33 @@ constexpr int kSortDelayMs = 150;
 
 // The widths the columns start with; the amount and time columns grow when
 // the face in use needs more for their widest texts.
-constexpr int kColumnWidths[ResultsModel::kColumnCount] = {100, 375, 76, 90, 73, 73, 100};
+constexpr int kColumnWidths[ResultsModel::kColumnCount] = {100, 375, 76, 90, 73, 73, 100, 170, 130, 120};
+
+const QString kColumnsKey = keys::kProgram + QStringLiteral("\\Results\\Columns");
+
+QString settingOf(int column)
+{
+    switch (column) {
+    case ResultsModel::kSeller:
+        return QStringLiteral("seller");
+    case ResultsModel::kLocation:
+        return QStringLiteral("location");
+    default:
+        return QStringLiteral("condition");
+    }
+}
+
+QString captionOf(int column)
+{
+    switch (column) {
+    case ResultsModel::kSeller:
+        return QStringLiteral("Seller");
+    case ResultsModel::kLocation:
+        return QStringLiteral("Location");
+    default:
+        return QStringLiteral("Condition");
+    }
+}
 
 } // namespace
 
@@ -103,8 +133,94 @@ void ResultsGrid::setUpHeader()
     // The title takes the width the other columns leave.
     header->setSectionResizeMode(ResultsModel::kTitle, QHeaderView::Stretch);
     setColumnHidden(ResultsModel::kDistance, true);
+    showOptionalColumns();
     header->setSortIndicator(ResultsModel::kElapsed, m_sortOrder);
     connect(header, &QHeaderView::sectionClicked, this, &ResultsGrid::headerClicked);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        QMenu menu(this);
+        addColumnActions(&menu);
+        menu.exec(header->mapToGlobal(at));
+    });
+}
+
+bool ResultsGrid::isOptionalColumn(int column)
+{
+    return column == ResultsModel::kSeller || column == ResultsModel::kLocation || column == ResultsModel::kCondition;
+}
+
+void ResultsGrid::showOptionalColumns()
+{
+    const SettingsStore store;
+    for (const int column : {ResultsModel::kSeller, ResultsModel::kLocation, ResultsModel::kCondition})
+        setColumnHidden(column, store.readInteger(kColumnsKey, settingOf(column)).value_or(0) == 0);
+}
+
+void ResultsGrid::showOptionalColumn(int column, bool shown)
+{
+    if (!isOptionalColumn(column))
+        return;
+    setColumnHidden(column, !shown);
+    SettingsStore().writeInteger(kColumnsKey, settingOf(column), shown ? 1 : 0);
+}
+
+void ResultsGrid::addColumnActions(QMenu* menu)
+{
+    QMenu* columns = menu->addMenu(QStringLiteral("&Columns"));
+    for (const int column : {ResultsModel::kSeller, ResultsModel::kLocation, ResultsModel::kCondition}) {
+        QAction* action = columns->addAction(captionOf(column));
+        action->setCheckable(true);
+        action->setChecked(!isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool shown) { showOptionalColumn(column, shown); });
+    }
+}
+
+void ResultsGrid::setRowWatched(int row, bool watched)
+{
+    const ResultRow* result = m_model->resultAt(row);
+    if (!result || (watched && !result->watchable()))
+        return;
+    if (watched) {
+        WatchedItem item;
+        item.alertId = result->alertId;
+        item.itemId = result->itemId;
+        item.title = result->title;
+        item.pageAddress = result->pageAddress;
+        item.localEndTime = result->localEndTime;
+        item.price = result->price;
+        item.currency = result->currency;
+        if (!watchItem(item))
+            return;
+    } else {
+        unwatchItem(result->alertId, result->itemId);
+    }
+    m_model->setWatched(row, watched);
+}
+
+void ResultsGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard the menu opens at the current row.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : viewport()->mapToGlobal(visualRect(index).center());
+    QMenu menu(this);
+    const ResultRow* result = index.isValid() ? m_model->resultAt(index.row()) : nullptr;
+    if (result) {
+        const int row = index.row();
+        QAction* open = menu.addAction(QStringLiteral("&Open item page"));
+        connect(open, &QAction::triggered, this, [this, result] { emit itemLinkClicked(result->itemId); });
+        QAction* watch = menu.addAction(result->watched ? QStringLiteral("Stop &watching")
+                                                        : QStringLiteral("&Watch: remind before the auction ends"));
+        watch->setEnabled(result->watched || result->watchable());
+        if (!watch->isEnabled())
+            watch->setText(QStringLiteral("&Watch (auctions only)"));
+        const bool watched = result->watched;
+        connect(watch, &QAction::triggered, this, [this, row, watched] { setRowWatched(row, !watched); });
+        menu.addSeparator();
+    }
+    addColumnActions(&menu);
+    menu.exec(at);
+    event->accept();
 }
 
 void ResultsGrid::clearResults()

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <vector>
 
+class QMenu;
 class QTimer;
 
 namespace quorvel {
@@ -13,7 +14,10 @@ class TitleLinkDelegate;
 
 // The results grid sgResults: a view over ResultsModel, seven columns, the
 // header row as the view's header, data rows from row 0. Column 6 stays
-// hidden and holds the sort key of column 5.
+// hidden and holds the sort key of column 5. The Seller, Location and
+// Condition columns are hidden until the user shows them from the header's
+// menu or the grid's (kept in the settings). The grid's menu also watches an
+// auction, to be reminded before it ends.
 class ResultsGrid : public QTableView
 {
     Q_OBJECT
@@ -38,6 +42,12 @@ public:
     // margins included.
     int widthForText(const QString& text) const;
 
+    // Shows or hides one of the optional columns, and keeps the choice.
+    void showOptionalColumn(int column, bool shown);
+    static bool isOptionalColumn(int column);
+    // Watches the auction of the grid row, or stops watching it.
+    void setRowWatched(int row, bool watched);
+
 signals:
     // A click on the title link of a row, with that row's item id.
     void itemLinkClicked(const QString& itemId);
@@ -46,6 +56,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     // Enter on a row opens its link, as a click on its title does.
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setUpLook();
@@ -54,6 +65,8 @@ private:
     void sortByTimeLeft();
     void sortBy(int column, Qt::SortOrder order);
     Qt::SortOrder nextOrderFor(int column) const;
+    void addColumnActions(QMenu* menu);
+    void showOptionalColumns();
 
     ResultsModel* m_model = nullptr;
     TitleLinkDelegate* m_titleDelegate = nullptr;

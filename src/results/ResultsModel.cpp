@@ -3,7 +3,9 @@
 #include "results/ResultsText.h"
 #include "results/TitleLinkDelegate.h"
 
+#include <QApplication>
 #include <QBrush>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
 #include <numeric>
@@ -13,12 +15,16 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kHeaders[ResultsModel::kColumnCount] = {
-    " Item ID ", " Auction Title ", " Bid Count ", " Current Price ", " Buy Now ", " Started ", " ",
+    " Item ID ", " Auction Title ", " Bid Count ", " Current Price ", " Buy Now ", " Started ",
+    " ",         " Seller ",        " Location ",  " Condition ",
 };
 
 // Which columns sort as numbers; the title sorts as text, and column 5's own
 // text ("1h 2m 5s") is never a sort key: the grid sorts by column 6 instead.
-constexpr bool kNumeric[ResultsModel::kColumnCount] = {true, false, true, true, true, false, true};
+// Conditions sort by their ids (New first), not by the names sellers give.
+constexpr bool kNumeric[ResultsModel::kColumnCount] = {true, false, true, true, true, false, true, false, false, true};
+
+const QString kRelistedNote = QStringLiteral("Relisted: the seller listed this lot before and it did not sell");
 
 } // namespace
 
@@ -53,6 +59,7 @@ void ResultsModel::clear()
     beginResetModel();
     resetHeaders();
     m_rows.assign(1, GridRow{});
+    m_source.clear();
     m_keysMade.fill(false);
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
@@ -65,6 +72,8 @@ ResultsModel::GridRow ResultsModel::makeRow(const ResultRow& row)
     std::copy(cells.begin(), cells.end(), grid.cells.begin());
     grid.pageAddress = row.pageAddress;
     grid.isNew = row.isNew();
+    grid.relisted = row.relisted;
+    grid.conditionId = row.details.conditionId;
     return grid;
 }
 
@@ -82,7 +91,7 @@ void ResultsModel::makeKeys(int column)
     if (m_keysMade[size_t(column)])
         return;
     for (GridRow& row : m_rows) {
-        const QString& text = row.cells[size_t(column)];
+        const QString& text = column == kCondition ? row.conditionId : row.cells[size_t(column)];
         row.keys[size_t(column)] = kNumeric[column] ? CellSortKey::numeric(text) : CellSortKey::text(text);
     }
     m_keysMade[size_t(column)] = true;
@@ -93,6 +102,7 @@ void ResultsModel::setRows(const std::vector<ResultRow>& rows)
     beginResetModel();
     m_rows.assign(1, GridRow{});
     m_keysMade.fill(false);
+    m_source = rows;
     const std::vector<int> placement = assignGridRows(rows);
     if (!placement.empty())
         m_rows.resize(size_t(placement.back()) + 1);
@@ -112,6 +122,21 @@ std::vector<int> ResultsModel::shownRowIndexes() const
             indexes.push_back(row.source);
     }
     return indexes;
+}
+
+const ResultRow* ResultsModel::resultAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].source < 0)
+        return nullptr;
+    return &m_source[size_t(m_rows[size_t(row)].source)];
+}
+
+void ResultsModel::setWatched(int row, bool watched)
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].source < 0)
+        return;
+    m_source[size_t(m_rows[size_t(row)].source)].watched = watched;
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 void ResultsModel::setElapsedHeader(const QString& header)
@@ -176,7 +201,15 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (index.column() == kTitle && !row.cells[kTitle].isEmpty())
             return QString(QStringLiteral("<p>") + row.cells[kTitle].toHtmlEscaped() + QStringLiteral("</p>"));
+        if (index.column() == kItemId && row.relisted)
+            return kRelistedNote;
         return {};
+    case Qt::DecorationRole:
+        if (index.column() == kItemId && row.relisted)
+            return QApplication::style()->standardIcon(QStyle::SP_BrowserReload);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return index.column() == kItemId && row.relisted ? QVariant(kRelistedNote) : QVariant();
     case TitleLinkDelegate::kLinkRole:
         if (index.column() != kTitle)
             return {};

@@ -11,7 +11,8 @@
 
 namespace quorvel {
 
-// The rows of the results grid as a table model: seven columns, the kept
+// The rows of the results grid as a table model: seven columns and the
+// optional Seller, Location and Condition columns after them, the kept
 // rows of a load placed as assignGridRows says, never fewer than one data
 // row. Each row's display texts are made once, when the rows are set, and a
 // column's sort keys once, when it is first sorted by, so showing and
@@ -20,7 +21,19 @@ class ResultsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { kItemId, kTitle, kBids, kPrice, kBuyNow, kElapsed, kDistance, kColumnCount };
+    enum Column {
+        kItemId,
+        kTitle,
+        kBids,
+        kPrice,
+        kBuyNow,
+        kElapsed,
+        kDistance,
+        kSeller,
+        kLocation,
+        kCondition,
+        kColumnCount
+    };
 
     // Background of the rows of items new since the check before.
     static inline const QColor kNewRowColour{255, 209, 187};
@@ -48,6 +61,10 @@ public:
     // Which of the rows last given to setRows() the grid shows, top to bottom
     // in the current order (a row overwritten by the next one is gone).
     std::vector<int> shownRowIndexes() const;
+    // The result a grid row shows; null for the empty row.
+    const ResultRow* resultAt(int row) const;
+    // Notes that the user now watches the row's auction, or no longer does.
+    void setWatched(int row, bool watched);
 
 private:
     struct GridRow
@@ -60,6 +77,8 @@ private:
         // scrolled into view): empty when it is no web address.
         mutable std::optional<QString> link;
         bool isNew = false;
+        bool relisted = false;
+        QString conditionId; // the Condition column sorts by it
         int source = -1; // place in the list given to setRows(); -1 for the empty row
     };
 
@@ -69,6 +88,7 @@ private:
     void resetHeaders();
 
     std::vector<GridRow> m_rows;
+    std::vector<ResultRow> m_source;
     std::array<bool, kColumnCount> m_keysMade{};
     std::array<QString, kColumnCount> m_headers;
 };

@@ -1,6 +1,7 @@
 #include "results/ResultsPage.h"
 
 #include "results/ItemLinkMaker.h"
+#include "results/NavigationGate.h"
 #include "results/ResultsText.h"
 
 #include <QFile>
@@ -48,6 +49,32 @@ QString amountText(const QString& sign, const QString& amount, const QString& cu
     return sign % escaped(amount) % QLatin1Char(' ') % escaped(currency);
 }
 
+// Seller, location and condition under the title, whether the lot is
+// relisted, and a watch link for an auction, for a row of an alert that keeps the lots' details; nothing for
+// any other, so its page stays as it was.
+QString detailsLine(const ResultRow& row)
+{
+    if (!row.details.any())
+        return {};
+    QStringList parts;
+    const auto add = [&parts](const QString& caption, const QString& text) {
+        if (!text.isEmpty())
+            parts << caption % escaped(text);
+    };
+    add(QStringLiteral("Seller: "), sellerText(row.details));
+    add(QStringLiteral("Location: "), row.details.locationText());
+    add(QStringLiteral("Condition: "), row.details.conditionText());
+    if (row.relisted)
+        parts << QStringLiteral("Relisted");
+    if (row.watched)
+        parts << QStringLiteral("Watched");
+    else if (row.watchable())
+        parts << QStringLiteral("<a href=\"") % kWatchScheme % QLatin1Char(':') % escaped(row.itemId)
+                     % QStringLiteral("\">Watch</a>");
+    return QStringLiteral("<div class=\"details\" style=\"font-size:smaller\">")
+           % parts.join(QStringLiteral(" &middot; ")) % QStringLiteral("</div>");
+}
+
 } // namespace
 
 namespace {
@@ -60,7 +87,7 @@ void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Picture
     add(QStringLiteral("<tr class=\"itemrow\">"));
     add(pictureCell(row.picture, mapPicture));
     add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.itemId)) % QStringLiteral("\">")
-        % escaped(row.title) % QStringLiteral("</a></td>"));
+        % escaped(row.title) % QStringLiteral("</a>") % detailsLine(row) % QStringLiteral("</td>"));
     add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidCount) % QStringLiteral("</td>"));
     add(QStringLiteral(" <td class=\"price\">") % amountText(sign, row.price, row.currency) % QStringLiteral("</td>"));
     add(row.buyItNowPrice.isEmpty()

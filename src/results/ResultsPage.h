@@ -24,7 +24,8 @@ using PictureAddressMap = QString (*)(const QString& pictureAddress);
 
 // The eight page lines of one kept row. Every stored text is HTML-escaped;
 // the picture address is "http://" + pic without any "http://" in it, put
-// through mapPicture.
+// through mapPicture. A row with the lot's details shows them under its
+// title.
 QStringList resultRowLines(const ResultRow& row, PictureAddressMap mapPicture = nullptr);
 
 // The lines of rows [first, first + count), each followed by CR LF.

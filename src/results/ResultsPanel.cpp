@@ -188,6 +188,7 @@ void ResultsPanel::startWebEngine()
         if (ResultsViewPages::pageNumberOf(address))
             m_pageAddress = address;
     });
+    connect(m_page, &ResultsWebPage::watchRequested, this, &ResultsPanel::watchFromPage);
     m_browser->setPage(m_page);
     m_pageStack->addWidget(m_browser);
 }
@@ -343,6 +344,21 @@ void ResultsPanel::openItemLink(const QString& itemId)
     const QUrl address(itemLink(itemId));
     if (!isWebAddress(address) || !m_opener(address))
         logError(lcResults, QStringLiteral("Cannot open ") + address.toString());
+}
+
+void ResultsPanel::watchFromPage(const QString& itemId)
+{
+    const ResultsModel* model = m_grid->resultsModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const ResultRow* result = model->resultAt(row);
+        if (result && result->itemId == itemId) {
+            // The page is not built again for it: a second click on its
+            // link leaves a watch (and a reminder told) as it is.
+            if (!result->watched)
+                m_grid->setRowWatched(row, true);
+            return;
+        }
+    }
 }
 
 QList<QStringList> ResultsPanel::shownResultsRecords() const

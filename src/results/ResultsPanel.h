@@ -100,6 +100,8 @@ protected:
 private:
     void setLabels(const QString& alertName, int count);
     void openItemLink(const QString& itemId);
+    // A watch link of the page: the auction is watched as from the grid.
+    void watchFromPage(const QString& itemId);
     void showLoaded(LoadedResults loaded);
     void pageWritten(const WrittenPage& page);
     bool windowOnScreen() const;

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "checking/LocalTime.h"
+#include "checking/WatchedItems.h"
 #include "results/ResultsText.h"
 #include "storage/SqlQuery.h"
 
@@ -25,7 +26,34 @@ QStringList gridCellTexts(const ResultRow& row)
             amountCell(row.price, row.currency),
             row.buyItNowPrice.isEmpty() ? QString() : amountCell(row.buyItNowPrice, row.currency),
             formatElapsed(qint32(row.distance)),
-            QString::number(row.distance)};
+            QString::number(row.distance),
+            sellerText(row.details),
+            row.details.locationText(),
+            row.details.conditionText()};
+}
+
+QString sellerText(const ItemDetails& details)
+{
+    if (details.seller.isEmpty())
+        return {};
+    QStringList feedback;
+    bool whole = false;
+    const int score = details.feedbackScore.toInt(&whole);
+    if (whole) {
+        QLocale grouped = QLocale::c();
+        grouped.setNumberOptions({});
+        feedback << grouped.toString(score);
+    }
+    if (!details.positivePercent.isEmpty())
+        feedback << details.positivePercent + QStringLiteral(" %");
+    return feedback.isEmpty()
+               ? details.seller
+               : details.seller + QStringLiteral(" (") + feedback.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool ResultRow::watchable() const
+{
+    return !localEndTime.isEmpty() && isWatchableAuction(details.listingType, buyItNowPrice, bidCount);
 }
 
 bool isInsideWindow(qint64 distance, qint64 window)
@@ -48,6 +76,8 @@ std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 win
     sqlSelect(query, resultsStatement(buyItNow), {alertId});
     const QDateTime wallNow = wallClock(now);
 
+    const QHash<QString, StoredDetails> details = loadItemDetails(alertId);
+    const QSet<QString> watched = watchedItemIds(alertId);
     std::vector<ResultRow> rows;
     for (; !query.eof(); query.next()) {
         const QString timeText = query.text(timeColumn);
@@ -65,6 +95,14 @@ std::vector<ResultRow> loadKeptResults(qint32 alertId, bool buyItNow, qint64 win
                                  query.text(QStringLiteral("sCurren")), query.text(QStringLiteral("status")),
                                  query.text(QStringLiteral("pic")), *distance,
                                  query.text(QStringLiteral("startedTime")), query.text(QStringLiteral("endTime"))});
+        ResultRow& row = rows.back();
+        row.alertId = alertId;
+        row.localEndTime = query.text(QStringLiteral("localET"));
+        if (const auto kept = details.constFind(row.itemId); kept != details.constEnd()) {
+            row.details = kept->details;
+            row.relisted = kept->relisted;
+        }
+        row.watched = watched.contains(row.itemId);
     }
     return rows;
 }

@@ -49,6 +49,9 @@ bool ResultsWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bo
         if (!m_opener(url))
             logError(lcResults, QStringLiteral("Cannot open ") + url.toString());
         return false;
+    case NavigationGate::Decision::Watch:
+        emit watchRequested(url.path());
+        return false;
     case NavigationGate::Decision::Drop:
         logMessage(lcResults, QStringLiteral("Navigation refused: ") + url.toString());
         return false;

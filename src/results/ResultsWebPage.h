@@ -30,6 +30,10 @@ public:
     // resolve against base (the one navigation let through).
     void showMarkup(const QString& html, const QUrl& base);
 
+signals:
+    // A watch link of the page was followed.
+    void watchRequested(const QString& itemId);
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 

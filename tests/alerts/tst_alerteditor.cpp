@@ -440,6 +440,15 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     QVERIFY(sqlExec(query, insertPrice, {other, QStringLiteral("333")}));
     setPriceDropsOn(id, true);
     setPriceDropsOn(other, true);
+    // What its filters, its lots' details and its watched auctions keep.
+    for (const auto& [table, column] : {std::pair{"alert_filters", "alert"}, std::pair{"auction_details", "parent"},
+                                        std::pair{"watched_items", "alert"}}) {
+        QVERIFY(
+            sqlExec(query, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, ebayid TEXT)").arg(table, column)));
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2, ebayid) VALUES (:S0, :S1)").arg(table, column);
+        QVERIFY(sqlExec(query, insert, {id, QStringLiteral("111")}));
+        QVERIFY(sqlExec(query, insert, {other, QStringLiteral("333")}));
+    }
     open(QStringLiteral("Lamps"));
     test::typeOver(child<QLineEdit>("edKeywords"), QStringLiteral("unsaved"));
     QSignalSpy reset(&pane(), &AlertsPane::resultsReset);
@@ -460,6 +469,8 @@ void TestAlertEditor::deleteOnlyAlertEmptiesEditor()
     QCOMPARE(count(QStringLiteral("SELECT id FROM alerts")), 0);
     QCOMPARE(count(QStringLiteral("SELECT id FROM auctions")), 1);
     QCOMPARE(count(QStringLiteral("SELECT ebayid FROM item_first_seen")), 1);
+    for (const char* table : {"alert_filters", "auction_details", "watched_items"})
+        QCOMPARE(count(QStringLiteral("SELECT ebayid FROM %1").arg(table)), 1);
     QVERIFY(!priceDropsOn(id));
     QVERIFY(priceDropsOn(other));
 

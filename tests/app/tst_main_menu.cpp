@@ -53,6 +53,7 @@ private slots:
                                                 QStringLiteral("Start with Windows"),
                                                 QStringLiteral("Notifications\u2026"),
                                                 QStringLiteral("Recent notices"),
+                                                QStringLiteral("Watched auctions"),
                                                 QStringLiteral("-"),
                                                 QStringLiteral("Quit")};
         QTest::newRow("Search Alerts")
@@ -91,6 +92,7 @@ private slots:
         row("actStartWithWindows", "Start with Windows", m_menu.startWithWindows);
         row("actNotifications", "Notifications\u2026", m_menu.notifications);
         row("actRecentNotices", "Recent notices", m_menu.recentNotices);
+        row("actWatchedAuctions", "Watched auctions", m_menu.watchedAuctions);
         row("actQuit", "Quit", m_menu.quit);
         row("actAddNewAlert", "Add new alert", m_menu.addNewAlert);
         row("actCheckSelectedAlert", "Check selected alert", m_menu.checkSelectedAlert);

@@ -319,7 +319,7 @@ private slots:
                 visibleTabs << settings->tabText(index);
         }
         QCOMPARE(visibleTabs, (QStringList{QStringLiteral(" General Settings"), QStringLiteral(" Automatic Mode "),
-                                           QStringLiteral(" Misc Options")}));
+                                           QStringLiteral(" Misc Options"), QStringLiteral(" Filters ")}));
         QCOMPARE(settings->styleSheet(), mainWindow.findChild<QTabWidget*>(QStringLiteral("pcResults"))->styleSheet());
         QVERIFY(!settings->styleSheet().isEmpty());
 

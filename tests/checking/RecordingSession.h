@@ -15,6 +15,7 @@ class RecordingSession : public CheckSession
 {
 public:
     QStringList calls;
+    NewItems lastNewItems; // as the last showNewItems got them
     QDateTime clock{QDate(2020, 6, 15), QTime(12, 0)};
     int itemsBeforeStop = -1; // -1: never stop
 
@@ -23,6 +24,7 @@ public:
     void playAlertSound() override { calls << QStringLiteral("sound"); }
     void showNewItems(const NewItems& found) override
     {
+        lastNewItems = found;
         calls << QStringLiteral("notice:") + newItemsNotice(found.alertName, found.alertId, found.count);
     }
     void showPriceDrop(const PriceDrop& drop) override { calls << QStringLiteral("notice:") + priceDropNotice(drop); }

@@ -5,9 +5,11 @@
 #include "SearchAnswer.h"
 #include "ServiceProcess.h"
 #include "TempHome.h"
+#include "alerts/AlertFilters.h"
 #include "alerts/AlertList.h"
 #include "app/MainWindow.h"
 #include "checking/Fetch.h"
+#include "checking/ItemDetails.h"
 #include "checking/RunningChecks.h"
 #include "checking/SearchRequest.h"
 #include "notices/NoticeWindow.h"
@@ -229,7 +231,7 @@ private slots:
                 shown << settings->tabText(i).trimmed();
         }
         QCOMPARE(shown, (QStringList{QStringLiteral("General Settings"), QStringLiteral("Automatic Mode"),
-                                     QStringLiteral("Misc Options")}));
+                                     QStringLiteral("Misc Options"), QStringLiteral("Filters")}));
         QVERIFY(!settings->styleSheet().isEmpty());
         QVERIFY(!child<QTabWidget>("pcResults")->styleSheet().isEmpty());
     }
@@ -357,6 +359,48 @@ private slots:
         QCOMPARE(child<QLineEdit>("edKeywords")->text(), kKeywords);
         QTRY_COMPARE(readGrid(child<QTableView>("sgResults")).ids, keys(storedRows(m_alertId)));
         expectNoMessages();
+    }
+
+    // Filters reach the service, which gives only matching lots; the check
+    // keeps their details and the grid shows them.
+    void aFilteredAlertGetsOnlyMatchingLots()
+    {
+        QVERIFY(m_alertId > 0);
+        AlertFilters filters;
+        filters.conditionIds = {1000};
+        filters.markRelists = true;
+        QVERIFY(saveAlertFilters(m_alertId, filters));
+        checkOpenAlert();
+        expectNoMessages();
+        // The service's log line is cut after a while: the key is there.
+        QVERIFY2(m_service->requestsTo(kSearchPath).last().contains(QLatin1String("itemDetails=True&conditionIds=1")),
+                 qPrintable(m_service->requestsTo(kSearchPath).last()));
+
+        const QMap<QString, QString> rows = storedRows(m_alertId);
+        QVERIFY(!rows.isEmpty());
+        const QHash<QString, StoredDetails> details = loadItemDetails(m_alertId);
+        QCOMPARE(QSet<QString>(details.keyBegin(), details.keyEnd()), keys(rows));
+        for (const StoredDetails& stored : details) {
+            QCOMPARE(stored.details.conditionId, QStringLiteral("1000"));
+            QVERIFY(!stored.details.seller.isEmpty());
+        }
+        QTRY_COMPARE(readGrid(child<QTableView>("sgResults")).ids, keys(rows));
+        const QAbstractItemModel* model = child<QTableView>("sgResults")->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString id = model->index(row, ResultsModel::kItemId).data().toString();
+            if (id.isEmpty())
+                continue;
+            QCOMPARE(model->index(row, ResultsModel::kCondition).data().toString(),
+                     details.value(id).details.conditionText());
+            QVERIFY(model->index(row, ResultsModel::kSeller)
+                        .data()
+                        .toString()
+                        .startsWith(details.value(id).details.seller));
+        }
+        // Off again: the plain request of before.
+        QVERIFY(saveAlertFilters(m_alertId, AlertFilters{}));
+        checkOpenAlert();
+        QVERIFY(!m_service->requestsTo(kSearchPath).last().contains(QLatin1String("itemDetails")));
     }
 
     void closingDuringACheckEndsPromptly()

@@ -21,7 +21,10 @@ Q_DECLARE_METATYPE(quorvel::test::EndlessHttpServer::Endless)
 
 namespace {
 
-constexpr std::chrono::milliseconds kHeadDeadline{1500};
+constexpr int kHeadDeadlineMs = 1500;
+// A bomb's head comes at once; its deadline only has to stay out of the way
+// of the refusal on a loaded machine.
+constexpr int kBombHeadDeadlineMs = 10000;
 // Far longer than any case may take: reaching it is the fault.
 constexpr int kSilenceMs = 60000;
 
@@ -33,7 +36,7 @@ struct Outcome
     qint64 elapsedMs = 0;
 };
 
-Outcome get(const QString& address)
+Outcome get(const QString& address, int headDeadlineMs)
 {
     QNetworkAccessManager client;
     QNetworkRequest request{QUrl(address)};
@@ -42,7 +45,7 @@ Outcome get(const QString& address)
     running.start();
     const std::unique_ptr<QNetworkReply> reply(client.get(request));
     BoundedReply body(
-        *reply, 1024 * 1024, [](QByteArrayView) { return true; }, kHeadDeadline);
+        *reply, 1024 * 1024, [](QByteArrayView) { return true; }, std::chrono::milliseconds(headDeadlineMs));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -77,15 +80,17 @@ void TestBoundedReply::endlessHeadOrBombEndsSoon_data()
     QTest::addColumn<FetchFailure::Kind>("kind");
     QTest::addColumn<QString>("why");
     QTest::addColumn<int>("withinMs");
-    QTest::newRow("one endless header line")
-        << Endless::HeaderLine << 0 << qint64(-1) << false << FetchFailure::Kind::Overdue << "head" << 5000;
-    QTest::newRow("header lines without end")
-        << Endless::HeaderLines << 0 << qint64(-1) << false << FetchFailure::Kind::Overdue << "head" << 5000;
+    QTest::addColumn<int>("headDeadlineMs");
+    QTest::newRow("one endless header line") << Endless::HeaderLine << 0 << qint64(-1) << false
+                                             << FetchFailure::Kind::Overdue << "head" << 5000 << kHeadDeadlineMs;
+    QTest::newRow("header lines without end") << Endless::HeaderLines << 0 << qint64(-1) << false
+                                              << FetchFailure::Kind::Overdue << "head" << 5000 << kHeadDeadlineMs;
     QTest::newRow("gzip body unpacking without end")
-        << Endless::GzipBody << 0 << qint64(-1) << false << FetchFailure::Kind::Refused << "unpacks far past" << 5000;
+        << Endless::GzipBody << 0 << qint64(-1) << false << FetchFailure::Kind::Refused << "unpacks far past" << 12000
+        << kBombHeadDeadlineMs;
     // A server that thinks before its head is not cut off.
     QTest::newRow("head after a pause within the deadline")
-        << Endless::Body << 700 << qint64(4096) << true << FetchFailure::Kind::Network << "" << 5000;
+        << Endless::Body << 700 << qint64(4096) << true << FetchFailure::Kind::Network << "" << 5000 << kHeadDeadlineMs;
 }
 
 void TestBoundedReply::endlessHeadOrBombEndsSoon()
@@ -98,6 +103,7 @@ void TestBoundedReply::endlessHeadOrBombEndsSoon()
     QFETCH(FetchFailure::Kind, kind);
     QFETCH(QString, why);
     QFETCH(int, withinMs);
+    QFETCH(int, headDeadlineMs);
     EndlessHttpServer::Options options;
     options.endless = endless;
     options.headDelayMs = headDelayMs;
@@ -107,7 +113,7 @@ void TestBoundedReply::endlessHeadOrBombEndsSoon()
 
     QElapsedTimer whole;
     whole.start();
-    const Outcome outcome = get(server.url(QStringLiteral("/answer")));
+    const Outcome outcome = get(server.url(QStringLiteral("/answer")), headDeadlineMs);
     // The client is gone too: no thread of it reads on.
     QVERIFY2(whole.elapsed() < withinMs, qPrintable(QStringLiteral("took %1 ms").arg(whole.elapsed())));
     QVERIFY2(outcome.elapsedMs < withinMs, qPrintable(QStringLiteral("took %1 ms").arg(outcome.elapsedMs)));

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace quorvel;
 using quorvel::test::Answer;
@@ -62,6 +63,8 @@ class NoticeWindowsTest : public QObject
 private slots:
     void richRowsShowThreeItemsAsPlainText();
     void clickOnARowAsksForTheItem();
+    void auctionRowsOfferAWatch_data();
+    void auctionRowsOfferAWatch();
     void thumbnailIsLoadedAtItsShownSize();
     void thumbnailFailureKeepsThePlaceholder();
     void noticeWindowGrowsForTheRowsAndDropsThem();
@@ -106,6 +109,64 @@ void NoticeWindowsTest::clickOnARowAsksForTheItem()
     QTest::mouseClick(second->findChild<QLabel*>(QStringLiteral("noticeItemTitle")), Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("22"));
+}
+
+void NoticeWindowsTest::auctionRowsOfferAWatch_data()
+{
+    QTest::addColumn<QString>("endTime");
+    QTest::addColumn<QString>("buyItNow");
+    QTest::addColumn<QString>("listingType"); // empty: no details kept
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("an auction") << "01/02/2031 10:00:00"
+                                << ""
+                                << "" << true;
+    QTest::newRow("an auction with Buy It Now") << "01/02/2031 10:00:00"
+                                                << "30.00"
+                                                << "Chinese" << true;
+    QTest::newRow("a fixed-price listing") << "01/02/2031 10:00:00"
+                                           << "30.00"
+                                           << "FixedPriceItem" << false;
+    QTest::newRow("Buy It Now, no details") << "01/02/2031 10:00:00"
+                                            << "30.00"
+                                            << "" << false;
+    QTest::newRow("no end") << ""
+                            << ""
+                            << "" << false;
+}
+
+void NoticeWindowsTest::auctionRowsOfferAWatch()
+{
+    QFETCH(QString, endTime);
+    QFETCH(QString, buyItNow);
+    QFETCH(QString, listingType);
+    QFETCH(bool, offered);
+    FoundItem found = item(QStringLiteral("31"), QStringLiteral("Brass lamp"));
+    found.alertId = 7;
+    found.localEndTime = endTime;
+    found.buyItNowPrice = buyItNow;
+    if (!listingType.isEmpty()) {
+        found.details = ItemDetails{};
+        found.details->listingType = listingType;
+    }
+    NoticeItemRows rows({found}, nullptr);
+    rows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rows));
+    auto* watch = rows.findChild<QToolButton*>(QStringLiteral("noticeItemWatch"));
+    QCOMPARE(watch != nullptr, offered);
+    if (!watch)
+        return;
+    QSignalSpy requested(&rows, &NoticeItemRows::watchRequested);
+    QSignalSpy clicked(&rows, &NoticeItemRows::itemClicked);
+    QTest::mouseClick(watch, Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
+    const auto asked = requested.first().first().value<FoundItem>();
+    QCOMPARE(asked.itemId, QStringLiteral("31"));
+    QCOMPARE(watchedItemOf(asked).alertId, 7);
+    QCOMPARE(watchedItemOf(asked).localEndTime, endTime);
+    // Watched once; the button is no way to the page.
+    QVERIFY(!watch->isEnabled());
+    QCOMPARE(watch->text(), QStringLiteral("Watched"));
+    QCOMPARE(clicked.count(), 0);
 }
 
 void NoticeWindowsTest::thumbnailIsLoadedAtItsShownSize()

@@ -39,6 +39,8 @@ private slots:
     void initTestCase();
 
     void rowLines();
+    void detailsUnderTheTitle_data();
+    void detailsUnderTheTitle();
     void pictureCell_data();
     void pictureCell();
     void outsideTextIsEscaped_data();
@@ -78,6 +80,66 @@ void TestResultsPage::rowLines()
         "</tr>",
     };
     QCOMPARE(lines, expected);
+}
+
+void TestResultsPage::detailsUnderTheTitle_data()
+{
+    QTest::addColumn<QString>("seller");
+    QTest::addColumn<QString>("conditionName");
+    QTest::addColumn<bool>("relisted");
+    QTest::addColumn<QString>("watch"); // "auction", "watched" or empty: a fixed-price lot
+    QTest::addColumn<QString>("line"); // the item cell's text after the link
+    const QString seller = QStringLiteral("<div class=\"details\" style=\"font-size:smaller\">Seller: Bulk.Deals-247 "
+                                          "(1,532, 99.4 %) &middot; Location: US 752** &middot; ");
+    QTest::newRow("no details: as before") << ""
+                                           << "" << false << "auction"
+                                           << "</td>";
+    QTest::newRow("every detail") << "Bulk.Deals-247"
+                                  << "Brand New" << false << "" << seller + "Condition: Brand New</div></td>";
+    QTest::newRow("condition by id, relisted")
+        << "Bulk.Deals-247"
+        << "" << true << "" << seller + "Condition: 3000 &middot; Relisted</div></td>";
+    QTest::newRow("a seller's name is escaped")
+        << "<i>x</i>&co"
+        << "Used" << false << ""
+        << "<div class=\"details\" style=\"font-size:smaller\">Seller: &lt;i&gt;x&lt;/i&gt;&amp;co (1,532, 99.4 %) "
+           "&middot; Location: US 752** &middot; "
+           "Condition: Used</div></td>";
+    QTest::newRow("an auction: a watch link")
+        << "Bulk.Deals-247"
+        << "Used" << false << "auction"
+        << seller + "Condition: Used &middot; <a href=\"quorvel-watch:110001\">Watch</a></div></td>";
+    QTest::newRow("a watched auction") << "Bulk.Deals-247"
+                                       << "Used" << false << "watched"
+                                       << seller + "Condition: Used &middot; Watched</div></td>";
+}
+
+void TestResultsPage::detailsUnderTheTitle()
+{
+    QFETCH(QString, seller);
+    QFETCH(QString, conditionName);
+    QFETCH(bool, relisted);
+    QFETCH(QString, watch);
+    QFETCH(QString, line);
+    ResultRow row = sampleRow();
+    row.localEndTime = QStringLiteral("01/03/2024 12:00:00");
+    row.details.listingType = watch.isEmpty() ? QStringLiteral("FixedPriceItem") : QStringLiteral("Chinese");
+    row.watched = watch == QLatin1String("watched");
+    if (!seller.isEmpty()) {
+        row.details.seller = seller;
+        row.details.feedbackScore = QStringLiteral("1532");
+        row.details.positivePercent = QStringLiteral("99.4");
+        row.details.country = QStringLiteral("US");
+        row.details.postalCode = QStringLiteral("752**");
+        row.details.conditionId = QStringLiteral("3000");
+        row.details.conditionName = conditionName;
+    }
+    row.relisted = relisted;
+    const QStringList lines = resultRowLines(row);
+    QCOMPARE(lines.size(), 8);
+    const QString item = lines.at(2);
+    QVERIFY(item.startsWith(QStringLiteral(" <td class=\"item\"><a href=\"")));
+    QCOMPARE(item.mid(item.indexOf(QStringLiteral("</a>")) + 4), line);
 }
 
 void TestResultsPage::pictureCell_data()

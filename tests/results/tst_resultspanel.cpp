@@ -203,8 +203,14 @@ void TestResultsPanel::restingState()
 {
     QTableView* sg = grid();
     QVERIFY(sg);
-    QCOMPARE(sg->model()->columnCount(), 7);
+    // The seven columns as ever, and the optional ones after them, hidden.
+    QCOMPARE(sg->model()->columnCount(), 10);
     QCOMPARE(rowCount(), 1);
+    const QStringList optional{" Seller ", " Location ", " Condition "};
+    for (int c = ResultsModel::kSeller; c <= ResultsModel::kCondition; ++c) {
+        QCOMPARE(header(c), optional.at(c - ResultsModel::kSeller));
+        QVERIFY(sg->isColumnHidden(c));
+    }
     const QStringList headers{
         " Item ID ", " Auction Title ", " Bid Count ", " Current Price ", " Buy Now ", " Started ", " "};
     const QList<int> widths{100, 375, 76, 90, 73, 73, 100};

@@ -266,6 +266,9 @@ void TestResultsText::navigationGate()
     QCOMPARE(gate.decide(link), D::OpenOutside);
     QCOMPARE(gate.decide(QUrl(QStringLiteral("https://127.0.0.1/x"))), D::OpenOutside);
     QCOMPARE(gate.decide(QUrl(QStringLiteral("javascript:alert(1)"))), D::Drop);
+    // The page's watch links stay in the program.
+    QCOMPARE(gate.decide(QUrl(QStringLiteral("quorvel-watch:110001"))), D::Watch);
+    QCOMPARE(gate.decide(QUrl(QStringLiteral("quorvel-watch:"))), D::Drop);
     QCOMPARE(gate.decide(page), D::Drop);
     // The next load shows its page once again, whatever address it has.
     gate.arm();

@@ -58,6 +58,7 @@ private slots:
     void laterNavigationsGoToTheBrowser_data();
     void laterNavigationsGoToTheBrowser();
     void clickedLinkOpensOutside();
+    void watchLinkStaysInTheProgram();
     void scriptsDoNotRun();
     void policyLetsOnlyPicturesIn();
     void startedProgramsKeepTheirGl();
@@ -166,6 +167,27 @@ void TestResultsWebPage::clickedLinkOpensOutside()
         }(),
         20000);
     QCOMPARE(m_opened.first(), QUrl(QStringLiteral("http://127.0.0.1:9/itm/42")));
+    QCOMPARE(m_page->url(), results);
+}
+
+void TestResultsWebPage::watchLinkStaysInTheProgram()
+{
+    const QString html = QStringLiteral("<html><body style=\"margin:0\"><a href=\"quorvel-watch:42\" "
+                                        "style=\"display:block;width:100%;height:400px\">Watch</a></body></html>");
+    const QUrl results = QUrl::fromLocalFile(writePage(QStringLiteral("data.html"), html));
+    QVERIFY(showAndWait(*m_page, results));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QSignalSpy watch(m_page, &ResultsWebPage::watchRequested);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QWidget* surface = m_view->focusProxy();
+            if (watch.isEmpty() && surface)
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
+            return !watch.isEmpty();
+        }(),
+        20000);
+    QCOMPARE(watch.first().first().toString(), QStringLiteral("42"));
+    QVERIFY(m_opened.isEmpty());
     QCOMPARE(m_page->url(), results);
 }
 

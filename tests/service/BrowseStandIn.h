@@ -6,11 +6,14 @@
 // inside a normal 200 answer, a request the API cannot serve is one of its
 // 400s, a top-level category without keywords is 409/12013, too many calls
 // are 429/2001 with Retry-After, a stale token is 401/1001, and the
-// extended fields come only when fieldgroups asks for EXTENDED. Tests point
+// extended fields come only when fieldgroups asks for EXTENDED. A seller
+// it does not know is a 12003 warning; more than 250 sellers in a list is
+// 400/12032, a country together with a pickup area 400/12517. Tests point
 // the bridge at it and read what it was asked.
 
 #include <QAbstractHttpServer>
 #include <QFile>
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
@@ -130,6 +133,9 @@ public:
     // marketplace does with a value outside what it accepts: answered with
     // a 12002 warning naming the filter.
     QStringList refusedFilterValues;
+    // Whether a seller named in sellers or excludeSellers exists; unknown
+    // ones are reported as 12003 warnings. Every name exists by default.
+    std::function<bool(const QString&)> sellerKnown = [](const QString&) { return true; };
     QByteArray treeVersion = "119";
     // Told when an answer goes out, after its delay.
     std::function<void(const Asked&)> replied;
@@ -142,6 +148,44 @@ public:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QList<Asked> searches() const { return askedFor("/item_summary/search"); }
     QList<Asked> tokenRequests() const { return askedFor("/oauth2/token"); }
+
+    // The filter parameter's parts: commas inside {} and [] do not split.
+    static QStringList filterParts(const QString& filter)
+    {
+        QStringList parts;
+        QString part;
+        int depth = 0;
+        for (const QChar c : filter) {
+            if (c == QLatin1Char('{') || c == QLatin1Char('['))
+                ++depth;
+            else if (c == QLatin1Char('}') || c == QLatin1Char(']'))
+                --depth;
+            if (c == QLatin1Char(',') && depth == 0) {
+                parts << part;
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        if (!part.isEmpty())
+            parts << part;
+        return parts;
+    }
+
+    // The filters of a call by name: "sellers" -> "{a|b}".
+    static QHash<QString, QString> filtersOf(const Asked& a)
+    {
+        QHash<QString, QString> filters;
+        for (const QString& part : filterParts(a.query.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded)))
+            filters.insert(part.section(QLatin1Char(':'), 0, 0), part.section(QLatin1Char(':'), 1));
+        return filters;
+    }
+
+    // The members of a set value "{a|b}".
+    static QStringList setMembers(const QString& value)
+    {
+        return value.mid(1, value.size() - 2).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
@@ -235,29 +279,6 @@ private:
         return {200, QJsonDocument(granted).toJson(QJsonDocument::Compact), 0, {}};
     }
 
-    // The filter parameter's parts: commas inside {} and [] do not split.
-    static QStringList filterParts(const QString& filter)
-    {
-        QStringList parts;
-        QString part;
-        int depth = 0;
-        for (const QChar c : filter) {
-            if (c == QLatin1Char('{') || c == QLatin1Char('['))
-                ++depth;
-            else if (c == QLatin1Char('}') || c == QLatin1Char(']'))
-                --depth;
-            if (c == QLatin1Char(',') && depth == 0) {
-                parts << part;
-                part.clear();
-            } else {
-                part += c;
-            }
-        }
-        if (!part.isEmpty())
-            parts << part;
-        return parts;
-    }
-
     static bool validFilterValue(const QString& name, const QString& value)
     {
         if (name == QLatin1String("buyingOptions")) {
@@ -288,6 +309,24 @@ private:
             return QRegularExpression(QStringLiteral("^[A-Z]{3}$")).match(value).hasMatch();
         if (name == QLatin1String("searchInDescription"))
             return value == QLatin1String("true") || value == QLatin1String("false");
+        static const QRegularExpression country(QStringLiteral("^[A-Z]{2}$"));
+        if (name == QLatin1String("itemLocationCountry") || name == QLatin1String("pickupCountry")
+            || name == QLatin1String("deliveryCountry"))
+            return country.match(value).hasMatch();
+        if (name == QLatin1String("sellers") || name == QLatin1String("excludeSellers"))
+            return QRegularExpression(QStringLiteral("^\\{[^|{},]+(\\|[^|{},]+)*\\}$")).match(value).hasMatch();
+        if (name == QLatin1String("deliveryOptions"))
+            return value == QLatin1String("{SELLER_ARRANGED_LOCAL_PICKUP}");
+        if (name == QLatin1String("pickupPostalCode"))
+            return QRegularExpression(QStringLiteral("^[A-Za-z0-9]{2,10}$")).match(value).hasMatch();
+        if (name == QLatin1String("pickupRadius"))
+            return QRegularExpression(QStringLiteral("^[1-9][0-9]*$")).match(value).hasMatch();
+        if (name == QLatin1String("pickupRadiusUnit"))
+            return value == QLatin1String("mi") || value == QLatin1String("km");
+        if (name == QLatin1String("conditionIds"))
+            return QRegularExpression(QStringLiteral("^\\{\\d+(\\|\\d+)*\\}$")).match(value).hasMatch();
+        if (name == QLatin1String("maxDeliveryCost"))
+            return QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)?$")).match(value).hasMatch();
         return false;
     }
 
@@ -319,6 +358,19 @@ private:
                                                        QStringLiteral("The 'q' value is invalid. It must be longer "
                                                                       "than one character when using the "
                                                                       "'searchInDescription' filter.")));
+        const QHash<QString, QString> filters = filtersOf(a);
+        for (const char* list : {"sellers", "excludeSellers"}) {
+            if (setMembers(filters.value(QLatin1String(list))).size() > 250)
+                return browseRefusal(400, browseErrorEntry(12032, QStringLiteral("REQUEST"),
+                                                           QStringLiteral("The maximum number of sellers that can be "
+                                                                          "specified is 250.")));
+        }
+        if (filters.contains(QStringLiteral("itemLocationCountry"))
+            && (filters.contains(QStringLiteral("pickupCountry"))
+                || filters.contains(QStringLiteral("itemLocationRegion"))))
+            return browseRefusal(400, browseErrorEntry(12517, QStringLiteral("REQUEST"),
+                                                       QStringLiteral("The 'itemLocationCountry' filter cannot be "
+                                                                      "combined with another item location filter.")));
         // The fixture tree's top level.
         if (q.isEmpty() && (categories == QLatin1String("15032") || categories == QLatin1String("267")))
             return browseRefusal(409, browseErrorEntry(12013, QStringLiteral("BUSINESS"),
@@ -349,6 +401,14 @@ private:
             }
             price = price || name == QLatin1String("price");
             currency = currency || name == QLatin1String("priceCurrency");
+            if (name == QLatin1String("sellers") || name == QLatin1String("excludeSellers")) {
+                for (const QString& seller : setMembers(value)) {
+                    if (!sellerKnown(seller))
+                        found.append(browseErrorEntry(12003, QStringLiteral("REQUEST"),
+                                                      QStringLiteral("The seller '%1' is invalid.").arg(seller), {},
+                                                      QStringLiteral("filterName"), name));
+                }
+            }
         }
         if (price != currency)
             found.append(browseErrorEntry(12012, QStringLiteral("REQUEST"),

@@ -7,6 +7,7 @@
 #include "Sites.h"
 #include "TempHome.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <QTest>
 
@@ -223,6 +224,53 @@ private slots:
             QVERIFY(outcome.items.last().endMs - fixedNow() < kMinute);
         if (c.sort == SortOrder::NewlyListed)
             QVERIFY(fixedNow() - outcome.items.last().startMs < kMinute);
+    }
+
+    // Details drawn for newer features come after everything drawn before
+    // them, so a seed keeps its titles, prices and times: the digests were
+    // taken before sellers, places, conditions, shipping and relists were
+    // added.
+    void presentSeedsKeepTheirListings_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("site");
+        QTest::addColumn<QByteArray>("digest");
+        QTest::newRow("default seed, United States")
+            << quint64(20090131) << 2.0 << 0 << QByteArray("848ebb344f1d05b7c2c56b4a8cb5fc189c374c84");
+        QTest::newRow("seed 5, United Kingdom")
+            << quint64(5) << 2.0 << 3 << QByteArray("eacbf89bb45c12d967446f86cca2add38479425a");
+        QTest::newRow("busy, Australia") << quint64(9) << 50.0 << 15
+                                         << QByteArray("7785a3e61990f4afe0ed4dde86c5bfd844e5c470");
+    }
+
+    void presentSeedsKeepTheirListings()
+    {
+        QFETCH(quint64, seed);
+        QFETCH(double, rate);
+        QFETCH(int, site);
+        QFETCH(QByteArray, digest);
+        const CategoryTree tree = CategoryTree::generate(seed, 400, 5);
+        const ListingGenerator generator(seed, rate, tree);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        const qint64 last = generator.serialAt(fixedNow());
+        for (qint64 serial = last - 3000; serial <= last; ++serial) {
+            const Listing l = generator.make(siteIndex(site), serial);
+            hash.addData(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                             .arg(l.itemId)
+                             .arg(l.title)
+                             .arg(l.startMs)
+                             .arg(l.endMs)
+                             .arg(int(l.format))
+                             .arg(l.startPrice, 0, 'f', 2)
+                             .arg(l.buyItNowPrice, 0, 'f', 2)
+                             .arg(l.finalPrice, 0, 'f', 2)
+                             .arg(l.finalBids)
+                             .toUtf8());
+            hash.addData(
+                QStringLiteral("|%1|%2|%3\n").arg(l.categoryId).arg(l.acceptsPayPal).arg(l.hasPicture).toUtf8());
+        }
+        QCOMPARE(hash.result().toHex(), digest);
     }
 
     void itemIdsRoundTrip_data()

@@ -41,6 +41,16 @@ bool createDatabase(const QString& folder)
     return true;
 }
 
+qint32 insertAnytimeAlert(const QString& name, const QString& keywords)
+{
+    constexpr qint32 kAnytime = 6;
+    test::AlertFields fields;
+    fields.name = name;
+    fields.keywords = keywords;
+    fields.timeWindow = kAnytime;
+    return test::insertAlert(fields);
+}
+
 void storeResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost, const QDateTime& now)
 {
     SqlTransaction transaction;

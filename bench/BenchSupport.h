@@ -20,6 +20,12 @@ bool serviceReady(test::ServiceProcess& service);
 // the program's database. False with a message on stderr on failure.
 bool createDatabase(const QString& folder);
 
+// Adds an alert whose time window is "Anytime", so that opening it shows
+// every result stored for it; returns its id. (An alert added with the
+// default window of 5 minutes shows none of storeResults' rows, which end
+// 5 minutes to two days ahead.)
+qint32 insertAnytimeAlert(const QString& name, const QString& keywords);
+
 // Stores `count` results for the alert as a check would: ending within the
 // next hours, every tenth one new, pictures on `pictureHost`.
 void storeResults(qint32 alertId, int count, qint64 firstItemId, const QString& pictureHost,

@@ -75,8 +75,8 @@ int main(int argc, char** argv)
 
     if (!createDatabase(home.dataFolder()))
         return 1;
-    const qint32 small = test::insertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
-    const qint32 large = test::insertAlert(QStringLiteral("Everything"), QStringLiteral("lot"));
+    const qint32 small = insertAnytimeAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
+    const qint32 large = insertAnytimeAlert(QStringLiteral("Everything"), QStringLiteral("lot"));
     storeResults(small, kSmallAlertRows, 3000000000LL, service.host());
     storeResults(large, kLargeAlertRows, 3100000000LL, service.host());
     database::close();

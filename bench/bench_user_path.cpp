@@ -210,12 +210,12 @@ int runScenario(const Options& options)
     QString clicked;
     for (int i = 0; i < kAlerts; ++i) {
         const QString alertName = QStringLiteral("Alert %1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        const qint32 id = test::insertAlert(alertName, QStringLiteral("lot"));
+        const qint32 id = insertAnytimeAlert(alertName, QStringLiteral("lot"));
         storeResults(id, kRowsPerAlert, 3000000000LL + qint64(i) * kRowsPerAlert, pictureHost);
         if (i == 1)
             clicked = alertName;
     }
-    const qint32 small = test::insertAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
+    const qint32 small = insertAnytimeAlert(QStringLiteral("Phone cases"), QStringLiteral("phone cases"));
     storeResults(small, kSmallAlertRows, 2900000000LL, pictureHost);
     if (options.scenario == Scenario::Small)
         clicked = QStringLiteral("Phone cases");

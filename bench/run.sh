@@ -35,14 +35,38 @@ run_all() {
 status=0
 run_all || status=$?
 
+# The figures a user meets come first: the installed program measured from
+# outside. The in-process window benchmarks follow as diagnostics.
+diagnostics=" bench_user_path bench_memory bench_results_load bench_startup "
+print_figures() {
+  local log="$1" name
+  name="$(basename "$log" .log)"
+  grep -P '^FIGURE\t' "$log" | while IFS=$'\t' read -r _ figure value unit target; do
+    printf '%-26s %-60s %12s %-6s %s\n' "$name" "$figure" "$value" "$unit" "$target"
+  done
+}
+header() { printf '%-26s %-60s %12s %-6s %s\n' "benchmark" "figure" "value" "unit" "target"; }
+
 echo
-echo "Benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"
-printf '%-26s %-48s %12s %-6s %s\n' "benchmark" "figure" "value" "unit" "target"
+echo "Benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "The installed program, measured from outside (PSS of all its processes; stalls from its window's ping answers):"
+header
+[ -f "$logs/bench_user_outside.log" ] && print_figures "$logs/bench_user_outside.log"
+echo
+echo "Other benchmarks:"
+header
 for log in "$logs"/bench_*.log; do
   [ -f "$log" ] || continue
   name="$(basename "$log" .log)"
-  grep -P '^FIGURE\t' "$log" | while IFS=$'\t' read -r _ figure value unit target; do
-    printf '%-26s %-48s %12s %-6s %s\n' "$name" "$figure" "$value" "$unit" "$target"
-  done
+  case "$name" in bench_user_outside) continue ;; esac
+  case "$diagnostics" in *" $name "*) continue ;; esac
+  print_figures "$log"
+done
+echo
+echo "Diagnostics, measured inside the benchmark's own process (not what a user meets):"
+header
+for name in $diagnostics; do
+  [ -f "$logs/$name.log" ] && print_figures "$logs/$name.log"
 done
 exit $status

@@ -22,6 +22,8 @@ if [ "${1:-}" = "--test" ]; then
     # A virtual display; real windows under a window manager, with and
     # without a tray; input and a grabber for the pictures.
     xvfb xauth openbox trayer x11-utils xdotool scrot
+    # The outside benchmark clicks and reads the screen through libxcb.
+    libxcb-xtest0-dev
     # Packaging: validators of the desktop entry, the metainfo and the
     # package, dpkg-shlibdeps for the package's dependencies; sqlite3 seeds
     # the pictures' alerts.

@@ -1,6 +1,7 @@
 #include "results/NavigationGate.h"
 
 #include "results/ResultsText.h"
+#include "results/ResultsViewPages.h"
 
 namespace quorvel {
 
@@ -10,6 +11,8 @@ NavigationGate::Decision NavigationGate::decide(const QUrl& target)
         m_armed = false;
         return Decision::Show;
     }
+    if (m_viewPages && ResultsViewPages::pageNumberOf(target))
+        return Decision::Show;
     if (target.scheme() == kWatchScheme && !target.path().isEmpty())
         return Decision::Watch;
     return isWebAddress(target) ? Decision::OpenOutside : Decision::Drop;

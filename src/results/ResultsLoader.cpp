@@ -3,20 +3,16 @@
 #include "results/ResultsPage.h"
 
 #include <QThread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quorvel {
 
-LoadedResults loadResultsAndPage(const ResultsRequest& request)
+ResultsLoader::ResultsLoader(RowsReport rowsRead, PageReport pageWritten, QObject* parent)
+    : QObject(parent), m_rowsRead(std::move(rowsRead)), m_pageWritten(std::move(pageWritten))
 {
-    LoadedResults loaded;
-    loaded.request = request;
-    loaded.rows = loadKeptResults(request.alertId, request.buyItNow, request.window, request.now);
-    loaded.pageWritten = writeResultsPage(request.pagePath, buildResultsPage(request.templateText, loaded.rows),
-                                          &loaded.pageError);
-    return loaded;
 }
-
-ResultsLoader::ResultsLoader(Report report, QObject* parent) : QObject(parent), m_report(std::move(report)) { }
 
 ResultsLoader::~ResultsLoader()
 {
@@ -47,21 +43,38 @@ void ResultsLoader::startWaiting()
     const quint64 serial = m_serial;
     // The thread's database connection closes when the thread ends.
     m_thread.reset(QThread::create([this, serial, request = std::move(request)] {
-        LoadedResults loaded = loadResultsAndPage(request);
+        auto rows = std::make_shared<const std::vector<ResultRow>>(
+            loadKeptResults(request.alertId, request.buyItNow, request.window, request.now));
         QMetaObject::invokeMethod(
-            this, [this, serial, loaded = std::move(loaded)]() mutable { finished(serial, std::move(loaded)); },
+            this, [this, serial, loaded = LoadedResults{request, rows}]() { rowsArrived(serial, loaded); },
             Qt::QueuedConnection);
+        WrittenPage page;
+        page.written = writeResultsPage(request.pagePath, buildResultsPage(request.templateText, *rows), &page.error);
+#ifdef __GLIBC__
+        // The page's text, some megabytes for thousands of rows, is gone:
+        // its memory goes back to the system rather than staying with this
+        // thread's allocator until the next load.
+        malloc_trim(0);
+#endif
+        QMetaObject::invokeMethod(
+            this, [this, serial, page = std::move(page)]() { pageDone(serial, page); }, Qt::QueuedConnection);
     }));
     m_thread->setObjectName(QStringLiteral("ResultsLoad"));
     m_thread->start();
 }
 
-void ResultsLoader::finished(quint64 serial, LoadedResults loaded)
+void ResultsLoader::rowsArrived(quint64 serial, LoadedResults loaded)
+{
+    if (serial == m_serial)
+        m_rowsRead(std::move(loaded));
+}
+
+void ResultsLoader::pageDone(quint64 serial, WrittenPage page)
 {
     m_thread->wait();
     m_thread.reset();
     if (serial == m_serial)
-        m_report(std::move(loaded));
+        m_pageWritten(std::move(page));
     startWaiting();
 }
 

@@ -26,31 +26,36 @@ struct ResultsRequest
     QString pagePath;
 };
 
-// What a load found: the kept rows, and whether their page was written.
+// What a load found: the kept rows, shared with the page being written.
 struct LoadedResults
 {
     ResultsRequest request;
-    std::vector<ResultRow> rows;
-    bool pageWritten = false;
-    QString pageError;
+    std::shared_ptr<const std::vector<ResultRow>> rows;
 };
 
-// Reads the kept rows and writes their page, on the calling thread.
-LoadedResults loadResultsAndPage(const ResultsRequest& request);
+// Whether the load's results page was written, and why not.
+struct WrittenPage
+{
+    bool written = false;
+    QString error;
+};
 
-// Runs loadResultsAndPage on a thread of its own, one load at a time, and
-// reports on the thread that made it. Reading thousands of rows out of a
-// large file takes longer than a window may stand still. A request made
-// while a load runs waits in place of any earlier waiting one, and only the
-// newest request is reported: a user running down the alert list with the
-// arrow keys gets the alert they stop at, not every one they passed.
+// Runs a load on a thread of its own, one load at a time, and reports on
+// the thread that made it: first the kept rows, as soon as they are read,
+// then how writing their results page went. Reading thousands of rows out
+// of a large file takes longer than a window may stand still, and the rows
+// are shown without waiting for the page on disk. A request made while a
+// load runs waits in place of any earlier waiting one, and only the newest
+// request is reported: a user running down the alert list with the arrow
+// keys gets the alert they stop at, not every one they passed.
 class ResultsLoader : public QObject
 {
     Q_OBJECT
 public:
-    using Report = std::function<void(LoadedResults)>;
+    using RowsReport = std::function<void(LoadedResults)>;
+    using PageReport = std::function<void(WrittenPage)>;
 
-    explicit ResultsLoader(Report report, QObject* parent = nullptr);
+    ResultsLoader(RowsReport rowsRead, PageReport pageWritten, QObject* parent = nullptr);
     // Waits for a running load; nothing more is reported.
     ~ResultsLoader() override;
 
@@ -60,9 +65,11 @@ public:
 
 private:
     void startWaiting();
-    void finished(quint64 serial, LoadedResults loaded);
+    void rowsArrived(quint64 serial, LoadedResults loaded);
+    void pageDone(quint64 serial, WrittenPage page);
 
-    Report m_report;
+    RowsReport m_rowsRead;
+    PageReport m_pageWritten;
     std::unique_ptr<QThread> m_thread;
     std::optional<ResultsRequest> m_waiting;
     // The serial of the newest request; a load reports only under it.

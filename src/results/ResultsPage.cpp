@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringBuilder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,15 +29,18 @@ QString escaped(const QString& text)
     return text;
 }
 
-QString pictureCell(const QString& pic)
+QString pictureCell(const QString& pic, PictureAddressMap mapPicture)
 {
     if (pic.isEmpty())
         return QStringLiteral(" <td class=\"image\"><br>None<br></td>");
     QString address = pic;
     address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+    address.prepend(QStringLiteral("http://"));
+    if (mapPicture)
+        address = mapPicture(address);
     // A picture loads only as it comes near the view: a page of thousands of
     // rows would otherwise fetch and hold every picture at once.
-    return QStringLiteral(" <td class=\"image\"><img src=\"") % escaped(QStringLiteral("http://") + address)
+    return QStringLiteral(" <td class=\"image\"><img src=\"") % escaped(address)
            % QStringLiteral("\" loading=\"lazy\"></td>");
 }
 
@@ -77,11 +81,11 @@ namespace {
 
 // Hands the eight page lines of one kept row to `add`, in order.
 template <typename Add>
-void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& add)
+void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, PictureAddressMap mapPicture, Add&& add)
 {
     const QString sign = currencySign(row.currency, kHtmlTarget);
     add(QStringLiteral("<tr class=\"itemrow\">"));
-    add(pictureCell(row.picture));
+    add(pictureCell(row.picture, mapPicture));
     add(QStringLiteral(" <td class=\"item\"><a href=\"") % escaped(itemLink(row.itemId)) % QStringLiteral("\">")
         % escaped(row.title) % QStringLiteral("</a>") % detailsLine(row) % QStringLiteral("</td>"));
     add(QStringLiteral(" <td class=\"bids\">") % escaped(row.bidCount) % QStringLiteral("</td>"));
@@ -94,15 +98,18 @@ void forEachRowLine(const ResultRow& row, const ItemLinkMaker& itemLink, Add&& a
     add(QStringLiteral("</tr>"));
 }
 
-// Every row's lines, each followed by CR LF, written into one text.
-QString rowsText(const std::vector<ResultRow>& rows)
+} // namespace
+
+QString resultRowsText(const std::vector<ResultRow>& rows, size_t first, size_t count, PictureAddressMap mapPicture)
 {
     constexpr qsizetype kTypicalRowSize = 640;
+    const size_t begin = std::min(first, rows.size());
+    const size_t end = begin + std::min(count, rows.size() - begin);
     QString text;
-    text.reserve(qsizetype(rows.size()) * kTypicalRowSize);
+    text.reserve(qsizetype(end - begin) * kTypicalRowSize);
     const ItemLinkMaker itemLink;
-    for (const ResultRow& row : rows) {
-        forEachRowLine(row, itemLink, [&](const QString& line) {
+    for (size_t i = begin; i < end; ++i) {
+        forEachRowLine(rows[i], itemLink, mapPicture, [&](const QString& line) {
             text += line;
             text += kLineBreak;
         });
@@ -110,12 +117,10 @@ QString rowsText(const std::vector<ResultRow>& rows)
     return text;
 }
 
-} // namespace
-
-QStringList resultRowLines(const ResultRow& row)
+QStringList resultRowLines(const ResultRow& row, PictureAddressMap mapPicture)
 {
     QStringList lines;
-    forEachRowLine(row, ItemLinkMaker(), [&](const QString& line) { lines << line; });
+    forEachRowLine(row, ItemLinkMaker(), mapPicture, [&](const QString& line) { lines << line; });
     return lines;
 }
 
@@ -142,7 +147,7 @@ QString replaceWebDataMarker(const QString& templateText, const QString& rowsTex
     return page.replace(kWebDataMarker, rowsText, Qt::CaseInsensitive);
 }
 
-QString withContentPolicy(const QString& page)
+QString withContentPolicy(const QString& page, const QString& policy)
 {
     // The policy belongs in the head; without a head tag it goes after the
     // html tag or the doctype, so the page never falls into quirks mode.
@@ -151,7 +156,7 @@ QString withContentPolicy(const QString& page)
         QRegularExpression(QStringLiteral("<html(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("<!doctype[^>]*>"), QRegularExpression::CaseInsensitiveOption),
     };
-    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kResultsPagePolicy
+    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + policy
                          + QStringLiteral("\">");
     QString withPolicy = page;
     for (const QRegularExpression& anchor : anchors) {
@@ -165,7 +170,8 @@ QString withContentPolicy(const QString& page)
 QString buildResultsPage(const QString& templateFileText, const std::vector<ResultRow>& rows)
 {
     // The policy goes in before the rows so nothing in them can come first.
-    return replaceWebDataMarker(withContentPolicy(templateText(templateFileText)), rowsText(rows));
+    return replaceWebDataMarker(withContentPolicy(templateText(templateFileText)),
+                                resultRowsText(rows, 0, rows.size()));
 }
 
 std::optional<QString> readTemplateFile(const QString& path)

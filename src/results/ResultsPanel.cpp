@@ -12,6 +12,7 @@
 #include "results/ResultsLoader.h"
 #include "results/ResultsModel.h"
 #include "results/ResultsPage.h"
+#include "results/ResultsSchemeHandler.h"
 #include "results/ResultsText.h"
 
 #include <QEvent>
@@ -76,7 +77,9 @@ ResultsPanel::ResultsPanel(QWidget* parent)
     , m_templateFolder(programDataFolder(programWide.templateFile))
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
-    m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); }, this);
+    m_loader = new ResultsLoader([this](LoadedResults loaded) { showLoaded(std::move(loaded)); },
+                                 [this](const WrittenPage& page) { pageWritten(page); }, this);
+    m_scheme = new ResultsSchemeHandler(this);
     // The strip holds one line: the left text's closing line break would
     // otherwise leave an empty line between the header and the tabs.
     auto* header = new QWidget(this);
@@ -170,6 +173,7 @@ void ResultsPanel::startProfile()
     // An off-the-record profile: the view keeps no cookies or cache on disk.
     // Making the first one starts the engine's own threads and services.
     m_profile = new QWebEngineProfile(this);
+    m_profile->installUrlSchemeHandler(kResultsScheme.toLatin1(), m_scheme);
 }
 
 void ResultsPanel::startWebEngine()
@@ -181,8 +185,14 @@ void ResultsPanel::startWebEngine()
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_page = new ResultsWebPage(m_profile, m_browser);
-    m_page->loadPicturesLazily();
+    m_page->allowViewPages();
     m_page->setUrlOpener(m_opener);
+    // "Previous" and "Next" move through the pages; the one on show comes
+    // back after a release.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& address) {
+        if (ResultsViewPages::pageNumberOf(address))
+            m_pageAddress = address;
+    });
     connect(m_page, &ResultsWebPage::watchRequested, this, &ResultsPanel::watchFromPage);
     m_browser->setPage(m_page);
     m_pageStack->addWidget(m_browser);
@@ -213,6 +223,11 @@ void ResultsPanel::bringPageIntoView()
         m_page->showResultsPage(m_pageAddress);
         m_pageInView = true;
     }
+}
+
+void ResultsPanel::setPictureLimits(const PictureLimits& limits)
+{
+    m_scheme->setPictureLimits(limits);
 }
 
 void ResultsPanel::setReleaseDelay(int ms)
@@ -252,7 +267,8 @@ void ResultsPanel::setUrlOpener(UrlOpener opener)
 void ResultsPanel::resetResults()
 {
     m_loader->cancel();
-    m_shownRows.clear();
+    m_shownRows.reset();
+    m_scheme->setPages({});
     m_shownAlertId = 0;
     m_pageAddress.clear();
     m_pageInView = false;
@@ -301,26 +317,25 @@ void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeW
 void ResultsPanel::showLoaded(LoadedResults loaded)
 {
     m_grid->setElapsedHeader(loaded.request.buyItNow ? QStringLiteral(" Started ") : QStringLiteral(" Ending "));
-    m_grid->showRows(loaded.rows);
     m_shownRows = std::move(loaded.rows);
     m_shownAlertId = loaded.request.alertId;
     m_shownRequest = loaded.request;
-    if (loaded.pageWritten) {
-        m_pageAddress = QUrl::fromLocalFile(loaded.request.pagePath);
-        m_pageInView = false;
-        // Drawn only once it can be seen: a page of thousands of rows costs
-        // the engine hundreds of megabytes, for nothing while the table is in
-        // front.
-        if (m_pageStack->isVisible())
-            bringPageIntoView();
-    } else {
-        // The grid has the results; the tab stays empty.
-        logError(lcResults, QStringLiteral("Cannot write the results page: ") + loaded.pageError);
-        m_pageAddress.clear();
-        m_pageInView = false;
-        m_pageStack->setCurrentWidget(m_emptyPage);
-    }
-    setLabels(loaded.request.alertName, int(m_shownRows.size()), hiddenResultCount(m_shownAlertId));
+    m_scheme->setPages(ResultsViewPages(loaded.request.templateText, m_shownRows));
+    m_pageAddress = ResultsViewPages::pageAddress(1);
+    m_pageInView = false;
+    // Drawn only once it can be seen: for nothing while the table is in
+    // front. Asked for first, the page draws while the grid fills.
+    if (m_pageStack->isVisible())
+        bringPageIntoView();
+    m_grid->showRows(*m_shownRows);
+    setLabels(loaded.request.alertName, int(m_shownRows->size()), hiddenResultCount(m_shownAlertId));
+}
+
+void ResultsPanel::pageWritten(const WrittenPage& page)
+{
+    // The view does not read the file: it shows the results all the same.
+    if (!page.written)
+        logError(lcResults, QStringLiteral("Cannot write the results page: ") + page.error);
     emit resultsShown();
 }
 
@@ -343,7 +358,7 @@ void ResultsPanel::showGridMenu(const QPoint& position)
     const int row = at.isValid() ? at.row() : m_grid->currentIndex().row();
     QAction* hide = menu.addAction(QStringLiteral("&Hide this result"), this, [this, row] { hideResultInRow(row); });
     hide->setObjectName(QStringLiteral("actHideResult"));
-    hide->setEnabled(row >= 0 && !m_shownRows.empty());
+    hide->setEnabled(row >= 0 && m_shownRows && !m_shownRows->empty());
     menu.addAction(QStringLiteral("&Mark all seen"), this, &ResultsPanel::markAllSeen)
         ->setObjectName(QStringLiteral("actMarkAllSeen"));
     const int hidden = hiddenResultCount(m_shownAlertId);
@@ -412,8 +427,8 @@ QList<QStringList> ResultsPanel::shownResultsRecords() const
 {
     std::vector<ResultRow> inGridOrder;
     for (const int index : m_grid->resultsModel()->shownRowIndexes()) {
-        if (index >= 0 && size_t(index) < m_shownRows.size())
-            inGridOrder.push_back(m_shownRows[size_t(index)]);
+        if (m_shownRows && index >= 0 && size_t(index) < m_shownRows->size())
+            inGridOrder.push_back((*m_shownRows)[size_t(index)]);
     }
     return resultsCsvRecords(inGridOrder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/PictureFetch.h"
 #include "results/ResultsLoader.h"
 #include "results/ResultsQuery.h"
 #include "results/ResultsWebPage.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -24,11 +26,17 @@ namespace quorvel {
 
 class ResultsGrid;
 class ResultsLoader;
+class ResultsSchemeHandler;
 struct LoadedResults;
+struct WrittenPage;
 
 // The lower half of the main window: the results header (HTMLabel1,
 // HTMLabel2) and the tabs " Table View " (sgResults) and
 // " Text + Image View " (WebBrowser1) showing the open alert's results.
+//
+// The view shows the results a page of rows at a time, served from memory
+// (ResultsSchemeHandler), while the results page on disk holds them all: a
+// document of thousands of rows costs the engine hundreds of megabytes.
 //
 // The web engine (its profile, page and view) costs tens of megabytes in
 // processes of its own, so a page and its renderer start only when a results
@@ -73,6 +81,8 @@ public:
     // The folder holding the results template: beside the program or in the
     // install's data folder (programDataFolder) by default.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
+    // How much of each picture of the page is fetched, and for how long.
+    void setPictureLimits(const PictureLimits& limits);
     // How long the page stays out of sight before its engine is let go.
     void setReleaseDelay(int ms);
     // How long the window is on screen before the engine warms up.
@@ -93,7 +103,8 @@ public slots:
     void showHiddenResults();
 
 signals:
-    // The results of the last loadResults are on view.
+    // The results of the last loadResults are on view and their results page
+    // is written (or could not be).
     void resultsShown();
     // The user marked every result of the alert seen.
     void allMarkedSeen(qint32 alertId);
@@ -110,6 +121,7 @@ private:
     // A watch link of the page: the auction is watched as from the grid.
     void watchFromPage(const QString& itemId);
     void showLoaded(LoadedResults loaded);
+    void pageWritten(const WrittenPage& page);
     bool windowOnScreen() const;
     void warmUpIfOnScreen();
     void startProfile();
@@ -132,14 +144,16 @@ private:
     QTimer* m_warmUpDelay = nullptr;
     // The window watched for being shown until the engine is warmed up.
     QPointer<QWidget> m_warmUpWindow;
-    // The page file on view, to show again after a release; empty when none.
+    // The page of the view on show, to show again after a release; empty
+    // when none.
     QUrl m_pageAddress;
+    ResultsSchemeHandler* m_scheme = nullptr;
     // Whether the view holds that page as last written.
     bool m_pageInView = false;
     UrlOpener m_opener;
     QString m_templateFolder;
-    // What the last load showed, for the export.
-    std::vector<ResultRow> m_shownRows;
+    // What the last load showed, for the export and the view's pages.
+    std::shared_ptr<const std::vector<ResultRow>> m_shownRows;
     qint32 m_shownAlertId = 0;
     ResultsRequest m_shownRequest; // what brought the results on view
     std::function<QDateTime()> m_clock;

@@ -19,22 +19,13 @@ ResultsWebPage::ResultsWebPage(QWebEngineProfile* profile, QObject* parent)
     page->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    // The page is a local file showing pictures from the web; the content
-    // policy it carries limits what it may fetch to those pictures.
+    // A page from a local file may show pictures from the web (the links
+    // window's); the content policy it carries limits what it may fetch.
     page->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     page->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     page->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     page->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     page->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-}
-
-void ResultsWebPage::loadPicturesLazily()
-{
-    // The engine honours loading="lazy" only where scripting is on; without
-    // it a page of 5,000 results fetches 5,000 pictures at every showing.
-    // The page's content policy (default-src 'none') still lets no script,
-    // handler or javascript: address run.
-    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
 }
 
 void ResultsWebPage::showResultsPage(const QUrl& address)

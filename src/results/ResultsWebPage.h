@@ -22,9 +22,8 @@ public:
     ResultsWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
-    // For pages that carry the results page's content policy: pictures
-    // marked to load lazily then load as they come near the view.
-    void loadPicturesLazily();
+    // Lets the links between the results view's own pages show in it.
+    void allowViewPages() { m_gate.allowViewPages(); }
     // Shows the page at this address (the one navigation let through).
     void showResultsPage(const QUrl& address);
     // Shows markup the program fetched itself; relative addresses in it

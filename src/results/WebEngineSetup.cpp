@@ -1,6 +1,7 @@
 #include "results/WebEngineSetup.h"
 
 #include "platform/Privileges.h"
+#include "results/ResultsSchemeHandler.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ void addEngineSwitch(const QByteArray& engineSwitch)
 void prepareWebEngine()
 {
     s_prepared = true;
+    ResultsSchemeHandler::registerScheme();
     // The view draws through the software scene graph, which makes the
     // engine composite in software too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

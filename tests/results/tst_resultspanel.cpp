@@ -5,6 +5,7 @@
 #include "results/ResultsGrid.h"
 #include "results/ResultsPanel.h"
 #include "results/ResultsText.h"
+#include "results/ResultsViewPages.h"
 #include "results/TitleLinkDelegate.h"
 #include "storage/SqlQuery.h"
 
@@ -525,7 +526,8 @@ void TestResultsPanel::pageIsWrittenAndShown()
     QVERIFY(page.contains(QStringLiteral("Content-Security-Policy")));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
-    QCOMPARE(view->url(), QUrl::fromLocalFile(file.fileName()));
+    // The view shows the first of its pages, served from memory.
+    QCOMPARE(view->url(), ResultsViewPages::pageAddress(1));
     QVERIFY(m_opened.isEmpty());
 }
 
@@ -630,7 +632,7 @@ void TestResultsPanel::tableInFrontStartsNoEngine()
     QVERIFY(view->isVisible());
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(view->url(), QUrl::fromLocalFile(programWide.dataFolder + QStringLiteral("data.html")));
+    QCOMPARE(view->url(), ResultsViewPages::pageAddress(1));
 }
 
 void TestResultsPanel::hiddenWindowReleasesThePageEngine()
@@ -652,7 +654,7 @@ void TestResultsPanel::hiddenWindowReleasesThePageEngine()
     QVERIFY(!m_panel->pageView());
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(renderer), 20000);
 
-    // Shown again: the same page, from its file.
+    // Shown again: the same page.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QWebEngineView* again = m_panel->pageView();
@@ -661,7 +663,7 @@ void TestResultsPanel::hiddenWindowReleasesThePageEngine()
     QSignalSpy loaded(again, &QWebEngineView::loadFinished);
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
-    QCOMPARE(again->url(), QUrl::fromLocalFile(programWide.dataFolder + QStringLiteral("data.html")));
+    QCOMPARE(again->url(), ResultsViewPages::pageAddress(1));
 }
 
 void TestResultsPanel::briefHideKeepsThePage()

@@ -2,6 +2,7 @@
 #include "results/CellSortKey.h"
 #include "results/NavigationGate.h"
 #include "results/ResultsText.h"
+#include "results/ResultsViewPages.h"
 
 #include <QtTest>
 
@@ -274,6 +275,16 @@ void TestResultsText::navigationGate()
     gate.arm();
     QCOMPARE(gate.decide(link), D::Show);
     QCOMPARE(gate.decide(link), D::OpenOutside);
+    // The view's own pages show only where they are allowed; watch links and
+    // web addresses go where they went before.
+    const QUrl viewPage = ResultsViewPages::pageAddress(2);
+    QCOMPARE(gate.decide(viewPage), D::Drop);
+    gate.allowViewPages();
+    QCOMPARE(gate.decide(viewPage), D::Show);
+    QCOMPARE(gate.decide(viewPage), D::Show);
+    QCOMPARE(gate.decide(QUrl(QStringLiteral("quorvel-watch:110001"))), D::Watch);
+    QCOMPARE(gate.decide(link), D::OpenOutside);
+    QCOMPARE(gate.decide(page), D::Drop);
 }
 
 QUORVEL_TEST_MAIN(TestResultsText)

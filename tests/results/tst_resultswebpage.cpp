@@ -60,8 +60,6 @@ private slots:
     void clickedLinkOpensOutside();
     void watchLinkStaysInTheProgram();
     void scriptsDoNotRun();
-    void lazyPicturesStillRunNoScript();
-    void onlyPicturesNearTheViewLoad();
     void policyLetsOnlyPicturesIn();
     void startedProgramsKeepTheirGl();
 
@@ -201,42 +199,6 @@ void TestResultsWebPage::scriptsDoNotRun()
     QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("s.html"), html))));
     QTest::qWait(200);
     QCOMPARE(m_page->title(), QStringLiteral("quiet"));
-}
-
-void TestResultsWebPage::lazyPicturesStillRunNoScript()
-{
-    // As the results page is shown: lazy pictures on, under its policy.
-    m_page->loadPicturesLazily();
-    const QString html = withContentPolicy(
-        QStringLiteral("<html><head><title>quiet</title></head><body>"
-                       "<script>document.title = 'ran';</script>"
-                       "<img src=\"x:\" onerror=\"document.title = 'ran'\">"
-                       "<a id=\"go\" href=\"javascript:document.title='ran'\">go</a>"
-                       "<iframe src=\"javascript:parent.document.title='ran'\"></iframe></body></html>"));
-    QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("ls.html"), html))));
-    QTest::qWait(300);
-    QCOMPARE(m_page->title(), QStringLiteral("quiet"));
-}
-
-void TestResultsWebPage::onlyPicturesNearTheViewLoad()
-{
-    RecordingServer server;
-    QVERIFY(server.isListening());
-    const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
-    QString rows;
-    for (int i = 0; i < 400; ++i) {
-        rows += QStringLiteral("<div style=\"height:100px\"><img src=\"%1/pic%2.gif\" loading=\"lazy\" "
-                               "width=\"64\" height=\"64\"></div>")
-                    .arg(origin)
-                    .arg(i);
-    }
-    m_page->loadPicturesLazily();
-    const QString html = withContentPolicy(QStringLiteral("<html><body>") + rows + QStringLiteral("</body></html>"));
-    QVERIFY(showAndWait(*m_page, QUrl::fromLocalFile(writePage(QStringLiteral("lazy.html"), html))));
-    QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains(QStringLiteral("/pic0.gif")), 10000);
-    QTest::qWait(500);
-    // The rows in view and a margin below them; not the 400.
-    QVERIFY2(server.paths.size() < 100, qPrintable(QString::number(server.paths.size())));
 }
 
 void TestResultsWebPage::policyLetsOnlyPicturesIn()

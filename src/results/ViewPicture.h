@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quorvel {
+
+// The results page shows its pictures in boxes of 64 px: a picture up to
+// kKeptPictureSide a side (a gallery thumbnail) goes to the view as it came,
+// a larger one is scaled down to fit kViewPictureSide, twice the box for
+// screens of two device pixels to one.
+inline constexpr int kKeptPictureSide = 256;
+inline constexpr int kViewPictureSide = 128;
+// More than any listing's picture: a picture claiming more pixels is refused
+// without being decoded.
+inline constexpr qint64 kMostPicturePixels = 4096LL * 4096;
+
+// A fetched picture as the view gets it, or why it gets none.
+struct ViewPicture
+{
+    QByteArray bytes;
+    QByteArray contentType;
+    QString problem; // empty when there is a picture
+};
+
+// Makes picture bytes from a server into what a page of the view can hold
+// many of: the engine then never decodes more than a small picture per row,
+// whatever a server sends. Bytes that are no picture the program reads are
+// refused.
+ViewPicture viewPicture(const QByteArray& bytes);
+
+} // namespace quorvel

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -118,6 +119,8 @@ private slots:
 
     void pagesOfAHundredWithPreviousAndNext();
     void pageOnShowComesBackAfterARelease();
+    void nextAlertReplacesThePageOnView_data();
+    void nextAlertReplacesThePageOnView();
     void picturesComeWithinTheirBounds();
 
 private:
@@ -257,6 +260,51 @@ void TestResultsView::pageOnShowComesBackAfterARelease()
     QWebEngineView* again = m_panel->pageView();
     QVERIFY(again);
     QVERIFY(waitForPage(again, ResultsViewPages::pageAddress(2)));
+}
+
+void TestResultsView::nextAlertReplacesThePageOnView_data()
+{
+    QTest::addColumn<bool>("resetAtOnce");
+    QTest::newRow("next alert") << false;
+    QTest::newRow("reset while its rows are read") << true;
+}
+
+// The view asks for the next alert's first page before its rows are read:
+// it gets those rows, never the last alert's, and a load given up leaves no
+// page waiting.
+void TestResultsView::nextAlertReplacesThePageOnView()
+{
+    QFETCH(bool, resetAtOnce);
+    QVERIFY(store(150));
+    for (int i = 1; i <= 120; ++i) {
+        StoredResult other = row(1000 + i);
+        other.alertId = 2;
+        other.title = QStringLiteral("Second alert lot %1").arg(i);
+        QVERIFY(m_db->insert(other));
+    }
+    QWebEngineView* view = showResults();
+    QVERIFY(view);
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+    m_panel->loadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Other"));
+    if (resetAtOnce) {
+        m_panel->resetResults();
+        const auto* stack = m_panel->findChild<QStackedWidget*>(QStringLiteral("pnlResultsPage"));
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pnlEmptyPage"));
+        QTest::qWait(300);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pnlEmptyPage"));
+        m_panel->loadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Other"));
+    }
+    QVERIFY(shown.wait(10000));
+    view = m_panel->pageView();
+    QVERIFY(view);
+    QVERIFY(waitForPage(view, ResultsViewPages::pageAddress(1)));
+    const QString firstTitle = QStringLiteral("document.querySelector('tr.itemrow td.item a').textContent");
+    QTRY_COMPARE(evaluate(view->page(), firstTitle).toString(), QStringLiteral("Second alert lot 1"));
+    QCOMPARE(evaluate(view->page(), QStringLiteral("document.querySelectorAll('tr.itemrow').length")).toInt(), 100);
+    QVERIFY(evaluate(view->page(), QStringLiteral("document.querySelector('tr.pager').textContent"))
+                .toString()
+                .contains(QStringLiteral("of 120")));
 }
 
 void TestResultsView::picturesComeWithinTheirBounds()

@@ -1,5 +1,6 @@
 #include "notices/ThumbnailLoader.h"
 
+#include "base/PictureLimits.h"
 #include "net/BoundedReply.h"
 
 #include <QBuffer>
@@ -18,7 +19,7 @@ QImage decodeFitted(const QByteArray& bytes, QSize size)
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
+    if (!full.isValid() || full.isEmpty() || qint64(full.width()) * full.height() > kMostPicturePixels)
         return {};
     reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();

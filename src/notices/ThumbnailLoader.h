@@ -33,7 +33,7 @@ private:
 };
 
 // Decodes picture bytes fitted into `size` (aspect kept); null when they
-// are no picture.
+// are no picture or claim more than kMostPicturePixels.
 QImage decodeFitted(const QByteArray& bytes, QSize size);
 
 } // namespace quorvel

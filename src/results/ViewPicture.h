@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/PictureLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,9 +13,6 @@ namespace quorvel {
 // screens of two device pixels to one.
 inline constexpr int kKeptPictureSide = 256;
 inline constexpr int kViewPictureSide = 128;
-// More than any listing's picture: a picture claiming more pixels is refused
-// without being decoded.
-inline constexpr qint64 kMostPicturePixels = 4096LL * 4096;
 
 // A fetched picture as the view gets it, or why it gets none.
 struct ViewPicture

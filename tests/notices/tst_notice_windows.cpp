@@ -67,6 +67,8 @@ private slots:
     void auctionRowsOfferAWatch();
     void thumbnailIsLoadedAtItsShownSize();
     void thumbnailFailureKeepsThePlaceholder();
+    void thumbnailDecodeIsBoundedByPixels_data();
+    void thumbnailDecodeIsBoundedByPixels();
     void noticeWindowGrowsForTheRowsAndDropsThem();
     void auctionWithBuyItNowShowsBothPricesWhole();
     void dialogShowsAndReturnsTheSettings();
@@ -210,6 +212,36 @@ void NoticeWindowsTest::thumbnailFailureKeepsThePlaceholder()
     QVERIFY(done);
     QVERIFY(result.isNull());
     QCOMPARE(server.requests().size(), 1);
+}
+
+// A picture's header says how large it decodes: a few kilobytes may claim
+// more pixels than memory holds. One-bit pictures keep the test's own
+// memory small; what counts is the size the header claims.
+void NoticeWindowsTest::thumbnailDecodeIsBoundedByPixels_data()
+{
+    QTest::addColumn<QSize>("claimed");
+    QTest::addColumn<QSize>("fitted"); // empty: refused
+    QTest::newRow("a listing's large picture") << QSize(1600, 1200) << QSize(36, 27);
+    QTest::newRow("the most pixels taken") << QSize(4096, 4096) << QSize(36, 36);
+    QTest::newRow("one column more") << QSize(4097, 4096) << QSize();
+    QTest::newRow("a long strip") << QSize(100000, 200) << QSize();
+}
+
+void NoticeWindowsTest::thumbnailDecodeIsBoundedByPixels()
+{
+    QFETCH(QSize, claimed);
+    QFETCH(QSize, fitted);
+    QImage picture(claimed, QImage::Format_Mono);
+    picture.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    const QImage decoded = decodeFitted(bytes, QSize(36, 36));
+    if (fitted.isEmpty())
+        QVERIFY(decoded.isNull());
+    else
+        QCOMPARE(decoded.size(), fitted);
 }
 
 void NoticeWindowsTest::noticeWindowGrowsForTheRowsAndDropsThem()

@@ -6,7 +6,9 @@
 #include "WebEngineTestMain.h"
 #include "alerts/AlertRecord.h"
 #include "base/ProgramWide.h"
+#include "results/ResultsPage.h"
 #include "results/ResultsPanel.h"
+#include "results/ResultsSchemeHandler.h"
 #include "results/ResultsViewPages.h"
 
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -121,6 +124,7 @@ private slots:
     void pageOnShowComesBackAfterARelease();
     void nextAlertReplacesThePageOnView_data();
     void nextAlertReplacesThePageOnView();
+    void heldPageWaitsForItsRows();
     void picturesComeWithinTheirBounds();
 
 private:
@@ -305,6 +309,35 @@ void TestResultsView::nextAlertReplacesThePageOnView()
     QVERIFY(evaluate(view->page(), QStringLiteral("document.querySelector('tr.pager').textContent"))
                 .toString()
                 .contains(QStringLiteral("of 120")));
+}
+
+// A page asked for while the rows are read is answered when they come, with
+// them, not before and not with what was served until then.
+void TestResultsView::heldPageWaitsForItsRows()
+{
+    const auto templateFile = readTemplateFile(qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR")
+                                               + QStringLiteral("/_smytmpf.dat"));
+    QVERIFY(templateFile);
+    const auto rowTitled = [](const QString& title) {
+        ResultRow result;
+        result.itemId = QStringLiteral("700001");
+        result.title = title;
+        return std::make_shared<const std::vector<ResultRow>>(1, result);
+    };
+    ResultsSchemeHandler scheme;
+    scheme.setPages(ResultsViewPages(*templateFile, rowTitled(QStringLiteral("Old lot"))));
+    QWebEngineProfile profile;
+    profile.installUrlSchemeHandler(kResultsScheme.toLatin1(), &scheme);
+    QWebEnginePage page(&profile);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    scheme.holdPages();
+    page.load(ResultsViewPages::pageAddress(1));
+    QVERIFY(!loaded.wait(1000));
+    scheme.setPages(ResultsViewPages(*templateFile, rowTitled(QStringLiteral("New lot"))));
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.last().first().toBool());
+    QCOMPARE(evaluate(&page, QStringLiteral("document.querySelector('tr.itemrow td.item a').textContent")).toString(),
+             QStringLiteral("New lot"));
 }
 
 void TestResultsView::picturesComeWithinTheirBounds()

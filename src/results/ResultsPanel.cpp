@@ -311,7 +311,19 @@ void ResultsPanel::loadResults(const QString& alertId, int searchType, int timeW
     request.now = m_clock();
     request.templateText = std::move(*templateText);
     request.pagePath = programWide.dataFolder + kPageFileName;
+    requestLoad(std::move(request));
+}
+
+void ResultsPanel::requestLoad(ResultsRequest request)
+{
     m_loader->request(std::move(request));
+    if (!m_pageStack->isVisible())
+        return;
+    // The page on view stays until the first page of the new rows replaces it.
+    m_scheme->holdPages();
+    m_pageAddress = ResultsViewPages::pageAddress(1);
+    m_pageInView = false;
+    bringPageIntoView();
 }
 
 void ResultsPanel::showLoaded(LoadedResults loaded)
@@ -320,13 +332,17 @@ void ResultsPanel::showLoaded(LoadedResults loaded)
     m_shownRows = std::move(loaded.rows);
     m_shownAlertId = loaded.request.alertId;
     m_shownRequest = loaded.request;
+    // A view that asked for its page while the rows were read gets it now.
+    const bool viewWaiting = m_scheme->holdingPages() && m_pageInView;
     m_scheme->setPages(ResultsViewPages(loaded.request.templateText, m_shownRows));
     m_pageAddress = ResultsViewPages::pageAddress(1);
-    m_pageInView = false;
-    // Drawn only once it can be seen: for nothing while the table is in
-    // front. Asked for first, the page draws while the grid fills.
-    if (m_pageStack->isVisible())
-        bringPageIntoView();
+    if (!viewWaiting) {
+        m_pageInView = false;
+        // Drawn only once it can be seen: for nothing while the table is in
+        // front. Asked for first, the page draws while the grid fills.
+        if (m_pageStack->isVisible())
+            bringPageIntoView();
+    }
     m_grid->showRows(*m_shownRows);
     setLabels(loaded.request.alertName, int(m_shownRows->size()), hiddenResultCount(m_shownAlertId));
 }
@@ -398,7 +414,7 @@ void ResultsPanel::reloadShown()
 {
     ResultsRequest request = m_shownRequest;
     request.now = m_clock();
-    m_loader->request(std::move(request));
+    requestLoad(std::move(request));
 }
 
 void ResultsPanel::openItemLink(const QString& itemId)

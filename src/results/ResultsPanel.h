@@ -117,6 +117,9 @@ private:
     void showGridMenu(const QPoint& position);
     // Reads the shown alert's results again.
     void reloadShown();
+    // Starts reading; a page on view asks for its first page at once, which
+    // waits for the rows while its renderer starts beside the reading.
+    void requestLoad(ResultsRequest request);
     void openItemLink(const QString& itemId);
     // A watch link of the page: the auction is watched as from the grid.
     void watchFromPage(const QString& itemId);

@@ -6,9 +6,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
-#include <QPointer>
-#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <utility>
 
 namespace quorvel {
 
@@ -70,10 +69,10 @@ void ResultsSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     if (const auto page = ResultsViewPages::pageNumberOf(address)) {
-        if (const auto html = m_pages.pageHtml(*page))
-            replyWith(job, QByteArrayLiteral("text/html;charset=utf-8"), html->toUtf8());
+        if (m_holding)
+            m_waitingPages.emplace_back(job, *page);
         else
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            servePage(job, *page);
         return;
     }
     if (const auto source = ResultsViewPages::pictureSourceOf(address)) {
@@ -81,6 +80,25 @@ void ResultsSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+}
+
+void ResultsSchemeHandler::setPages(ResultsViewPages pages)
+{
+    m_pages = std::move(pages);
+    m_holding = false;
+    const auto waiting = std::exchange(m_waitingPages, {});
+    for (const auto& [job, page] : waiting) {
+        if (job)
+            servePage(job, page);
+    }
+}
+
+void ResultsSchemeHandler::servePage(QWebEngineUrlRequestJob* job, int page)
+{
+    if (const auto html = m_pages.pageHtml(page))
+        replyWith(job, QByteArrayLiteral("text/html;charset=utf-8"), html->toUtf8());
+    else
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
 void ResultsSchemeHandler::servePicture(QWebEngineUrlRequestJob* job, const QUrl& source)

@@ -3,8 +3,11 @@
 #include "results/PictureFetch.h"
 #include "results/ResultsViewPages.h"
 
+#include <QPointer>
 #include <QThreadPool>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -21,7 +24,12 @@ class ResultsSchemeHandler : public QWebEngineUrlSchemeHandler
 public:
     explicit ResultsSchemeHandler(QObject* parent = nullptr);
 
-    void setPages(ResultsViewPages pages) { m_pages = std::move(pages); }
+    // Pages asked for from now on wait for the next setPages: the view can
+    // start its renderer while the rows are still being read.
+    void holdPages() { m_holding = true; }
+    // Serves these pages from now on, the waiting requests first.
+    void setPages(ResultsViewPages pages);
+    bool holdingPages() const { return m_holding; }
     const ResultsViewPages& pages() const { return m_pages; }
     // The types accepted stay those the program reads.
     void setPictureLimits(const PictureLimits& limits);
@@ -32,9 +40,13 @@ public:
     static void registerScheme();
 
 private:
+    void servePage(QWebEngineUrlRequestJob* job, int page);
     void servePicture(QWebEngineUrlRequestJob* job, const QUrl& source);
 
     ResultsViewPages m_pages;
+    bool m_holding = false;
+    // Gone from here when the engine drops them (a page left, a view closed).
+    std::vector<std::pair<QPointer<QWebEngineUrlRequestJob>, int>> m_waitingPages;
     PictureLimits m_limits;
     QNetworkAccessManager* m_network = nullptr;
     QThreadPool m_fitting; // last: waits for its pictures before the rest goes

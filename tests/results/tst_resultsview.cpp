@@ -6,17 +6,21 @@
 #include "WebEngineTestMain.h"
 #include "alerts/AlertRecord.h"
 #include "base/ProgramWide.h"
+#include "results/ResultsPage.h"
 #include "results/ResultsPanel.h"
+#include "results/ResultsSchemeHandler.h"
 #include "results/ResultsViewPages.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -118,6 +122,9 @@ private slots:
 
     void pagesOfAHundredWithPreviousAndNext();
     void pageOnShowComesBackAfterARelease();
+    void nextAlertReplacesThePageOnView_data();
+    void nextAlertReplacesThePageOnView();
+    void heldPageWaitsForItsRows();
     void picturesComeWithinTheirBounds();
 
 private:
@@ -257,6 +264,80 @@ void TestResultsView::pageOnShowComesBackAfterARelease()
     QWebEngineView* again = m_panel->pageView();
     QVERIFY(again);
     QVERIFY(waitForPage(again, ResultsViewPages::pageAddress(2)));
+}
+
+void TestResultsView::nextAlertReplacesThePageOnView_data()
+{
+    QTest::addColumn<bool>("resetAtOnce");
+    QTest::newRow("next alert") << false;
+    QTest::newRow("reset while its rows are read") << true;
+}
+
+// The view asks for the next alert's first page before its rows are read:
+// it gets those rows, never the last alert's, and a load given up leaves no
+// page waiting.
+void TestResultsView::nextAlertReplacesThePageOnView()
+{
+    QFETCH(bool, resetAtOnce);
+    QVERIFY(store(150));
+    for (int i = 1; i <= 120; ++i) {
+        StoredResult other = row(1000 + i);
+        other.alertId = 2;
+        other.title = QStringLiteral("Second alert lot %1").arg(i);
+        QVERIFY(m_db->insert(other));
+    }
+    QWebEngineView* view = showResults();
+    QVERIFY(view);
+    QSignalSpy shown(m_panel, &ResultsPanel::resultsShown);
+    m_panel->loadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Other"));
+    if (resetAtOnce) {
+        m_panel->resetResults();
+        const auto* stack = m_panel->findChild<QStackedWidget*>(QStringLiteral("pnlResultsPage"));
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pnlEmptyPage"));
+        QTest::qWait(300);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pnlEmptyPage"));
+        m_panel->loadResults(QStringLiteral("2"), kAllAuctions, 6, QStringLiteral("Other"));
+    }
+    QVERIFY(shown.wait(10000));
+    view = m_panel->pageView();
+    QVERIFY(view);
+    QVERIFY(waitForPage(view, ResultsViewPages::pageAddress(1)));
+    const QString firstTitle = QStringLiteral("document.querySelector('tr.itemrow td.item a').textContent");
+    QTRY_COMPARE(evaluate(view->page(), firstTitle).toString(), QStringLiteral("Second alert lot 1"));
+    QCOMPARE(evaluate(view->page(), QStringLiteral("document.querySelectorAll('tr.itemrow').length")).toInt(), 100);
+    QVERIFY(evaluate(view->page(), QStringLiteral("document.querySelector('tr.pager').textContent"))
+                .toString()
+                .contains(QStringLiteral("of 120")));
+}
+
+// A page asked for while the rows are read is answered when they come, with
+// them, not before and not with what was served until then.
+void TestResultsView::heldPageWaitsForItsRows()
+{
+    const auto templateFile = readTemplateFile(qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR")
+                                               + QStringLiteral("/_smytmpf.dat"));
+    QVERIFY(templateFile);
+    const auto rowTitled = [](const QString& title) {
+        ResultRow result;
+        result.itemId = QStringLiteral("700001");
+        result.title = title;
+        return std::make_shared<const std::vector<ResultRow>>(1, result);
+    };
+    ResultsSchemeHandler scheme;
+    scheme.setPages(ResultsViewPages(*templateFile, rowTitled(QStringLiteral("Old lot"))));
+    QWebEngineProfile profile;
+    profile.installUrlSchemeHandler(kResultsScheme.toLatin1(), &scheme);
+    QWebEnginePage page(&profile);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    scheme.holdPages();
+    page.load(ResultsViewPages::pageAddress(1));
+    QVERIFY(!loaded.wait(1000));
+    scheme.setPages(ResultsViewPages(*templateFile, rowTitled(QStringLiteral("New lot"))));
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.last().first().toBool());
+    QCOMPARE(evaluate(&page, QStringLiteral("document.querySelector('tr.itemrow td.item a').textContent")).toString(),
+             QStringLiteral("New lot"));
 }
 
 void TestResultsView::picturesComeWithinTheirBounds()

@@ -2,6 +2,7 @@
 // database that already holds 100,000 rows of other alerts.
 #include "BenchDatabase.h"
 #include "BenchFigures.h"
+#include "QuietCheckSession.h"
 #include "SampleAnswer.h"
 #include "checking/CheckSession.h"
 #include "checking/ResponseProcessing.h"
@@ -27,19 +28,6 @@ constexpr int kOtherAlerts = 100;
 constexpr int kItems = 100;
 constexpr int kRounds = 20;
 constexpr qint32 kFirstAlert = 1000; // far from the other alerts' ids
-
-class QuietSession : public CheckSession
-{
-public:
-    void showStatus(const QString&) override { }
-    void showNotice(const CheckNotice&) override { }
-    void playAlertSound() override { }
-    void showNewItems(const NewItems&) override { }
-    void showPriceDrop(const PriceDrop&) override { }
-    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
-    QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
-    bool stopRequested() const override { return false; }
-};
 
 void seedOtherAlerts()
 {
@@ -70,7 +58,7 @@ Round timedRound(const QString& answer, qint32 alert, int round)
     AuctionItem item;
     item.alertId = alert;
     item.runToken = QStringLiteral("RUN%1").arg(round, 9, 10, QLatin1Char('0'));
-    QuietSession session;
+    test::QuietCheckSession session(QDateTime(QDate(2020, 6, 15), QTime(12, 0)));
     QElapsedTimer clock;
     const double cpuBefore = threadCpuMs();
     clock.start();

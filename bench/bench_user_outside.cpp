@@ -19,6 +19,7 @@
 #include "BenchFigures.h"
 #include "BenchSupport.h"
 #include "EndlessHttpServer.h"
+#include "QuietCheckSession.h"
 #include "ServiceProcess.h"
 #include "TemplateDatabase.h"
 #include "XProbe.h"
@@ -85,23 +86,6 @@ double mb(qint64 kb)
 
 // ---- the data, as checks store them --------------------------------------
 
-class QuietSession : public CheckSession
-{
-public:
-    explicit QuietSession(QDateTime now) : m_now(std::move(now)) { }
-    void showStatus(const QString&) override { }
-    void showNotice(const CheckNotice&) override { }
-    void playAlertSound() override { }
-    void showNewItems(const NewItems&) override { }
-    void showPriceDrop(const PriceDrop&) override { }
-    FetchResult fetchText(const QString&) override { return FetchResult::withFailure({}); }
-    QDateTime now() const override { return m_now; }
-    bool stopRequested() const override { return false; }
-
-private:
-    QDateTime m_now;
-};
-
 const QStringList kTitleWords = {
     QStringLiteral("Wholesale lot of %1 assorted silicone phone cases for iPhone 13 14 15, mixed colours"),
     QStringLiteral("Job lot %1 pcs USB-C charging cables 1m braided, new in retail packaging, bulk"),
@@ -165,7 +149,7 @@ void storeAlert(const QString& name, const std::vector<StoredItem>& items)
     fields.timeWindow = qint32(kAnytime);
     const qint32 id = test::insertAlert(fields);
     const QDateTime now = QDateTime::currentDateTime();
-    QuietSession session(now);
+    test::QuietCheckSession session(now, FetchResult::withFailure({}));
     CheckRequest request;
     request.timeWindow = 25056000;
     AuctionItem item;

@@ -2,6 +2,7 @@
 // several alerts back to back on a real database file and is killed at a
 // random moment; every alert must then hold the rows of exactly one check
 // and the file must pass SQLite's integrity check.
+#include "QuietCheckSession.h"
 #include "SampleAnswer.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
@@ -28,17 +29,11 @@ const char* const kChildVariable = "QUORVEL_ATOMICITY_CHILD_DB";
 
 // A status report takes a while, as the real one waits for the window to
 // run it: long enough that a kill lands between steps as often as in them.
-class QuietSession : public CheckSession
+class SlowStatusSession : public test::QuietCheckSession
 {
 public:
+    SlowStatusSession() : QuietCheckSession(QDateTime(QDate(2020, 6, 15), QTime(12, 0))) { }
     void showStatus(const QString&) override { QThread::msleep(15); }
-    void showNotice(const CheckNotice&) override { }
-    void playAlertSound() override { }
-    void showNewItems(const NewItems&) override { }
-    void showPriceDrop(const PriceDrop&) override { }
-    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
-    QDateTime now() const override { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); }
-    bool stopRequested() const override { return false; }
 };
 
 // One check of the alert. Every other check of an alert finds half of its
@@ -52,7 +47,7 @@ void checkAlert(qint32 alert, int cycle)
     item.alertId = alert;
     item.runToken = QStringLiteral("T%1").arg(check, 11, 10, QLatin1Char('0'));
     const qint64 firstId = 1000000LL * alert + (cycle % 2) * (kItems / 2);
-    QuietSession session;
+    SlowStatusSession session;
     processResponse(sampleAnswer(kItems, firstId, check), QStringLiteral("Alert"), request, item, session);
 }
 

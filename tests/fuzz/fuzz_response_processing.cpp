@@ -2,6 +2,7 @@
 // into a real database: no crash, no sanitizer report, and the database
 // stays whole.
 #include "FuzzMain.h"
+#include "QuietCheckSession.h"
 #include "TempHome.h"
 #include "TemplateDatabase.h"
 #include "checking/CheckSession.h"
@@ -13,19 +14,6 @@
 using namespace quorvel;
 
 namespace {
-
-class QuietSession : public CheckSession
-{
-public:
-    void showStatus(const QString&) override { }
-    void showNotice(const CheckNotice&) override { }
-    void playAlertSound() override { }
-    void showNewItems(const NewItems&) override { }
-    void showPriceDrop(const PriceDrop&) override { }
-    FetchResult fetchText(const QString&) override { return FetchResult::withBody(QStringLiteral("OK")); }
-    QDateTime now() const override { return QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)); }
-    bool stopRequested() const override { return false; }
-};
 
 struct Setup
 {
@@ -57,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AuctionItem item;
     item.alertId = 1;
     item.runToken = QStringLiteral("FUZZ%1").arg(++run % 100000000, 8, 10, QLatin1Char('0'));
-    QuietSession session;
+    test::QuietCheckSession session(QDateTime(QDate(2009, 1, 31), QTime(18, 45, 10)));
     const QString response = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     processResponse(response, QStringLiteral("Fuzz"), request, item, session);
 

@@ -461,9 +461,11 @@ private slots:
         // must not wait on it.
         m_redis->pause();
         const QDomDocument answer = search(0, QStringLiteral("paused"));
-        m_redis->resume();
         QCOMPARE(text(answer, "Ack"), QStringLiteral("Success"));
-        QVERIFY(instance(0).output().contains("Redis unreachable"));
+        // The outage is told once its step time-out has passed, which may be
+        // just after the search was answered.
+        QTRY_VERIFY_WITH_TIMEOUT(instance(0).output().contains("Redis unreachable"), 5000);
+        m_redis->resume();
     }
 
     void aStoredValueIsReadNoFurtherThanItsCap()
